@@ -32,6 +32,7 @@
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDLobbyOptions.h"
 #include "kadrel/ui/KDNetworkActions.h"
+#include "kadrel/ui/KDPGSResultReport.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -488,6 +489,13 @@ void LobbySendStartLoading(UIForm* inForm, uint32_t inHumans) {
   if (inForm != nullptr) {
     // Loading has begun everywhere: there is no way back to the lobby.
     if (auto* theCancel = inForm->GetControl<UIButton>(kkdlcCancel)) theCancel->SetEnabled(false);
+  }
+  // The host whose address file names where results go reports the game
+  // it starts; its choice stays on this machine.
+  {
+    KDGameOptions& theOptions = KDGetWorldGameOptions();
+    TSWriteLockGuard theGuard(*theOptions.GetLock());
+    theOptions.mReportResults = KDPGSHasReportAddress() ? 1 : 0;
   }
   ESDebugOut("KDMStartLoading: %u humans, seed %u\n", inHumans, theSeed);
   LobbySendToAll(new KDMStartLoading(static_cast<uint8_t>(inHumans), theSeed, nullptr));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSHostPath.h"
 #include "engine/ne/NEProtocol.h"
@@ -97,6 +98,13 @@ std::string KDPGSAddressFilePath() {
   return theHostPath;
 }
 
+bool KDPGSHasReportAddress() {
+  std::string theAddress;
+  uint16_t thePort = 0;
+  const std::string thePath = KDPGSAddressFilePath();
+  return !thePath.empty() && KDPGSReadAddressFile(thePath, theAddress, thePort);
+}
+
 bool KDPGSShouldReport(const KDGameSummary& inSummary) {
   if (inSummary.mReportResults == 0) return false;
   if (inSummary.mLocalEntryIndex >= inSummary.mEntries.size()) return false;
@@ -134,5 +142,7 @@ uint32_t KDPGSSendResultReport(const KDGameSummary& inSummary, const std::vector
       ++theSent;
     }
   }
+  ESDebugOut("KDPGSSendResultReport: %u datagrams sent to %s port %u\n", theSent, theAddress.c_str(),
+             unsigned{thePort});
   return theSent;
 }

@@ -30,6 +30,9 @@ bool KDPGSReadAddressFile(const std::string& inHostPath, std::string& outAddress
 /// The host path of the address file: the install directory preference's
 /// folder and the file's deciphered name; empty when it cannot be made.
 std::string KDPGSAddressFilePath();
+/// True when this machine's address file names where reports go: a host
+/// with one reports the games it hosts.
+bool KDPGSHasReportAddress();
 
 /// True when the game's results are to be sent from here: the report flag,
 /// more than one human shown, this machine hosted (network id 254 for the

@@ -2,7 +2,8 @@
 # A campaign from its making to its second scenario, in a real window: the
 # campaign editor (reached from the editors menu) saves a campaign of two
 # sample scenarios under a typed name and author; Single Player, Custom
-# Campaign and OK list its first scenario; Start plays it, and its victory
+# Campaign and OK list its first scenario in front of the campaign menu
+# scene (a watchtower, a soldier and trees); Start plays it, and its victory
 # holds at once and the next scenario is offered (Cancel stays); the game left through the options menu shows the summary,
 # Summary tab, then its Military tab; Exit returns to the campaign's scenarios, now two
 # lines, the first marked completed. The sample campaign, chosen next, shows
@@ -57,6 +58,17 @@ lines = 80
 assert letters(first, 40, lines + 1, 90, 11) > 10, "no first scenario on the campaign's form"
 assert letters(first, 110, lines + 1, 60, 11) == 0, "the first scenario is marked before it was played"
 assert letters(first, 40, lines + 15, 150, 11) == 0, "a second line before the first scenario was won"
+# The campaign's menu scene behind the form: its dusk sky at the form's
+# edge, the watchtower between the difficulty and Start, and the trees
+# under the list.
+dusk = (52, 38, 66)
+assert near(at(first, 20, 200), dusk), ("no menu scene behind the scenarios", at(first, 20, 200))
+def scene_points(shot, left, top, width, height, test):
+    return sum(1 for y in range(top, top + height, 2) for x in range(left, left + width, 2) if test(at(shot, x, y)))
+tower = scene_points(first, 440, 440, 56, 80, lambda c: not near(c, dusk) and c[0] > c[2])
+assert tower > 500, ("no watchtower in the scene", tower)
+trees = scene_points(first, 230, 462, 90, 66, lambda c: c[1] > c[0] + 10 and c[1] > c[2] + 10)
+assert trees > 100, ("no trees in the scene", trees)
 # The won game asks whether to go on to the campaign's next scenario: the
 # question over the game, and its two buttons.
 assert letters(game, 240, 222, 300, 12) > 10, "no next-scenario question over the won game"
@@ -76,9 +88,9 @@ for shot, name in ((summary, "summary"), (military, "military")):
 assert letters(after, 110, lines + 1, 60, 11) > 10, "the won scenario is not marked completed"
 assert letters(after, 40, lines + 15, 90, 11) > 10, "no second line after the first scenario was won"
 # The sample campaign's map: parchment where the scenarios form shows its
-# plain back, and the river beside the list.
+# scene, and the river beside the list.
 parchment = (214, 196, 150)
-assert near(at(after, 20, 200), (22, 30, 50)), ("the scenarios form's back", at(after, 20, 200))
+assert near(at(after, 20, 200), dusk), ("the scenarios form's scene", at(after, 20, 200))
 assert near(at(sample, 20, 200), parchment), ("no campaign map", at(sample, 20, 200))
 assert any(near(at(sample, x, 20), (70, 140, 190)) for x in range(120, 200, 2)), "no river on the campaign map"
 PY

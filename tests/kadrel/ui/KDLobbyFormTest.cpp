@@ -8,6 +8,8 @@
 #include <functional>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "engine/fs/FSPath.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/UResourceFile.h"
@@ -456,6 +458,44 @@ TEST_F(KDLobbyFormTest, AFixedSeedIsSentEveryTime) {
   gPreferences.GetData().mFixedGameSeed = 0;
   EXPECT_EQ(mServer->mSeeds, (std::vector<uint32_t>{4242, 4242}));
 }
+
+struct ReportAddressCase {
+  const char* mName;
+  const char* mAddressFile;  ///< the address file's text; none when null
+  uint8_t mReported;
+};
+
+class KDLobbyReportAddress : public KDLobbyFormTest, public ::testing::WithParamInterface<ReportAddressCase> {};
+
+// The game a host starts is reported exactly when the host's install folder
+// holds an address file that names an address and a usable port; a flag
+// left from an earlier game never carries over.
+TEST_P(KDLobbyReportAddress, TheStartedGameIsReportedOnlyWithAReadableAddress) {
+  const std::filesystem::path theFolder =
+      std::filesystem::temp_directory_path() / ("kdlobby-report-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(theFolder);
+  std::filesystem::create_directories(theFolder);
+  if (GetParam().mAddressFile != nullptr) {
+    std::ofstream(theFolder / "Result Report Address.txt") << GetParam().mAddressFile;
+  }
+  UWideString& theInstall = gPreferences.GetData().mInstallDirectory;
+  const UWideString theOldInstall = theInstall;
+  theInstall = UWideString(theFolder.string() + "/");
+  KDGameOptions& theOptions = KDGetWorldGameOptions();
+  theOptions.mReportResults = GetParam().mReported != 0 ? 0 : 1;
+  EXPECT_TRUE(KDLobbyBeginLoading(nullptr));
+  EXPECT_EQ(theOptions.mReportResults, GetParam().mReported);
+  theOptions.mReportResults = 0;
+  theInstall = theOldInstall;
+  std::filesystem::remove_all(theFolder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KDLobbyReportAddress,
+                         ::testing::Values(ReportAddressCase{"NoFile", nullptr, 0},
+                                           ReportAddressCase{"AddressAndPort", "127.0.0.1 41234\n", 1},
+                                           ReportAddressCase{"PortOutOfRange", "127.0.0.1 70000\n", 0},
+                                           ReportAddressCase{"NoPort", "127.0.0.1\n", 0}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDLobbyFormTest, AFailedCheckShowsItsMessageAndStartsNothing) {
   {

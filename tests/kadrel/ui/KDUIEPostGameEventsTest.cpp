@@ -4,9 +4,6 @@
 // rule of when it is sent, received by a loopback listener.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -33,6 +30,7 @@
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUIPGSLineGraph.h"
 #include "kadrel/world/KDWorld.h"
+#include "support/TestDatagramListener.h"
 
 namespace {
 std::string PostGameSampleForms() {
@@ -73,34 +71,6 @@ KDGameSummary MakeSummary(const std::vector<PlayerSpec>& inPlayers) {
   return theSummary;
 }
 
-/// A UDP socket on a free loopback port that collects datagrams.
-class UDPListener {
- public:
-  UDPListener() {
-    mSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in theAddress{};
-    theAddress.sin_family = AF_INET;
-    theAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(mSocket, reinterpret_cast<sockaddr*>(&theAddress), sizeof theAddress);
-    socklen_t theSize = sizeof theAddress;
-    ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&theAddress), &theSize);
-    mPort = ntohs(theAddress.sin_port);
-    timeval theWait{1, 0};
-    ::setsockopt(mSocket, SOL_SOCKET, SO_RCVTIMEO, &theWait, sizeof theWait);
-  }
-  ~UDPListener() { ::close(mSocket); }
-  /// The next datagram, or empty after a second without one.
-  std::vector<uint8_t> Receive() {
-    std::vector<uint8_t> theBytes(2048);
-    const ssize_t theSize = ::recv(mSocket, theBytes.data(), theBytes.size(), 0);
-    theBytes.resize(theSize > 0 ? static_cast<size_t>(theSize) : 0);
-    return theBytes;
-  }
-  uint16_t mPort = 0;
-
- private:
-  int mSocket = -1;
-};
 
 std::string WriteFile(const std::string& inName, const std::string& inText) {
   const std::string thePath = (std::filesystem::temp_directory_path() / inName).string();
@@ -525,7 +495,7 @@ TEST_P(KDPostGameReportRule, SentOnlyByTheHostOfAFinishedGameOfHumans) {
   KDPGSFormManager theManager;
   theManager.BuildRecords(theSummary);
   theManager.mRecords[0].mMilitaryGraph3 = 4;
-  UDPListener theListener;
+  TestDatagramListener theListener;
   const std::string thePath = WriteFile("orvane-report-address.txt", "127.0.0.1 " + std::to_string(theListener.mPort));
   const uint32_t theSent = KDPGSSendResultReport(theSummary, theManager.mRecords, true, thePath);
   std::remove(thePath.c_str());
@@ -534,9 +504,9 @@ TEST_P(KDPostGameReportRule, SentOnlyByTheHostOfAFinishedGameOfHumans) {
     return;
   }
   ASSERT_EQ(theSent, 3u);
-  EXPECT_EQ(theListener.Receive(), KDPGSPackHeader(77, 60000, 2, 2));
-  EXPECT_EQ(theListener.Receive(), KDPGSPackPlayer(theManager.mRecords[0]));
-  EXPECT_EQ(theListener.Receive(), KDPGSPackPlayer(theManager.mRecords[1]));
+  EXPECT_EQ(theListener.ReceiveBytes(), KDPGSPackHeader(77, 60000, 2, 2));
+  EXPECT_EQ(theListener.ReceiveBytes(), KDPGSPackPlayer(theManager.mRecords[0]));
+  EXPECT_EQ(theListener.ReceiveBytes(), KDPGSPackPlayer(theManager.mRecords[1]));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, KDPostGameReportRule,
@@ -552,7 +522,7 @@ TEST(KDPostGameReport, NothingWithoutCommunicationsOrAddressFile) {
   theSummary.mReportResults = 1;
   KDPGSFormManager theManager;
   theManager.BuildRecords(theSummary);
-  UDPListener theListener;
+  TestDatagramListener theListener;
   const std::string thePath = WriteFile("orvane-report-address2.txt", "127.0.0.1 " + std::to_string(theListener.mPort));
   EXPECT_EQ(KDPGSSendResultReport(theSummary, theManager.mRecords, false, thePath), 0u);
   std::remove(thePath.c_str());

@@ -2,7 +2,8 @@
 // two accounts and their tokens made through engine/ol, a report accepted,
 // stopped by SIGTERM (exit 0), and the ratings read again after a restart;
 // and the same service serving an online game that two headless game
-// programs play, started with "pid" and "pass".
+// programs play, started with "pid" and "pass"; that game hosted by a
+// machine with a result report address, whose report a listener receives.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -18,6 +20,7 @@
 
 #include "engine/ol/OLClient.h"
 #include "engine/ol/OLCrypto.h"
+#include "support/TestDatagramListener.h"
 #include "support/TestFreePort.h"
 
 namespace {
@@ -169,8 +172,10 @@ bool WaitUntil(Done inDone, std::chrono::seconds inLimit = std::chrono::seconds(
 /// and single-instance lock folder of its own and its output in a file.
 class LBGameMachine {
  public:
+  /// With inStartInFolder the program starts in inFolder, which is then
+  /// its install folder.
   LBGameMachine(const std::filesystem::path& inFolder, const std::vector<std::string>& inArguments,
-                std::vector<std::string> inEnvironment)
+                std::vector<std::string> inEnvironment, bool inStartInFolder = false)
       : mOutput(inFolder / "output.txt") {
     std::filesystem::create_directories(inFolder / "home");
     inEnvironment.push_back("HOME=" + (inFolder / "home").string());
@@ -201,6 +206,7 @@ class LBGameMachine {
     posix_spawn_file_actions_init(&theActions);
     posix_spawn_file_actions_addopen(&theActions, STDOUT_FILENO, mOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&theActions, STDOUT_FILENO, STDERR_FILENO);
+    if (inStartInFolder) posix_spawn_file_actions_addchdir_np(&theActions, inFolder.c_str());
     if (posix_spawn(&mPid, theProgram.c_str(), &theActions, nullptr, theArgv.data(), theEnv.data()) != 0) mPid = -1;
     posix_spawn_file_actions_destroy(&theActions);
   }
@@ -240,102 +246,144 @@ class LBGameMachine {
   int mStatus = -1;
 };
 
-// Two accounts and their game tokens come from the service; one game program
-// hosts "duel" with its "pid" and "pass", the other joins it by address with
-// its own. Once both play, the joining player resigns and the game ends; the
-// host sends the report with both tokens, and the service moves both casual
-// ratings, which a restart keeps. No file or output holds a password or a
-// token.
+/// Two accounts on the service, each with a game token.
+struct LBPlayers {
+  std::string mEmails[2] = {"alpha@example.org", "bravo@example.org"};
+  std::string mPasswords[2] = {"alpha-secret-7", "bravo-secret-8"};
+  uint32_t mIds[2] = {};
+  std::string mTokens[2];
+
+  void Create(const LBProgram& inService) {
+    for (int i = 0; i < 2; ++i) {
+      auto theClient = inService.Client();
+      const std::string theNick = i == 0 ? "alpha" : "bravo";
+      ASSERT_EQ(theClient->CreateAccount(mEmails[i], "Orvane", theNick, mPasswords[i], mIds[i], 1, 8192), kolsOK);
+      uint32_t theId = 0;
+      ASSERT_EQ(theClient->Logon(mEmails[i], mPasswords[i], theId), kolsOK);
+      ASSERT_EQ(theClient->IssueToken(mTokens[i]), kolsOK);
+    }
+  }
+};
+
+/// What an online duel between "alpha" (host) and "bravo" left behind.
+struct LBDuel {
+  bool mJoined = false;
+  bool mPlaying = false;
+  bool mAnswered = false;
+  int mHostExit = -1;
+  int mJoinerExit = -1;
+  std::string mOutputs[2];
+};
+
+// One game program hosts "duel" with its "pid" and "pass", the other joins
+// it by address with its own. Once both play, the joining player resigns
+// and the game ends. With inHostLeaves the host then leaves the game through
+// its options menu, and each machine starts in its own folder, its install
+// folder. The host closes once every line of inHostEnd has come.
+LBDuel PlayDuel(const LBProgram& inService, const LBPlayers& inPlayers, const std::filesystem::path& inRoot,
+                const std::vector<std::string>& inHostEnd, bool inHostLeaves) {
+  LBDuel theDuel;
+  // The host starts the game once the joining machine's identity is in;
+  // the joining machine leaves once both play; the host closes once its
+  // ending has come.
+  const std::filesystem::path theHostScript = inRoot / "host.script";
+  const std::filesystem::path theJoinScript = inRoot / "join.script";
+  std::ofstream theHostSteps(theHostScript);
+  theHostSteps << "1 wait " << (inRoot / "joined").string() << "\n"
+               << "2 click 0 781 712\n";
+  // The options menu (F10), Exit Game and Yes: the summary opens.
+  if (inHostLeaves) {
+    theHostSteps << "3 wait " << (inRoot / "ended").string() << "\n"
+                 << "100 key 68 down\n102 key 68 up\n"
+                 << "160 click 0 512 622\n"
+                 << "220 click 0 411 467\n";
+  }
+  theHostSteps << "300 wait " << (inRoot / "answered").string() << "\n"
+               << "310 window close\n";
+  theHostSteps.close();
+  // Once both play, the joining player resigns through the options menu
+  // (F10, Resign, Yes) and then lays down arms in the chat (Enter, the
+  // words, Enter), which ends the game on every machine. The window is
+  // 1024 x 768: design points scale by 1.28.
+  std::ofstream(theJoinScript) << "1 wait " << (inRoot / "playing").string() << "\n"
+                               << "200 key 68 down\n202 key 68 up\n"
+                               << "260 click 0 512 184\n"
+                               << "340 click 0 411 467\n"
+                               << "440 key 28 down\n442 key 28 up\n"
+                               << "480 type lay down arms\n"
+                               << "520 key 28 down\n522 key 28 up\n"
+                               << "600 wait " << (inRoot / "answered").string() << "\n"
+                               << "610 window close\n";
+  // The host listens on a port no one else holds, and the joiner looks
+  // for it there.
+  const uint16_t theGamePort = TestFreeLoopbackPort();
+  EXPECT_NE(theGamePort, 0);
+  std::vector<std::string> theSettings = inService.GameSettings();
+  theSettings.push_back("ORVANE_GAME_PORT=" + std::to_string(theGamePort));
+  LBGameMachine theHost(inRoot / "host",
+                        {"-hostgame", "duel", "-playername", "alpha", "-pid", std::to_string(inPlayers.mIds[0]), "-pass",
+                         inPlayers.mTokens[0], "-inputscript", theHostScript.string()},
+                        theSettings, inHostLeaves);
+  if (!theHost.Started() ||
+      !theHost.WaitForLine("KDAJoinOrHostAGame: hosting on port " + std::to_string(theGamePort) + "\n")) {
+    theDuel.mOutputs[0] = theHost.Output();
+    return theDuel;
+  }
+  LBGameMachine theJoiner(inRoot / "join",
+                          {"-joinbyip", "127.0.0.1", "-playername", "bravo", "-pid", std::to_string(inPlayers.mIds[1]),
+                           "-pass", inPlayers.mTokens[1], "-inputscript", theJoinScript.string()},
+                          theSettings, inHostLeaves);
+  theDuel.mJoined = theJoiner.Started() &&
+                    theHost.WaitForLine("Online: player 2's profile " + std::to_string(inPlayers.mIds[1]) +
+                                        " is kept for the game report");
+  std::ofstream(inRoot / "joined") << "\n";
+  theDuel.mPlaying =
+      theDuel.mJoined && theHost.WaitForLine("the game begins") && theJoiner.WaitForLine("the game begins");
+  std::ofstream(inRoot / "playing") << "\n";
+  theDuel.mAnswered = theDuel.mPlaying && theHost.WaitForLine("Online: game report ");
+  std::ofstream(inRoot / "ended") << "\n";
+  for (const std::string& theLine : inHostEnd) theDuel.mAnswered = theDuel.mAnswered && theHost.WaitForLine(theLine);
+  std::ofstream(inRoot / "answered") << "\n";
+  theDuel.mJoinerExit = theJoiner.Wait();
+  theDuel.mHostExit = theHost.Wait();
+  theDuel.mOutputs[0] = theHost.Output();
+  theDuel.mOutputs[1] = theJoiner.Output();
+  return theDuel;
+}
+
+// Two accounts and their game tokens come from the service, and two game
+// programs play a duel; the host sends the report with both tokens, and the
+// service moves both casual ratings, which a restart keeps. No file or
+// output holds a password or a token.
 TEST(LBProgramTest, TwoGameProgramsPlayAnOnlineGameWhoseReportMovesBothRatings) {
   char theTemplate[] = "/tmp/orvane-online-game-XXXXXX";
   ASSERT_NE(mkdtemp(theTemplate), nullptr);
   const std::filesystem::path theRoot = theTemplate;
   const std::filesystem::path theFolder = theRoot / "service";
-  const std::string theEmails[2] = {"alpha@example.org", "bravo@example.org"};
-  const std::string thePasswords[2] = {"alpha-secret-7", "bravo-secret-8"};
-  uint32_t theIds[2] = {};
-  std::string theTokens[2];
-  std::string theOutputs[2];
+  LBPlayers thePlayers;
+  LBDuel theDuel;
   {
     LBProgram theService(theFolder.string());
     ASSERT_NE(theService.mPort, 0);
-    for (int i = 0; i < 2; ++i) {
-      auto theClient = theService.Client();
-      const std::string theNick = i == 0 ? "alpha" : "bravo";
-      ASSERT_EQ(theClient->CreateAccount(theEmails[i], "Orvane", theNick, thePasswords[i], theIds[i], 1, 8192), kolsOK);
-      uint32_t theId = 0;
-      ASSERT_EQ(theClient->Logon(theEmails[i], thePasswords[i], theId), kolsOK);
-      ASSERT_EQ(theClient->IssueToken(theTokens[i]), kolsOK);
-    }
-    // The host starts the game once the joining machine's identity is in;
-    // the joining machine leaves once both play; the host closes once its
-    // report has been answered.
-    const std::filesystem::path theHostScript = theRoot / "host.script";
-    const std::filesystem::path theJoinScript = theRoot / "join.script";
-    std::ofstream(theHostScript) << "1 wait " << (theRoot / "joined").string() << "\n"
-                                 << "2 click 0 781 712\n"
-                                 << "3 wait " << (theRoot / "answered").string() << "\n"
-                                 << "4 window close\n";
-    // Once both play, the joining player resigns through the options menu
-    // (F10, Resign, Yes) and then lays down arms in the chat (Enter, the
-    // words, Enter), which ends the game on every machine. The window is
-    // 1024 x 768: design points scale by 1.28.
-    std::ofstream(theJoinScript) << "1 wait " << (theRoot / "playing").string() << "\n"
-                                 << "200 key 68 down\n202 key 68 up\n"
-                                 << "260 click 0 512 184\n"
-                                 << "340 click 0 411 467\n"
-                                 << "440 key 28 down\n442 key 28 up\n"
-                                 << "480 type lay down arms\n"
-                                 << "520 key 28 down\n522 key 28 up\n"
-                                 << "600 wait " << (theRoot / "answered").string() << "\n"
-                                 << "610 window close\n";
-    // The host listens on a port no one else holds, and the joiner looks
-    // for it there.
-    const uint16_t theGamePort = TestFreeLoopbackPort();
-    ASSERT_NE(theGamePort, 0);
-    std::vector<std::string> theSettings = theService.GameSettings();
-    theSettings.push_back("ORVANE_GAME_PORT=" + std::to_string(theGamePort));
-    LBGameMachine theHost(theRoot / "host",
-                          {"-hostgame", "duel", "-playername", "alpha", "-pid", std::to_string(theIds[0]), "-pass",
-                           theTokens[0], "-inputscript", theHostScript.string()},
-                          theSettings);
-    ASSERT_TRUE(theHost.Started());
-    ASSERT_TRUE(theHost.WaitForLine("KDAJoinOrHostAGame: hosting on port " + std::to_string(theGamePort) + "\n"))
-        << theHost.Output();
-    LBGameMachine theJoiner(theRoot / "join",
-                            {"-joinbyip", "127.0.0.1", "-playername", "bravo", "-pid", std::to_string(theIds[1]),
-                             "-pass", theTokens[1], "-inputscript", theJoinScript.string()},
-                            theSettings);
-    ASSERT_TRUE(theJoiner.Started());
-    const bool theJoined =
-        theHost.WaitForLine("Online: player 2's profile " + std::to_string(theIds[1]) + " is kept for the game report");
-    std::ofstream(theRoot / "joined") << "\n";
-    const bool thePlaying =
-        theJoined && theHost.WaitForLine("the game begins") && theJoiner.WaitForLine("the game begins");
-    std::ofstream(theRoot / "playing") << "\n";
-    const bool theAnswered = thePlaying && theHost.WaitForLine("Online: game report ");
-    std::ofstream(theRoot / "answered") << "\n";
-    const int theJoinerExit = theJoiner.Wait();
-    const int theHostExit = theHost.Wait();
-    theOutputs[0] = theHost.Output();
-    theOutputs[1] = theJoiner.Output();
-    EXPECT_TRUE(theJoined) << theOutputs[0];
-    EXPECT_TRUE(thePlaying) << theOutputs[0] << theOutputs[1];
-    EXPECT_TRUE(theAnswered) << theOutputs[0];
-    EXPECT_NE(theOutputs[0].find("Online: game report accepted"), std::string::npos) << theOutputs[0];
-    EXPECT_EQ(theJoinerExit, 0) << theOutputs[1];
-    EXPECT_EQ(theHostExit, 0) << theOutputs[0];
+    ASSERT_NO_FATAL_FAILURE(thePlayers.Create(theService));
+    theDuel = PlayDuel(theService, thePlayers, theRoot, {}, false);
+    EXPECT_TRUE(theDuel.mJoined) << theDuel.mOutputs[0];
+    EXPECT_TRUE(theDuel.mPlaying) << theDuel.mOutputs[0] << theDuel.mOutputs[1];
+    EXPECT_TRUE(theDuel.mAnswered) << theDuel.mOutputs[0];
+    EXPECT_NE(theDuel.mOutputs[0].find("Online: game report accepted"), std::string::npos) << theDuel.mOutputs[0];
+    EXPECT_EQ(theDuel.mJoinerExit, 0) << theDuel.mOutputs[1];
+    EXPECT_EQ(theDuel.mHostExit, 0) << theDuel.mOutputs[0];
     EXPECT_EQ(theService.Stop(), 0);
   }
   {
     LBProgram theService(theFolder.string());
     auto theClient = theService.Client();
     uint32_t theId = 0;
-    ASSERT_EQ(theClient->Logon(theEmails[0], thePasswords[0], theId), kolsOK);
+    ASSERT_EQ(theClient->Logon(thePlayers.mEmails[0], thePlayers.mPasswords[0], theId), kolsOK);
     std::string theData;
-    ASSERT_EQ(theClient->GetValue(theIds[0], 1, theData), kolsOK);
+    ASSERT_EQ(theClient->GetValue(thePlayers.mIds[0], 1, theData), kolsOK);
     EXPECT_EQ(theData, "\\rating\\1016") << "the host won";
-    ASSERT_EQ(theClient->GetValue(theIds[1], 1, theData), kolsOK);
+    ASSERT_EQ(theClient->GetValue(thePlayers.mIds[1], 1, theData), kolsOK);
     EXPECT_EQ(theData, "\\rating\\984") << "the joining player resigned";
     theClient.reset();
     EXPECT_EQ(theService.Stop(), 0);
@@ -343,11 +391,76 @@ TEST(LBProgramTest, TwoGameProgramsPlayAnOnlineGameWhoseReportMovesBothRatings) 
   // The service keeps only what a password derives; the game machines'
   // homes and output never held one, nor a token.
   const std::string theFiles = ReadTree(theRoot / "service") + ReadTree(theRoot / "host" / "home") +
-                               ReadTree(theRoot / "join" / "home") + theOutputs[0] + theOutputs[1];
+                               ReadTree(theRoot / "join" / "home") + theDuel.mOutputs[0] + theDuel.mOutputs[1];
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(theFiles.find(thePasswords[i]), std::string::npos) << i;
-    EXPECT_EQ(theFiles.find(theTokens[i]), std::string::npos) << i;
+    EXPECT_EQ(theFiles.find(thePlayers.mPasswords[i]), std::string::npos) << i;
+    EXPECT_EQ(theFiles.find(thePlayers.mTokens[i]), std::string::npos) << i;
   }
+  std::filesystem::remove_all(theRoot);
+}
+
+
+int32_t LittleEndianAt(const std::string& inBytes, size_t inOffset) {
+  uint32_t theValue = 0;
+  for (size_t b = 0; b < 4; ++b) theValue |= uint32_t{static_cast<uint8_t>(inBytes[inOffset + b])} << (8 * b);
+  return static_cast<int32_t>(theValue);
+}
+
+// The same duel between machines whose address files name a listener on
+// loopback: the hosted game is reported, and when the host's summary opens
+// a header and one datagram per player come, the host victorious and the
+// player who resigned defeated, both human, under one game start stamp.
+// The joining machine, which did not host, sends nothing.
+TEST(LBProgramTest, AHostWithAnAddressFileReportsTheDuelsResultsToItsListener) {
+  char theTemplate[] = "/tmp/orvane-result-report-XXXXXX";
+  ASSERT_NE(mkdtemp(theTemplate), nullptr);
+  const std::filesystem::path theRoot = theTemplate;
+  TestDatagramListener theListener;
+  ASSERT_NE(theListener.mPort, 0);
+  for (const char* theMachine : {"host", "join"}) {
+    std::filesystem::create_directories(theRoot / theMachine);
+    std::ofstream(theRoot / theMachine / "Result Report Address.txt") << "127.0.0.1 " << theListener.mPort << "\n";
+  }
+  LBPlayers thePlayers;
+  LBDuel theDuel;
+  {
+    LBProgram theService((theRoot / "service").string());
+    ASSERT_NE(theService.mPort, 0);
+    ASSERT_NO_FATAL_FAILURE(thePlayers.Create(theService));
+    theDuel = PlayDuel(theService, thePlayers, theRoot,
+                       {"KDPGSSendResultReport: 3 datagrams sent to 127.0.0.1 port " +
+                        std::to_string(theListener.mPort)},
+                       true);
+    EXPECT_EQ(theService.Stop(), 0);
+  }
+  ASSERT_TRUE(theDuel.mPlaying) << theDuel.mOutputs[0] << theDuel.mOutputs[1];
+  EXPECT_TRUE(theDuel.mAnswered) << theDuel.mOutputs[0];
+  EXPECT_EQ(theDuel.mHostExit, 0) << theDuel.mOutputs[0];
+  EXPECT_EQ(theDuel.mJoinerExit, 0) << theDuel.mOutputs[1];
+  EXPECT_EQ(theDuel.mOutputs[1].find("KDPGSSendResultReport"), std::string::npos) << theDuel.mOutputs[1];
+
+  const std::vector<std::string> theDatagrams = theListener.ReceiveAll();
+  ASSERT_EQ(theDatagrams.size(), 3u);
+  const std::string& theHeader = theDatagrams[0];
+  ASSERT_EQ(theHeader.size(), 20u);
+  EXPECT_EQ(LittleEndianAt(theHeader, 0), 1000);
+  const int32_t theStamp = LittleEndianAt(theHeader, 4);
+  EXPECT_GT(LittleEndianAt(theHeader, 8), 0) << "the game time";
+  EXPECT_EQ(LittleEndianAt(theHeader, 12), 2) << "two entries besides nature";
+  EXPECT_EQ(LittleEndianAt(theHeader, 16), 2) << "two humans";
+  std::map<std::string, int32_t> theStates;
+  for (size_t d = 1; d < theDatagrams.size(); ++d) {
+    const std::string& thePlayer = theDatagrams[d];
+    ASSERT_GE(thePlayer.size(), 23u) << d;
+    EXPECT_EQ(LittleEndianAt(thePlayer, 0), 1001) << d;
+    EXPECT_EQ(LittleEndianAt(thePlayer, 4), theStamp) << d;
+    EXPECT_EQ(thePlayer[20], 1) << "human " << d;
+    EXPECT_EQ(thePlayer.back(), '\0') << d;
+    const std::string theName = thePlayer.substr(21, thePlayer.size() - 22);
+    EXPECT_EQ(thePlayer.size(), 22 + theName.size()) << d;
+    theStates[theName] = LittleEndianAt(thePlayer, 16);
+  }
+  EXPECT_EQ(theStates, (std::map<std::string, int32_t>{{"alpha", 1}, {"bravo", 2}}));
   std::filesystem::remove_all(theRoot);
 }
 
