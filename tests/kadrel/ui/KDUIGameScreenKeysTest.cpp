@@ -15,6 +15,7 @@
 #include "engine/ui/UIMarkup.h"
 #include "engine/ui/UIControl.h"
 #include "kadrel/communications/KDMLassoMessages.h"
+#include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/graphics/KDCameraControl.h"
@@ -340,6 +341,31 @@ TEST_F(KDUIGameScreenKeys, F6ThreeTimesCyclesTheTiltAndShowsEachNotice) {
   }
   EXPECT_EQ(thePresets, (std::vector<int32_t>{1, 2, 0}));
   EXPECT_EQ(theNotices, (std::vector<std::string>{"tilt 8625 (F6)", "tilt 8626 (F6)", "tilt 8624 (F6)"}));
+}
+
+TEST_F(KDUIGameScreenKeys, EitherShiftKeyAloneEntersShiftModeAndLettingGoLeavesIt) {
+  mForm->BindGameHotKeys();
+  for (const uint32_t theSide : {static_cast<uint32_t>(kgeKeyLeftShift), static_cast<uint32_t>(kgeKeyRightShift)}) {
+    // The window's keys reach the form as the interface manager passes them.
+    ISKeyboard theKeyboard;
+    theKeyboard.StartThread();
+    const auto Pass = [&](bool inDown) {
+      GEInputEvent theEvent;
+      theEvent.mKind = inDown ? GEInputEvent::kKeyDown : GEInputEvent::kKeyUp;
+      theEvent.mKey = theSide;
+      theKeyboard.Apply({theEvent});
+      for (const ISKeyboardEvent& theKey : theKeyboard.GetEvents()) {
+        if (theKey.mKind == ISKeyboardEvent::kPressed) mForm->KeyPressed(theKey.mKey, theKey.mModifiers);
+        if (theKey.mKind == ISKeyboardEvent::kReleased) mForm->KeyReleased(theKey.mKey, theKey.mModifiers);
+      }
+    };
+    const size_t theEnteredBefore = SentOf<KDMEnterShiftMode>().size(), theLeftBefore = SentOf<KDMExitShiftMode>().size();
+    Pass(true);
+    EXPECT_EQ(SentOf<KDMEnterShiftMode>().size(), theEnteredBefore + 1) << theSide;
+    EXPECT_EQ(SentOf<KDMExitShiftMode>().size(), theLeftBefore) << theSide;
+    Pass(false);
+    EXPECT_EQ(SentOf<KDMExitShiftMode>().size(), theLeftBefore + 1) << theSide;
+  }
 }
 
 // ---- The decision dialog.
