@@ -19,10 +19,12 @@
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIEHotKeyEvents.h"
 #include "kadrel/ui/KDUIGameScreenSounds.h"
+#include "kadrel/ui/KDUIManager.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
@@ -118,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         BindingCase{"Digit1", 2, {kGSNone, kGSNone, kGSNone}, {"KDUIEHKSelectGroup", "", "", "KDUIEHKSelectGroup"}},
         BindingCase{"ShiftDigit0", 11, {kGSShift, kGSNone, kGSNone}, {"KDUIEHKAddSelectionToGroup", "", "", ""}},
         BindingCase{"CtrlDigit5", 6, {kGSCtrl, kGSNone, kGSNone}, {"KDUIEHKCreateGroup", "", "", ""}},
-        BindingCase{"AltDigit9", 10, {kGSAlt, kGSNone, kGSNone}, {"KDUIEHKSelectGroup", "", "", ""}}),
+        BindingCase{"AltDigit9", 10, {kGSAlt, kGSNone, kGSNone}, {"KDUIEHKSelectGroup", "", "", ""}},
+        BindingCase{"ShiftF5", 63, {kGSShift, kGSNone, kGSNone}, {"KDUIEMGEnterScenarioEditor", "", "", ""}}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDUIGameScreenKeys, ACinematicBindsEscapeOnlyInGroupsZeroAndOne) {
@@ -130,6 +133,47 @@ TEST_F(KDUIGameScreenKeys, ACinematicBindsEscapeOnlyInGroupsZeroAndOne) {
     ASSERT_NE(theEscape, nullptr);
     EXPECT_EQ(EventNames(*theEscape)[0], "KDUIEMGCancelUpdateState");
   }
+}
+
+TEST_F(KDUIGameScreenKeys, TheEditorsTestGameAddsDebugKeysThatStepTheirDisplays) {
+  UIManager* const theSaved = gUIManager;
+  KDUIManager theManager(&mRasterizer, 1024, 768, 0);
+  gUIManager = &theManager;
+  theManager.SetScenarioEditorActive(true);
+  mForm->BindGameHotKeys();
+  const std::pair<std::array<uint32_t, 3>, const char*> kDebugKeys[] = {
+      {{35, kGSCtrl, kGSNone}, "KDUIEMGToggleMainScreenOutput"},
+      {{20, kGSCtrl, kGSNone}, "KDUIEMGToggleTerrainLabels"},
+      {{47, kGSCtrl, kGSShift}, "KDUIEMGToggleWorldVisible"},
+      {{21, kGSCtrl, kGSNone}, "KDUIEMGToggleSelectionCircle"}};
+  for (const auto& [theKeys, theName] : kDebugKeys) {
+    const UIHotKey* theBinding = FindBinding(*mForm, theKeys[0], {theKeys[1], theKeys[2], kGSNone});
+    ASSERT_NE(theBinding, nullptr) << theName;
+    EXPECT_EQ(EventNames(*theBinding)[0], theName);
+  }
+  // Ctrl+Y cycles the circle mode 0, 1, 2 and leaves a stray value alone;
+  // Ctrl+T steps the terrain layer the graphics draw.
+  KDROUnits::SetSelectionCircleMode(0);
+  std::vector<int32_t> theModes;
+  for (int i = 0; i < 3; ++i) {
+    mForm->KeyPressed(21, kisModifierControl);
+    theModes.push_back(KDROUnits::GetSelectionCircleMode());
+  }
+  EXPECT_EQ(theModes, (std::vector<int32_t>{1, 2, 0}));
+  KDROUnits::SetSelectionCircleMode(7);
+  mForm->KeyPressed(21, kisModifierControl);
+  EXPECT_EQ(KDROUnits::GetSelectionCircleMode(), 7);
+  KDROUnits::SetSelectionCircleMode(0);
+  KDROTerrain& theTerrain = KDROTerrain::GetGameLayer();
+  const int32_t theLabels = theTerrain.GetLabelMode();
+  mForm->KeyPressed(20, kisModifierControl);
+  EXPECT_EQ(theTerrain.GetLabelMode(), (theLabels + 1) % KDROTerrain::kLabelModes);
+  theTerrain.CycleLabelMode(true);
+  // Outside the editor's test game none of them is bound.
+  theManager.SetScenarioEditorActive(false);
+  mForm->BindGameHotKeys();
+  EXPECT_EQ(FindBinding(*mForm, 21, {kGSCtrl, kGSNone, kGSNone}), nullptr);
+  gUIManager = theSaved;
 }
 
 TEST_F(KDUIGameScreenKeys, RebindingReplacesTheBindingsInsteadOfAddingToThem) {
