@@ -9,12 +9,16 @@
 #include <vector>
 
 /// Engine key codes (set-1 scan codes; the three modifier keys have codes of
-/// their own that stand for either side).
+/// their own that stand for either side, and the two Shift keys also come
+/// by their own side's code, which the keyboard folds into the either-side
+/// one).
 enum GEKeyCode : uint32_t {
   kgeKeyEscape = 1,
   kgeKeyBackspace = 14,
   kgeKeyTab = 15,
   kgeKeyEnter = 28,
+  kgeKeyLeftShift = 42,
+  kgeKeyRightShift = 54,
   kgeKeyF8 = 66,
   kgeKeyPrint = 183,
   kgeKeyLeftSystem = 219,

@@ -44,8 +44,10 @@ uint32_t EngineKey(SDL_Scancode inCode) {
       {SDL_SCANCODE_INSERT, 210}, {SDL_SCANCODE_DELETE, 211}, {SDL_SCANCODE_LGUI, kgeKeyLeftSystem},
       {SDL_SCANCODE_RGUI, kgeKeyRightSystem}, {SDL_SCANCODE_PRINTSCREEN, kgeKeyPrint},
       {SDL_SCANCODE_LCTRL, kgeKeyControl}, {SDL_SCANCODE_RCTRL, kgeKeyControl},
-      {SDL_SCANCODE_LSHIFT, kgeKeyShift}, {SDL_SCANCODE_RSHIFT, kgeKeyShift},
+      {SDL_SCANCODE_LSHIFT, kgeKeyLeftShift}, {SDL_SCANCODE_RSHIFT, kgeKeyRightShift},
       {SDL_SCANCODE_LALT, kgeKeyAlt}, {SDL_SCANCODE_RALT, kgeKeyAlt},
+      {SDL_SCANCODE_SCROLLLOCK, 70}, {SDL_SCANCODE_KP_MINUS, 74}, {SDL_SCANCODE_KP_PLUS, 78},
+      {SDL_SCANCODE_KP_ENTER, 156}, {SDL_SCANCODE_PAUSE, 197},
   };
   const auto theFound = kKeys.find(inCode);
   return theFound != kKeys.end() ? theFound->second : 0;

@@ -17,7 +17,9 @@ void ISKeyboard::StopThread() {
 
 uint32_t ISKeyboard::ComputeModifierState(uint32_t inKeyCode) {
   switch (inKeyCode) {
-    case kgeKeyShift: return kisModifierShift;
+    case kgeKeyShift:
+    case kgeKeyLeftShift:
+    case kgeKeyRightShift: return kisModifierShift;
     case kgeKeyControl: return kisModifierControl;
     case kgeKeyAlt: return kisModifierAlt;
     default: return 0;
@@ -48,6 +50,20 @@ void ISKeyboard::Update() {
   Apply(theEvents);
 }
 
+void ISKeyboard::ApplyKey(uint32_t inKey, bool inDown, uint32_t inTime) {
+  mHeld[inKey] = inDown;
+  // The word counts only the either-side keys, so a side's Shift key sees
+  // no Shift of its own.
+  const uint32_t theModifiers = GetModifierState();
+  if (inDown) {
+    mJustPressed[inKey] = true;
+    mLastKey = ISLastKey{inKey, theModifiers, inTime};
+    sAnyKey = true;
+  }
+  mEvents.push_back(
+      ISKeyboardEvent{inDown ? ISKeyboardEvent::kPressed : ISKeyboardEvent::kReleased, inKey, theModifiers, {}});
+}
+
 void ISKeyboard::Apply(const std::vector<GEInputEvent>& inEvents) {
   mJustPressed.fill(false);
   mEvents.clear();
@@ -58,14 +74,15 @@ void ISKeyboard::Apply(const std::vector<GEInputEvent>& inEvents) {
       case GEInputEvent::kKeyUp: {
         if (!mAcquired || theEvent.mKey >= mHeld.size()) break;
         const bool theDown = theEvent.mKind == GEInputEvent::kKeyDown;
-        mHeld[theEvent.mKey] = theDown;
-        if (theDown) {
-          mJustPressed[theEvent.mKey] = true;
-          mLastKey = ISLastKey{theEvent.mKey, GetModifierState(), theEvent.mTime};
-          sAnyKey = true;
+        const bool theSideShift = theEvent.mKey == kgeKeyLeftShift || theEvent.mKey == kgeKeyRightShift;
+        // A side's Shift key is its own key first, then the either-side
+        // Shift that modifier words and most readers use, held while either
+        // side is.
+        ApplyKey(theEvent.mKey, theDown, theEvent.mTime);
+        const bool theEitherShift = mHeld[kgeKeyLeftShift] || mHeld[kgeKeyRightShift];
+        if (theSideShift && theEitherShift != mHeld[kgeKeyShift]) {
+          ApplyKey(kgeKeyShift, theEitherShift, theEvent.mTime);
         }
-        mEvents.push_back(ISKeyboardEvent{theDown ? ISKeyboardEvent::kPressed : ISKeyboardEvent::kReleased,
-                                          theEvent.mKey, GetModifierState(), {}});
         break;
       }
       case GEInputEvent::kText:

@@ -74,6 +74,9 @@ class ISKeyboard {
   static std::atomic<bool> sAnyKey;
 
  private:
+  /// One key going down or up, with the modifier word after the change.
+  void ApplyKey(uint32_t inKey, bool inDown, uint32_t inTime);
+
   bool mAcquired = false;
   std::array<bool, kgeKeyCount> mHeld{};
   std::array<bool, kgeKeyCount> mJustPressed{};

@@ -38,6 +38,11 @@ std::vector<KDComplexUnit*> Producers(const KDPlayer& inSender, const KDUnitClas
   }
   return theUnits;
 }
+/// The status area's research bar follows the building the sender's order
+/// went to (its own buildings only).
+void NoteResearchBuilding(KDPlayer& ioSender, KDComplexUnit& inBuilding) {
+  if (inBuilding.mPlayer == &ioSender) ioSender.mResearchBuildingID = KDMainUnitOf(&inBuilding)->mUnitID;
+}
 }  // namespace
 
 void KDMResearchTechnology::Execute() {
@@ -55,6 +60,7 @@ void KDMResearchTechnology::Execute() {
     for (KDComplexUnit* theUnit : theProducers) {
       for (int32_t i = 0; i < theRepeats; ++i) KDMainUnitOf(theUnit)->QueueProduction(theEntry, theAtFront, true);
     }
+    NoteResearchBuilding(*theSender, *theBuilding);
     return;
   }
   // One building takes the item: the first idle one as the queues stand
@@ -73,6 +79,7 @@ void KDMResearchTechnology::Execute() {
   }
   if (theChosen == nullptr) return;
   for (int32_t i = 0; i < theRepeats; ++i) KDMainUnitOf(theChosen)->QueueProduction(theEntry, theAtFront, true);
+  NoteResearchBuilding(*theSender, *theChosen);
 }
 
 void KDMRemoveTechnology::Execute() {

@@ -3,10 +3,14 @@
 // the sending machine applies the message at once.
 #include <vector>
 
+#include "engine/es/ESDebugOut.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLassoMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDOrderFrame.h"
+#include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDMiniMap.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDSavedGroup.h"
@@ -144,7 +148,19 @@ void KDMSavedGroupSelect::Execute() {
   // alone, which sees its displayed selection here.
   if (!ApplyingLocally() || !theSender->IsLocalPlayer()) return;
   KDPostRefreshGameStatus();
-  if (KDComplexUnit* theFirst = KDGroupGetFirstUnit(theSender->mSelection.get())) theSender->PlaySelectSound(theFirst);
+  KDComplexUnit* const theFirst = KDGroupGetFirstUnit(theSender->mSelection.get());
+  if (theFirst == nullptr) return;
+  if (mCentreCamera != 0) {
+    // A carried unit is seen where its outermost carrier is.
+    const KDComplexUnit* theShown = theFirst;
+    for (int theDepth = 0; theShown->mContainer != nullptr && theDepth < 16; ++theDepth) theShown = theShown->mContainer;
+    const GE3DPoint thePoint = theShown->GetPosition();
+    gCameraControl.CenterOnPoint(thePoint);
+    if (gMiniMap != nullptr) gMiniMap->UpdateViewFrame(KDRenderObject::GetGameViewport());
+    ESDebugOut("KDMSavedGroupSelect: group %u, the camera centres on unit %u at (%.1f, %.1f)\n", unsigned{mGroupNumber},
+               theShown->mUnitID, static_cast<double>(thePoint.x), static_cast<double>(thePoint.y));
+  }
+  theSender->PlaySelectSound(theFirst);
 }
 
 void KDMSavedGroupClear::Execute() {

@@ -180,7 +180,8 @@ void KDROTerrain::PostRender() {
 }
 
 void KDROTerrain::CycleLabelMode(bool inBackwards) {
-  mLabelMode = inBackwards ? (mLabelMode + kLabelModes - 1) % kLabelModes : (mLabelMode + 1) % kLabelModes;
+  const int32_t theMode = mLabelMode;
+  mLabelMode = inBackwards ? (theMode + kLabelModes - 1) % kLabelModes : (theMode + 1) % kLabelModes;
 }
 
 std::string KDROTerrain::FormatLabel(int32_t inMode, int32_t inX, int32_t inY, const KDMap* inMap) {
@@ -207,7 +208,7 @@ std::vector<std::string> KDROTerrain::MakeLabels(const std::vector<std::pair<int
   for (const auto& [x, y] : inVertices) {
     // Modes past the labelled ones fall back to off at the first vertex.
     if (mLabelMode >= 4) mLabelMode = 0;
-    theLabels.push_back(FormatLabel(mLabelMode, x, y, inMap));
+    theLabels.push_back(FormatLabel(mLabelMode.load(), x, y, inMap));
   }
   return theLabels;
 }

@@ -60,6 +60,11 @@ GEModel* KDROUnits::BuildSelectionRing(uint32_t inRing) {
   return theModel;
 }
 
+void KDROUnits::CycleSelectionCircleMode() {
+  const int32_t theMode = sSelectionCircleMode;
+  if (theMode >= 0 && theMode <= 2) sSelectionCircleMode = (theMode + 1) % 3;
+}
+
 UMMatrix KDROUnits::ComputeGroundRingPlacement(const RTSUnitParameters& inRecord) {
   const float theSize = kRingScale * inRecord.mSelectionRingSize;
   UMMatrix thePlacement = inRecord.mTransformation.GetMatrix() * UMMatrixScaling(theSize, theSize, 1.0f);

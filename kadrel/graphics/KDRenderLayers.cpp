@@ -14,7 +14,7 @@ namespace {
 /// The game's layers, one of each, in drawing order; they live to the end
 /// of the program, so the graphics thread's list may hold them at any time.
 std::vector<RTSRenderObject*>& GameLayers() {
-  static KDROTerrain sTerrain;
+  static KDROTerrain& sTerrain = KDROTerrain::GetGameLayer();
   static KDROGroundShadows sGroundShadows;
   static KDROUnits sUnits;
   static KDROVolumetricShadows sVolumetricShadows;
@@ -33,6 +33,11 @@ void InstallLayers(bool inWithInterface) {
 }
 
 }  // namespace
+
+KDROTerrain& KDROTerrain::GetGameLayer() {
+  static KDROTerrain sTerrain;
+  return sTerrain;
+}
 
 void KDInstallRenderLayers() { InstallLayers(true); }
 

@@ -2,9 +2,11 @@
 // thread: terrain, ground shadows, units, volumetric shadows, water and
 // effects (and the interface layer last, KDROUserInterface.h). One instance
 // of each lives from its first installation to the end of the program.
-// Everything but the installation runs on the graphics thread.
+// Everything but the installation and the debug keys' mode steps runs on
+// the graphics thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,6 +60,8 @@ class KDROTerrain : public KDRenderObject {
   /// One label mode on (wrapping 17 → 0) or back (0 → 17).
   void CycleLabelMode(bool inBackwards);
   int32_t GetLabelMode() const { return mLabelMode; }
+  /// The game's one terrain layer (the interface's debug key steps it).
+  static KDROTerrain& GetGameLayer();
   /// The label of vertex (inX, inY) in the current mode: "" where the mode
   /// shows none. Vertices on the far edge have no tile: their coordinates.
   static std::string FormatLabel(int32_t inMode, int32_t inX, int32_t inY, const KDMap* inMap);
@@ -70,7 +74,8 @@ class KDROTerrain : public KDRenderObject {
   /// Puts the map's two environments into the manager's slots and blends
   /// them into the working environment, reloading its media when told.
   void BlendEnvironments();
-  int32_t mLabelMode = 0;
+  /// Stepped by the interface thread, read by the graphics thread.
+  std::atomic<int32_t> mLabelMode{0};
   uint32_t mLastPrepareTime = 0;
   bool mPrepared = false;
 };
@@ -210,6 +215,12 @@ class KDROUnits : public KDRenderObject {
   static void MakeMarkerBox(const RTSUnitParameters& inRecord, GEEffectVertex (&outCorners)[8]);
   /// The six selection-ring models (flat annuli of outer radius 0.5 in the
   /// x-y plane), made with the shared media and released with them.
+  /// The selection-circle mode 0, 1 or 2, process-wide: rings are
+  /// elongated only in mode 0. The cycle leaves any other value alone.
+  static void CycleSelectionCircleMode();
+  static int32_t GetSelectionCircleMode() { return sSelectionCircleMode; }
+  static void SetSelectionCircleMode(int32_t inMode) { sSelectionCircleMode = inMode; }
+
   static constexpr uint32_t kRingCount = 6;
   static GEModel* BuildSelectionRing(uint32_t inRing);
   static GEModel* GetSelectionRing(uint32_t inRing) { return inRing < kRingCount ? sRings[inRing] : nullptr; }
@@ -228,6 +239,7 @@ class KDROUnits : public KDRenderObject {
   static GEBanner* sBanner;
   void DrawGroundSelectionRings();
   static GEModel* sRings[kRingCount];
+  static inline std::atomic<int32_t> sSelectionCircleMode{0};
   bool mStencilMarking = false;
   static bool sBuffersCreated;
   static GETexture* sSharedTextures[kSharedTextureCount];

@@ -1,5 +1,10 @@
 // Lock-step turns: taking whole turns from the server message queue,
 // executing their messages, and the saves that wait for a turn boundary.
+#include <cstdlib>
+#include <cxxabi.h>
+#include <memory>
+#include <typeinfo>
+
 #include "engine/es/ESDebugOut.h"
 #include "engine/ts/TSCriticalSection.h"
 #include "kadrel/communications/KDCommunications.h"
@@ -10,11 +15,27 @@
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDWorld.h"
 
+namespace {
+/// With ORVANE_MESSAGE_LOG set, every game message a turn runs is written
+/// to the debug output (id, class, sender): a record of what the players
+/// ordered, in the order every machine runs it.
+const bool kMessageLog = std::getenv("ORVANE_MESSAGE_LOG") != nullptr;
+
+void LogTurnMessage(const KDMessage& inMessage) {
+  int theStatus = 0;
+  const std::unique_ptr<char, decltype(&std::free)> theName(
+      abi::__cxa_demangle(typeid(inMessage).name(), nullptr, nullptr, &theStatus), &std::free);
+  ESDebugOut("KDPhysics: message %u %s from player %u\n", unsigned{inMessage.mType},
+             theStatus == 0 && theName != nullptr ? theName.get() : typeid(inMessage).name(), unsigned{inMessage.mSource});
+}
+}  // namespace
+
 void KDPhysics::ExecuteTurnMessage(NEMessage* inMessage) {
   if (inMessage->mDestination == kNEAddressAll) ++gUserInputMessageCount;
   // Game messages run under the selection rule; the engine's own carry
   // themselves out.
   if (auto* theMessage = dynamic_cast<KDMessage*>(inMessage); theMessage != nullptr) {
+    if (kMessageLog) LogTurnMessage(*theMessage);
     if (KDIsSelectionMessageID(theMessage->mType)) {
       KDExecuteSelectionMessage(*theMessage);
     } else {

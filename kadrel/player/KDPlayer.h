@@ -670,6 +670,10 @@ class KDPlayer : public RTSPlayer {
   /// The player's citizens standing idle, counted by the citizens' class as
   /// their actions change (not saved yet).
   int32_t mIdleCitizenCount = 0;
+  /// Presentation: the building whose work the status area's research bar
+  /// shows, the one the player's latest research order named (0 none). The
+  /// simulation never reads it; not saved.
+  uint32_t mResearchBuildingID = 0;
   // Saved
   int32_t mLimitedUnitCap = 1;
   int32_t mMaxWorkersPerTarget = 6;

@@ -112,11 +112,7 @@ void KDUICPortrait::Update() {
     const bool theBoth = mShowResearch && mShowImprovement;
     mResearchBar = mImprovementBar = {};
     if (mShowResearch) {
-      const KDTechTreeNode* theNode =
-          theOwner->mTechTree != nullptr ? theOwner->mTechTree->GetDatabaseRecord(mUnit->mResearchItem) : nullptr;
-      const int32_t theTotal = theNode != nullptr ? mUnit->GetProductionTime(theNode) : 0;
-      const float theRemaining =
-          theTotal > 0 ? std::clamp(static_cast<float>(mUnit->mProductionTimeLeft) / static_cast<float>(theTotal), 0.0f, 1.0f) : 0.0f;
+      const float theRemaining = mUnit->GetResearchRemainingFraction();
       const float theBottom = theBoth ? theMiddle + 1.0f : b + 1.0f;
       mResearchBar = {l, t, (r - l) * theRemaining, theBottom - t};
     }

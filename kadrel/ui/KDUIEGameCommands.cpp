@@ -28,6 +28,7 @@
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDMiniMap.h"
+#include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
@@ -39,6 +40,7 @@
 #include "kadrel/ui/KDUIEChatEvents.h"
 #include "kadrel/ui/KDUIEHotKeyEvents.h"
 #include "kadrel/ui/KDUIEOptionsMenu.h"
+#include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIEScenarioEvents.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIGameScreenSounds.h"
@@ -57,7 +59,6 @@ constexpr int32_t kGCAcceptSound = 1158;
 constexpr uint32_t kGCCameraViewKey = 64;
 constexpr uint32_t kGCPerspectiveKey = 65;
 /// The debug output control's pages and the terrain overlay's modes.
-constexpr int32_t kGCTerrainOverlayModes = 18;
 constexpr uint32_t kGCFlareCancelControl = 244;
 /// The decision form's controls.
 constexpr uint32_t kGCDecisionCaption = 0;
@@ -171,8 +172,24 @@ const char* KDUIEGameCommand::GetClassName() const {
     case kAttackMove: return "KDUIEMGAttackMove";
     case kToggleGhostUnitRotations: return "KDUIEMGToggleGhostUnitRotations";
     case kDisplayScenarioIntro: return "KDUIEMGDisplayScenarioIntro";
+    case kEnterScenarioEditor: return "KDUIEMGEnterScenarioEditor";
   }
   return "KDUIEGameCommand";
+}
+
+int32_t KDUIEGameCommand::EnterScenarioEditor() {
+  // Only the editor's own test game goes back: a host with its game under
+  // way, one machine only. The return reads the editor's copy of the
+  // scenario back and stops the clock itself.
+  const KDSaveChannel& theChannel = KDGetSaveChannel();
+  const KDUIManager* const theManager = KDGetUIManager();
+  if (!theChannel.IsHost() || theChannel.GetRequestValue() == 0 || theChannel.IsMultiplayer() ||
+      theManager == nullptr || !theManager->GetScenarioEditorActive() || gUserInterfaceThread == nullptr) {
+    return kuieDone;
+  }
+  const ESResult theResult = gUserInterfaceThread->PostRestartOrReturnToEditor(true);
+  gUserInterfaceThread->PostPauseGameScreenMedia(true);
+  return theResult == keseOK ? kuieDone : kuieFailed;
 }
 
 int32_t KDUIEGameCommand::ToggleCamera(UIForm* inForm, bool inTilt) {
@@ -275,6 +292,7 @@ int32_t KDUIEGameCommand::ProcessEvent(UIForm* inForm, uintptr_t) {
       break;
     case kToggleGhostUnitRotations: KDRotateGhosts(); break;
     case kDisplayScenarioIntro: KDShowScenarioInformation(); break;
+    case kEnterScenarioEditor: return EnterScenarioEditor();
   }
   return kuieDone;
 }
@@ -369,18 +387,19 @@ int32_t KDUIEMGIncrementRallyTimer::ProcessEvent(UIForm*, uintptr_t) {
 }
 
 int32_t KDUIEMGToggleDebugPage::ProcessEvent(UIForm* inForm, uintptr_t) {
-  if (mTerrainLabels) {
-    sOverlayMode = mForward ? (sOverlayMode + 1) % kGCTerrainOverlayModes
-                            : (sOverlayMode + kGCTerrainOverlayModes - 1) % kGCTerrainOverlayModes;
-    return kuieDone;
-  }
-  if (KDUIFMainGame* theForm = GCGameForm(inForm)) {
-    KDUICMainScreenOutput& theOutput = theForm->GetMainScreenOutput();
-    if (mForward) {
-      theOutput.NextPage();
-    } else {
-      theOutput.PreviousPage();
-    }
+  switch (mPage) {
+    case kTerrainLabels: KDROTerrain::GetGameLayer().CycleLabelMode(!mForward); break;
+    case kSelectionCircle: KDROUnits::CycleSelectionCircleMode(); break;
+    case kMainScreenOutput:
+      if (KDUIFMainGame* theForm = GCGameForm(inForm)) {
+        KDUICMainScreenOutput& theOutput = theForm->GetMainScreenOutput();
+        if (mForward) {
+          theOutput.NextPage();
+        } else {
+          theOutput.PreviousPage();
+        }
+      }
+      break;
   }
   return kuieDone;
 }

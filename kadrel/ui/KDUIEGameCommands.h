@@ -68,6 +68,7 @@ class KDUIEGameCommand : public KDUINamedEvent {
     kAttackMove,
     kToggleGhostUnitRotations,
     kDisplayScenarioIntro,
+    kEnterScenarioEditor,
   };
   explicit KDUIEGameCommand(Kind inKind) : mKind(inKind) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
@@ -75,6 +76,7 @@ class KDUIEGameCommand : public KDUINamedEvent {
 
  private:
   int32_t ToggleCamera(UIForm* inForm, bool inTilt);
+  int32_t EnterScenarioEditor();
   Kind mKind;
 };
 
@@ -147,16 +149,19 @@ class KDUIEMGIncrementRallyTimer : public KDUINamedEvent {
 /// the form's debug output pages.
 class KDUIEMGToggleDebugPage : public KDUINamedEvent {
  public:
+  /// The three debug displays the editor's test game steps by key.
+  enum Page : uint8_t { kMainScreenOutput, kTerrainLabels, kSelectionCircle };
   const char* GetClassName() const override {
-    return mTerrainLabels ? "KDUIEMGToggleTerrainLabels" : "KDUIEMGToggleMainScreenOutput";
+    switch (mPage) {
+      case kTerrainLabels: return "KDUIEMGToggleTerrainLabels";
+      case kSelectionCircle: return "KDUIEMGToggleSelectionCircle";
+      default: return "KDUIEMGToggleMainScreenOutput";
+    }
   }
-  KDUIEMGToggleDebugPage(bool inTerrainLabels, bool inForward) : mTerrainLabels(inTerrainLabels), mForward(inForward) {}
+  KDUIEMGToggleDebugPage(Page inPage, bool inForward) : mPage(inPage), mForward(inForward) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
-  bool mTerrainLabels;
+  Page mPage;
   bool mForward;
-  /// The terrain overlay's mode 0..17 (the graphics have no overlay to
-  /// show it yet: the step is kept here).
-  static inline int32_t sOverlayMode = 0;
 };
 
 /// Writes the media report to "Media Dump.txt" beside the program.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/is/ISMouse.h"
 #include "kadrel/communications/KDMLassoMessages.h"
@@ -196,9 +197,12 @@ int32_t KDUIEHKUnitSelection::ProcessEvent(UIForm* inForm, uintptr_t) {
     if (i == 0 && !theShift) {
       KDSendToAllPlayers(new KDMSelectUnit(theChosen[0]->mUnitID));
       if (!mAll) {
+        const GE3DPoint thePoint = theChosen[0]->GetPosition();
         gCameraControl.FinishMove();
-        gCameraControl.CenterOnPoint(theChosen[0]->GetPosition());
+        gCameraControl.CenterOnPoint(thePoint);
         if (gMiniMap != nullptr) gMiniMap->UpdateViewFrame(KDRenderObject::GetGameViewport());
+        ESDebugOut("KDUIEHKUnitSelection: the camera centres on unit %u at (%.1f, %.1f)\n", theChosen[0]->mUnitID,
+                   static_cast<double>(thePoint.x), static_cast<double>(thePoint.y));
       }
       continue;
     }

@@ -272,6 +272,9 @@ class KDUIFMainGame : public UIForm {
 
   // ---- The status area (KDUIFMainGameStatus.cpp; graphics thread).
   void RefreshStatusArea() const;
+  /// Bar 25: the remaining part of the work in the local player's research
+  /// building, in percent.
+  void UpdateResearchProgressBar() const;
   void ShowGameResultNotice(bool inVictory) const;
   void UpdateScenarioTimerLabel(int32_t& ioIndex) const;
   /// Interface thread, UI manager and world read locks held.

@@ -31,6 +31,7 @@ enum : uint32_t {
   kHKFullStop = 52,
   kHKSlash = 53,
   kHKRightShift = 54,
+  kHKF5 = 63,
   kHKF6 = 64,
   kHKF7 = 65,
   kHKF9 = 67,
@@ -134,10 +135,10 @@ void KDUIFMainGame::BindGameHotKeys() {
   }
   const KDUIManager* theManager = KDGetUIManager();
   if (theManager != nullptr && theManager->GetScenarioEditorActive() && !KDIsMultiplayerGame()) {
-    HKBindPress(*this, kHKH, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(false, true));
-    HKBindPress(*this, kHKT, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(true, true));
+    HKBindPress(*this, kHKH, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(KDUIEMGToggleDebugPage::kMainScreenOutput, true));
+    HKBindPress(*this, kHKT, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(KDUIEMGToggleDebugPage::kTerrainLabels, true));
     HKBindPress(*this, kHKV, kHKCtrl, kHKShift, HKCommand(KDUIEGameCommand::kToggleWorldVisible));
-    HKBindPress(*this, kHKY, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(false, false));
+    HKBindPress(*this, kHKY, kHKCtrl, kHKNone, new KDUIEMGToggleDebugPage(KDUIEMGToggleDebugPage::kSelectionCircle, true));
   }
   // Scrolling, zoom and the camera.
   const std::array<uint32_t, 4> theArrows{kHKUp, kHKDown, kHKLeft, kHKRight};
@@ -186,6 +187,7 @@ void KDUIFMainGame::BindGameHotKeys() {
     HKBindPress(*this, theKey, kHKCtrl, kHKNone, new KDUIEHKCreateGroup(n));
     HKBindPress(*this, theKey, kHKAlt, kHKNone, new KDUIEHKSelectGroup(n, true));
   }
+  HKBindPress(*this, kHKF5, kHKShift, kHKNone, HKCommand(KDUIEGameCommand::kEnterScenarioEditor));
   BindModeKeys();
   BindNamedGameHotKeys();
   mHotKeyListing = OutputHotKeys();

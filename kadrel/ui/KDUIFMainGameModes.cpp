@@ -1,6 +1,7 @@
 // The game form's pointer mode number and the operations that enter modes.
 #include <algorithm>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIControl.h"
 #include "kadrel/communications/KDOrderFrame.h"
 #include "kadrel/core/KDMousePointerServices.h"
@@ -65,11 +66,13 @@ void KDUIFMainGame::SetPointerMode(int32_t inMode) {
   mPlacing = false;
   mHelpTextDirty = true;
   if (KDUIPointerMode* theOld = GetPointerModeObject()) theOld->End();
+  const int32_t theOld = mPointerMode;
   if (gCinematicScenario != 0 || gCinematicMode != 0) {
     mPointerMode = kkdpmCinematic;
   } else {
     mPointerMode = inMode >= 0 && inMode < kkduiPointerModeCount ? inMode : kkdpmNormal;
   }
+  if (mPointerMode != theOld) ESDebugOut("KDUIFMainGame: pointer mode %d (was %d)\n", mPointerMode, theOld);
 }
 
 void KDUIFMainGame::EnterPointerMode(int32_t inModeNumber) {

@@ -23,6 +23,7 @@
 #include "kadrel/ui/KDUICUnitIconBar.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIGameScreenStatus.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "engine/se/SESoundManager.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/world/KDTeam.h"
@@ -143,6 +144,18 @@ std::string KDFormatPopulation(int32_t inPopulation, int32_t inLimit, int32_t in
   return std::to_string(inPopulation) + "/" + std::to_string(inLimit);
 }
 
+void KDUIFMainGame::UpdateResearchProgressBar() const {
+  auto* theBar = GetControl<UIStatusBar>(kSTResearchBar);
+  if (theBar == nullptr) return;
+  const KDPlayer* const thePlayer = gWorld.GetLocalPlayer();
+  const RTSUnit* const theFound =
+      thePlayer != nullptr && thePlayer->mResearchBuildingID != 0 ? gWorld.FindUnit(thePlayer->mResearchBuildingID) : nullptr;
+  const KDComplexUnit* const theBuilding = theFound != nullptr ? static_cast<const KDUnit*>(theFound)->mComplexUnit : nullptr;
+  const float theRemaining =
+      theBuilding != nullptr && theBuilding->mPlayer == thePlayer ? theBuilding->GetResearchRemainingFraction() : 0.0f;
+  theBar->SetValue(static_cast<int32_t>(std::floor(theRemaining * 100.0f)));
+}
+
 void KDUIFMainGame::RefreshStatusArea() const {
   // The hovered object is followed by the form's own pass on the interface
   // thread (its mouse update), not from this copy.
@@ -226,6 +239,7 @@ void KDUIFMainGame::RefreshStatusArea() const {
     // A cinematic keeps the heads-up display hidden: the lights wait for it.
     STShow(theLight, theOn && !mCinematicDisplay);
   }
+  UpdateResearchProgressBar();
   if (UIControl* theIdle = GetControlByID(kSTIdleCitizens)) {
     const int32_t theCount = thePlayer != nullptr ? thePlayer->mIdleCitizenCount : 0;
     if (theCount > 0) {

@@ -316,6 +316,9 @@ void KDUserInterface::HandleCommunicationsPosts() {
         }
         if (KDGameFlowServices& theServices = KDGetGameFlowServices(); theServices.mStartSimulation) {
           ESDebugOut("KDUserInterface: the game begins\n");
+          if (gWorld.mMap != nullptr) {
+            ESDebugOut("KDUserInterface: its map is %d x %d tiles\n", gWorld.mMap->GetWidth(), gWorld.mMap->GetHeight());
+          }
           theServices.mStartSimulation();
         }
         LeaveStartPointerMode();

@@ -555,6 +555,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   bool IsItemQueued(int32_t inItemID) const;
   /// ms the item of the node takes in this building.
   int32_t GetProductionTime(const KDTechTreeNode* inNode) const;
+  /// The part of the item in work that is still to do, 0..1 (0 when
+  /// nothing is in work).
+  float GetResearchRemainingFraction() const;
   /// What this building pays of the node's cost: 1, or the sweat-shop
   /// factor of a unit it makes (0 for the research that the power names).
   float GetProductionCostScale(const KDTechTreeNode* inNode) const;

@@ -135,6 +135,15 @@ float KDComplexUnit::GetProductionCostScale(const KDTechTreeNode* inNode) const 
   return 1.0f;
 }
 
+float KDComplexUnit::GetResearchRemainingFraction() const {
+  const KDPlayer* const theOwner = GetOwner();
+  if (mResearchItem == kkdNoTechnology || mProductionTimeLeft <= 0 || theOwner == nullptr || theOwner->mTechTree == nullptr) {
+    return 0.0f;
+  }
+  const int32_t theTotal = GetProductionTime(theOwner->mTechTree->GetDatabaseRecord(mResearchItem));
+  return theTotal > 0 ? std::clamp(static_cast<float>(mProductionTimeLeft) / static_cast<float>(theTotal), 0.0f, 1.0f) : 0.0f;
+}
+
 int32_t KDComplexUnit::GetProductionTime(const KDTechTreeNode* inNode) const {
   if (inNode == nullptr) return 0;
   const KDPlayer* theOwner = GetOwner();

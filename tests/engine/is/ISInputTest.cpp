@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
+#include <vector>
 #include <unistd.h>
 
 #include "engine/is/ISInputScript.h"
@@ -31,7 +33,8 @@ GEInputEvent Press(uint32_t inButton, int32_t inX, int32_t inY, uint32_t inTime)
 
 TEST(ISKeyboard, ModifierBitsOfTheModifierKeys) {
   const std::pair<uint32_t, uint32_t> kBits[] = {
-      {kgeKeyShift, 1}, {kgeKeyControl, 2}, {kgeKeyAlt, 4}, {kgeKeyEscape, 0}, {kgeKeyF8, 0}, {kgeKeyLeftSystem, 0}};
+      {kgeKeyShift, 1},  {kgeKeyLeftShift, 1}, {kgeKeyRightShift, 1},
+      {kgeKeyControl, 2}, {kgeKeyAlt, 4},      {kgeKeyEscape, 0}, {kgeKeyF8, 0}, {kgeKeyLeftSystem, 0}};
   for (const auto& [theKey, theBit] : kBits) EXPECT_EQ(ISKeyboard::ComputeModifierState(theKey), theBit) << theKey;
   ISKeyboard theKeyboard;
   theKeyboard.StartThread();
@@ -50,6 +53,33 @@ TEST(ISKeyboard, ModifierBitsOfTheModifierKeys) {
   EXPECT_FALSE(theKey.mJustPressed) << "pressed in an earlier pass";
   EXPECT_TRUE(theKey.mHeld);
   EXPECT_EQ(theKeyboard.GetModifierState(), 1u);
+}
+
+TEST(ISKeyboard, EachShiftKeyComesByItsOwnCodeAndHoldsTheEitherSideShift) {
+  ISKeyboard theKeyboard;
+  theKeyboard.StartThread();
+  using Seen = std::vector<std::tuple<ISKeyboardEvent::Kind, uint32_t, uint32_t>>;
+  const auto Events = [&theKeyboard] {
+    Seen theSeen;
+    for (const ISKeyboardEvent& theEvent : theKeyboard.GetEvents()) {
+      theSeen.emplace_back(theEvent.mKind, theEvent.mKey, theEvent.mModifiers);
+    }
+    return theSeen;
+  };
+  const auto kDown = ISKeyboardEvent::kPressed, kUp = ISKeyboardEvent::kReleased;
+  // The side's key first, without its own Shift, so that a binding of the
+  // bare left or right Shift key answers; then the either-side Shift.
+  theKeyboard.Apply({Key(kgeKeyLeftShift, true)});
+  EXPECT_EQ(Events(), (Seen{{kDown, kgeKeyLeftShift, 0}, {kDown, kgeKeyShift, 1}}));
+  EXPECT_TRUE(theKeyboard.GetKeyDown(kgeKeyShift));
+  EXPECT_EQ(theKeyboard.GetLastKey().mKey, static_cast<uint32_t>(kgeKeyShift)) << "a modifier, not a key to bind";
+  // The other side while one is held: Shift is already down.
+  theKeyboard.Apply({Key(kgeKeyRightShift, true), Key(kgeKeyLeftShift, false)});
+  EXPECT_EQ(Events(), (Seen{{kDown, kgeKeyRightShift, 1}, {kUp, kgeKeyLeftShift, 1}}));
+  EXPECT_EQ(theKeyboard.GetModifierState(), 1u) << "the right side still holds Shift";
+  theKeyboard.Apply({Key(kgeKeyRightShift, false)});
+  EXPECT_EQ(Events(), (Seen{{kUp, kgeKeyRightShift, 1}, {kUp, kgeKeyShift, 0}}));
+  EXPECT_FALSE(theKeyboard.GetKeyDown(kgeKeyShift));
 }
 
 TEST(ISKeyboard, AReleasedKeyboardReadsEveryKeyUpAndTakesNothing) {

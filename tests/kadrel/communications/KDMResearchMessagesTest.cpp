@@ -61,6 +61,8 @@ TEST_P(KDResearchSpread, OneBuildingTakesTheItem) {
   KDMResearchTechnology theOrder(mBuildings[0]->mUnitID, kItem, false, -1);
   Run(theOrder);
   for (size_t i = 0; i < mBuildings.size(); ++i) EXPECT_EQ(Holds(*mBuildings[i], kItem), i == theCase.mChosen) << i;
+  // The status area's research bar follows the building that took it.
+  EXPECT_EQ(mOwner->mResearchBuildingID, mBuildings[theCase.mChosen]->mUnitID);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buildings, KDResearchSpread,
@@ -79,6 +81,7 @@ TEST_F(KDResearchMessagesTest, AnotherPlayersBuildingInTheSelectionQueuesNothing
   KDMResearchTechnology theOrder(theForeign->mUnitID, kItem, false, -1);
   Run(theOrder);
   EXPECT_FALSE(Holds(*theForeign, kItem));
+  EXPECT_EQ(mOwner->mResearchBuildingID, 0u) << "the bar never shows another player's building";
 }
 
 }  // namespace

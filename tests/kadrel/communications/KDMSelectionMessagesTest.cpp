@@ -8,6 +8,7 @@
 #include "kadrel/communications/KDMLassoMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/units/KDSavedGroup.h"
 
 namespace {
@@ -91,6 +92,33 @@ TEST_F(KDSelectionMessagesTest, SavedGroupsStoreRecallAndClear) {
   KDMSavedGroupClear theClear(3);
   Run(theClear);
   EXPECT_EQ(mOwner->GetSavedGroup(3)->GetMemberCount(), 0u);
+}
+
+TEST_F(KDSelectionMessagesTest, ARecallWithTheCentreFlagCentresTheSendersCameraOnItsFirstUnit) {
+  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
+  gWorld.mLocalPlayerIndex = mOwner->GetNumber();
+  Select({mSecond});
+  KDMSavedGroupCreate theCreate(2);
+  Run(theCreate);
+  const GE3DPoint theUnit = mSecond->GetPosition();
+  for (const bool theCentre : {false, true}) {
+    gCameraControl.CenterOnPoint({20.0f, 25.0f, 0.0f}, true);
+    const GE3DPoint theBefore = gCameraControl.GetLookAt();
+    KDMSavedGroupSelect theRecall(2, theCentre);
+    theRecall.mSource = kOwnerID;
+    mCommunications.mSelection.mApplyingLocalSelection = true;
+    mOwner->ApplySelectionLocally(theRecall);
+    mCommunications.mSelection.mApplyingLocalSelection = false;
+    const GE3DPoint theAfter = gCameraControl.GetLookAt();
+    if (theCentre) {
+      EXPECT_NEAR(theAfter.x, theUnit.x, 0.01f);
+      EXPECT_NEAR(theAfter.y, theUnit.y, 0.01f);
+    } else {
+      EXPECT_EQ(theAfter.x, theBefore.x);
+      EXPECT_EQ(theAfter.y, theBefore.y);
+    }
+  }
+  gWorld.mLocalPlayerIndex = theSavedLocal;
 }
 
 TEST_F(KDSelectionMessagesTest, SavedGroupNumbersAboveNineAreIgnored) {

@@ -15,13 +15,16 @@
 #include "engine/ui/UIMarkup.h"
 #include "engine/ui/UIControl.h"
 #include "kadrel/communications/KDMLassoMessages.h"
+#include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIEHotKeyEvents.h"
 #include "kadrel/ui/KDUIGameScreenSounds.h"
+#include "kadrel/ui/KDUIManager.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
@@ -117,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         BindingCase{"Digit1", 2, {kGSNone, kGSNone, kGSNone}, {"KDUIEHKSelectGroup", "", "", "KDUIEHKSelectGroup"}},
         BindingCase{"ShiftDigit0", 11, {kGSShift, kGSNone, kGSNone}, {"KDUIEHKAddSelectionToGroup", "", "", ""}},
         BindingCase{"CtrlDigit5", 6, {kGSCtrl, kGSNone, kGSNone}, {"KDUIEHKCreateGroup", "", "", ""}},
-        BindingCase{"AltDigit9", 10, {kGSAlt, kGSNone, kGSNone}, {"KDUIEHKSelectGroup", "", "", ""}}),
+        BindingCase{"AltDigit9", 10, {kGSAlt, kGSNone, kGSNone}, {"KDUIEHKSelectGroup", "", "", ""}},
+        BindingCase{"ShiftF5", 63, {kGSShift, kGSNone, kGSNone}, {"KDUIEMGEnterScenarioEditor", "", "", ""}}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDUIGameScreenKeys, ACinematicBindsEscapeOnlyInGroupsZeroAndOne) {
@@ -129,6 +133,47 @@ TEST_F(KDUIGameScreenKeys, ACinematicBindsEscapeOnlyInGroupsZeroAndOne) {
     ASSERT_NE(theEscape, nullptr);
     EXPECT_EQ(EventNames(*theEscape)[0], "KDUIEMGCancelUpdateState");
   }
+}
+
+TEST_F(KDUIGameScreenKeys, TheEditorsTestGameAddsDebugKeysThatStepTheirDisplays) {
+  UIManager* const theSaved = gUIManager;
+  KDUIManager theManager(&mRasterizer, 1024, 768, 0);
+  gUIManager = &theManager;
+  theManager.SetScenarioEditorActive(true);
+  mForm->BindGameHotKeys();
+  const std::pair<std::array<uint32_t, 3>, const char*> kDebugKeys[] = {
+      {{35, kGSCtrl, kGSNone}, "KDUIEMGToggleMainScreenOutput"},
+      {{20, kGSCtrl, kGSNone}, "KDUIEMGToggleTerrainLabels"},
+      {{47, kGSCtrl, kGSShift}, "KDUIEMGToggleWorldVisible"},
+      {{21, kGSCtrl, kGSNone}, "KDUIEMGToggleSelectionCircle"}};
+  for (const auto& [theKeys, theName] : kDebugKeys) {
+    const UIHotKey* theBinding = FindBinding(*mForm, theKeys[0], {theKeys[1], theKeys[2], kGSNone});
+    ASSERT_NE(theBinding, nullptr) << theName;
+    EXPECT_EQ(EventNames(*theBinding)[0], theName);
+  }
+  // Ctrl+Y cycles the circle mode 0, 1, 2 and leaves a stray value alone;
+  // Ctrl+T steps the terrain layer the graphics draw.
+  KDROUnits::SetSelectionCircleMode(0);
+  std::vector<int32_t> theModes;
+  for (int i = 0; i < 3; ++i) {
+    mForm->KeyPressed(21, kisModifierControl);
+    theModes.push_back(KDROUnits::GetSelectionCircleMode());
+  }
+  EXPECT_EQ(theModes, (std::vector<int32_t>{1, 2, 0}));
+  KDROUnits::SetSelectionCircleMode(7);
+  mForm->KeyPressed(21, kisModifierControl);
+  EXPECT_EQ(KDROUnits::GetSelectionCircleMode(), 7);
+  KDROUnits::SetSelectionCircleMode(0);
+  KDROTerrain& theTerrain = KDROTerrain::GetGameLayer();
+  const int32_t theLabels = theTerrain.GetLabelMode();
+  mForm->KeyPressed(20, kisModifierControl);
+  EXPECT_EQ(theTerrain.GetLabelMode(), (theLabels + 1) % KDROTerrain::kLabelModes);
+  theTerrain.CycleLabelMode(true);
+  // Outside the editor's test game none of them is bound.
+  theManager.SetScenarioEditorActive(false);
+  mForm->BindGameHotKeys();
+  EXPECT_EQ(FindBinding(*mForm, 21, {kGSCtrl, kGSNone, kGSNone}), nullptr);
+  gUIManager = theSaved;
 }
 
 TEST_F(KDUIGameScreenKeys, RebindingReplacesTheBindingsInsteadOfAddingToThem) {
@@ -340,6 +385,31 @@ TEST_F(KDUIGameScreenKeys, F6ThreeTimesCyclesTheTiltAndShowsEachNotice) {
   }
   EXPECT_EQ(thePresets, (std::vector<int32_t>{1, 2, 0}));
   EXPECT_EQ(theNotices, (std::vector<std::string>{"tilt 8625 (F6)", "tilt 8626 (F6)", "tilt 8624 (F6)"}));
+}
+
+TEST_F(KDUIGameScreenKeys, EitherShiftKeyAloneEntersShiftModeAndLettingGoLeavesIt) {
+  mForm->BindGameHotKeys();
+  for (const uint32_t theSide : {static_cast<uint32_t>(kgeKeyLeftShift), static_cast<uint32_t>(kgeKeyRightShift)}) {
+    // The window's keys reach the form as the interface manager passes them.
+    ISKeyboard theKeyboard;
+    theKeyboard.StartThread();
+    const auto Pass = [&](bool inDown) {
+      GEInputEvent theEvent;
+      theEvent.mKind = inDown ? GEInputEvent::kKeyDown : GEInputEvent::kKeyUp;
+      theEvent.mKey = theSide;
+      theKeyboard.Apply({theEvent});
+      for (const ISKeyboardEvent& theKey : theKeyboard.GetEvents()) {
+        if (theKey.mKind == ISKeyboardEvent::kPressed) mForm->KeyPressed(theKey.mKey, theKey.mModifiers);
+        if (theKey.mKind == ISKeyboardEvent::kReleased) mForm->KeyReleased(theKey.mKey, theKey.mModifiers);
+      }
+    };
+    const size_t theEnteredBefore = SentOf<KDMEnterShiftMode>().size(), theLeftBefore = SentOf<KDMExitShiftMode>().size();
+    Pass(true);
+    EXPECT_EQ(SentOf<KDMEnterShiftMode>().size(), theEnteredBefore + 1) << theSide;
+    EXPECT_EQ(SentOf<KDMExitShiftMode>().size(), theLeftBefore) << theSide;
+    Pass(false);
+    EXPECT_EQ(SentOf<KDMExitShiftMode>().size(), theLeftBefore + 1) << theSide;
+  }
 }
 
 // ---- The decision dialog.

@@ -6,6 +6,7 @@
 
 #include "engine/tm/TMTime.h"
 
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUIGameScreenStatus.h"
+#include "kadrel/units/KDProductionFixture.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
@@ -109,6 +111,50 @@ TEST_F(KDUIGameScreenStatus, ACounterShowingTheValueIsNotRewritten) {
   EXPECT_EQ(theGold->GetText(), "0100");
   EXPECT_EQ(theWood->GetText(), "7");
 }
+
+// ---- The research bar.
+
+struct ResearchBarCase {
+  const char* mName;
+  bool mNamed;        ///< the player's record names the building
+  bool mForeign;      ///< the building is another player's
+  int32_t mTimeLeft;  ///< ms of the 10000 ms research left (0: nothing in work)
+  int32_t mPercent;
+};
+
+class KDUIGameScreenResearchBar : public KDUIGameScreenStatus, public ::testing::WithParamInterface<ResearchBarCase> {
+ protected:
+  void TearDown() override {
+    mOwner->mResearchBuildingID = 0;
+    for (KDPlayer* thePlayer : {mOwner, mEnemy}) thePlayer->mTechTree.reset();
+    KDUIGameScreenStatus::TearDown();
+  }
+  std::deque<KDTechTreeNodeData> mData;
+};
+
+TEST_P(KDUIGameScreenResearchBar, ShowsTheRemainingPartOfTheNamedBuildingsWork) {
+  const ResearchBarCase& theCase = GetParam();
+  auto* theBar = Add<UIStatusBar>(25, {280, 4, 150, 12});
+  theBar->SetValue(77);
+  KDPlayer* const theOwner = theCase.mForeign ? mEnemy : mOwner;
+  KDTestGiveTree(theOwner);
+  KDTestAddTechItem(mData, theOwner, 1001, 0, {}, 10000, 0);
+  KDComplexUnit* theBuilding = Placed(MakeClass(60, 2), 10, 10, theOwner);
+  theBuilding->mIsComplete = 1;
+  theBuilding->mResearchItem = theCase.mTimeLeft > 0 ? 1001 : kkdNoTechnology;
+  theBuilding->mProductionTimeLeft = theCase.mTimeLeft;
+  if (theCase.mNamed) mOwner->mResearchBuildingID = theBuilding->mUnitID;
+  mForm->RefreshStatusArea();
+  EXPECT_EQ(theBar->GetValue(), theCase.mPercent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buildings, KDUIGameScreenResearchBar,
+                         ::testing::Values(ResearchBarCase{"AQuarterLeftRoundsDown", true, false, 2599, 25},
+                                           ResearchBarCase{"JustBegun", true, false, 10000, 100},
+                                           ResearchBarCase{"NothingInWork", true, false, 0, 0},
+                                           ResearchBarCase{"NoBuildingNamed", false, false, 5000, 0},
+                                           ResearchBarCase{"AnotherPlayersBuilding", true, true, 5000, 0}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 struct PopulationCase {
   const char* mName;

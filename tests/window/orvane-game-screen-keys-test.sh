@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The game screen's keys as a person presses them, through the window
+# system and SDL, in a single-player random-map game under a virtual X
+# server: the town-centre key selects and centres, Ctrl+1 saves that
+# selection, a click on open ground clears it and 1 twice recalls the group;
+# keypad plus raises the speed; the flare key enters pointer mode 18 and
+# Escape leaves it; the left and the right Shift key each enter and leave
+# Shift mode; F6 turns the camera with its notice; Pause holds the game.
+# The message log (ORVANE_MESSAGE_LOG) must show the orders in that order,
+# the interface log the centring and mode 18 entered and left, and the
+# shot the paused notice, the resource and population labels and the F6
+# notice in the message column; a second shot after Pause again and the
+# notice's 10 s shows neither notice.
+# Usage: orvane-game-screen-keys-test.sh <folder of orvane> <input script>
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$1"
+script="$2"
+log=orvane-game-screen-keys-test.log
+cue=orvane-game-screen-keys.cue
+config=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
+  rm -rf "$config"; rm -f "$cue" KD[0-9][0-9][0-9].bmp
+}
+cleanup
+trap cleanup EXIT
+fail() { echo "$1"; cat "$log"; exit 1; }
+# A settings folder of the test's own, whose stored display settings skip
+# the hardware check: the plainest settings it picks for a software
+# renderer lock the camera's view, and a locked view turns without notice.
+export XDG_CONFIG_HOME="$config"
+mkdir -p "$config/orvane"
+printf '%s\n' 'orvane-registry	1' 'key	Software' 'key	Software\\Corvanta' 'key	Software\\Corvanta\\Orvane' \
+  'dword	Need To Auto-Detect Settings	0' 'dword	System RAM Size	4294967295' 'dword	Graphics Device ID	0' \
+  'dword	Graphics Quality	50' 'dword	Model Detail	0' >"$config/orvane/registry.txt"
+export ORVANE_MESSAGE_LOG=1
+
+./orvane -inputscript "$script" >"$log" 2>&1 &
+pid=$!
+for _ in $(seq 1 900); do
+  grep -q "KDUserInterface: the game begins" "$log" && break
+  kill -0 "$pid" 2>/dev/null || fail "orvane ended before the game began"
+  sleep 0.2
+done
+grep -q "KDUserInterface: the game begins" "$log" || fail "the game did not begin"
+sleep 3
+window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1 || true)
+[ -n "$window" ] || fail "no window"
+xdotool windowfocus --sync "$window" || true
+press() { xdotool key --delay 80 "$@"; sleep 0.8; }
+shots=0
+shoot() {
+  xdotool key Print
+  local shot
+  shot=$(printf 'KD%03d.bmp' "$shots")
+  for _ in $(seq 1 100); do
+    [ -f "$shot" ] && [ "$(stat -c %s "$shot")" -gt 54 ] && break
+    sleep 0.1
+  done
+  [ -f "$shot" ] || fail "Print took no $shot"
+  shots=$((shots + 1))
+  sleep 0.5
+}
+press h
+press ctrl+1
+xdotool mousemove 150 250 click 1
+sleep 0.8
+# Within the double-press time: a recall, then a recall that centres.
+xdotool key --delay 150 1 1
+sleep 0.8
+press KP_Add
+press alt+f
+press Escape
+# The right Shift key by its key code (62 in the virtual server's standard
+# layout): by name the tool would hold the left one with it.
+press Shift_L
+press 62
+press F6
+press Pause
+shoot
+press Pause
+sleep 11
+shoot
+touch "$cue"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "orvane ended with $status"
+grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
+
+# The orders in the order the keys gave them, as every machine runs them.
+orders=$(grep -o "KDPhysics: message [0-9]* [A-Za-z]*" "$log" | awk '{ print $3 }' | tr '\n' ' ')
+echo "orders: $orders"
+echo " $orders" | grep -Eq " 72 131 75 132 132 132 .*95 " || fail "the selection, group and speed orders are missing or out of order"
+echo " $orders" | grep -Eq " 136 137 136 137 " || fail "the two Shift keys did not each enter and leave Shift mode"
+grep -q "KDMGameSpeed from player" "$log" || fail "no KDMGameSpeed"
+grep -q "KDUIEHKUnitSelection: the camera centres on unit" "$log" || fail "the town-centre key did not centre the camera"
+entered=$(grep -n "KDUIFMainGame: pointer mode 18 (was 0)" "$log" | head -1 | cut -d: -f1)
+left=$(grep -n "KDUIFMainGame: pointer mode 0 (was 18)" "$log" | head -1 | cut -d: -f1)
+[ -n "$entered" ] && [ -n "$left" ] && [ "$left" -gt "$entered" ] || fail "mode 18 was not entered and then left"
+grep -m1 "its map is" "$log" || true
+
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the status and the notices"
+from screenshots import load, pixels
+held, running = load("KD000.bmp"), load("KD001.bmp")
+s = held[0] / 800.0
+def box(x, y, w, h):
+    return int(x * s), int(y * s), int(w * s), int(h * s)
+def light(shot, rect):
+    # The labels' letters: pale in every channel, unlike the sand, the
+    # water and the panels they lie on.
+    return sum(min(p) > 190 for p in pixels(shot, *rect))
+resources = box(4, 2, 218, 16)      # the five resource buttons
+population = box(224, 4, 46, 14)    # label 24
+paused = box(250, 150, 300, 20)     # label 13
+column = box(170, 504, 460, 28)     # the two newest lines of the message column
+counts = {name: (light(held, rect), light(running, rect)) for name, rect in
+          (("resources", resources), ("population", population), ("paused", paused), ("F6 notice", column))}
+print(counts)
+assert counts["resources"][0] > 40, ("no resource counts", counts)
+# "0/0" in the small font over the dark sky: a few pale points.
+assert counts["population"][0] >= 3, ("no population label", counts)
+assert counts["paused"][0] > counts["paused"][1] + 60, ("no paused notice, or it stayed", counts)
+assert counts["F6 notice"][0] > counts["F6 notice"][1] + 40, ("no F6 notice, or it stayed", counts)
+PY
+echo "1 passed, 0 failed"
