@@ -83,7 +83,9 @@ enum KDInterfacePostID : uint32_t {
   kkdipUpdateCountdownTimer = 1018,  ///< the scenario's countdown: mA time (ms), mB kind
   kkdipCancelCountdownTimer = 1117,
   kkdipJoinConnected = 1119,  ///< the connection to the host is made: the lobby opens
-  kkdipJoinFailed = 1120,     ///< no connection to the host: mA the string shown, 0 none
+  /// No connection to the host, or the host refused this machine: mA the
+  /// string shown (0 none), mText and mText2 its arguments.
+  kkdipJoinFailed = 1120,
 };
 
 /// Shown when the host a player joins cannot be reached.

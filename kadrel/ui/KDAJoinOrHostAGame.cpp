@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/ui/UIForm.h"
+#include "engine/ui/UIManager.h"
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDNetworkGame.h"
@@ -140,11 +142,21 @@ void KDAJoinOutcome::Perform() {
       KDUIEWaitForServerClose();
       if (dynamic_cast<KDClient*>(gCommunications) != nullptr) OpenLobby(0);
       return;
-    case kFailed:
+    case kFailed: {
       KDUIEWaitForServerClose();
+      // A refused machine leaves the lobby it opened on connecting.
+      UIForm* const theTop = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+      if (theTop != nullptr && theTop->GetID() == kkduiLobbyForm) gUIManager->Pop(true);
       // Back to a machine of its own, ready for the next try.
       if (dynamic_cast<KDClient*>(gCommunications) != nullptr) KDEndNetworkGame();
-      if (mStringID != 0) ShowRefusal(KDGetString(mStringID).ToUTF8());
+      if (mStringID == 0) return;
+      std::string theText = KDGetString(mStringID).ToUTF8();
+      for (const UWideString* theArgument : {&mFirst, &mSecond}) {
+        const size_t theAt = theText.find("%s");
+        if (theAt != std::string::npos) theText.replace(theAt, 2, theArgument->ToUTF8());
+      }
+      ShowRefusal(theText);
       return;
+    }
   }
 }
