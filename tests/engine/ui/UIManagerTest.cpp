@@ -17,6 +17,7 @@
 #include "engine/ui/UIFormDatabase.h"
 #include "engine/ui/UILayoutUtility.h"
 #include "engine/ui/UIManager.h"
+#include "engine/ui/UIRadioButton.h"
 #include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIEPolledEvent.h"
 #include "engine/ui/UIMarkup.h"
@@ -37,12 +38,20 @@ TEST(UIFormDatabase, TheSampleFormsHoldWhatTheGameLooksFor) {
   ASSERT_EQ(theRecords.count(12), 1u);
   const UIFormRecord& theLoading = theRecords.at(23);
   std::set<uint32_t> theIDs;
+  std::map<uint32_t, float> theLefts;
   for (const UIControlRecord& theControl : theLoading.mControls) {
     if (theControl.mType == kuictStatusBar) theIDs.insert(theControl.mID);
+    theLefts[theControl.mID] = theControl.mRectangle.mLeft;
     if (theControl.mID == 3) EXPECT_EQ(theControl.mType, kuictTextLabel);
   }
   EXPECT_EQ(theIDs.count(2), 1u);
-  for (uint32_t theBar = 20; theBar <= 51; ++theBar) EXPECT_EQ(theIDs.count(theBar), 1u) << "bar " << theBar;
+  // A loaded game's rows (20 to 35), a new game's players in two columns
+  // of four (36 to 39 on the left, 40 to 43 on the right).
+  for (uint32_t theBar = 20; theBar <= 43; ++theBar) EXPECT_EQ(theIDs.count(theBar), 1u) << "bar " << theBar;
+  for (uint32_t theRow = 0; theRow < 4; ++theRow) {
+    EXPECT_LT(theLefts[36 + theRow], theLefts[40 + theRow]) << "row " << theRow;
+    EXPECT_EQ(theLefts[36 + theRow], theLefts[36]) << "row " << theRow;
+  }
   std::set<uint32_t> theTypes;
   for (const UIControlRecord& theControl : theRecords.at(90).mControls) theTypes.insert(theControl.mType);
   for (uint32_t theType = kuictButton; theType <= kuictPicture; ++theType) {
@@ -290,6 +299,36 @@ TEST(UIControls, RightReleaseFiresItsOwnTriggerAndADisabledBoxIgnoresClicks) {
   theForm->MouseDown({10, 110}, 0);
   theForm->MouseUp({10, 110}, 0);
   EXPECT_TRUE(theBox->GetChecked());
+}
+
+TEST(UIControls, RadioButtonsOfTheDatabaseCheckOneOfTheirGroupAtATime) {
+  UIManager theManager{nullptr, nullptr, 800, 600, nullptr, 0};
+  ASSERT_EQ(theManager.LoadDatabaseText(R"(<forms>
+    <form id="1" name="Radios">
+      <control type="radio" id="1" rect="0 0 20 20" radiogroup="1"/>
+      <control type="radio" id="2" rect="0 40 20 20" radiogroup="1"/>
+      <control type="radio" id="3" rect="0 80 20 20" radiogroup="2"/>
+    </form>
+  </forms>)"),
+            keseOK);
+  UIForm* const theForm = theManager.GetFormByID(1);
+  theManager.Push(theForm, true);
+  const auto Checked = [theForm] {
+    std::string theChecked;
+    for (uint32_t theID : {1u, 2u, 3u}) theChecked += theForm->GetControl<UIRadioButton>(theID)->GetChecked() ? '1' : '0';
+    return theChecked;
+  };
+  struct Click {
+    float mY;
+    const char* mChecked;
+  };
+  // The second of group 1, the third alone in group 2, the first of group
+  // 1, and the first again (a click on a checked button leaves it checked).
+  for (const Click& theClick : {Click{50, "010"}, Click{90, "011"}, Click{10, "101"}, Click{10, "101"}}) {
+    theForm->MouseDown({10, theClick.mY}, 0);
+    theForm->MouseUp({10, theClick.mY}, 0);
+    EXPECT_EQ(Checked(), theClick.mChecked) << theClick.mY;
+  }
 }
 
 /// Writes what it ran for into a shared log.
