@@ -573,6 +573,16 @@ TEST(UIMarkup, ColoursAlignmentAndDefault) {
   EXPECT_TRUE(theLines[1].mAlignRight);
   EXPECT_EQ(UIMarkup::StripMarkup("/r1/g2/b3#Hi/fd there"), "Hi there");
   EXPECT_EQ(theLines[1].mSpans[0].mText, "right/r300/g0/b0#x") << "a channel past 255 is text";
+  // A summary line: the name on the left, the value from "/ar" on the right.
+  const auto theSummary = UIMarkup::Parse("/alMap:/arCaspian Sea\n/alUnits:/ar/r255/g0/b0#450", kWhite);
+  ASSERT_EQ(theSummary.size(), 2u);
+  for (const UIMarkupLine& theLine : theSummary) {
+    EXPECT_FALSE(theLine.mAlignRight);
+    EXPECT_EQ(theLine.mRightFrom, 1u);
+  }
+  EXPECT_EQ(theSummary[0].mSpans, (std::vector<UIMarkupSpan>{{"Map:", kWhite}, {"Caspian Sea", kWhite}}));
+  EXPECT_EQ(theSummary[1].mSpans, (std::vector<UIMarkupSpan>{{"Units:", kWhite}, {"450", UIColour{1, 0, 0, 1}}}));
+  EXPECT_EQ(theLines[0].mRightFrom, static_cast<size_t>(-1));
 }
 
 TEST(UIMarkup, StyleBitsLastUntilTheDefault) {
