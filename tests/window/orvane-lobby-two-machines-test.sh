@@ -21,8 +21,10 @@ shift
 game="$(cd "$1" && pwd)"
 work="$(mktemp -d /tmp/orvane-lobby-XXXXXX)"
 pids=()
+# Each machine runs in a process group of its own, ended whole, so that a
+# failed run leaves no program behind.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
   [ -n "${ORVANE_KEEP_RUN:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,10 +40,15 @@ sed "s|@|$cues/|" "$3" >"$work/join.script"
 # The host listens on a port no one else holds; the joining machine looks
 # for it there.
 port=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+# A machine's home, settings and runtime folder are its own: the program
+# lets one copy run per runtime folder.
 run() {
   local side="$1"
-  (set +e; cd "$work/$side" && HOME="$work/$side" XDG_CONFIG_HOME="$work/$side/config" ORVANE_GAME_PORT="$port" \
-     timeout 240 "$xvfb" -a -s "-screen 0 1024x768x24" "$work/$side/game/orvane" -inputscript "$work/$side.script" >"$work/$side.log" 2>&1; echo $? >"$work/$side.status") &
+  mkdir -p "$work/$side/runtime"
+  chmod 700 "$work/$side/runtime"
+  setsid bash -c 'cd "$1/$2" && HOME="$1/$2" XDG_CONFIG_HOME="$1/$2/config" XDG_RUNTIME_DIR="$1/$2/runtime" \
+    ORVANE_GAME_PORT="$3" timeout 240 "$4" -a -s "-screen 0 1024x768x24" "$1/$2/game/orvane" \
+    -inputscript "$1/$2.script" >"$1/$2.log" 2>&1; echo $? >"$1/$2.status"' run "$work" "$side" "$port" "$xvfb" &
   pids+=($!)
 }
 fail() {
