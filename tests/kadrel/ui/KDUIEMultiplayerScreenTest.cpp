@@ -54,7 +54,7 @@ TEST(KDIsJoinAddress, ClassicDottedForms) {
 
 constexpr uint32_t kMultiplayerForm = 30, kWaitForm = 42, kLobbyForm = 26;
 constexpr uint32_t kJoinListRadio = 3, kAddressRadio = 4, kHostRadio = 5, kOnlineButton = 2, kStartButton = 10,
-                   kGameName = 13, kAddress = 18, kPlayerName = 30;
+                   kGameName = 13, kShowAddress = 16, kAddress = 18, kPlayerName = 30;
 
 /// A loopback listener that never accepts: the system completes the first
 /// connections into its queue; with inQueueFull, that queue is filled first,
@@ -187,6 +187,12 @@ TEST_F(KDMultiplayerScreenTest, TheRadioButtonsShowOnePageAtATime) {
       EXPECT_EQ(Screen().GetControl<UIRadioButton>(theOther)->GetChecked(), theOther == theCase.mRadio);
     }
   }
+}
+
+TEST_F(KDMultiplayerScreenTest, TheMachinesAddressIsOneAnotherMachineCanJoin) {
+  Press(kMultiplayerForm, kShowAddress);
+  Settle();
+  EXPECT_TRUE(KDIsJoinAddress(Shown())) << "\"" << Shown() << "\"";
 }
 
 TEST_F(KDMultiplayerScreenTest, TheHostPageHostsOnTheGamePortAndOpensTheLobbyAsHost) {
