@@ -68,7 +68,7 @@ class KDTestListener {
     theAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t theLength = sizeof theAddress;
     if (::bind(mSocket, reinterpret_cast<sockaddr*>(&theAddress), sizeof theAddress) != 0 ||
-        ::listen(mSocket, 0) != 0 ||
+        ::listen(mSocket, inQueueFull ? 0 : 8) != 0 ||
         ::getsockname(mSocket, reinterpret_cast<sockaddr*>(&theAddress), &theLength) != 0) {
       return;
     }
@@ -105,6 +105,12 @@ class KDMultiplayerScreenTest : public KDUIManagerFixture {
     ASSERT_EQ(URegistry::SetFolders((mFolder / "user").string(), (mFolder / "machine").string()), keseOK);
     gResource = &mStrings;
     for (uint32_t theID : {kkdmpBadAddressString, kkdsJoinUnreachable, 30226u, 30227u}) {
+      mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+    }
+    for (uint32_t theID : {10008u}) {
+      mStrings.SetString(theID, UWideString("host %s, here %s"));
+    }
+    for (uint32_t theID : {10001u}) {
       mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
     }
     mPort = TestFreeLoopbackPort();
@@ -222,6 +228,30 @@ TEST_F(KDMultiplayerScreenTest, AJoinWaitsBehindTheWaitingFormThenOpensTheLobbyA
   EXPECT_NE(dynamic_cast<KDClient*>(gCommunications), nullptr);
   EXPECT_NE(Top(), kWaitForm) << "the waiting form went once the host answered";
   EXPECT_EQ(gPreferences.GetData().mPlayerName.ToUTF8(), "Bravo");
+}
+
+TEST_F(KDMultiplayerScreenTest, AHostsRefusalClosesTheLobbyAndSaysWhy) {
+  KDTestListener theHost(false);
+  ASSERT_NE(theHost.GetPort(), 0);
+  ::setenv("ORVANE_GAME_PORT", std::to_string(theHost.GetPort()).c_str(), 1);
+  struct Case {
+    int32_t mString;
+    const char* mShown;
+  };
+  for (const Case& theCase : {Case{10001, "<10001>"}, Case{10008, "host 1.0, here 1.1"}}) {
+    while (Top() != 12) gUIManager->Pop(true);
+    Open();  // a fresh start button, with no pause running
+    Join("127.0.0.1", [this] { return !Lobby().empty(); });
+    ASSERT_NE(dynamic_cast<KDClient*>(gCommunications), nullptr);
+    mLobby.clear();
+    gUIManager->Push(Form(kLobbyForm), true);  // as the lobby's opening does
+    // The host's answer, as the client reports it.
+    gCommunications->PostToInterface({kkdipJoinFailed, theCase.mString, 0, UWideString("1.0"), UWideString("1.1")});
+    Await([this] { return !Shown().empty(); });
+    EXPECT_EQ(Shown(), theCase.mShown);
+    EXPECT_FALSE(gUIManager->IsFormVisible(kLobbyForm)) << theCase.mString;
+    EXPECT_EQ(dynamic_cast<KDClient*>(gCommunications), nullptr) << theCase.mString;
+  }
 }
 
 TEST_F(KDMultiplayerScreenTest, AJoinThatReachesNoOneSaysSoAndLeavesTheMachineOnItsOwn) {
