@@ -17,6 +17,10 @@ class NEProtocol {
   /// address, or a host name) and inPort. Fails on an empty datagram, a
   /// port 0, an address that does not resolve or a send that does not go.
   ESResult SendSingle(const std::string& inAddress, uint16_t inPort, const void* inData, uint32_t inSize);
+  /// The dotted IPv4 address of the machine's network adapter inAdapter,
+  /// counting the adapters that are up and not loopback from 0 in the
+  /// system's order; the loopback address when there is no such adapter.
+  std::string GetLocalAddressText(int32_t inAdapter) const;
 
  private:
   NEProtocol() = default;

@@ -28,38 +28,97 @@ bool NESynchronousClient::IsBareFileName(const std::string& inName) {
   return inName.find("..") == std::string::npos;
 }
 
-ESResult NESynchronousClient::Connect(const std::string& inHost, uint16_t inPort,
-                                      const NEMClientConnectionRequest& inRequest, const std::string& inPassword) {
-  asio::error_code theError;
-  asio::ip::tcp::socket theSocket(mContext->mIO);
-  const auto theAddress = asio::ip::make_address(inHost, theError);
-  if (theError) return keseInvalidName;
-  theSocket.connect(asio::ip::tcp::endpoint(theAddress, inPort), theError);
-  if (theError) return keseOpenFailed;
+struct NESynchronousClient::PendingConnect {
+  explicit PendingConnect(asio::io_context& inIO) : mSocket(inIO) {}
+  asio::ip::tcp::socket mSocket;
+};
+
+void NESynchronousClient::KeepRequest(const NEMClientConnectionRequest& inRequest, const std::string& inPassword) {
   mRequest.mName = inRequest.mName;
   mRequest.mVersion = inRequest.mVersion;
   mRequest.mDataChecksum = inRequest.mDataChecksum;
   mRequest.mOnlineValues = inRequest.mOnlineValues;
   mPassword = inPassword;
-  mConnection = std::make_shared<NEConnection>(std::move(theSocket));
+}
+
+void NESynchronousClient::TakeConnection(PendingConnect& inPending) {
+  mConnection = std::make_shared<NEConnection>(std::move(inPending.mSocket));
   mConnected = true;
   mLeaving = false;
+}
+
+void NESynchronousClient::StartReading() {
+  mConnection->Start(
+      [this](const uint8_t* inData, uint32_t inSize) {
+        bool theKeep = true;
+        OnFrame(inData, inSize, theKeep);
+        return theKeep;
+      },
+      [this] {
+        mConnected = false;
+        if (mTransferFile != nullptr) EndTransfer(false);
+        // Losing the host is the drop of player 254.
+        if (!mLeaving) ReportPlayerDropped(kNEAddressServer, 0, 0, 0);
+      });
+}
+
+ESResult NESynchronousClient::Connect(const std::string& inHost, uint16_t inPort,
+                                      const NEMClientConnectionRequest& inRequest, const std::string& inPassword) {
+  asio::error_code theError;
+  auto thePending = std::make_shared<PendingConnect>(mContext->mIO);
+  const auto theAddress = asio::ip::make_address(inHost, theError);
+  if (theError) return keseInvalidName;
+  thePending->mSocket.connect(asio::ip::tcp::endpoint(theAddress, inPort), theError);
+  if (theError) return keseOpenFailed;
+  KeepRequest(inRequest, inPassword);
+  TakeConnection(*thePending);
   StartThreads();
-  RunOnNetworkThread([this] {
-    mConnection->Start(
-        [this](const uint8_t* inData, uint32_t inSize) {
-          bool theKeep = true;
-          OnFrame(inData, inSize, theKeep);
-          return theKeep;
-        },
-        [this] {
-          mConnected = false;
-          if (mTransferFile != nullptr) EndTransfer(false);
-          // Losing the host is the drop of player 254.
-          if (!mLeaving) ReportPlayerDropped(kNEAddressServer, 0, 0, 0);
+  RunOnNetworkThread([this] { StartReading(); });
+  return keseOK;
+}
+
+void NESynchronousClient::BeginConnect(const std::string& inHost, uint16_t inPort,
+                                       const NEMClientConnectionRequest& inRequest, const std::string& inPassword,
+                                       std::function<void(ESResult)> inDone) {
+  asio::error_code theError;
+  const auto theAddress = asio::ip::make_address(inHost, theError);
+  KeepRequest(inRequest, inPassword);
+  StartThreads();
+  if (theError) {
+    RunOnNetworkThread([theDone = std::move(inDone)] { theDone(keseInvalidName); });
+    return;
+  }
+  auto thePending = std::make_shared<PendingConnect>(mContext->mIO);
+  const asio::ip::tcp::endpoint theEndpoint(theAddress, inPort);
+  RunOnNetworkThread([this, thePending, theEndpoint, theDone = std::move(inDone)]() mutable {
+    mPending = thePending;
+    thePending->mSocket.async_connect(
+        theEndpoint, [this, thePending, theDone = std::move(theDone)](const asio::error_code& inError) {
+          // Given up while connecting: the socket was closed, or another
+          // connection took its place.
+          const bool theGivenUp = mPending != thePending || inError == asio::error::operation_aborted;
+          if (mPending == thePending) mPending.reset();
+          if (theGivenUp) {
+            theDone(keseFailed);
+          } else if (inError) {
+            theDone(keseOpenFailed);
+          } else {
+            TakeConnection(*thePending);
+            StartReading();
+            theDone(keseOK);
+          }
         });
   });
-  return keseOK;
+}
+
+void NESynchronousClient::CancelConnect() {
+  if (!GetThreadsRunning()) return;
+  RunOnNetworkThread([this] {
+    if (mPending == nullptr) return;
+    asio::error_code theError;
+    mPending->mSocket.close(theError);
+    mPending.reset();
+  });
 }
 
 void NESynchronousClient::Disconnect() {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,15 @@ class NESynchronousClient : public NESynchronousBase {
   /// the proof for inPassword. Starts the thread.
   ESResult Connect(const std::string& inHost, uint16_t inPort, const NEMClientConnectionRequest& inRequest,
                    const std::string& inPassword);
+  /// As Connect, without waiting: the connection is made on the network
+  /// thread, which then calls inDone with keseOK (connected, the request
+  /// goes as Connect sends it), keseOpenFailed (no connection) or
+  /// keseFailed (given up by CancelConnect). A malformed host gives
+  /// keseInvalidName there too.
+  void BeginConnect(const std::string& inHost, uint16_t inPort, const NEMClientConnectionRequest& inRequest,
+                    const std::string& inPassword, std::function<void(ESResult)> inDone);
+  /// Gives up a connection BeginConnect is still making.
+  void CancelConnect();
   /// Ends the connection without a drop report.
   void Disconnect();
   void DisconnectFromXfer();
@@ -52,8 +62,17 @@ class NESynchronousClient : public NESynchronousBase {
   void OnFrame(const uint8_t* inData, uint32_t inSize, bool& outKeep);
   void OnChunk(const NEMXferChunk& inChunk);
   void EndTransfer(bool inComplete);
+  /// Takes inRequest and inPassword for the host's challenge.
+  void KeepRequest(const NEMClientConnectionRequest& inRequest, const std::string& inPassword);
+  struct PendingConnect;
+  /// Makes the connected socket of inPending the connection to the host.
+  void TakeConnection(PendingConnect& inPending);
+  /// Begins reading from the host (network thread).
+  void StartReading();
 
   std::shared_ptr<NEConnection> mConnection;
+  /// The connection BeginConnect is making (network thread).
+  std::shared_ptr<PendingConnect> mPending;
   std::atomic<bool> mConnected{false};
   std::atomic<bool> mLeaving{false};
   std::atomic<uint8_t> mOwnID{0};

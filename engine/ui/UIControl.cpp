@@ -82,12 +82,20 @@ void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, cons
   const float theLineHeight = static_cast<float>(mPixelHeight) + 2.0f;
   float theY = inRectangle.mTop;
   for (const UIMarkupLine& theLine : UIMarkup::Parse(inText, mColour)) {
+    const auto SpanWidth = [&](const UIMarkupSpan& inSpan) {
+      return inSpan.mPicture.empty() ? EstimateWidth(inSpan.mText, mPixelHeight) : theLineHeight;
+    };
     float theWidth = 0.0f;
-    for (const UIMarkupSpan& theSpan : theLine.mSpans) {
-      theWidth += theSpan.mPicture.empty() ? EstimateWidth(theSpan.mText, mPixelHeight) : theLineHeight;
-    }
+    for (const UIMarkupSpan& theSpan : theLine.mSpans) theWidth += SpanWidth(theSpan);
     float theX = theLine.mAlignRight ? inRectangle.mLeft + inRectangle.mWidth - theWidth : inRectangle.mLeft;
-    for (const UIMarkupSpan& theSpan : theLine.mSpans) {
+    for (size_t s = 0; s < theLine.mSpans.size(); ++s) {
+      const UIMarkupSpan& theSpan = theLine.mSpans[s];
+      if (s == theLine.mRightFrom) {
+        // The rest of the line ends at the right edge.
+        float theRest = 0.0f;
+        for (size_t r = s; r < theLine.mSpans.size(); ++r) theRest += SpanWidth(theLine.mSpans[r]);
+        theX = std::max(theX, inRectangle.mLeft + inRectangle.mWidth - theRest);
+      }
       if (theSpan.mColumn >= 0) theX = inRectangle.mLeft + inRectangle.mWidth * static_cast<float>(theSpan.mColumn) / 100.0f;
       if (theSpan.mBlink && !mTextShownLit) {
         // Dark half of a blink: the span's place stays, so nothing beside it moves.

@@ -71,6 +71,7 @@ struct UIControlRecord {
   float mScale = 0.0f;                       ///< animated controls: model scale (used above 0)
   float mYaw = 0.0f;                         ///< animated controls: model yaw, radians
   uint32_t mEntityGroup = 0;                 ///< 0: in no group, always live
+  uint32_t mRadioGroup = 0;                  ///< radio buttons: the group of which one is checked
 };
 
 class UIControl {

@@ -145,8 +145,13 @@ uint32_t UIForm::CountHotKeysOfGroup(uint32_t inGroup) const {
 }
 
 void UIForm::SetEntityGroupEnabled(uint32_t inGroup, bool inEnabled) {
+  if (GetEntityGroupEnabled(inGroup) == inEnabled) return;
   std::erase(mEnabledEntityGroups, inGroup);
   if (inEnabled) mEnabledEntityGroups.push_back(inGroup);
+  // The group's controls appear or leave the screen.
+  for (const auto& theControl : mControls) {
+    if (theControl->GetEntityGroup() == inGroup) MarkDirty(theControl->GetRectangle());
+  }
 }
 
 bool UIForm::GetEntityGroupEnabled(uint32_t inGroup) const {

@@ -3,6 +3,7 @@
 
 #include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIFileListBox.h"
+#include "engine/ui/UIRadioButton.h"
 #include "engine/ui/UISlider.h"
 
 #include <pugixml.hpp>
@@ -123,7 +124,7 @@ uint32_t ReadControlType(const pugi::xml_node& inNode) {
       {"button", kuictButton},     {"label", kuictTextLabel},      {"edit", kuictEditBox},
       {"statusbar", kuictStatusBar}, {"checkbox", kuictCheckBox},  {"combobox", kuictComboBox},
       {"listbox", kuictListBox},   {"picture", kuictPicture},      {"filelist", kuictFileListBox},
-      {"slider", kuictSlider},     {"blinkingbutton", kuictBlinkingButton}};
+      {"slider", kuictSlider},     {"blinkingbutton", kuictBlinkingButton}, {"radio", kuictRadioButton}};
   const std::string theType = inNode.attribute("type").value();
   for (const auto& [theName, theValue] : kTypes) {
     if (theType == theName) return theValue;
@@ -169,6 +170,7 @@ UIControlRecord ReadControl(const pugi::xml_node& inNode) {
   if (inNode.attribute("scale")) theRecord.mScale = ReadFloats(inNode, "scale", 1, 0.0f, 100.0f)[0];
   if (inNode.attribute("yaw")) theRecord.mYaw = ReadFloats(inNode, "yaw", 1, -7.0f, 7.0f)[0];
   theRecord.mEntityGroup = ReadUnsigned(inNode, "group", 0, 255);
+  theRecord.mRadioGroup = ReadUnsigned(inNode, "radiogroup", 0, 255);
   for (const pugi::xml_node& theChild : inNode.children()) {
     const std::string theName = theChild.name();
     if (theName == "line") {

@@ -13,6 +13,7 @@
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIFileListBox.h"
+#include "engine/ui/UIRadioButton.h"
 #include "engine/ui/UISlider.h"
 #include "engine/ui/UIFormDatabase.h"
 #include "engine/ui/UIMarkup.h"
@@ -185,6 +186,7 @@ UIControl* UIManager::CreateControl(UIForm* inForm, const UIControlRecord& inRec
     case kuictEditBox: return new UIEditBox(inForm, inRecord, theRectangle);
     case kuictStatusBar: return new UIStatusBar(inForm, inRecord, theRectangle);
     case kuictCheckBox: return new UICheckBox(inForm, inRecord, theRectangle);
+    case kuictRadioButton: return new UIRadioButton(inForm, inRecord, theRectangle, inRecord.mRadioGroup);
     case kuictComboBox: return new UIComboBox(inForm, inRecord, theRectangle);
     case kuictListBox: return new UIListBox(inForm, inRecord, theRectangle);
     case kuictPicture: return new UIPicture(inForm, inRecord, theRectangle);

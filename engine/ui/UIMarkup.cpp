@@ -112,7 +112,17 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         continue;
       }
       if (inText.compare(i, 3, "/ar") == 0) {
-        theLines.back().mAlignRight = true;
+        Flush();
+        UIMarkupLine& theLine = theLines.back();
+        if (theLine.mSpans.empty()) {
+          theLine.mAlignRight = true;
+        } else {
+          theLine.mRightFrom = theLine.mSpans.size();
+        }
+        i += 3;
+        continue;
+      }
+      if (inText.compare(i, 3, "/al") == 0) {
         i += 3;
         continue;
       }

@@ -1,6 +1,8 @@
 // The text markup of labels and buttons: "/r255/g0/b0#" sets the colour (0 to
 // 255 a channel), "/fd" goes back to the control's own colour, "/ar"
-// aligns the line to the right, "/t[name]" shows the picture name inline
+// aligns the line to the right (after text on the line: what follows it,
+// so that "/alName:/arValue" puts the name left and the value right; "/al"
+// is the left alignment lines have anyway), "/t[name]" shows the picture name inline
 // (one line high), "/coN#" starts what follows N percent of the width in
 // (a column of lined-up texts) and "/sN#" gives what follows the font style
 // bits N until "/fd"; "/bk" makes what follows blink until "/fd";
@@ -28,6 +30,9 @@ struct UIMarkupSpan {
 struct UIMarkupLine {
   std::vector<UIMarkupSpan> mSpans;
   bool mAlignRight = false;
+  /// The first span aligned to the right when "/ar" came after text on the
+  /// line; the spans before it stay left. mSpans.size() when none.
+  size_t mRightFrom = static_cast<size_t>(-1);
 };
 
 class UIMarkup {

@@ -7,6 +7,10 @@
 
 #include "engine/ui/UIControl.h"
 
+/// The form database's control type of radio buttons ("radio", with its
+/// "radiogroup").
+inline constexpr uint32_t kuictRadioButton = 12;
+
 class UIRadioButton : public UICheckBox {
  public:
   UIRadioButton(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle, uint32_t inGroup)

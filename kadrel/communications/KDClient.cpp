@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDMSetupMessages.h"
@@ -62,18 +63,22 @@ void KDClient::HandleResponse(const NEMClientConnectionRequestResponse& inRespon
         mAdmittedSlot = inResponse.mSlot;
         gKDWatchOnly = 0;
         SetCurrentCommunicationsTick(inResponse.mCommunicationsTick);
+        ESDebugOut("KDClient: admitted to slot %u\n", unsigned{inResponse.mSlot});
         return;
       case kkdccInitialDataComplete:
         return;
-      case kkdccNameTaken: PostToInterface({kkdipMessageBox, 10001}); break;
-      case kkdccNoOpenSlot: PostToInterface({kkdipMessageBox, 10002}); break;
-      case kkdccVersionDiffers: PostToInterface({kkdipMessageBox, 10008, 0, theHostVersion, gVersionString}); break;
-      case kkdccDataDiffers: PostToInterface({kkdipMessageBox, 30445}); break;
-      case kkdccGameStarted: PostToInterface({kkdipMessageBox, 10065, 0, theHostVersion, gVersionString}); break;
-      case kkdccWrongPassword: PostToInterface({kkdipMessageBox, 30413, 0, theHostVersion, gVersionString}); break;
-      case kkdccNoSavedSlot: PostToInterface({kkdipMessageBox, 10090}); break;
+      // A refusal ends the join: the lobby goes and the reason is shown.
+      case kkdccNameTaken: PostToInterface({kkdipJoinFailed, 10001}); break;
+      case kkdccNoOpenSlot: PostToInterface({kkdipJoinFailed, 10002}); break;
+      case kkdccVersionDiffers: PostToInterface({kkdipJoinFailed, 10008, 0, theHostVersion, gVersionString}); break;
+      case kkdccDataDiffers: PostToInterface({kkdipJoinFailed, 30445}); break;
+      case kkdccGameStarted: PostToInterface({kkdipJoinFailed, 10065, 0, theHostVersion, gVersionString}); break;
+      case kkdccWrongPassword: PostToInterface({kkdipJoinFailed, 30413, 0, theHostVersion, gVersionString}); break;
+      case kkdccNoSavedSlot: PostToInterface({kkdipJoinFailed, 10090}); break;
       default: return;  // nothing else ends a connection not yet admitted
     }
+    // The host closing its end is no lost host: the refusal says it all.
+    mEnded = true;
     Disconnect();
     return;
   }

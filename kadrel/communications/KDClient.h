@@ -53,6 +53,9 @@ class KDClient : public NESynchronousClient, public KDCommunications {
   bool mMigrationNoticePending = true;
   bool mPendingEnd = false;
   std::atomic<bool> mHostLost{false};  ///< the lost-host event
+  /// Not 0 while the connection to the host is being made; the waiting
+  /// form's Cancel clears it.
+  std::atomic<int32_t> mPendingConnection{0};
 
  private:
   /// Sends the host this machine's online identity once admitted (online games only).

@@ -56,7 +56,7 @@ enum KDInterfacePostID : uint32_t {
   kkdipSlotChanged = 11,       ///< mA slot, mB field kind
   kkdipQuit = 18,
   kkdipEndOfGame = 25,
-  kkdipWaitForHost = 100,
+  kkdipWaitForHost = 100,     ///< a joining machine waits for its host: the waiting form opens
   kkdipOptionsChanged = 1000,
   kkdipLoad = 1001,            ///< the game loads (mA player count, mB seed)
   kkdipShowMainScreen = 1002,
@@ -82,7 +82,14 @@ enum KDInterfacePostID : uint32_t {
   kkdipGameMessage = 1017,
   kkdipUpdateCountdownTimer = 1018,  ///< the scenario's countdown: mA time (ms), mB kind
   kkdipCancelCountdownTimer = 1117,
+  kkdipJoinConnected = 1119,  ///< the connection to the host is made: the lobby opens
+  /// No connection to the host, or the host refused this machine: mA the
+  /// string shown (0 none), mText and mText2 its arguments.
+  kkdipJoinFailed = 1120,
 };
+
+/// Shown when the host a player joins cannot be reached.
+inline constexpr uint32_t kkdsJoinUnreachable = 39540;
 
 /// The field kind of a kkdipSlotChanged that brings a whole slot (a player
 /// seated, a slot reopened, a slot's full information): the lobby redraws

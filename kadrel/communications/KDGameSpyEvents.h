@@ -36,10 +36,6 @@ class KDUIEGSGALECancel : public KDGameSpyEvent {
  public:
   const char* GetClassName() const override { return "KDUIEGSGALECancel"; }
 };
-class KDUIELEWaitForServerOpen : public KDGameSpyEvent {
- public:
-  const char* GetClassName() const override { return "KDUIELEWaitForServerOpen"; }
-};
 
 /// Logs on: the screens' log-on step (form 48's button and Enter, and
 /// posted after an account is made).

@@ -27,6 +27,7 @@ void KDMStartLoading::Execute() {
   if (!KDIsFromHost(*this) || gCommunications == nullptr) return;
   // The synchronized generator never runs from 0.
   gCommunications->mSeed = mSeed == 0 ? 1 : mSeed;
+  ESDebugOut("KDMStartLoading: loading for %u players, seed %u\n", unsigned{mPlayerCount}, gCommunications->mSeed);
   if (gPhysicsThread != nullptr) gPhysicsThread->SeedRandom(gCommunications->mSeed);
   gCommunications->mPlayerCount = mPlayerCount;
   gCommunications->mGameRunning = mPlayerCount > 1;

@@ -94,6 +94,34 @@ KDClient* KDJoinNetworkGame(const std::string& inHost, uint16_t inPort, const UW
   return theClient;
 }
 
+KDClient* KDBeginJoiningNetworkGame(const std::string& inHost, uint16_t inPort, const UWideString& inName,
+                                    const std::string& inPassword, const std::string& inStartupDirectory) {
+  auto* theClient = new KDClient();
+  theClient->mStartupDirectory = inStartupDirectory;
+  Install(theClient, inName);
+  theClient->mPendingConnection = 1;
+  theClient->ReportConnectionState(1);
+  theClient->BeginConnect(inHost, inPort, MakeRequest(inName), inPassword, [theClient](ESResult inResult) {
+    // Only a connection still awaited reports; a given-up one ends quietly.
+    const bool theAwaited = theClient->mPendingConnection.exchange(0) != 0;
+    if (inResult == keseOK && theAwaited) {
+      theClient->PostToInterface({kkdipJoinConnected});
+      return;
+    }
+    // Reached just as the player gave up: the connection goes too.
+    if (inResult == keseOK) theClient->Disconnect();
+    theClient->PostToInterface({kkdipJoinFailed, theAwaited ? static_cast<int32_t>(kkdsJoinUnreachable) : 0});
+  });
+  return theClient;
+}
+
+bool KDGiveUpJoining() {
+  auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
+  if (theClient == nullptr || theClient->mPendingConnection.exchange(0) == 0) return false;
+  theClient->CancelConnect();
+  return true;
+}
+
 KDServer* KDTakeOverAsHost() {
   auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
   KDPlayer* const theLocal = gWorld.GetLocalPlayer();

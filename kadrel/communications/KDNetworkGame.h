@@ -28,6 +28,17 @@ KDServer* KDPlayBackRecordedGame(const std::string& inPath, const UWideString& i
 /// under inStartupDirectory. Null when no connection could be made.
 KDClient* KDJoinNetworkGame(const std::string& inHost, uint16_t inPort, const UWideString& inName,
                             const std::string& inPassword, const std::string& inStartupDirectory);
+/// Joins as KDJoinNetworkGame does without waiting for the connection: the
+/// client takes the machine's place at once, tells the interface that it
+/// waits for the host (the waiting form), and connects on its network
+/// thread; the outcome reaches the interface as kkdipJoinConnected or
+/// kkdipJoinFailed. The player may give the connection up meanwhile
+/// (KDGiveUpJoining).
+KDClient* KDBeginJoiningNetworkGame(const std::string& inHost, uint16_t inPort, const UWideString& inName,
+                                    const std::string& inPassword, const std::string& inStartupDirectory);
+/// Gives up the connection the machine's client is still making: true when
+/// one was under way (its failure then names no reason).
+bool KDGiveUpJoining();
 /// The running game's host was lost and this joining machine carries the
 /// game on as its host ("Migrated Server", on a port of its own): the
 /// client goes, the local player takes the host's id (254) and the old

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/ui/UIForm.h"
+#include "engine/ui/UIManager.h"
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDNetworkGame.h"
@@ -13,6 +15,7 @@
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDNetworkActions.h"
+#include "kadrel/ui/KDUIELEWaitForServer.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
 
@@ -119,14 +122,41 @@ void KDAJoinOrHostAGame::Perform() {
       uint16_t thePort = 0;
       // A failed connection ends the join quietly: the lobby shows nothing new.
       if (!KDSplitGameAddress(mAddress.ToUTF8(), theHost, thePort)) return;
-      if (KDJoinNetworkGame(theHost, thePort, mPlayerName, mPassword, StartupDirectory()) == nullptr) return;
       gPreferences.GetData().mPlayerName = mPlayerName;
-      OpenLobby(0);
+      // The lobby opens once the host is reached (KDAJoinOutcome); the
+      // waiting form shows meanwhile.
+      KDBeginJoiningNetworkGame(theHost, thePort, mPlayerName, mPassword, StartupDirectory());
       return;
     }
     default:
       // Games found on the local network are not listed by the engine yet.
       ESDebugOut("KDAJoinOrHostAGame: no game found on the local network to join\n");
       return;
+  }
+}
+
+void KDAJoinOutcome::Perform() {
+  switch (mOutcome) {
+    case kWaiting: KDUIEWaitForServerShow(); return;
+    case kConnected:
+      KDUIEWaitForServerClose();
+      if (dynamic_cast<KDClient*>(gCommunications) != nullptr) OpenLobby(0);
+      return;
+    case kFailed: {
+      KDUIEWaitForServerClose();
+      // A refused machine leaves the lobby it opened on connecting.
+      UIForm* const theTop = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+      if (theTop != nullptr && theTop->GetID() == kkduiLobbyForm) gUIManager->Pop(true);
+      // Back to a machine of its own, ready for the next try.
+      if (dynamic_cast<KDClient*>(gCommunications) != nullptr) KDEndNetworkGame();
+      if (mStringID == 0) return;
+      std::string theText = KDGetString(mStringID).ToUTF8();
+      for (const UWideString* theArgument : {&mFirst, &mSecond}) {
+        const size_t theAt = theText.find("%s");
+        if (theAt != std::string::npos) theText.replace(theAt, 2, theArgument->ToUTF8());
+      }
+      ShowRefusal(theText);
+      return;
+    }
   }
 }

@@ -42,5 +42,31 @@ class KDAJoinOrHostAGame : public KDAction {
   std::string mPassword;  ///< never logged; wiped by the destructor
 };
 
+/// What becomes of a join by address, as the joining machine's client
+/// reports it: it waits for its host (the waiting form opens), it reached
+/// the host (the waiting form closes and the lobby opens as the joining
+/// machine's), or it did not or was refused (the waiting form or the lobby
+/// closes, the machine is back on its own and inStringID, unless 0, says
+/// why, with inFirst and inSecond for its "%s").
+class KDAJoinOutcome : public KDAction {
+ public:
+  enum Outcome : int32_t { kWaiting, kConnected, kFailed };
+  explicit KDAJoinOutcome(Outcome inOutcome, uint32_t inStringID = 0, UWideString inFirst = {},
+                          UWideString inSecond = {})
+      : KDAction(false),
+        mOutcome(inOutcome),
+        mStringID(inStringID),
+        mFirst(std::move(inFirst)),
+        mSecond(std::move(inSecond)) {}
+  void Perform() override;
+  void Undo() override {}
+
+ private:
+  Outcome mOutcome;
+  uint32_t mStringID;
+  UWideString mFirst;
+  UWideString mSecond;
+};
+
 /// Splits "host[:port]"; false when the port is not a number from 1 to 65535.
 bool KDSplitGameAddress(const std::string& inAddress, std::string& outHost, uint16_t& outPort);

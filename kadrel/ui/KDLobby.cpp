@@ -21,6 +21,7 @@
 #include "kadrel/communications/KDMCameraMessages.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMSetupMessages.h"
+#include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDGlobals.h"
@@ -33,6 +34,7 @@
 #include "kadrel/ui/KDLobbyOptions.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDPGSResultReport.h"
+#include "kadrel/ui/KDUIERandomMapForm.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -265,6 +267,8 @@ void LobbyAttachOptionEvents(UIForm* inForm) {
     SetControlTriggerEvent(inForm->GetControlByID(theButton), kuitrReleased,
                            new KDUIELEOption("KDUIELEGameVariant", theButton));
   }
+  SetControlTriggerEvent(inForm->GetControlByID(kkdlcMapType), kuitrReleased,
+                         new KDUIELEOption("KDUIELEGameMapType", kkdlcMapType));
 }
 
 void LobbySetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked, bool inEnabled = true) {
@@ -423,6 +427,12 @@ void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
   LobbySelect(LobbyCombo(inForm, kkdlcMapSize), inSetup.mMapSize);
   LobbySetLabel(inForm, kkdlcMapSizeLabel, LobbyText(kLobbyMapSizeString + static_cast<uint32_t>(std::clamp(inSetup.mMapSize, 0, 4))));
   Pair(kkdlcMapSize, kkdlcMapSizeLabel);
+  // Map type: its display name on the button that opens the random-map
+  // form, which takes clicks only while the options may change.
+  if (auto* const theMapButton = inForm->GetControl<UIButton>(kkdlcMapType)) {
+    theMapButton->SetText(UIMarkup::Escape(KDRandomMap::GetDisplayNameForType(inSetup.mMapType).ToUTF8()));
+    theMapButton->SetEnabled(theHost && !theLocked && inSetup.mGameKind == kkdlgNewGame);
+  }
   // Epochs.
   const int32_t theStarting = std::clamp(inSetup.mStartingEpoch, 5, 10);
   LobbySetLabel(inForm, kkdlcStartingEpochLabel,
@@ -679,6 +689,20 @@ void KDLobbyRefreshSlot(uint32_t inSlot, int32_t inChangeKind) {
   const KDGameOptions& theSetup = LobbySetup();
   TSReadLockGuard theGuard(*theSetup.GetLock());
   LobbyRefreshSlotLocked(theForm, theSetup, inSlot, inChangeKind);
+}
+
+void KDLobbyChooseMapType(uint32_t inType) {
+  if (inType >= KDRandomMap::GetNumberOfTypes()) return;
+  const UWideString theName = KDRandomMap::GetTypeName(inType);
+  KDGameOptions& theSetup = LobbySetup();
+  {
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    if (theSetup.mMapType == theName) return;
+    theSetup.SetMapType(theName);
+  }
+  // Sent once the lock is let go: a single player's own machine runs the
+  // message at once, under that lock.
+  LobbySendToAll(new KDMGameOptions(kkdgoMapType, static_cast<int32_t>(inType), theName));
 }
 
 void KDLobbyRefreshOptions() {
@@ -1036,6 +1060,10 @@ int32_t KDUIELEChangeColor::ProcessEvent(UIForm* inForm, uintptr_t) {
 int32_t KDUIELEOption::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
   if (inForm == nullptr || KDLobbyCurrentRole() == KDLobbyRole::kClient) return kuieDone;
   const uint32_t theControl = mSlot;
+  if (theControl == kkdlcMapType) {
+    KDUIERandomMapOpen();
+    return kuieDone;
+  }
   int32_t theEntry = -1;
   if (UIComboBox* theCombo = LobbyCombo(inForm, theControl)) {
     if (theCombo->GetCurrentSelection(theEntry) != 0) return kuieDone;

@@ -59,6 +59,7 @@ enum KDLobbyControl : uint32_t {
   kkdlcDifficultyLabel = 222,
   kkdlcSpeedLabel = 223,
   kkdlcLockTeams = 228,
+  kkdlcMapType = 28,
   kkdlcLowMemory = 275,
 };
 
@@ -89,6 +90,10 @@ void KDLobbyRefreshEverything(bool inAll);
 void KDLobbyRefreshAll();
 void KDLobbyRefreshSlot(uint32_t inSlot, int32_t inChangeKind);
 void KDLobbyRefreshOptions();
+/// The host's choice of random-map type (an index of KDRandomMap's types)
+/// from the random-map form: set in the set-up and sent to every machine as
+/// option 2 with the type's index and name, unless it is set already.
+void KDLobbyChooseMapType(uint32_t inType);
 void KDLobbyShowTransferState(uint32_t inSlot, uint32_t inPercent);
 void KDLobbyCountdownTick(uint32_t inSeconds, bool inFirst);
 void KDLobbyCountdownChanged();

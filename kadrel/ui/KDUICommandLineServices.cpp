@@ -9,6 +9,7 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
+#include "kadrel/ui/KDUIEMultiplayerScreen.h"
 #include "kadrel/ui/KDUIESmallEvents.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
@@ -61,12 +62,9 @@ void ProcessEventNow(const std::string& inEvent, uint32_t inForm, int32_t inArgu
 void ShowPlayerName(const std::string& inName) {
   KDUILockGuard theGuard(gUIManager);
   UIForm* const theForm = gUIManager != nullptr ? gUIManager->GetFormByID(kkdmsMultiplayerForm) : nullptr;
-  // The multiplayer screen's one edit box is its player name.
-  for (uint32_t i = 0; theForm != nullptr && i < theForm->GetControlCount(); ++i) {
-    if (auto* const theField = dynamic_cast<UIEditBox*>(theForm->GetControlAt(i))) {
-      theField->SetText(inName);
-      return;
-    }
+  if (auto* const theField = theForm != nullptr ? theForm->GetControl<UIEditBox>(kkdmsPlayerNameBox) : nullptr) {
+    theField->SetText(inName);
+    return;
   }
   ESDebugOut("Command line: the multiplayer screen has no name field for \"%s\"\n", inName.c_str());
 }

@@ -260,6 +260,8 @@ int32_t KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bo
                                                      ? kLoadScreenObserverCivilization
                                                      : theSlot.mCivilization);
       theBar->SetDisplayMode(1);
+      ESDebugOut("KDLoadScreenShowPlayers: bar %u (%s column) shows slot %d\n", kLoadScreenFirstPlayerBar + i,
+                 i < kkdlsBarsPerColumn ? "left" : "right", theBars[i]);
     }
   }
   LoadScreenSetLabel(inForm, kLoadScreenSummaryLabel, LoadScreenSummary(inSetup));

@@ -336,6 +336,12 @@ void KDUserInterface::HandleCommunicationsPosts() {
       case kkdipBootFromCanceledGame:
         QueueOwnAction(new KDABootClientFromCanceledGame(static_cast<uint32_t>(thePost.mA), false));
         break;
+      case kkdipWaitForHost: QueueOwnAction(new KDAJoinOutcome(KDAJoinOutcome::kWaiting)); break;
+      case kkdipJoinConnected: QueueOwnAction(new KDAJoinOutcome(KDAJoinOutcome::kConnected)); break;
+      case kkdipJoinFailed:
+        QueueOwnAction(new KDAJoinOutcome(KDAJoinOutcome::kFailed, static_cast<uint32_t>(thePost.mA), thePost.mText,
+                                          thePost.mText2));
+        break;
       // The end of this machine's part in a game (booted, out of step, or
       // its own leaving); why it ends comes just before the end itself.
       case kkdipMessageBox:

@@ -17,6 +17,7 @@
 #include "engine/ui/UIFormDatabase.h"
 #include "engine/ui/UILayoutUtility.h"
 #include "engine/ui/UIManager.h"
+#include "engine/ui/UIRadioButton.h"
 #include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIEPolledEvent.h"
 #include "engine/ui/UIMarkup.h"
@@ -37,12 +38,20 @@ TEST(UIFormDatabase, TheSampleFormsHoldWhatTheGameLooksFor) {
   ASSERT_EQ(theRecords.count(12), 1u);
   const UIFormRecord& theLoading = theRecords.at(23);
   std::set<uint32_t> theIDs;
+  std::map<uint32_t, float> theLefts;
   for (const UIControlRecord& theControl : theLoading.mControls) {
     if (theControl.mType == kuictStatusBar) theIDs.insert(theControl.mID);
+    theLefts[theControl.mID] = theControl.mRectangle.mLeft;
     if (theControl.mID == 3) EXPECT_EQ(theControl.mType, kuictTextLabel);
   }
   EXPECT_EQ(theIDs.count(2), 1u);
-  for (uint32_t theBar = 20; theBar <= 51; ++theBar) EXPECT_EQ(theIDs.count(theBar), 1u) << "bar " << theBar;
+  // A loaded game's rows (20 to 35), a new game's players in two columns
+  // of four (36 to 39 on the left, 40 to 43 on the right).
+  for (uint32_t theBar = 20; theBar <= 43; ++theBar) EXPECT_EQ(theIDs.count(theBar), 1u) << "bar " << theBar;
+  for (uint32_t theRow = 0; theRow < 4; ++theRow) {
+    EXPECT_LT(theLefts[36 + theRow], theLefts[40 + theRow]) << "row " << theRow;
+    EXPECT_EQ(theLefts[36 + theRow], theLefts[36]) << "row " << theRow;
+  }
   std::set<uint32_t> theTypes;
   for (const UIControlRecord& theControl : theRecords.at(90).mControls) theTypes.insert(theControl.mType);
   for (uint32_t theType = kuictButton; theType <= kuictPicture; ++theType) {
@@ -292,6 +301,36 @@ TEST(UIControls, RightReleaseFiresItsOwnTriggerAndADisabledBoxIgnoresClicks) {
   EXPECT_TRUE(theBox->GetChecked());
 }
 
+TEST(UIControls, RadioButtonsOfTheDatabaseCheckOneOfTheirGroupAtATime) {
+  UIManager theManager{nullptr, nullptr, 800, 600, nullptr, 0};
+  ASSERT_EQ(theManager.LoadDatabaseText(R"(<forms>
+    <form id="1" name="Radios">
+      <control type="radio" id="1" rect="0 0 20 20" radiogroup="1"/>
+      <control type="radio" id="2" rect="0 40 20 20" radiogroup="1"/>
+      <control type="radio" id="3" rect="0 80 20 20" radiogroup="2"/>
+    </form>
+  </forms>)"),
+            keseOK);
+  UIForm* const theForm = theManager.GetFormByID(1);
+  theManager.Push(theForm, true);
+  const auto Checked = [theForm] {
+    std::string theChecked;
+    for (uint32_t theID : {1u, 2u, 3u}) theChecked += theForm->GetControl<UIRadioButton>(theID)->GetChecked() ? '1' : '0';
+    return theChecked;
+  };
+  struct Click {
+    float mY;
+    const char* mChecked;
+  };
+  // The second of group 1, the third alone in group 2, the first of group
+  // 1, and the first again (a click on a checked button leaves it checked).
+  for (const Click& theClick : {Click{50, "010"}, Click{90, "011"}, Click{10, "101"}, Click{10, "101"}}) {
+    theForm->MouseDown({10, theClick.mY}, 0);
+    theForm->MouseUp({10, theClick.mY}, 0);
+    EXPECT_EQ(Checked(), theClick.mChecked) << theClick.mY;
+  }
+}
+
 /// Writes what it ran for into a shared log.
 class UILoggingEvent : public UIEvent {
  public:
@@ -534,6 +573,16 @@ TEST(UIMarkup, ColoursAlignmentAndDefault) {
   EXPECT_TRUE(theLines[1].mAlignRight);
   EXPECT_EQ(UIMarkup::StripMarkup("/r1/g2/b3#Hi/fd there"), "Hi there");
   EXPECT_EQ(theLines[1].mSpans[0].mText, "right/r300/g0/b0#x") << "a channel past 255 is text";
+  // A summary line: the name on the left, the value from "/ar" on the right.
+  const auto theSummary = UIMarkup::Parse("/alMap:/arCaspian Sea\n/alUnits:/ar/r255/g0/b0#450", kWhite);
+  ASSERT_EQ(theSummary.size(), 2u);
+  for (const UIMarkupLine& theLine : theSummary) {
+    EXPECT_FALSE(theLine.mAlignRight);
+    EXPECT_EQ(theLine.mRightFrom, 1u);
+  }
+  EXPECT_EQ(theSummary[0].mSpans, (std::vector<UIMarkupSpan>{{"Map:", kWhite}, {"Caspian Sea", kWhite}}));
+  EXPECT_EQ(theSummary[1].mSpans, (std::vector<UIMarkupSpan>{{"Units:", kWhite}, {"450", UIColour{1, 0, 0, 1}}}));
+  EXPECT_EQ(theLines[0].mRightFrom, static_cast<size_t>(-1));
 }
 
 TEST(UIMarkup, StyleBitsLastUntilTheDefault) {

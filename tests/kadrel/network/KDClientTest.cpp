@@ -119,7 +119,7 @@ TEST_F(KDClientTest, AHostLostInTheRunningGameIsAnnouncedOnceForTheMigration) {
   EXPECT_FALSE(Posted(kkdipServerMigration, 1));
 }
 
-TEST_F(KDClientTest, RefusalsBeforeAdmissionShowTheirStrings) {
+TEST_F(KDClientTest, RefusalsBeforeAdmissionEndTheJoinWithTheirStrings) {
   struct Case {
     uint8_t mCode;
     int32_t mString;
@@ -127,8 +127,11 @@ TEST_F(KDClientTest, RefusalsBeforeAdmissionShowTheirStrings) {
   for (const Case& c : {Case{2, 10001}, Case{3, 10002}, Case{4, 10008}, Case{8, 30445}, Case{9, 10065}, Case{11, 30413},
                         Case{12, 10090}}) {
     Respond(c.mCode);
-    EXPECT_TRUE(Posted(kkdipMessageBox, c.mString)) << int{c.mCode};
+    EXPECT_TRUE(Posted(kkdipJoinFailed, c.mString)) << int{c.mCode};
     EXPECT_EQ(mClient->GetAdmittedSlot(), 255);
+    // The host closing its end after the refusal is no second notice.
+    mClient->ReportPlayerDropped(kNEAddressServer, 0, 0, 0);
+    EXPECT_FALSE(Posted(kkdipBootFromCanceledGame, 10011)) << int{c.mCode};
   }
 }
 

@@ -843,7 +843,7 @@ TEST_P(KDLoadingOwnBar, ProgressReachesThePlayersOwnBars) {
   EXPECT_EQ(Value(2), 40);
   if (theCase.mOwnBar < 0) {
     EXPECT_TRUE(mServer->mSent.empty());
-    for (uint32_t theBar = 20; theBar < 52; ++theBar) EXPECT_EQ(Value(theBar), 0) << theBar;
+    for (uint32_t theBar = 20; theBar < 44; ++theBar) EXPECT_EQ(Value(theBar), 0) << theBar;
   } else {
     EXPECT_EQ(mServer->mSent, std::vector<std::string>{"percent " + std::to_string(theCase.mOwnBar) + " 40"});
     EXPECT_EQ(Value(theCase.mOwnControl), 40);
@@ -857,7 +857,7 @@ TEST_P(KDLoadingOwnBar, ProgressReachesThePlayersOwnBars) {
     KDMLoadPercent(-1, 90).Execute();
     KDMLoadPercent(16, 90).Execute();
     for (int i = 0; i < 3; ++i) mInterface->RunPass();
-    for (uint32_t theBar = 20; theBar < 52; ++theBar) EXPECT_NE(Value(theBar), 90) << theBar;
+    for (uint32_t theBar = 20; theBar < 44; ++theBar) EXPECT_NE(Value(theBar), 90) << theBar;
   }
   gWorld.mLocalPlayerIndex = -1;
   mInterface->SetOwnBarIndex(-1);

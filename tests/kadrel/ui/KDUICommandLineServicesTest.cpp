@@ -29,7 +29,7 @@ constexpr const char* kCommandLineForms = R"(<forms>
   <form id="12" name="Main"><control type="label" id="5" rect="560 570 230 20"/></form>
   <form id="30" name="Multiplayer">
     <control type="label" id="1" rect="40 40 200 20"/>
-    <control type="edit" id="6" rect="40 80 200 24" max="40"/>
+    <control type="edit" id="30" rect="40 80 200 24" max="40"/>
   </form>
 </forms>)";
 
@@ -172,7 +172,7 @@ TEST_F(KDUICommandLineTest, TheMultiplayerStartShowsThePlayersNameOnItsScreen) {
   Settle();
   EXPECT_EQ(gUIManager->GetCurrentForm(), Form(30));
   EXPECT_EQ(Stack(), (std::vector<uint32_t>{12, 30}));
-  EXPECT_EQ(Form(30)->GetControl<UIEditBox>(6)->GetText(), "Brannoc");
+  EXPECT_EQ(Form(30)->GetControl<UIEditBox>(30)->GetText(), "Brannoc");
   EXPECT_EQ(Form(30)->GetControl<UITextLabel>(1)->GetText(), "");
 }
 
