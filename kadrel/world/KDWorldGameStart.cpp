@@ -363,7 +363,12 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   if (theOptions.mGameKind == 0 && !theLoaded) ScaleResourceAmounts(false);
   if (!theLoaded) StartStandingUnitEffects(*this);
   gGameRunning = true;
-  if (KDScenarioManager* const theScenario = GetScenarioManager(); theScenario != nullptr) theScenario->RunStartTriggers();
+  // An editor world is not played: a start pass there would fire the
+  // script's start triggers, run their effects in the editor and leave
+  // them fired, their effects queued and their checks moved on, all of
+  // which a save then writes into the scenario.
+  KDScenarioManager* const theScenario = GetScenarioManager();
+  if (theScenario != nullptr && !ioState.mAllSlots) theScenario->RunStartTriggers();
 }
 
 void KDWorld::SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera) {

@@ -19,6 +19,8 @@
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/player/KDHumanPlayer.h"
+#include "kadrel/scenario/KDSMTrigger.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "tests/kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "tests/kadrel/core/KDGameOptionsFixtures.h"
@@ -395,5 +397,34 @@ TEST_F(KDWorldGameStartTest, TheWindFollowsTheGameSeed) {
   EXPECT_NE(theFirstCells[0], theFirstCells[2]);
   gContinentManager.ClearAll();
 }
+
+// A trigger on the built-in condition that always holds, with an effect
+// due 1 s on: a played world fires it at its start and queues the effect;
+// an editor world (every slot filled) leaves the script as it was written,
+// since a save would otherwise keep the trigger spent and the effect queued.
+class KDWorldStartTriggersTest : public KDWorldGameStartTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(KDWorldStartTriggersTest, OnlyAPlayedWorldFiresTheStartTriggers) {
+  const bool theEditorWorld = GetParam();
+  FillState();
+  mState.mAllSlots = theEditorWorld;
+  auto* const theScenario = new KDScenarioManager();
+  KDSMTrigger* const theTrigger = theScenario->NewTrigger(0);
+  ASSERT_NE(theTrigger, nullptr);
+  ASSERT_EQ(theTrigger->GetEffectWrapperCount(), 1);
+  theTrigger->GetEffectWrapper(0)->mEffectDelay = 100;
+  mState.SetScenarioManager(theScenario);
+  gWorld.InitializeGame(mState, false);
+  mState.Detach();
+  ASSERT_EQ(gWorld.GetScenarioManager(), theScenario);
+  EXPECT_EQ(theTrigger->mFired, theEditorWorld ? 0 : 1);
+  EXPECT_EQ(theTrigger->mActive, theEditorWorld ? 1 : 0);
+  EXPECT_EQ(theScenario->mPendingEffects.size(), theEditorWorld ? 0u : 1u);
+  gWorld.Clear();
+  gContinentManager.ClearAll();
+}
+
+INSTANTIATE_TEST_SUITE_P(Worlds, KDWorldStartTriggersTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& inInfo) { return inInfo.param ? "Editor" : "Played"; });
 
 }  // namespace
