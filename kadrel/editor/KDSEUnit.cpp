@@ -36,6 +36,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/world/KDWorld.h"
 
 int32_t KDSEUnit::sSEUnitTypeFilter = 0;
@@ -59,6 +60,18 @@ constexpr int32_t kSEGateKind = 25;
 constexpr int32_t kSEWallTechKind = 6;
 /// A gate shows three ghosts: its two towers and its body.
 constexpr uint32_t kSEGateGhostCount = 3;
+/// The drawn controls, in the 800 x 600 layout: the type buttons in a row
+/// over the class list, both in the panel left of the view.
+constexpr UIColour kSEUText{0.996f, 0.969f, 0.125f, 1.0f};
+constexpr UIColour kSEUBack{0.0f, 0.0f, 0.0f, 0.4f};
+constexpr float kSEUButtonLeft = 5.0f, kSEUButtonTop = 8.0f, kSEUButtonWidth = 34.0f, kSEUButtonStep = 36.0f,
+                kSEUButtonHeight = 22.0f;
+constexpr UIRectangle kSEUListPlace{5.0f, 36.0f, 214.0f, 370.0f};
+constexpr UIRectangle kSEUFilterPlace{5.0f, 412.0f, 20.0f, 20.0f};
+constexpr UIRectangle kSEUFilterCaptionPlace{29.0f, 412.0f, 190.0f, 20.0f};
+constexpr uint32_t kSEUFilterString = 30675;
+/// The type buttons' captions, one string per type.
+constexpr uint32_t kSEUFirstTypeString = 39570;
 
 /// Whether the player's tree offers the class: a node of its technology,
 /// allowed for the tree's civilization and not ended before the start epoch.
@@ -76,6 +89,30 @@ std::string CargoName(const KDUnit* inUnit) {
 }
 }  // namespace
 
+KDUIFSEBUnitType::KDUIFSEBUnitType(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle,
+                                   KDSEUnit* inTab, int32_t inType)
+    : UIButton(inForm, inRecord, inRectangle), mTab(inTab), mType(inType) {}
+
+bool KDUIFSEBUnitType::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
+  const bool theReleased = inButton == 0 && GetPressed() && inInside && GetEnabled();
+  const bool theTaken = UIButton::MouseUp(inPoint, inButton, inInside);
+  if (theReleased && mTab != nullptr) mTab->ChooseUnitType(mType);
+  return theTaken;
+}
+
+int32_t KDSEUCivFilterToggle::ProcessEvent(UIForm*, uintptr_t inArgument) {
+  if (mTab == nullptr) return kuieFailed;
+  mTab->SetCivilizationFilter(inArgument != 0);
+  return kuieDone;
+}
+
+int32_t KDUIEUnitListChange::ProcessEvent(UIForm*, uintptr_t inArgument) {
+  if (mTab == nullptr) return kuieFailed;
+  // The list passes -1 (as an unsigned number) when the click fell below its lines.
+  mTab->ChooseLine(static_cast<int32_t>(static_cast<intptr_t>(inArgument)));
+  return kuieDone;
+}
+
 KDSEUnit::KDSEUnit(KDUIFScenarioEditor* inForm)
     : KDUIFSEMainGroup(inForm),
       mClickAction(new KDSEAMouseClick()),
@@ -84,7 +121,64 @@ KDSEUnit::KDSEUnit(KDUIFScenarioEditor* inForm)
       mPlaceWallAction(new KDSEAPlaceWall()),
       mPlaceGateAction(new KDSEAPlaceGate()),
       mRotateAction(new KDSEARotateUnits()),
-      mMoveAction(new KDSEAMoveUnit()) {}
+      mMoveAction(new KDSEAMoveUnit()) {
+  if (mForm != nullptr) BuildControls();
+}
+
+void KDSEUnit::BuildControls() {
+  const auto Record = [](uint32_t inID, uint32_t inType, const std::string& inText) {
+    UIControlRecord theRecord;
+    theRecord.mID = inID;
+    theRecord.mType = inType;
+    theRecord.mText = inText;
+    theRecord.mColour = kSEUText;
+    theRecord.mBackColour = kSEUBack;
+    return theRecord;
+  };
+  const auto Add = [this](UIControl* inControl) {
+    mForm->AddDesignControl(inControl);
+    mForm->AddToEntityGroup(inControl, kSEUnitsGroup, true);
+  };
+  for (int32_t theType = 0; theType < kSEUnitTypeCount; ++theType) {
+    const auto theIndex = static_cast<uint32_t>(theType);
+    const UIRectangle thePlace{kSEUButtonLeft + kSEUButtonStep * static_cast<float>(theType), kSEUButtonTop,
+                               kSEUButtonWidth, kSEUButtonHeight};
+    Add(new KDUIFSEBUnitType(mForm,
+                             Record(kSEUFirstTypeButton + theIndex, kuictButton,
+                                    KDGetString(kSEUFirstTypeString + theIndex).ToUTF8()),
+                             thePlace, this, theType));
+  }
+  mUnitListBox = new UIListBox(mForm, Record(kSEUUnitList, kuictListBox, std::string()), kSEUListPlace);
+  Add(mUnitListBox);
+  auto* theChange = new KDUIEUnitListChange(this);
+  mUnitListBox->SetTriggerEvent(kuitrChanged, theChange);
+  theChange->Dereference();
+  mCivFilterCheck = new UICheckBox(mForm, Record(kSEUCivFilterCheck, kuictCheckBox, std::string()), kSEUFilterPlace);
+  mCivFilterCheck->SetChecked(mCivFilter);
+  Add(mCivFilterCheck);
+  auto* theToggle = new KDSEUCivFilterToggle(this);
+  mCivFilterCheck->SetTriggerEvent(kuitrChanged, theToggle);
+  theToggle->Dereference();
+  Add(new UITextLabel(mForm, Record(kSEUCivFilterCaption, kuictTextLabel, KDGetString(kSEUFilterString).ToUTF8()),
+                      kSEUFilterCaptionPlace));
+}
+
+void KDSEUnit::ShowUnitList() {
+  if (mUnitListBox == nullptr) return;
+  mUnitListBox->DeleteAllEntries();
+  for (uint32_t theLine = 0; theLine < mUnitList.GetLineCount(); ++theLine) mUnitListBox->AppendLine(mUnitList.GetLine(theLine));
+  mUnitListBox->SetCurrentSelection(mUnitList.GetSelectedLine());
+}
+
+void KDSEUnit::ChooseLine(int32_t inLine) {
+  mUnitList.SelectLine(inLine);
+  if (mUnitList.GetSelectedLine() < 0) {
+    EndPlacement();
+  } else {
+    BeginPlacement();
+  }
+  if (mUnitListBox != nullptr) mUnitListBox->SetCurrentSelection(mUnitList.GetSelectedLine());
+}
 
 KDSEUnit::~KDSEUnit() {
   // A pointer still active gives its media hold back.
@@ -129,6 +223,7 @@ void KDSEUnit::SetSortRadio(int32_t inMode) {
 
 void KDSEUnit::SetCivilizationFilter(bool inOn) {
   mCivFilter = inOn;
+  if (mCivFilterCheck != nullptr && mCivFilterCheck->GetChecked() != inOn) mCivFilterCheck->SetChecked(inOn);
   FillUnitList(true, false);
 }
 
@@ -220,6 +315,7 @@ void KDSEUnit::FillUnitList(bool inForce, bool inKeepIfSameCivilization) {
   mLastOwnerMode = theOwner;
   mLastSortMode = theSort;
   mLastUnitType = theType;
+  ShowUnitList();
 }
 
 void KDSEUnit::RefreshAll() {
