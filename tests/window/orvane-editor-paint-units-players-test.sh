@@ -4,9 +4,10 @@
 # under it and nothing far from it. The Units tab, with the civilization
 # filter off, lists the sample's three buildings (stone gate, stone wall,
 # storehouse); a storehouse is set on the map, a wall laid by three clicks,
-# a gate set into the wall's middle, and a quick save made. The Terrain
+# a gate set into the wall's middle, and a quick save made; a double click
+# on the gate picks it up and leaves its place in the wall empty. The Terrain
 # tab's remove tool stroked over the storehouse takes it away, and the quick
-# load brings it back with the view looking where it looked. On the Players
+# load brings it back, the view looking where it looked. On the Players
 # tab the count of players goes to three and player 2 is named; a quick
 # save, another name, and the quick load shows the saved name again. The
 # program ends with 0.
@@ -25,11 +26,11 @@ timeout 200 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || stat
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
-for i in $(seq 0 9); do [ -f "KD00$i.bmp" ] || fail "no KD00$i.bmp"; done
+for i in $(seq 0 10); do name=$(printf 'KD%03d.bmp' "$i"); [ -f "$name" ] || fail "no $name"; done
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the tabs' work"
 from screenshots import load, pixels, text, ink, alike
-(before, stroked, listed, built, gated, removed, reloaded,
- named, renamed, loaded) = [load("KD%03d.bmp" % i) for i in range(10)]
+(before, stroked, listed, built, gated, picked, removed, reloaded,
+ named, renamed, loaded) = [load("KD%03d.bmp" % i) for i in range(11)]
 assert (before[0], before[1]) == (1024, 768), (before[0], before[1])
 def changed(a, b, left, top, width, height):
     return sum(1 for y in range(top, top + height, 2) for x in range(left, left + width, 2)
@@ -50,6 +51,9 @@ assert units(built, *wall) - units(listed, *wall) > 5000, "no wall was laid"
 # The storehouse stands at the view's upper right, above the wall's end.
 store = (760, 0, 240, 300)
 assert units(listed, *store) < 20 and units(gated, *store) > 500, "no storehouse was set"
+# The gate stood in the wall's middle: picked up, it leaves a gap there.
+middle = (450, 140, 220, 220)
+assert units(picked, *middle) * 2 < units(gated, *middle), "no gate was picked up from the wall"
 assert units(removed, *store) < 20, "the remove tool left the storehouse"
 assert units(reloaded, *store) > 500, "the quick load did not bring the storehouse back"
 # Players: a third row, and player 2's name box (x 130, y 208).
