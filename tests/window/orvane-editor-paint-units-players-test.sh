@@ -8,9 +8,10 @@
 # on the gate picks it up and leaves its place in the wall empty. The Terrain
 # tab's remove tool stroked over the storehouse takes it away, and the quick
 # load brings it back, the view looking where it looked. On the Players
-# tab the count of players goes to three and player 2 is named; a quick
-# save, another name, and the quick load shows the saved name again. The
-# program ends with 0.
+# tab the count of players goes to three, player 2 is named and its
+# civilization and starting epoch changed; a quick save, another name and
+# civilization, and the quick load shows the saved ones again, page 1 under
+# its own headers. The program ends with 0.
 # Usage: orvane-editor-paint-units-players-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -26,11 +27,11 @@ timeout 200 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || stat
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
-for i in $(seq 0 10); do name=$(printf 'KD%03d.bmp' "$i"); [ -f "$name" ] || fail "no $name"; done
+for i in $(seq 0 13); do name=$(printf 'KD%03d.bmp' "$i"); [ -f "$name" ] || fail "no $name"; done
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the tabs' work"
 from screenshots import load, pixels, text, ink, alike
 (before, stroked, listed, built, gated, picked, removed, reloaded,
- named, renamed, loaded) = [load("KD%03d.bmp" % i) for i in range(11)]
+ named, page1, changed1, renamed, loaded, loaded1) = [load("KD%03d.bmp" % i) for i in range(14)]
 assert (before[0], before[1]) == (1024, 768), (before[0], before[1])
 def changed(a, b, left, top, width, height):
     return sum(1 for y in range(top, top + height, 2) for x in range(left, left + width, 2)
@@ -61,5 +62,11 @@ assert sum(ink(named, 0, 238, 300, 18)) > 20, "the count of players did not reac
 name = (130, 208, 170, 18)
 assert sum(ink(named, *name)) > 20 and not alike(named, renamed, *name), "the name was not retyped"
 assert alike(named, loaded, *name), "the quick load did not bring the saved name back"
+# Page 1, player 2's civilization and starting epoch (x 128 to 470).
+civilization = (128, 208, 342, 18)
+assert not alike(page1, changed1, *civilization), "the civilization and epoch did not change"
+assert alike(changed1, loaded1, *civilization), "the quick load lost the civilization or the epoch"
+# Its headers are page 1's, as before the load (x 128, y 108).
+assert alike(changed1, loaded1, 128, 106, 480, 20), "page 1 came back under other headers"
 PY
 echo "1 passed, 0 failed"
