@@ -3,6 +3,7 @@
 #include "kadrel/editor/KDSEUnit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <cstring>
@@ -66,7 +67,12 @@ constexpr UIColour kSEUText{0.996f, 0.969f, 0.125f, 1.0f};
 constexpr UIColour kSEUBack{0.0f, 0.0f, 0.0f, 0.4f};
 constexpr float kSEUButtonLeft = 5.0f, kSEUButtonTop = 8.0f, kSEUButtonWidth = 34.0f, kSEUButtonStep = 36.0f,
                 kSEUButtonHeight = 22.0f;
-constexpr UIRectangle kSEUListPlace{5.0f, 36.0f, 214.0f, 370.0f};
+constexpr UIRectangle kSEUListPlace{5.0f, 36.0f, 214.0f, 262.0f};
+/// The owner radios' row and the sort radios' row under the list.
+constexpr float kSEUOwnerRow = 306.0f, kSEUSortRow = 332.0f;
+/// Captions: nature, player, then name, epoch, category.
+constexpr std::array<uint32_t, 5> kSEURadioStrings{39576, 39579, 39577, 39578, 20538};
+constexpr uint32_t kSEUOwnerGroup = 300, kSEUSortGroup = 301;
 constexpr UIRectangle kSEUFilterPlace{5.0f, 412.0f, 20.0f, 20.0f};
 constexpr UIRectangle kSEUFilterCaptionPlace{29.0f, 412.0f, 190.0f, 20.0f};
 constexpr uint32_t kSEUFilterString = 30675;
@@ -103,6 +109,18 @@ bool KDUIFSEBUnitType::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool i
 int32_t KDSEUCivFilterToggle::ProcessEvent(UIForm*, uintptr_t inArgument) {
   if (mTab == nullptr) return kuieFailed;
   mTab->SetCivilizationFilter(inArgument != 0);
+  return kuieDone;
+}
+
+int32_t KDUIFSEESortUnitList::ProcessEvent(UIForm*, uintptr_t inArgument) {
+  if (mTab == nullptr) return kuieFailed;
+  // A radio fires when checked; the one its check cleared does not.
+  if (inArgument == 0) return kuieDone;
+  if (mOwner) {
+    mTab->SetOwnerRadios(mValue == 0, mValue == 1);
+  } else {
+    mTab->SetSortRadio(mValue);
+  }
   return kuieDone;
 }
 
@@ -161,6 +179,29 @@ void KDSEUnit::BuildControls() {
   theToggle->Dereference();
   Add(new UITextLabel(mForm, Record(kSEUCivFilterCaption, kuictTextLabel, KDGetString(kSEUFilterString).ToUTF8()),
                       kSEUFilterCaptionPlace));
+  // The owner radios share a row, then the three sort radios.
+  for (uint32_t theIndex = 0; theIndex < 5; ++theIndex) {
+    const bool theOwner = theIndex < 2;
+    const uint32_t theColumn = theOwner ? theIndex : theIndex - 2;
+    const float theLeft = 5.0f + (theOwner ? 105.0f : 72.0f) * static_cast<float>(theColumn);
+    const float theTop = theOwner ? kSEUOwnerRow : kSEUSortRow;
+    auto* theRadio = new UIRadioButton(mForm,
+                                       Record(theOwner ? kSEUNatureRadio + theIndex : kSEUFirstSortRadio + theColumn,
+                                              kuictCheckBox, std::string()),
+                                       UIRectangle{theLeft, theTop, 20, 20}, theOwner ? kSEUOwnerGroup : kSEUSortGroup);
+    Add(theRadio);
+    auto* theEvent = new KDUIFSEESortUnitList(this, theOwner, static_cast<int32_t>(theColumn));
+    theRadio->SetTriggerEvent(kuitrChanged, theEvent);
+    theEvent->Dereference();
+    (theOwner ? mOwnerRadios[theColumn] : mSortRadios[theColumn]) = theRadio;
+    Add(new UITextLabel(mForm,
+                        Record(kSEUFirstRadioCaption + theIndex, kuictTextLabel,
+                               KDGetString(kSEURadioStrings[theIndex]).ToUTF8()),
+                        UIRectangle{theLeft + 22.0f, theTop, theOwner ? 80.0f : 48.0f, 20}));
+  }
+  mOwnerRadios[1]->SetChecked(mPlayerRadio);
+  mOwnerRadios[0]->SetChecked(mNatureRadio);
+  mSortRadios[static_cast<size_t>(mSortRadio)]->SetChecked(true);
 }
 
 void KDSEUnit::ShowUnitList() {
@@ -213,11 +254,18 @@ int32_t KDSEUnit::GetOwnerMode() const {
 void KDSEUnit::SetOwnerRadios(bool inNature, bool inPlayer) {
   mNatureRadio = inNature;
   mPlayerRadio = inPlayer && !inNature;
+  if (mOwnerRadios[0] != nullptr) {
+    mOwnerRadios[0]->SetChecked(mNatureRadio);
+    mOwnerRadios[1]->SetChecked(mPlayerRadio);
+  }
   FillUnitList(false, false);
 }
 
 void KDSEUnit::SetSortRadio(int32_t inMode) {
   mSortRadio = inMode >= kSEUnitSortName && inMode <= kSEUnitSortCategory ? inMode : 3;
+  for (size_t theMode = 0; theMode < mSortRadios.size(); ++theMode) {
+    if (mSortRadios[theMode] != nullptr) mSortRadios[theMode]->SetChecked(static_cast<int32_t>(theMode) == mSortRadio);
+  }
   FillUnitList(false, false);
 }
 

@@ -4,10 +4,12 @@
 // Interface thread; the form's update holds the world lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 #include "engine/ui/UIControl.h"
+#include "engine/ui/UIRadioButton.h"
 #include "kadrel/editor/KDSEUIBuildGate.h"
 #include "kadrel/editor/KDSEUIBuildWall.h"
 #include "kadrel/editor/KDUIFSEBRotation.h"
@@ -37,6 +39,10 @@ inline constexpr int32_t kSENoCivilization = 13;
 inline constexpr uint32_t kSEUnitsGroup = 6;
 inline constexpr uint32_t kSEUFirstTypeButton = 220;  ///< 220..225, one per type
 inline constexpr uint32_t kSEUUnitList = 226, kSEUCivFilterCheck = 227, kSEUCivFilterCaption = 228;
+/// The owner radios (nature, player) and the sort radios (name, epoch,
+/// category), each followed by its caption.
+inline constexpr uint32_t kSEUNatureRadio = 229, kSEUPlayerRadio = 230, kSEUFirstSortRadio = 231;  ///< 231..233
+inline constexpr uint32_t kSEUFirstRadioCaption = 234;                                                ///< 234..238
 
 /// A unit-type button: its release lists the classes of its type.
 class KDUIFSEBUnitType : public UIButton {
@@ -60,6 +66,20 @@ class KDSEUCivFilterToggle : public KDUINamedEvent {
 
  private:
   KDSEUnit* mTab;
+};
+
+/// An owner or sort radio was checked: the list is refilled for the
+/// owner (0 nature, 1 a player) or the sort mode it stands for.
+class KDUIFSEESortUnitList : public KDUINamedEvent {
+ public:
+  KDUIFSEESortUnitList(KDSEUnit* inTab, bool inOwner, int32_t inValue) : mTab(inTab), mOwner(inOwner), mValue(inValue) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const char* GetClassName() const override { return "KDUIFSEESortUnitList"; }
+
+ private:
+  KDSEUnit* mTab;
+  bool mOwner;
+  int32_t mValue;
 };
 
 /// The drawn class list's choice: the line is selected and placement of
@@ -201,6 +221,8 @@ class KDSEUnit : public KDUIFSEMainGroup {
   KDUIFSELBUnitList mUnitList;
   UIListBox* mUnitListBox = nullptr;
   UICheckBox* mCivFilterCheck = nullptr;
+  std::array<UIRadioButton*, 2> mOwnerRadios{};  ///< nature, player
+  std::array<UIRadioButton*, 3> mSortRadios{};   ///< name, epoch, category
   // Presentation: the tab's choices (the radio buttons keep their state
   // with the form), and the values the list was filled with last.
   bool mNatureRadio = false;

@@ -155,6 +155,21 @@ TEST_F(KDSEUnitListTest, TheDrawnButtonsListBoxAndFilterBoxWorkTheClassList) {
   EXPECT_TRUE(BoxLines().empty());
   Click(*Editor()->GetControlByID(kSEUCivFilterCheck));
   EXPECT_EQ(BoxLines(), (std::vector<std::string>{"Archer", "Bowman", "Spearman"}));
+  // The sort radios: the epoch radio sorts by epoch, checked alone.
+  Click(*Editor()->GetControlByID(kSEUFirstSortRadio + 1));
+  EXPECT_EQ(Tab()->GetSortMode(), 1);
+  EXPECT_EQ(BoxLines(), (std::vector<std::string>{"2: Archer", "2: Bowman", "3: Spearman"}));
+  EXPECT_FALSE(Editor()->GetControl<UICheckBox>(kSEUFirstSortRadio)->GetChecked());
+  // The owner radios: nature takes the filter off; the player radio puts it back.
+  Click(*Editor()->GetControlByID(kSEUCivFilterCheck));
+  EXPECT_TRUE(BoxLines().empty());
+  Click(*Editor()->GetControlByID(kSEUNatureRadio));
+  EXPECT_EQ(Tab()->GetOwnerMode(), 0);
+  EXPECT_EQ(BoxLines().size(), 3u);
+  Click(*Editor()->GetControlByID(kSEUPlayerRadio));
+  EXPECT_EQ(Tab()->GetOwnerMode(), 1);
+  EXPECT_TRUE(BoxLines().empty());
+  EXPECT_FALSE(Editor()->GetControl<UICheckBox>(kSEUNatureRadio)->GetChecked());
 }
 
 TEST_F(KDSEUnitListTest, TheListOffersClassIdsFromZeroThroughTheTableLookUp) {
