@@ -118,7 +118,7 @@ TEST_F(KDSEUnitListTest, ARefillWithoutTheChosenClassEndsPlacementAndOneWithItKe
   EXPECT_EQ(Lines(), std::vector<std::string>{"1: Hall"});
 }
 
-TEST_F(KDSEUnitListTest, TheDrawnButtonsListBoxAndFilterBoxWorkTheClassList) {
+TEST_F(KDSEUnitListTest, TheDrawnButtonsListBoxFilterBoxAndRadiosWorkTheClassList) {
   ClickTab(kSETabUnits);
   UIListBox* theBox = Tab()->GetUnitListBox();
   ASSERT_NE(theBox, nullptr);
