@@ -6,6 +6,7 @@
 
 #include "kadrel/editor/KDSEUnit.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
+#include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -26,6 +27,22 @@ KDSEADeleteUnit::KDSEADeleteUnit(uint32_t inUnitID) : KDAction(false), mUnitID(s
   mPlayerIndex = static_cast<int32_t>(theUnit->GetOwner()->GetNumber());
   mQueued = 1;
   KDQueueInterfaceAction(this);
+}
+
+void KDSERemoveKilledUnits() {
+  for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
+    if (RTSPlayer* thePlayer = gWorld.GetPlayer(i); thePlayer != nullptr) thePlayer->RemoveScheduledUnits();
+  }
+}
+
+void KDSEKillCargo(KDComplexUnit& ioCarrier) {
+  std::vector<KDComplexUnit*> theRiders = ioCarrier.mPassengers;
+  for (KDComplexUnit* theRider : theRiders) theRider->Reference();
+  ioCarrier.KillPassengers();
+  for (KDComplexUnit* theRider : theRiders) {
+    if (KDPlayer* theOwner = theRider->GetOwner()) theOwner->ScheduleUnitRemoval(theRider, false);
+    theRider->Dereference();
+  }
 }
 
 void KDSEADeleteUnit::KillAndRemove(KDUnit* inUnit) {
@@ -50,7 +67,7 @@ void KDSEADeleteUnit::DeleteLinkedUnit(KDComplexUnit* inUnit) {
   }
   for (KDComplexUnit* thePart : theParts) {
     if (!thePart->mPassengers.empty()) {
-      thePart->KillPassengers();
+      KDSEKillCargo(*thePart);
       if (thePart->mEditorSelected != 0) mCargoChanged = 1;
     }
     if (KDComplexUnit* theCarrier = thePart->mContainer) {
@@ -103,6 +120,7 @@ void KDSEADeleteUnit::Perform() {
     }
     theUnit->Dereference();
   }
+  if (!theUnits.empty()) KDSERemoveKilledUnits();
   if (mCargoChanged != 0 && theForm != nullptr) {
     if (auto* theTab = dynamic_cast<KDSEUnit*>(theForm->GetTabGroup(kSETabUnits))) theTab->ShowSelection();
   }

@@ -39,5 +39,13 @@ class KDSEADeleteUnit : public KDAction {
   uint8_t mQueued = 0;
 };
 
+/// The editor runs no ticks: the units its tools killed leave the players'
+/// lists, the tiles and the picture now, not at a next tick that never
+/// comes (a quick save would write them).
+void KDSERemoveKilledUnits();
+/// Kills what the carrier holds; the dead riders are listed for removal
+/// with their owners, as the carrier itself is.
+void KDSEKillCargo(KDComplexUnit& ioCarrier);
+
 /// The camera units' class: never added by a box, never deleted with a chain.
 inline constexpr int32_t kSECameraClass = 359;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kadrel/editor/KDSEADeleteUnit.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "rts/graphics/RTSEffectInstance.h"
 #include "kadrel/graphics/KDFXManager.h"
@@ -113,12 +114,13 @@ void KDSEAPaintMoutains::Perform() {
       if (theUnit->mIsValid && theUnit->mHitPoints > 0) {
         // A transport goes as one unit: its cargo with it.
         KDComplexUnit* theComplex = KDComplexOf(theUnit);
-        if (theComplex != nullptr && !theComplex->mPassengers.empty()) theComplex->KillPassengers();
+        if (theComplex != nullptr && !theComplex->mPassengers.empty()) KDSEKillCargo(*theComplex);
         theUnit->Kill(false, false, false, false, nullptr);
         if (KDPlayer* theOwner = theUnit->GetOwner()) theOwner->ScheduleUnitRemoval(theUnit, false);
       }
       theUnit->Dereference();
     }
+    if (!theUnits.empty()) KDSERemoveKilledUnits();
     if (gMiniMap != nullptr) {
       gMiniMap->DrawRegion(static_cast<float>(theRectangle.mFirstColumn), static_cast<float>(theRectangle.mLastColumn),
                            static_cast<float>(theRectangle.mTopRow), static_cast<float>(theRectangle.mBottomRow));

@@ -190,14 +190,16 @@ void KDSEPlayerScreen::Refresh() {
 }
 
 void KDSEPlayerScreen::Reset() {
-  ShowHeaderLabels(0);
+  // The headers of the page whose rows show: a refresh while another page
+  // is current (a quick load) must not put page 0's headers over its rows.
+  ShowHeaderLabels(mCurrentPage);
   mMaxPlayerCombo->DeleteAllEntries();
   for (int32_t i = 2; i <= static_cast<int32_t>(gWorld.mNumberOfPlayers) - 1; ++i) {
     mMaxPlayerCombo->AppendLine(std::to_string(i) + " " + PlayersText(kCountLineString));
   }
   int32_t theLine = 0;
   if (mMaxPlayerCombo->GetCurrentSelection(theLine) != 0) theLine = 0;
-  ShowRows(mCurrentPage <= 2 ? mCurrentPage : 0, theLine + 2);
+  ShowRows(mCurrentPage, theLine + 2);
   // A world of fewer than three players (nature included) still shows two
   // rows; its count line would be negative.
   const int32_t theWorldCount = std::max(gWorld.mScenarioPlayerCount, 3);

@@ -3,6 +3,7 @@
 #include "kadrel/editor/KDSEUnit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <cstring>
@@ -36,6 +37,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/world/KDWorld.h"
 
 int32_t KDSEUnit::sSEUnitTypeFilter = 0;
@@ -59,6 +61,23 @@ constexpr int32_t kSEGateKind = 25;
 constexpr int32_t kSEWallTechKind = 6;
 /// A gate shows three ghosts: its two towers and its body.
 constexpr uint32_t kSEGateGhostCount = 3;
+/// The drawn controls, in the 800 x 600 layout: the type buttons in a row
+/// over the class list, both in the panel left of the view.
+constexpr UIColour kSEUText{0.996f, 0.969f, 0.125f, 1.0f};
+constexpr UIColour kSEUBack{0.0f, 0.0f, 0.0f, 0.4f};
+constexpr float kSEUButtonLeft = 5.0f, kSEUButtonTop = 8.0f, kSEUButtonWidth = 34.0f, kSEUButtonStep = 36.0f,
+                kSEUButtonHeight = 22.0f;
+constexpr UIRectangle kSEUListPlace{5.0f, 36.0f, 214.0f, 262.0f};
+/// The owner radios' row and the sort radios' row under the list.
+constexpr float kSEUOwnerRow = 306.0f, kSEUSortRow = 332.0f;
+/// Captions: nature, player, then name, epoch, category.
+constexpr std::array<uint32_t, 5> kSEURadioStrings{39576, 39579, 39577, 39578, 20538};
+constexpr uint32_t kSEUOwnerGroup = 300, kSEUSortGroup = 301;
+constexpr UIRectangle kSEUFilterPlace{5.0f, 412.0f, 20.0f, 20.0f};
+constexpr UIRectangle kSEUFilterCaptionPlace{29.0f, 412.0f, 190.0f, 20.0f};
+constexpr uint32_t kSEUFilterString = 30675;
+/// The type buttons' captions, one string per type.
+constexpr uint32_t kSEUFirstTypeString = 39570;
 
 /// Whether the player's tree offers the class: a node of its technology,
 /// allowed for the tree's civilization and not ended before the start epoch.
@@ -76,6 +95,42 @@ std::string CargoName(const KDUnit* inUnit) {
 }
 }  // namespace
 
+KDUIFSEBUnitType::KDUIFSEBUnitType(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle,
+                                   KDSEUnit* inTab, int32_t inType)
+    : UIButton(inForm, inRecord, inRectangle), mTab(inTab), mType(inType) {}
+
+bool KDUIFSEBUnitType::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
+  const bool theReleased = inButton == 0 && GetPressed() && inInside && GetEnabled();
+  const bool theTaken = UIButton::MouseUp(inPoint, inButton, inInside);
+  if (theReleased && mTab != nullptr) mTab->ChooseUnitType(mType);
+  return theTaken;
+}
+
+int32_t KDSEUCivFilterToggle::ProcessEvent(UIForm*, uintptr_t inArgument) {
+  if (mTab == nullptr) return kuieFailed;
+  mTab->SetCivilizationFilter(inArgument != 0);
+  return kuieDone;
+}
+
+int32_t KDUIFSEESortUnitList::ProcessEvent(UIForm*, uintptr_t inArgument) {
+  if (mTab == nullptr) return kuieFailed;
+  // A radio fires when checked; the one its check cleared does not.
+  if (inArgument == 0) return kuieDone;
+  if (mOwner) {
+    mTab->SetOwnerRadios(mValue == 0, mValue == 1);
+  } else {
+    mTab->SetSortRadio(mValue);
+  }
+  return kuieDone;
+}
+
+int32_t KDUIEUnitListChange::ProcessEvent(UIForm*, uintptr_t inArgument) {
+  if (mTab == nullptr) return kuieFailed;
+  // The list passes -1 (as an unsigned number) when the click fell below its lines.
+  mTab->ChooseLine(static_cast<int32_t>(static_cast<intptr_t>(inArgument)));
+  return kuieDone;
+}
+
 KDSEUnit::KDSEUnit(KDUIFScenarioEditor* inForm)
     : KDUIFSEMainGroup(inForm),
       mClickAction(new KDSEAMouseClick()),
@@ -84,7 +139,87 @@ KDSEUnit::KDSEUnit(KDUIFScenarioEditor* inForm)
       mPlaceWallAction(new KDSEAPlaceWall()),
       mPlaceGateAction(new KDSEAPlaceGate()),
       mRotateAction(new KDSEARotateUnits()),
-      mMoveAction(new KDSEAMoveUnit()) {}
+      mMoveAction(new KDSEAMoveUnit()) {
+  if (mForm != nullptr) BuildControls();
+}
+
+void KDSEUnit::BuildControls() {
+  const auto Record = [](uint32_t inID, uint32_t inType, const std::string& inText) {
+    UIControlRecord theRecord;
+    theRecord.mID = inID;
+    theRecord.mType = inType;
+    theRecord.mText = inText;
+    theRecord.mColour = kSEUText;
+    theRecord.mBackColour = kSEUBack;
+    return theRecord;
+  };
+  const auto Add = [this](UIControl* inControl) {
+    mForm->AddDesignControl(inControl);
+    mForm->AddToEntityGroup(inControl, kSEUnitsGroup, true);
+  };
+  for (int32_t theType = 0; theType < kSEUnitTypeCount; ++theType) {
+    const auto theIndex = static_cast<uint32_t>(theType);
+    const UIRectangle thePlace{kSEUButtonLeft + kSEUButtonStep * static_cast<float>(theType), kSEUButtonTop,
+                               kSEUButtonWidth, kSEUButtonHeight};
+    Add(new KDUIFSEBUnitType(mForm,
+                             Record(kSEUFirstTypeButton + theIndex, kuictButton,
+                                    KDGetString(kSEUFirstTypeString + theIndex).ToUTF8()),
+                             thePlace, this, theType));
+  }
+  mUnitListBox = new UIListBox(mForm, Record(kSEUUnitList, kuictListBox, std::string()), kSEUListPlace);
+  Add(mUnitListBox);
+  auto* theChange = new KDUIEUnitListChange(this);
+  mUnitListBox->SetTriggerEvent(kuitrChanged, theChange);
+  theChange->Dereference();
+  mCivFilterCheck = new UICheckBox(mForm, Record(kSEUCivFilterCheck, kuictCheckBox, std::string()), kSEUFilterPlace);
+  mCivFilterCheck->SetChecked(mCivFilter);
+  Add(mCivFilterCheck);
+  auto* theToggle = new KDSEUCivFilterToggle(this);
+  mCivFilterCheck->SetTriggerEvent(kuitrChanged, theToggle);
+  theToggle->Dereference();
+  Add(new UITextLabel(mForm, Record(kSEUCivFilterCaption, kuictTextLabel, KDGetString(kSEUFilterString).ToUTF8()),
+                      kSEUFilterCaptionPlace));
+  // The owner radios share a row, then the three sort radios.
+  for (uint32_t theIndex = 0; theIndex < 5; ++theIndex) {
+    const bool theOwner = theIndex < 2;
+    const uint32_t theColumn = theOwner ? theIndex : theIndex - 2;
+    const float theLeft = 5.0f + (theOwner ? 105.0f : 72.0f) * static_cast<float>(theColumn);
+    const float theTop = theOwner ? kSEUOwnerRow : kSEUSortRow;
+    auto* theRadio = new UIRadioButton(mForm,
+                                       Record(theOwner ? kSEUNatureRadio + theIndex : kSEUFirstSortRadio + theColumn,
+                                              kuictCheckBox, std::string()),
+                                       UIRectangle{theLeft, theTop, 20, 20}, theOwner ? kSEUOwnerGroup : kSEUSortGroup);
+    Add(theRadio);
+    auto* theEvent = new KDUIFSEESortUnitList(this, theOwner, static_cast<int32_t>(theColumn));
+    theRadio->SetTriggerEvent(kuitrChanged, theEvent);
+    theEvent->Dereference();
+    (theOwner ? mOwnerRadios[theColumn] : mSortRadios[theColumn]) = theRadio;
+    Add(new UITextLabel(mForm,
+                        Record(kSEUFirstRadioCaption + theIndex, kuictTextLabel,
+                               KDGetString(kSEURadioStrings[theIndex]).ToUTF8()),
+                        UIRectangle{theLeft + 22.0f, theTop, theOwner ? 80.0f : 48.0f, 20}));
+  }
+  mOwnerRadios[1]->SetChecked(mPlayerRadio);
+  mOwnerRadios[0]->SetChecked(mNatureRadio);
+  mSortRadios[static_cast<size_t>(mSortRadio)]->SetChecked(true);
+}
+
+void KDSEUnit::ShowUnitList() {
+  if (mUnitListBox == nullptr) return;
+  mUnitListBox->DeleteAllEntries();
+  for (uint32_t theLine = 0; theLine < mUnitList.GetLineCount(); ++theLine) mUnitListBox->AppendLine(mUnitList.GetLine(theLine));
+  mUnitListBox->SetCurrentSelection(mUnitList.GetSelectedLine());
+}
+
+void KDSEUnit::ChooseLine(int32_t inLine) {
+  mUnitList.SelectLine(inLine);
+  if (mUnitList.GetSelectedLine() < 0) {
+    EndPlacement();
+  } else {
+    BeginPlacement();
+  }
+  if (mUnitListBox != nullptr) mUnitListBox->SetCurrentSelection(mUnitList.GetSelectedLine());
+}
 
 KDSEUnit::~KDSEUnit() {
   // A pointer still active gives its media hold back.
@@ -119,16 +254,24 @@ int32_t KDSEUnit::GetOwnerMode() const {
 void KDSEUnit::SetOwnerRadios(bool inNature, bool inPlayer) {
   mNatureRadio = inNature;
   mPlayerRadio = inPlayer && !inNature;
+  if (mOwnerRadios[0] != nullptr) {
+    mOwnerRadios[0]->SetChecked(mNatureRadio);
+    mOwnerRadios[1]->SetChecked(mPlayerRadio);
+  }
   FillUnitList(false, false);
 }
 
 void KDSEUnit::SetSortRadio(int32_t inMode) {
   mSortRadio = inMode >= kSEUnitSortName && inMode <= kSEUnitSortCategory ? inMode : 3;
+  for (size_t theMode = 0; theMode < mSortRadios.size(); ++theMode) {
+    if (mSortRadios[theMode] != nullptr) mSortRadios[theMode]->SetChecked(static_cast<int32_t>(theMode) == mSortRadio);
+  }
   FillUnitList(false, false);
 }
 
 void KDSEUnit::SetCivilizationFilter(bool inOn) {
   mCivFilter = inOn;
+  if (mCivFilterCheck != nullptr && mCivFilterCheck->GetChecked() != inOn) mCivFilterCheck->SetChecked(inOn);
   FillUnitList(true, false);
 }
 
@@ -220,6 +363,7 @@ void KDSEUnit::FillUnitList(bool inForce, bool inKeepIfSameCivilization) {
   mLastOwnerMode = theOwner;
   mLastSortMode = theSort;
   mLastUnitType = theType;
+  ShowUnitList();
 }
 
 void KDSEUnit::RefreshAll() {

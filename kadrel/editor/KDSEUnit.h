@@ -4,16 +4,21 @@
 // Interface thread; the form's update holds the world lock.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "engine/ui/UIControl.h"
+#include "engine/ui/UIRadioButton.h"
 #include "kadrel/editor/KDSEUIBuildGate.h"
 #include "kadrel/editor/KDSEUIBuildWall.h"
 #include "kadrel/editor/KDUIFSEBRotation.h"
 #include "kadrel/editor/KDUIFSELBUnitList.h"
 #include "kadrel/editor/KDUIFSEMainGroup.h"
+#include "kadrel/ui/KDUIScreenEvents.h"
 
 class KDPlayer;
+class KDSEUnit;
 class KDSEALasso;
 class KDSEAMouseClick;
 class KDSEAMoveUnit;
@@ -30,6 +35,64 @@ inline constexpr int32_t kSEUnitTypeCount = 6;
 inline constexpr uint32_t kSEKeyDelete = 211, kSEKeyShift = 225, kSEKeySpace = 57, kSEKeyCopy = 226;
 /// No civilization (the filter is off or the owner is nature).
 inline constexpr int32_t kSENoCivilization = 13;
+/// The tab's entity group and its drawn controls' ids.
+inline constexpr uint32_t kSEUnitsGroup = 6;
+inline constexpr uint32_t kSEUFirstTypeButton = 220;  ///< 220..225, one per type
+inline constexpr uint32_t kSEUUnitList = 226, kSEUCivFilterCheck = 227, kSEUCivFilterCaption = 228;
+/// The owner radios (nature, player) and the sort radios (name, epoch,
+/// category), each followed by its caption.
+inline constexpr uint32_t kSEUNatureRadio = 229, kSEUPlayerRadio = 230, kSEUFirstSortRadio = 231;  ///< 231..233
+inline constexpr uint32_t kSEUFirstRadioCaption = 234;                                                ///< 234..238
+
+/// A unit-type button: its release lists the classes of its type.
+class KDUIFSEBUnitType : public UIButton {
+ public:
+  KDUIFSEBUnitType(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle, KDSEUnit* inTab,
+                   int32_t inType);
+  bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+
+ private:
+  KDSEUnit* mTab;
+  int32_t mType;
+};
+
+/// The civilization filter box changed: the list is refilled with or
+/// without the owner's civilization as a condition.
+class KDSEUCivFilterToggle : public KDUINamedEvent {
+ public:
+  explicit KDSEUCivFilterToggle(KDSEUnit* inTab) : mTab(inTab) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const char* GetClassName() const override { return "KDSEUCivFilterToggle"; }
+
+ private:
+  KDSEUnit* mTab;
+};
+
+/// An owner or sort radio was checked: the list is refilled for the
+/// owner (0 nature, 1 a player) or the sort mode it stands for.
+class KDUIFSEESortUnitList : public KDUINamedEvent {
+ public:
+  KDUIFSEESortUnitList(KDSEUnit* inTab, bool inOwner, int32_t inValue) : mTab(inTab), mOwner(inOwner), mValue(inValue) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const char* GetClassName() const override { return "KDUIFSEESortUnitList"; }
+
+ private:
+  KDSEUnit* mTab;
+  bool mOwner;
+  int32_t mValue;
+};
+
+/// The drawn class list's choice: the line is selected and placement of
+/// its class begins.
+class KDUIEUnitListChange : public KDUINamedEvent {
+ public:
+  explicit KDUIEUnitListChange(KDSEUnit* inTab) : mTab(inTab) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const char* GetClassName() const override { return "KDUIEUnitListChange"; }
+
+ private:
+  KDSEUnit* mTab;
+};
 
 class KDSEUnit : public KDUIFSEMainGroup {
  public:
@@ -72,6 +135,11 @@ class KDSEUnit : public KDUIFSEMainGroup {
   /// the one listed last.
   void FillUnitList(bool inForce, bool inKeepIfSameCivilization);
   KDUIFSELBUnitList& GetUnitList() { return mUnitList; }
+  /// The drawn list (null without a form): the lines of the class list.
+  UIListBox* GetUnitListBox() const { return mUnitListBox; }
+  /// A line of the drawn list was chosen: it is selected and placement of
+  /// its class begins (a line past the end ends placement).
+  void ChooseLine(int32_t inLine);
   /// The player's civilization changed elsewhere, or the current player.
   void RefreshAll();
 
@@ -145,7 +213,16 @@ class KDSEUnit : public KDUIFSEMainGroup {
   bool ClassListed(const KDUnitClass& inClass, bool inFilter, int32_t inOwnerMode, int32_t inType,
                    const KDPlayer* inPlayer) const;
 
+  /// The type buttons and the drawn list, owned by the form.
+  void BuildControls();
+  /// The drawn list shows the class list's lines and selection.
+  void ShowUnitList();
+
   KDUIFSELBUnitList mUnitList;
+  UIListBox* mUnitListBox = nullptr;
+  UICheckBox* mCivFilterCheck = nullptr;
+  std::array<UIRadioButton*, 2> mOwnerRadios{};  ///< nature, player
+  std::array<UIRadioButton*, 3> mSortRadios{};   ///< name, epoch, category
   // Presentation: the tab's choices (the radio buttons keep their state
   // with the form), and the values the list was filled with last.
   bool mNatureRadio = false;

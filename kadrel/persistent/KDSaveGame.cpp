@@ -17,6 +17,7 @@
 #include "engine/se/SESoundManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/map/KDMap.h"
@@ -60,7 +61,13 @@ FSPersistent* SaveMap() {
   auto* const theMap = dynamic_cast<KDMap*>(gWorld.mMap);
   return theMap != nullptr ? new KDPTPRestorable<KDMap>(kkdcidMap, theMap, false) : nullptr;
 }
-FSPersistent* SaveCamera() { return new KDPTRestorable<GE3DPoint>(kkdcidCamera); }
+/// The point the view looks at: a load that does not centre the view on the
+/// map or a town looks where the game looked when it was saved.
+FSPersistent* SaveCamera() {
+  auto* const theCamera = new KDPTRestorable<GE3DPoint>(kkdcidCamera);
+  gCameraControl.GetInterpolatedPosition(gCameraControl.mProgress, theCamera->mValue);
+  return theCamera;
+}
 FSPersistent* SavePlayers() { return KDPPlayerHelper::FromWorld(gWorld); }
 FSPersistent* SaveWorld() { return KDPWorldHelper::FromWorld(gWorld); }
 /// Only a game with a simulation object has the section (it is optional).

@@ -512,6 +512,22 @@ TEST_F(KDSEPlayersTabTest, PagesShowEachKindOfRowItsControls) {
   EXPECT_FALSE(Row(1).Get(KDSEPlayerRow::kFirstResource + 4)->IsShown()) << "the fifth resource is never shown";
 }
 
+TEST_F(KDSEPlayersTabTest, ARefreshOnAnotherPageKeepsThatPagesHeadersAndRows) {
+  // Label 319 heads page 0's names, 318 page 1's civilizations.
+  ShowPage(349);
+  Tab()->Refresh();
+  EXPECT_TRUE(Editor()->GetControlByID(318)->IsShown());
+  EXPECT_FALSE(Editor()->GetControlByID(319)->IsShown());
+  EXPECT_TRUE(Row(1).Get(KDSEPlayerRow::kCivilization)->IsShown());
+  EXPECT_FALSE(Row(1).Get(KDSEPlayerRow::kNameEdit)->IsShown());
+  // The technology page has no rows and no row headers.
+  ShowPage(301);
+  Tab()->Refresh();
+  EXPECT_FALSE(Editor()->GetControlByID(319)->IsShown());
+  EXPECT_FALSE(Row(1).Get(KDSEPlayerRow::kNameEdit)->IsShown());
+  EXPECT_FALSE(Row(1).Get(KDSEPlayerRow::kCivilization)->IsShown());
+}
+
 TEST_F(KDSEPlayersTabTest, RefreshCommitRefreshLeavesRowsAndWorldAgreeing) {
   mComputer->mCitizenTargetCountPopLimitPercentage = 0.29f;
   mComputer->mExplorationEnabled = 1;

@@ -7,6 +7,7 @@
 #include "kadrel/editor/KDSEInstructions.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGameFixtures.h"
@@ -43,6 +44,24 @@ TEST_F(KDSEQuickRoundTripTest, QuickLoadBringsTheQuickSaveBack) {
   }
   EXPECT_EQ(theNames, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(Editor()->GetPlayersTab()->GetPlayerCount(), 2) << "players 1 and 2 of a scenario of three with nature";
+}
+
+TEST_F(KDSEQuickRoundTripTest, AQuickLoadLooksWhereTheViewLookedAtTheSave) {
+  ASSERT_NE(gWorld.mMap, nullptr);
+  const auto theWidth = static_cast<float>(gWorld.mMap->GetWidth());
+  const GE3DPoint theSaved{theWidth * 0.3f, theWidth * 0.6f, 0.0f};
+  gCameraControl.CenterOnPoint(theSaved, true, true);
+  ClickCommand(kSEQuickSaveButton);
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  gCameraControl.CenterOnPoint(GE3DPoint{theWidth * 0.7f, theWidth * 0.2f, 0.0f}, true, true);
+  ClickCommand(kSEQuickLoadButton);
+  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  // The point the load read, where the world turns the view: the passes
+  // run meanwhile may have scrolled the view a little before the save.
+  const GE3DPoint theLoaded = gGameState.mCameraPosition;
+  EXPECT_NEAR(theLoaded.x, theSaved.x, 0.5f);
+  EXPECT_NEAR(theLoaded.y, theSaved.y, 0.5f);
 }
 
 TEST_F(KDSEQuickRoundTripTest, AQuickSaveKeepsTheScenariosCountOfPlayers) {

@@ -158,6 +158,9 @@ TEST_F(KDSEUnitActionsTest, DeletingALoadedTransportKillsItsCargo) {
   for (KDComplexUnit* theRider : theRiders) EXPECT_FALSE(Alive(theRider));
   EXPECT_EQ(Editor()->GetSelectionCount(), 0u);
   EXPECT_TRUE(Alive(mA));
+  // No tick runs in the editor: the dead leave their owner's table at once.
+  EXPECT_EQ(gWorld.GetPlayer(1)->FindUnitByID(theCart->mUnitID), nullptr);
+  for (KDComplexUnit* theRider : theRiders) EXPECT_EQ(gWorld.GetPlayer(1)->FindUnitByID(theRider->mUnitID), nullptr);
 }
 
 TEST_F(KDSEUnitActionsTest, DeletingAPassengerUnloadsItFirstAndTheCargoListFollows) {

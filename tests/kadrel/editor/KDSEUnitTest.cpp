@@ -118,6 +118,60 @@ TEST_F(KDSEUnitListTest, ARefillWithoutTheChosenClassEndsPlacementAndOneWithItKe
   EXPECT_EQ(Lines(), std::vector<std::string>{"1: Hall"});
 }
 
+TEST_F(KDSEUnitListTest, TheDrawnButtonsListBoxFilterBoxAndRadiosWorkTheClassList) {
+  ClickTab(kSETabUnits);
+  UIListBox* theBox = Tab()->GetUnitListBox();
+  ASSERT_NE(theBox, nullptr);
+  const auto BoxLines = [theBox] {
+    std::vector<std::string> theLines;
+    for (uint32_t i = 0; i < theBox->GetLineCount(); ++i) theLines.push_back(theBox->GetLine(i));
+    return theLines;
+  };
+  EXPECT_EQ(BoxLines(), (std::vector<std::string>{"Archer", "Bowman", "Spearman"}));
+  Click(*Editor()->GetControlByID(kSEUFirstTypeButton + 3));
+  EXPECT_EQ(KDSEUnit::GetUnitTypeFilter(), 3);
+  EXPECT_EQ(BoxLines(), std::vector<std::string>{"Hall"});
+  Click(*Editor()->GetControlByID(kSEUFirstTypeButton + 5));
+  ASSERT_EQ(BoxLines(), Lines());
+  // A click on the second line chooses the bowman and placement begins.
+  const UIRectangle& thePlace = theBox->GetRectangle();
+  const float theLine = static_cast<float>(theBox->GetPixelHeight()) + 4.0f;
+  const UIPoint thePoint{thePlace.mLeft + 5.0f, thePlace.mTop + theLine * 1.5f};
+  Editor()->MouseDown(thePoint, 0);
+  Editor()->MouseUp(thePoint, 0);
+  EXPECT_TRUE(Tab()->GetPlacing());
+  EXPECT_EQ(Tab()->GetPlacingClassID(), 602);
+  int32_t theSelected = -1;
+  EXPECT_EQ(theBox->GetCurrentSelection(theSelected), 0);
+  EXPECT_EQ(theSelected, 1);
+  // Below the last line: nothing chosen, placement ends.
+  const UIPoint theBelow{thePlace.mLeft + 5.0f, thePlace.mTop + theLine * 3.5f};
+  Editor()->MouseDown(theBelow, 0);
+  Editor()->MouseUp(theBelow, 0);
+  EXPECT_FALSE(Tab()->GetPlacing());
+  // The filter box: the players' trees hold none of these classes.
+  Click(*Editor()->GetControlByID(kSEUCivFilterCheck));
+  EXPECT_TRUE(Tab()->GetCivilizationFilter());
+  EXPECT_TRUE(BoxLines().empty());
+  Click(*Editor()->GetControlByID(kSEUCivFilterCheck));
+  EXPECT_EQ(BoxLines(), (std::vector<std::string>{"Archer", "Bowman", "Spearman"}));
+  // The sort radios: the epoch radio sorts by epoch, checked alone.
+  Click(*Editor()->GetControlByID(kSEUFirstSortRadio + 1));
+  EXPECT_EQ(Tab()->GetSortMode(), 1);
+  EXPECT_EQ(BoxLines(), (std::vector<std::string>{"2: Archer", "2: Bowman", "3: Spearman"}));
+  EXPECT_FALSE(Editor()->GetControl<UICheckBox>(kSEUFirstSortRadio)->GetChecked());
+  // The owner radios: nature takes the filter off; the player radio puts it back.
+  Click(*Editor()->GetControlByID(kSEUCivFilterCheck));
+  EXPECT_TRUE(BoxLines().empty());
+  Click(*Editor()->GetControlByID(kSEUNatureRadio));
+  EXPECT_EQ(Tab()->GetOwnerMode(), 0);
+  EXPECT_EQ(BoxLines().size(), 3u);
+  Click(*Editor()->GetControlByID(kSEUPlayerRadio));
+  EXPECT_EQ(Tab()->GetOwnerMode(), 1);
+  EXPECT_TRUE(BoxLines().empty());
+  EXPECT_FALSE(Editor()->GetControl<UICheckBox>(kSEUNatureRadio)->GetChecked());
+}
+
 TEST_F(KDSEUnitListTest, TheListOffersClassIdsFromZeroThroughTheTableLookUp) {
   AddClass(0, 5, "Aardvark");
   Tab()->SetCivilizationFilter(false);  // a forced refill

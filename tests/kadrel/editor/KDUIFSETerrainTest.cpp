@@ -297,6 +297,10 @@ TEST_F(KDUIFSETerrainTest, TheRemoveToolTakesSelectedUnitsAndLoadedTransportsWho
   for (KDComplexUnit* theRider : theRiders) EXPECT_FALSE(Alive(theRider));
   EXPECT_TRUE(Alive(theCamera));
   EXPECT_TRUE(Alive(theOutside));
+  // No tick runs in the editor: the removed units are off their tiles at once.
+  EXPECT_EQ(UnitsOn(10, 10), 0);
+  EXPECT_EQ(UnitsOn(11, 10), 0);
+  EXPECT_EQ(UnitsOn(10, 11), 1);
   // Only the unit left alive stays selected.
   EXPECT_EQ(SelectedIDs(), std::vector<uint32_t>{theOutside->mUnitID});
 }
