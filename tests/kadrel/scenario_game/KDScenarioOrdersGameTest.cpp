@@ -45,12 +45,12 @@ constexpr uint8_t kOrdersTickRate = 20;  ///< the hosted game's ticks per second
 constexpr uint32_t kOrdersTurns = 680;   ///< 34 s, past the rout at 30 s
 /// Turns the units are looked at: made; 10 s in, the guards stand in B;
 /// 25 s in, the computer's group is coming to A; at the end.
-constexpr uint32_t kStartTurn = 2, kMarchedTurn = 200, kRaidedTurn = 500, kEndTurn = kOrdersTurns - 2;
+constexpr uint32_t kOrdersStartTurn = 2, kOrdersMarchedTurn = 200, kOrdersRaidedTurn = 500, kOrdersEndTurn = kOrdersTurns - 2;
 /// Saved at the end of the turn before, while the guards still march.
-constexpr uint32_t kSaveTurn = 60;
+constexpr uint32_t kOrdersSaveTurn = 60;
 /// The computer's group-kind setting of the script (code 30 is kind 6).
-constexpr int32_t kKind = 6, kKindNumber = 3;
-constexpr int32_t kSoldierClass = 1905, kCampClass = 1902;
+constexpr int32_t kOrdersKind = 6, kOrdersKindNumber = 3;
+constexpr int32_t kOrdersSoldierClass = 1905, kOrdersCampClass = 1902;
 
 /// A unit of a scenario object as the interface would see it.
 struct Seen {
@@ -102,10 +102,10 @@ class KDOrdersLookMessage : public NEMessage {
 /// "ordersmid" with inSave.
 std::vector<NEMessage*> OrdersTurn(uint32_t inTurn, bool inSave) {
   std::vector<NEMessage*> theMessages;
-  if (inSave && inTurn + 1 == kSaveTurn) {
+  if (inSave && inTurn + 1 == kOrdersSaveTurn) {
     theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("ordersmid"), 0, false, true, 0, false)));
   }
-  if (inTurn == kStartTurn || inTurn == kMarchedTurn || inTurn == kRaidedTurn || inTurn == kEndTurn) {
+  if (inTurn == kOrdersStartTurn || inTurn == kOrdersMarchedTurn || inTurn == kOrdersRaidedTurn || inTurn == kOrdersEndTurn) {
     theMessages.push_back(new KDOrdersLookMessage(inTurn));
   }
   return theMessages;
@@ -121,13 +121,13 @@ void ReadEnd(Record& ioRecord) {
   }
   if (const KDPlayer* const theComputer = gWorld.GetKDPlayer(2); theComputer != nullptr && theComputer->mComputerPlayer) {
     if (const KDCPCombatManager* const theManager = theComputer->mComputerPlayer->mCombatManager.get()) {
-      if (const auto n = theManager->mGroupKindNumbers.find(kKind); n != theManager->mGroupKindNumbers.end()) {
+      if (const auto n = theManager->mGroupKindNumbers.find(kOrdersKind); n != theManager->mGroupKindNumbers.end()) {
         ioRecord.mKindNumber = n->second;
       }
     }
     for (RTSUnit* u = theComputer->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
       const auto* const theUnit = static_cast<const KDUnit*>(u);
-      const bool theCamp = theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kCampClass;
+      const bool theCamp = theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kOrdersCampClass;
       ioRecord.mCampStands = ioRecord.mCampStands || (theCamp && theUnit->mHitPoints > 0);
     }
   }
@@ -139,7 +139,7 @@ void ReadPerson(Record& ioRecord) {
   if (thePerson == nullptr) return;
   for (RTSUnit* u = thePerson->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
     const auto* const theUnit = static_cast<const KDUnit*>(u);
-    if (theUnit->mHitPoints > 0 && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kSoldierClass) {
+    if (theUnit->mHitPoints > 0 && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kOrdersSoldierClass) {
       ++ioRecord.mPersonSoldiers;
     }
   }
@@ -176,7 +176,7 @@ Record Play(bool inSave = false) {
   return theRecord;
 }
 
-/// Loads "ordersmid" as the load screen does and plays on from kSaveTurn.
+/// Loads "ordersmid" as the load screen does and plays on from kOrdersSaveTurn.
 Record LoadAndPlayOn() {
   Record theRecord;
   sRecord = &theRecord;
@@ -188,7 +188,7 @@ Record LoadAndPlayOn() {
       TSReadLockGuard theGuard(*gWorld.GetLock());
       theRecord.mReport = gWorld.mChecksumReport;
     }
-    RunTurns(theRecord, kSaveTurn, false, true);
+    RunTurns(theRecord, kOrdersSaveTurn, false, true);
   }
   sRecord = nullptr;
   return theRecord;
@@ -222,10 +222,10 @@ TEST_F(KDScenarioOrdersGameTest, TheGuardsMarchAndStormTheComputersGroupComesAnd
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mChecksums.size(), kOrdersTurns);
     ASSERT_EQ(theGame.mLooks.size(), 4u);
-    const Look& theMade = theGame.mLooks.at(kStartTurn);
-    const Look& theMarched = theGame.mLooks.at(kMarchedTurn);
-    const Look& theRaided = theGame.mLooks.at(kRaidedTurn);
-    const Look& theEnd = theGame.mLooks.at(kEndTurn);
+    const Look& theMade = theGame.mLooks.at(kOrdersStartTurn);
+    const Look& theMarched = theGame.mLooks.at(kOrdersMarchedTurn);
+    const Look& theRaided = theGame.mLooks.at(kOrdersRaidedTurn);
+    const Look& theEnd = theGame.mLooks.at(kOrdersEndTurn);
     // Four guards, all the person's, made in A (33..37) and standing in
     // area B (27..31) 10 s in.
     ASSERT_EQ(theMade.at("Guards").size(), 4u);
@@ -257,10 +257,10 @@ TEST_F(KDScenarioOrdersGameTest, TheGuardsMarchAndStormTheComputersGroupComesAnd
     const auto theGuards = std::count_if(theEnd.at("Guards").begin(), theEnd.at("Guards").end(),
                                          [](const Seen& inGuard) { return inGuard.mAlive && inGuard.mOwner == 1; });
     EXPECT_EQ(theGame.mPersonSoldiers, theGuards + 1);
-    EXPECT_EQ(theGame.mKindNumber, kKindNumber);
+    EXPECT_EQ(theGame.mKindNumber, kOrdersKindNumber);
   }
   EXPECT_EQ(theGames[0].mEffects, theGames[1].mEffects);
-  EXPECT_EQ(theGames[0].mLooks.at(kStartTurn).at("Raiders").size(), theGames[1].mLooks.at(kStartTurn).at("Raiders").size());
+  EXPECT_EQ(theGames[0].mLooks.at(kOrdersStartTurn).at("Raiders").size(), theGames[1].mLooks.at(kOrdersStartTurn).at("Raiders").size());
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
@@ -276,15 +276,15 @@ TEST_F(KDScenarioOrdersGameTest, SavedWhileTheGuardsMarchItLoadsSetsTheComputerS
   // The setting is recorded once, comes back with the file and is set again.
   EXPECT_EQ(theSaving.mRecordedSettings, 1u);
   EXPECT_EQ(theLoaded.mRecordedSettings, 1u);
-  EXPECT_EQ(theLoaded.mKindNumber, kKindNumber);
+  EXPECT_EQ(theLoaded.mKindNumber, kOrdersKindNumber);
   // The loaded game runs the rest of the script: the recorded setting set
   // again, then the delayed orders at their times; the guards stand in B
   // where the saving game's stood.
   EXPECT_EQ(theLoaded.mEffects, (std::vector<std::string>{"War band", "Storm the camp", "Rout", "Rout scouts"}));
-  ASSERT_EQ(theLoaded.mChecksums.size(), kOrdersTurns - kSaveTurn);
-  ASSERT_EQ(theLoaded.mLooks.count(kMarchedTurn), 1u);
-  const std::vector<Seen>& theSaved = theSaving.mLooks.at(kMarchedTurn).at("Guards");
-  const std::vector<Seen>& theRestored = theLoaded.mLooks.at(kMarchedTurn).at("Guards");
+  ASSERT_EQ(theLoaded.mChecksums.size(), kOrdersTurns - kOrdersSaveTurn);
+  ASSERT_EQ(theLoaded.mLooks.count(kOrdersMarchedTurn), 1u);
+  const std::vector<Seen>& theSaved = theSaving.mLooks.at(kOrdersMarchedTurn).at("Guards");
+  const std::vector<Seen>& theRestored = theLoaded.mLooks.at(kOrdersMarchedTurn).at("Guards");
   ASSERT_EQ(theRestored.size(), theSaved.size());
   for (size_t i = 0; i < theSaved.size(); ++i) {
     EXPECT_EQ(theRestored[i].mX, theSaved[i].mX) << i;
