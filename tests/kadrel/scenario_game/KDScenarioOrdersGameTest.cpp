@@ -9,11 +9,12 @@
 // at 30 s. Played twice with one seed it gives the same checksum at every
 // turn; saved while the guards march and loaded through the game's own
 // services, it sets the computer's recorded setting again and plays on
-// to the same places.
+// to the same places. Every compiled sample fits the set-up lobby's lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,12 +29,15 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/ui/KDLobbyOptions.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
@@ -291,6 +295,35 @@ TEST_F(KDScenarioOrdersGameTest, SavedWhileTheGuardsMarchItLoadsSetsTheComputerS
     EXPECT_EQ(theRestored[i].mY, theSaved[i].mY) << i;
   }
   EXPECT_FALSE(theLoaded.mCampStands);
+}
+
+// The set-up lobby takes a scenario only when the options its header
+// carries lie in the ranges of the lobby's lists: every compiled sample
+// does, so that a host can start any of them.
+TEST_F(KDScenarioOrdersGameTest, EveryCompiledSampleFitsTheLobbysLists) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  std::vector<std::string> theNames;
+  for (const auto& theEntry : std::filesystem::directory_iterator(mRoot / "run" / "data" / "Scenarios")) {
+    if (theEntry.path().extension() == ".scn") theNames.push_back(theEntry.path().filename().string());
+  }
+  ASSERT_FALSE(theNames.empty());
+  std::vector<std::string> theRefused;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theNames, &theRefused] {
+    int32_t theMinimum = 0, theMaximum = 0;
+    KDLobbyUnitLimitRange(theMinimum, theMaximum);
+    for (const std::string& theName : theNames) {
+      FSFileSpec theSpec;
+      KDPSaveGameHeader theHeader;
+      const bool theRead = KDFindFileInDataPath(UWideString(theName), UWideString("Scenarios\\"), theSpec) == keseOK &&
+                           theSpec.Open(kfsOpenRead) == keseOK && theHeader.ReadFromFile(theSpec) == keseOK;
+      theSpec.Close();
+      if (!theRead || !KDLobbyFileOptionsInRange(theHeader.mGameOptions, theHeader.mPlayerCount, theMinimum)) {
+        theRefused.push_back(theName + " (unit limit " + std::to_string(theHeader.mGameOptions.mGameUnitLimit) + ")");
+      }
+    }
+  }));
+  EXPECT_EQ(KDMain(theOptions), 0);
+  EXPECT_TRUE(theRefused.empty()) << theRefused.front();
 }
 
 }  // namespace kdscenarioorders
