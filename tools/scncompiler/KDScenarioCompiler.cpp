@@ -10,6 +10,7 @@
 
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDGameOptionsTables.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSEACreateBlankMap.h"
 #include "kadrel/editor/KDSEACreateRandomMap.h"
@@ -413,9 +414,23 @@ void KDScenarioCompiler::FillRecords() {
                   *s.mConditions[static_cast<size_t>(Find(theKind, mSource.Text(*theName), theSection.mLine))],
                   theInteger);
     } else if (theKind == "effect") {
-      CheckFieldNames(mSource, theSection, EffectFields(), {"Name", "Animations"});
+      CheckFieldNames(mSource, theSection, EffectFields(), {"Name", "Animations", "GroupObjects"});
       KDSMEffect& theEffect = *s.mEffects[static_cast<size_t>(Find(theKind, mSource.Text(*theName), theSection.mLine))];
       ApplyFields(mSource, theSection, EffectFields(), theEffect, theInteger);
+      // A computer player's group: its objects, each a quoted name or an index.
+      if (const KDScenarioField* theField = theSection.Find("GroupObjects")) {
+        for (const KDScenarioToken& theToken : theField->mTokens) {
+          if (theToken.mQuoted) {
+            theEffect.mGroupObjects.push_back(Find("object", theToken.mText, theField->mLine));
+            continue;
+          }
+          KDScenarioField theOne{theField->mName, {theToken}, theField->mLine};
+          const int64_t theIndex = mSource.Number(theOne, 0, INT32_MAX);
+          if (theIndex >= static_cast<int64_t>(s.mObjects.size()))
+            throw mSource.Error(theField->mLine, "GroupObjects: there is no object " + theToken.mText);
+          theEffect.mGroupObjects.push_back(static_cast<int32_t>(theIndex));
+        }
+      }
       // Animation entries: (ms after the start, animation slot, loop) each.
       if (const KDScenarioField* theField = theSection.Find("Animations")) {
         if (theField->mTokens.empty() || theField->mTokens.size() % 3 != 0)
@@ -555,6 +570,10 @@ void KDScenarioCompiler::BuildWorld() {
   theOptions.mGameKind = kkdgkNewScenarioLike;
   theOptions.mMapSize = 0;
   theOptions.mVictoryChangeAllowed = mStandardVictory;
+  // The file is hosted through the set-up lobby too, whose unit-limit list
+  // begins above the options' bare default: it takes a new game's limit.
+  theOptions.mGameUnitLimit = static_cast<int32_t>(KDGameOptionsTables::Get().GetWorldTableWord(
+      KDGameOptionsTables::kkdwtNewGameUnitLimitEntry, KDGameOptionsTables::kkdwtSixthWord));
   for (size_t i = 0; i < mPlayers.size(); ++i) {
     KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
     theSlot.mState = mPlayers[i].mComputer ? kScenarioComputerSlot : kScenarioPersonSlot;

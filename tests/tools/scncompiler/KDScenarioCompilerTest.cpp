@@ -105,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                         "test.txt:8: Animations takes time slot loop"},
         KDBadSourceCase{"AnimationLoopNotABit", "[effect]\nName = \"e\"\nAnimations = 0 2 3\n",
                         "test.txt:8: an animation's loop is 0 or 1"},
+        KDBadSourceCase{"GroupOfAMissingObject", "[effect]\nName = \"e\"\nGroupObjects = 0 \"ghost\"\n",
+                        "test.txt:8: no object is named \"ghost\""},
+        KDBadSourceCase{"GroupObjectPastTheList", "[effect]\nName = \"e\"\nGroupObjects = 1\n",
+                        "test.txt:8: GroupObjects: there is no object 1"},
+        KDBadSourceCase{"GroupObjectNotANumber", "[effect]\nName = \"e\"\nGroupObjects = lots\n",
+                        "test.txt:8: \"lots\" is not a whole number"},
         KDBadSourceCase{"UnitOffTheBlankMap", "[unit]\nPlayer = 1\nClass = 1905\nTile = 64 3\n",
                         "test.txt:9: the tile lies off the 64 x 64 map"},
         KDBadSourceCase{"UnitOfAMissingPlayer", "[unit]\nPlayer = 2\nClass = 1905\nTile = 1 1\n",
@@ -153,6 +159,7 @@ TEST(KDScenarioCompilerTest, AGoodSourceFillsTheScriptAsWritten) {
       "[effect]\nName = \"Hello\"\nCategory = 4\nMediaSubtype = 3\nText = \"Hi \\\"there\\\"\"\nDuration = 4\n"
       "[effect]\nName = \"Move\"\nCategory = 1\nObject = object \"Guards\"\nDestinationArea = area \"Ford\"\nValue = 1.5\n"
       "Animations = 0 2 1 5000 7 0\n"
+      "[effect]\nName = \"Rally\"\nCategory = 6\nGroupObjects = \"Guards\" 0 \"Guards\"\n"
       "[path]\nName = \"Flight\"\nDuration = 300\nCameras = 1 2 3 4 5 6\n"
       "[trigger]\nName = \"Start\"\nConditions = \"Rich\" or not \"Beaten\" and 0\nEffects = \"Hello\" delay 250 or \"Move\"\n"
       "Delay = 5\nRepeatable = 1\n"
@@ -178,10 +185,12 @@ TEST(KDScenarioCompilerTest, AGoodSourceFillsTheScriptAsWritten) {
   EXPECT_EQ(s.mConditions[3]->mThreshold, 100);
   EXPECT_EQ(s.mConditions[5]->mType, kkdsmcObject);
   // The path's own effect closes the effect list.
-  ASSERT_EQ(s.mEffects.size(), 4u);
+  ASSERT_EQ(s.mEffects.size(), 5u);
   ASSERT_EQ(s.mCameraPaths.size(), 1u);
   EXPECT_EQ(s.mCameraPaths[0]->mDuration, 300);
-  EXPECT_EQ(s.GetCameraEffectIndex(0), 3);
+  EXPECT_EQ(s.GetCameraEffectIndex(0), 4);
+  // A group's objects keep their order, named or numbered, repeats and all.
+  EXPECT_EQ(s.mEffects[3]->mGroupObjects, (std::vector<int32_t>{1, 0, 1}));
   EXPECT_EQ(s.mEffects[2]->mAnimationEntries,
             (std::vector<KDSMEAnimationData>{{0.0f, 2, 1}, {5000.0f, 7, 0}}));
   EXPECT_EQ(s.mEffects[1]->mText.ToUTF8(), "Hi \"there\"");
@@ -189,7 +198,7 @@ TEST(KDScenarioCompilerTest, AGoodSourceFillsTheScriptAsWritten) {
   EXPECT_EQ(s.mEffects[2]->mDestinationArea, 2);
   EXPECT_FLOAT_EQ(s.mEffects[2]->mValue, 1.5f);
   ASSERT_EQ(s.mTriggers.size(), 2u);
-  EXPECT_EQ(s.mTriggers[1]->GetEffectWrapper(0)->mEffectIndex, 3);
+  EXPECT_EQ(s.mTriggers[1]->GetEffectWrapper(0)->mEffectIndex, 4);
   EXPECT_EQ(s.mTriggers[1]->GetEffectWrapper(0)->mEffectDelay, 3u);
   const KDSMTrigger& t = *s.mTriggers[0];
   EXPECT_EQ(t.mName.ToUTF8(), "Start");
