@@ -27,6 +27,8 @@ class KDClient : public NESynchronousClient, public KDCommunications {
   void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
     ProcessLocalUserInput(inMessage, inDestination);
   }
+  /// The engine numbers every local input here before it leaves.
+  void StampLocalInput(NEMessage& ioMessage) override { KDCommunications::StampLocalInput(ioMessage); }
   uint8_t GetLocalPlayerID() const override { return GetOwnPlayerID(); }
   void SendChecksum(uint32_t inTurn, uint32_t inSum) override;
   /// The final path in the data folder the name's extension chooses, or

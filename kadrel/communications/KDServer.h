@@ -81,6 +81,8 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
     ProcessLocalUserInput(inMessage, inDestination);
   }
+  /// The engine numbers every local input here before it leaves.
+  void StampLocalInput(NEMessage& ioMessage) override { KDCommunications::StampLocalInput(ioMessage); }
   uint8_t GetLocalPlayerID() const override { return kNEAddressServer; }
   void SendChecksum(uint32_t inTurn, uint32_t inSum) override { LogChecksumResponse(kNEAddressServer, inTurn, inSum); }
 
