@@ -36,6 +36,10 @@ class NESynchronousBase {
   /// Sends a local input to inDestination (255 all, 254 the host, or a
   /// player id) through the turn stream; takes a reference.
   virtual void ProcessLocalUserInput(NEMessage* inMessage, uint8_t inDestination) = 0;
+  /// The game's hook for each local input, run on the sending thread once
+  /// its destination and source are set and before it leaves: the game
+  /// numbers (and may apply) its own messages here, in sending order.
+  virtual void StampLocalInput(NEMessage&) {}
   virtual void ProcessGuaranteedLocalUserInput(NEMessage* inMessage, uint8_t inDestination) {
     ProcessLocalUserInput(inMessage, inDestination);
   }

@@ -229,6 +229,7 @@ void NESynchronousClient::EndTransfer(bool inComplete) {
 void NESynchronousClient::ProcessLocalUserInput(NEMessage* inMessage, uint8_t inDestination) {
   inMessage->mDestination = inDestination;
   inMessage->mSource = mOwnID;
+  StampLocalInput(*inMessage);
   SendToHost(*inMessage);
 }
 

@@ -203,6 +203,7 @@ void NESynchronousServer::QueueInput(NEMessage* inMessage) {
 void NESynchronousServer::ProcessLocalUserInput(NEMessage* inMessage, uint8_t inDestination) {
   inMessage->mDestination = inDestination;
   inMessage->mSource = kNEAddressServer;
+  StampLocalInput(*inMessage);
   inMessage->Reference();
   RunOnNetworkThread([this, inMessage] {
     QueueInput(inMessage);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/ne/NESynchronousClient.h"
+#include "engine/ts/TSCriticalSection.h"
 #include "kadrel/communications/KDCommunications.h"
 
 class KDClient : public NESynchronousClient, public KDCommunications {
@@ -21,12 +22,17 @@ class KDClient : public NESynchronousClient, public KDCommunications {
   void ReportPlayerDropped(uint8_t inPlayer, uint8_t inKept, uint8_t inOutOfSync, uint8_t inSilent) override;
   bool IsClient() const override { return true; }
   bool IsServer() const override { return false; }
+  /// Numbered and handed on under the selection lock, so that inputs sent
+  /// from several threads enter the stream in the order of their numbers.
   void ProcessLocalUserInput(NEMessage* inMessage, uint8_t inDestination) override {
+    TSCriticalSectionGuard theGuard(mSelection.mFastSelectionLock);
     NESynchronousClient::ProcessLocalUserInput(inMessage, inDestination);
   }
   void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
     ProcessLocalUserInput(inMessage, inDestination);
   }
+  /// The engine numbers every local input here before it leaves.
+  void StampLocalInput(NEMessage& ioMessage) override { KDCommunications::StampLocalInput(ioMessage); }
   uint8_t GetLocalPlayerID() const override { return GetOwnPlayerID(); }
   void SendChecksum(uint32_t inTurn, uint32_t inSum) override;
   /// The final path in the data folder the name's extension chooses, or

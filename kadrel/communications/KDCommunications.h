@@ -173,7 +173,8 @@ class KDCommunications {
   /// Numbers a message this machine sends. A command takes the current
   /// local number; a selection change takes the next one and is applied at
   /// once to its player's displayed selection. Engine messages are left
-  /// alone.
+  /// alone. The host's and the joining machine's engine run it for every
+  /// local input as it is sent, so senders never call it themselves.
   virtual void StampLocalInput(NEMessage& ioMessage);
 
   KDSelectionState mSelection;

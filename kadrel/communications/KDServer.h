@@ -75,12 +75,17 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   void ReportPlayerDropped(uint8_t inPlayer, uint8_t inKept, uint8_t inOutOfSync, uint8_t inSilent) override;
   bool IsClient() const override { return false; }
   bool IsServer() const override { return true; }
+  /// Numbered and handed on under the selection lock, so that inputs sent
+  /// from several threads enter the stream in the order of their numbers.
   void ProcessLocalUserInput(NEMessage* inMessage, uint8_t inDestination) override {
+    TSCriticalSectionGuard theGuard(mSelection.mFastSelectionLock);
     NESynchronousServer::ProcessLocalUserInput(inMessage, inDestination);
   }
   void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
     ProcessLocalUserInput(inMessage, inDestination);
   }
+  /// The engine numbers every local input here before it leaves.
+  void StampLocalInput(NEMessage& ioMessage) override { KDCommunications::StampLocalInput(ioMessage); }
   uint8_t GetLocalPlayerID() const override { return kNEAddressServer; }
   void SendChecksum(uint32_t inTurn, uint32_t inSum) override { LogChecksumResponse(kNEAddressServer, inTurn, inSum); }
 

@@ -76,7 +76,6 @@ void EndGame(const KDPlayer& inSender, bool inSenderWins) {
 void RevealMap(const KDPlayer& inSender) {
   if (!inSender.IsLocalPlayer() || gCommunications == nullptr) return;
   auto* theMessage = new KDMMakeWorldVisible();
-  gCommunications->StampLocalInput(*theMessage);
   gCommunications->SendLocalInput(theMessage, kNEAddressAll);
   theMessage->Dereference();
 }

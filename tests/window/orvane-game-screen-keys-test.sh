@@ -2,7 +2,8 @@
 # The game screen's keys as a person presses them, through the window
 # system and SDL, in a single-player random-map game under a virtual X
 # server: the town-centre key selects and centres, Ctrl+1 saves that
-# selection, a click on open ground clears it and 1 twice recalls the group;
+# selection, a click on open ground clears it and 1 twice recalls the group
+# and centres the camera on it;
 # keypad plus raises the speed; the flare key enters pointer mode 18 and
 # Escape leaves it; the left and the right Shift key each enter and leave
 # Shift mode; F6 turns the camera with its notice; Pause holds the game.
@@ -97,6 +98,9 @@ echo " $orders" | grep -Eq " 72 131 75 132 132 132 .*95 " || fail "the selection
 echo " $orders" | grep -Eq " 136 137 136 137 " || fail "the two Shift keys did not each enter and leave Shift mode"
 grep -q "KDMGameSpeed from player" "$log" || fail "no KDMGameSpeed"
 grep -q "KDUIEHKUnitSelection: the camera centres on unit" "$log" || fail "the town-centre key did not centre the camera"
+# The second press of 1 recalls with the centre flag: the sending machine
+# centres its camera as it sends, before the turn comes back.
+grep -Eq "KDMSavedGroupSelect: group [0-9]+, the camera centres on unit" "$log" || fail "the recall pressed twice did not centre the camera"
 entered=$(grep -n "KDUIFMainGame: pointer mode 18 (was 0)" "$log" | head -1 | cut -d: -f1)
 left=$(grep -n "KDUIFMainGame: pointer mode 0 (was 18)" "$log" | head -1 | cut -d: -f1)
 [ -n "$entered" ] && [ -n "$left" ] && [ "$left" -gt "$entered" ] || fail "mode 18 was not entered and then left"

@@ -4,15 +4,21 @@
 // each from the same start, rebuild it through the engine's factory and run
 // it through the simulation's turns. Both show the same selections,
 // recorded numbers and checksum at every tick, and both drop the stale
-// order.
+// order. Then the numbers as the machines' own send gives them: a host on
+// loopback whose turns reach its simulation, and a joining machine.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMLassoMessages.h"
@@ -20,6 +26,9 @@
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDMessageFactory.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "tests/kadrel/physics/KDPhysicsFixture.h"
 
 namespace {
@@ -190,6 +199,154 @@ TEST_F(KDMessageStreamTest, HostAndJoinerRunOneStreamAlike) {
   EXPECT_EQ(theHost[4].mJoinerDisplayed, 0u);
   EXPECT_EQ(theHost[4].mHostSelected, 1u);
   EXPECT_NE(theHost[4].mChecksum, theHost[2].mChecksum);
+}
+
+/// What a machine's own send leaves on the message and the sender's
+/// selection: each message is numbered once, as it goes, and a selection
+/// change shows at once while the simulation's selection waits for its turn.
+class KDLocalSendTest : public KDMessageStreamTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KDLocalSendTest, NumbersEachMessageOnceAndShowsASelectionChangeAtOnce) {
+  const bool theJoiner = GetParam();
+  KDPlayer* const theSender = theJoiner ? mEnemy : mOwner;
+  KDComplexUnit* const theUnit = theJoiner ? mJoinerUnit : mHostUnit;
+  const uint8_t theSavedID = theSender->mCommID;
+  std::unique_ptr<KDCommunications> theMachine;
+  if (theJoiner) {
+    theMachine = std::make_unique<KDClient>();
+    // Its player carries the id the machine sends with.
+    theSender->mCommID = theMachine->GetLocalPlayerID();
+  } else {
+    auto theHost = std::make_unique<KDServer>(UWideString("Host"), false);
+    ASSERT_EQ(theHost->Listen(0, "127.0.0.1"), keseOK);
+    // Its turns go to the simulation's queue, which this test leaves unrun.
+    theHost->ContinueGame();
+    theMachine = std::move(theHost);
+  }
+  gCommunications = theMachine.get();
+  gWorld.mLocalPlayerIndex = static_cast<int32_t>(theSender->GetNumber());
+  struct Sent {
+    KDMessage* mMessage;
+    uint8_t mNumber;  ///< what it carries once sent
+  };
+  const std::vector<Sent> theSends = {
+      {new KDMSelectUnit(theUnit->mUnitID), 1},
+      {new KDMHaltSelectedGroup(), 1},
+      {new KDMHaltSelectedGroup(), 1},
+      {new KDMUnselectAllUnits(), 2},
+      {new KDMSelectUnit(theUnit->mUnitID), 3},
+      {new KDMGatherResource(theUnit->mUnitID, true), 3},
+  };
+  for (size_t i = 0; i < theSends.size(); ++i) {
+    KDMessage* const theMessage = theSends[i].mMessage;
+    theMachine->SendLocalInput(theMessage, kNEAddressAll);
+    EXPECT_EQ(theMessage->mSelectionNumber, theSends[i].mNumber) << "message " << i;
+    if (i == 0) {
+      EXPECT_EQ(theSender->mSelectionCopy->GetMembers(), (std::vector<KDComplexUnit*>{theUnit}));
+      EXPECT_TRUE(theSender->mSelection->GetMembers().empty());
+    }
+    theMessage->Dereference();
+  }
+  EXPECT_EQ(theMachine->mSelection.mLocalSelectionNumber, 3);
+  EXPECT_EQ(theSender->mSelectionCopy->GetMembers(), (std::vector<KDComplexUnit*>{theUnit}));
+  theMachine->StopNetworkThread();
+  gCommunications = nullptr;
+  theSender->mCommID = theSavedID;
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, KDLocalSendTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& inInfo) {
+                           return std::string(inInfo.param ? "Joiner" : "Host");
+                         });
+
+/// A host on loopback with its turn clock running, delivering its turns to
+/// this fixture's simulation, which the test ticks.
+class KDHostSendTest : public KDMessageStreamTest {
+ protected:
+  void SetUp() override {
+    KDMessageStreamTest::SetUp();
+    for (KDPlayer* thePlayer : {mOwner, mEnemy}) {
+      thePlayer->mSelection->RemoveAllMembers();
+      thePlayer->CopySelectionToDisplayed();
+    }
+    gWorld.mLocalPlayerIndex = static_cast<int32_t>(mOwner->GetNumber());
+    mHost = std::make_unique<KDServer>(UWideString("Host"), false);
+    ASSERT_EQ(mHost->Listen(0, "127.0.0.1"), keseOK);
+    mHost->SetTurnTiming(1, 50);
+    gCommunications = mHost.get();
+    mPhysics->mRunning = true;
+    mHost->ContinueGame();
+  }
+  void TearDown() override {
+    if (mHost != nullptr) mHost->StopNetworkThread();
+    gCommunications = nullptr;
+    mHost.reset();
+    if (KDSavedGroup* theSaved = mOwner->GetSavedGroup(2)) theSaved->Clear();
+    KDMessageStreamTest::TearDown();
+  }
+  /// Sends as the interface does: the host's own player, to every machine.
+  void Send(KDMessage* inMessage) {
+    mHost->SendLocalInput(inMessage, kNEAddressAll);
+    inMessage->Dereference();
+  }
+  /// The ticks the host's turns brought, read on its network thread after
+  /// everything sent before.
+  uint32_t TicksReceived() {
+    std::promise<uint32_t> theTicks;
+    mHost->RunOnNetworkThread([&] { theTicks.set_value(mHost->mTicksReceived); });
+    return theTicks.get_future().get();
+  }
+  /// Waits for a turn that carries what was sent, then ticks the simulation
+  /// through every turn received so far. False when none came in time.
+  bool PlaySentTurns() {
+    const uint32_t theBefore = TicksReceived();
+    const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    uint32_t theReceived = theBefore;
+    while ((theReceived = TicksReceived()) <= theBefore) {
+      if (std::chrono::steady_clock::now() > theDeadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    while (mPhysics->mTicksExecuted < theReceived) {
+      if (std::chrono::steady_clock::now() > theDeadline) return false;
+      mPhysics->Tick();
+    }
+    return true;
+  }
+  uint8_t Recorded() {
+    TSCriticalSectionGuard theGuard(mHost->mSelection.mFastSelectionLock);
+    return mHost->mSelection.mRecordedSelectionNumbers[kStreamHostID];
+  }
+
+  std::unique_ptr<KDServer> mHost;
+};
+
+TEST_F(KDHostSendTest, ASentSelectionShowsAtOnceAndItsTurnAppliesItAndTheOrdersAfterIt) {
+  Send(new KDMSelectUnit(mHostUnit->mUnitID));
+  Send(new KDMSavedGroupCreate(2));
+  EXPECT_EQ(mOwner->mSelectionCopy->GetMembers(), (std::vector<KDComplexUnit*>{mHostUnit}));
+  EXPECT_TRUE(mOwner->mSelection->GetMembers().empty());
+  ASSERT_TRUE(PlaySentTurns());
+  EXPECT_EQ(Recorded(), 1);
+  EXPECT_EQ(mOwner->mSelection->GetMembers(), (std::vector<KDComplexUnit*>{mHostUnit}));
+  // The order numbered after the change ran: the group it saves holds the unit.
+  ASSERT_NE(mOwner->GetSavedGroup(2), nullptr);
+  EXPECT_EQ(mOwner->GetSavedGroup(2)->GetMemberCount(), 1u);
+
+  // Emptied and recalled with the centre flag: the camera centres on the
+  // sender's machine as it sends, and the turn brings the same selection.
+  Send(new KDMUnselectAllUnits());
+  EXPECT_TRUE(mOwner->mSelectionCopy->GetMembers().empty());
+  gCameraControl.CenterOnPoint({20.0f, 25.0f, 0.0f}, true);
+  Send(new KDMSavedGroupSelect(2, true));
+  const GE3DPoint theUnit = mHostUnit->GetPosition();
+  EXPECT_NEAR(gCameraControl.GetLookAt().x, theUnit.x, 0.01f);
+  EXPECT_NEAR(gCameraControl.GetLookAt().y, theUnit.y, 0.01f);
+  EXPECT_EQ(mOwner->mSelectionCopy->GetMembers(), (std::vector<KDComplexUnit*>{mHostUnit}));
+  Send(new KDMHaltSelectedGroup());
+  ASSERT_TRUE(PlaySentTurns());
+  EXPECT_EQ(Recorded(), 3);
+  EXPECT_EQ(mOwner->mSelection->GetMembers(), (std::vector<KDComplexUnit*>{mHostUnit}));
+  EXPECT_EQ(mOwner->mSelectionCopy->GetMembers(), (std::vector<KDComplexUnit*>{mHostUnit}));
 }
 
 }  // namespace

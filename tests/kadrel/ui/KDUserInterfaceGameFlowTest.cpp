@@ -26,6 +26,8 @@
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDMessageFactory.h"
 #include "kadrel/communications/KDNetworkGame.h"
@@ -1020,6 +1022,40 @@ TEST_F(KDLostConnectionTest, AJoinerLeavingItsStartedGameEndsItQuietly) {
   EXPECT_TRUE(mJoiner->mEnded);
   EXPECT_FALSE(mJoiner->WasBootShown()) << "its own leaving shows no boot notice";
 }
+
+// The interface's send numbers what it hands on, on the host and on a
+// joining machine alike: a selection change takes the next number, the
+// orders after it carry that number, each message numbered once.
+class KDInterfaceSendTest : public KDLostConnectionTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KDInterfaceSendTest, NumbersEachMessageOnceOnTheSendingMachine) {
+  const bool theJoiner = GetParam();
+  SeatPlayers({{"Host", kNEAddressServer}, {"Joiner", 0}});
+  if (!theJoiner) gWorld.mLocalPlayerIndex = 1;
+  KDCommunications* const theMachine = theJoiner ? static_cast<KDCommunications*>(mJoiner) : mServer;
+  gCommunications = theMachine;
+  ASSERT_TRUE(KDGetCommunicationsLink().mSendToAll);
+  std::vector<KDMessage*> theSent = {new KDMUnselectAllUnits(), new KDMHaltSelectedGroup(), new KDMUnselectAllUnits(),
+                                     new KDMHaltSelectedGroup()};
+  for (KDMessage* theMessage : theSent) {
+    theMessage->Reference();
+    KDGetCommunicationsLink().mSendToAll(theMessage);
+  }
+  std::vector<uint8_t> theNumbers;
+  for (KDMessage* theMessage : theSent) {
+    theNumbers.push_back(theMessage->mSelectionNumber);
+    theMessage->Dereference();
+  }
+  EXPECT_EQ(theNumbers, (std::vector<uint8_t>{1, 1, 2, 2}));
+  EXPECT_EQ(theMachine->mSelection.mLocalSelectionNumber, 2);
+  WaitForHost();
+  gCommunications = mServer;
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, KDInterfaceSendTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& inInfo) {
+                           return std::string(inInfo.param ? "Joiner" : "Host");
+                         });
 
 struct EndNotice {
   const char* mName;
