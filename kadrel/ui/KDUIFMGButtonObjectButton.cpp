@@ -165,6 +165,11 @@ void KDUIFMGButtonObjectButton::ButtonUp() {
 void KDUIFMGButtonObjectButton::CopyData(UIDrawList& outItems) const {
   UpdateLooks();
   UIButton::CopyData(outItems);
+  // The count shows whether or not the entry has a picture.
+  if (mCount != 0) {
+    AppendText(outItems, GetCountText(),
+               UIRectangle{mRectangle.mLeft + 3.0f, mRectangle.mTop + 1.0f, mRectangle.mWidth - 3.0f, mRectangle.mHeight - 1.0f});
+  }
   if (mObject == nullptr) return;
   const std::string theTexture = TextureText(mObject);
   UIDrawItem theIcon;
@@ -185,10 +190,6 @@ void KDUIFMGButtonObjectButton::CopyData(UIDrawList& outItems) const {
   if (mUnavailable) theOverlay("_dither");
   if (mEmbargo) theOverlay("_Embargo");
   if (mAutocast && mObject->GetTexture(KDButtonObject::kAutocast) != nullptr) theOverlay("_Autocast");
-  if (mCount != 0) {
-    AppendText(outItems, GetCountText(),
-               UIRectangle{mRectangle.mLeft + 3.0f, mRectangle.mTop + 1.0f, mRectangle.mWidth - 3.0f, mRectangle.mHeight - 1.0f});
-  }
 }
 
 // ---- Action buttons

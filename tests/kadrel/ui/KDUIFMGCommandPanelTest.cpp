@@ -487,6 +487,17 @@ TEST_F(KDCommandPanelTest, EqualQueuedItemsAddUpOnTheirButton) {
   EXPECT_EQ(Control<KDUIFMGResearchButton>(110)->GetCount(), 3);
   EXPECT_EQ(Control<KDUIFMGResearchButton>(110)->GetCountText(), "3");
   EXPECT_EQ(Control<KDUIFMGResearchButton>(111)->GetCount(), 1);
+  // The item in production counts too, and the count is drawn with or
+  // without a picture for the entry.
+  theBuilding->mResearchItem = kScoutTech;
+  mForm->RequestPanelRefresh();
+  Frame();
+  EXPECT_EQ(Control<KDUIFMGResearchButton>(111)->GetCount(), 2);
+  UIDrawList theItems;
+  Control<KDUIFMGResearchButton>(110)->CopyData(theItems);
+  EXPECT_TRUE(std::any_of(theItems.begin(), theItems.end(),
+                          [](const UIDrawItem& inItem) { return inItem.mKind == UIDrawItem::kText && inItem.mText == "3"; }));
+  theBuilding->mResearchItem = kkdttNoTechnology;
   theBuilding->mProductionQueue.clear();
   mForm->RequestPanelRefresh();
   Frame();
