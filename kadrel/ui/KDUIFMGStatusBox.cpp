@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -238,7 +239,11 @@ bool KDUIFMGStatusBox::AddIconPicture(int32_t inID, const UIRectangle& inRectang
 
 int32_t KDRoundAttributeValue(float inBase, float inDifference) {
   const float theNudge = inDifference < 0.0f ? -0.0001f : 0.0001f;
-  return static_cast<int32_t>(std::floor(inBase + inDifference + theNudge + 0.5f));
+  const double theValue = std::floor(static_cast<double>(inBase + inDifference + theNudge + 0.5f));
+  // Class values come from data: what no label can hold shows as its limit,
+  // and a value that is no number as 0.
+  if (std::isnan(theValue)) return 0;
+  return static_cast<int32_t>(std::clamp(theValue, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 std::string KDFormatTimer(int32_t inMilliseconds) {
@@ -397,7 +402,9 @@ void KDUIFMGStatusBox::RefreshValues(KDUnit* inObject) {
     const std::string theText = FormatPair(inObject->mHitPoints, theMaximum);
     if (mHitPoints->GetText() != theText) {
       mHitPoints->SetText(theText);
-      mHitPoints->SetValue(theMaximum > 0 ? inObject->mHitPoints * 100 / theMaximum : 0);
+      // In 64 bits: hit points from data may be large enough to overflow the product.
+      const int64_t theShare = theMaximum > 0 ? int64_t{inObject->mHitPoints} * 100 / theMaximum : 0;
+      mHitPoints->SetValue(static_cast<int32_t>(std::clamp<int64_t>(theShare, 0, 100)));
     }
   }
   SetSlotText(GetSlotOfKind(kkdsaAttack), FormatValue("%d", KDRoundAttributeValue(static_cast<float>(theClass.mBaseAttack), 0.0f)));

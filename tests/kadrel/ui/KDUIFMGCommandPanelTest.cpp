@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -775,6 +776,17 @@ TEST_F(KDStatusIconAtlasTest, AnAttributeDrawsItsIconInAColumnSixteenPixelsWideI
   EXPECT_FALSE(theIconColumn().has_value());
 }
 
+TEST_F(KDCommandPanelTest, HitPointsFromDataTooLargeForThePercentStillFillTheBarWhole) {
+  KDComplexUnit* theUnit = UnitOffering(929, 5, {});
+  // Hit points a saved record or a cheat may leave above the maximum.
+  theUnit->mHitPoints = 67108864;
+  SelectOnly({theUnit});
+  Frame();
+  const KDUIFMGStatusBar* theBar = Panel().GetStatusBox().GetHitPointBar();
+  ASSERT_NE(theBar, nullptr);
+  EXPECT_EQ(theBar->GetValue(), 100);
+}
+
 struct KDRoundingCase {
   float mBase, mDifference;
   int32_t mValue;
@@ -789,7 +801,10 @@ TEST_P(KDAttributeRounding, NudgesTowardsTheUpgradeAndRoundsHalfUp) {
 INSTANTIATE_TEST_SUITE_P(Values, KDAttributeRounding,
                          ::testing::Values(KDRoundingCase{2.4999f, 0.0f, 3}, KDRoundingCase{2.4998f, 0.0f, 2},
                                            KDRoundingCase{3.0f, -0.5f, 2}, KDRoundingCase{3.0f, 0.5f, 4},
-                                           KDRoundingCase{30.0f, 0.0f, 30}));
+                                           KDRoundingCase{30.0f, 0.0f, 30},
+                                           // Data values past what a label holds stop at its limits.
+                                           KDRoundingCase{1e20f, 0.0f, INT32_MAX}, KDRoundingCase{-1e20f, 0.0f, INT32_MIN},
+                                           KDRoundingCase{std::nanf(""), 0.0f, 0}));
 
 // ---- The civilization page.
 
