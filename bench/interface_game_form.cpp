@@ -132,8 +132,9 @@ void BM_GameFormCopyData(benchmark::State& ioState) {
   }
 }
 BENCHMARK(BM_GameFormCopyData);
-// The selection's 200 units are cut to the 100 of the panel's case.
-void BM_CommandPanelFrame(benchmark::State& ioState) {
+// The selection's 200 units cut to 100; each pass the panel's per-frame
+// update, after a refresh request when inRebuild (the page built again).
+void RunCommandPanel(benchmark::State& ioState, bool inRebuild) {
   KDBenchGameForm theBench;
   KDSelectedGroup& theSelection = *theBench.mWorld.mPlayers[0]->mSelection;
   while (theSelection.GetMemberCount() > 100) theSelection.RemoveMember(theSelection.GetMembers().back());
@@ -141,26 +142,16 @@ void BM_CommandPanelFrame(benchmark::State& ioState) {
   KDUIFMGMainGroup& thePanel = theBench.mForm->GetMainGroup();
   thePanel.Update();
   for (auto _ : ioState) {
+    if (inRebuild) thePanel.RequestRefresh();
     thePanel.Update();
     benchmark::ClobberMemory();
   }
   theSelection.GetMembers().front()->mProductionQueue.clear();
 }
+
+void BM_CommandPanelFrame(benchmark::State& ioState) { RunCommandPanel(ioState, false); }
 BENCHMARK(BM_CommandPanelFrame);
 
-void BM_CommandPanelPageRebuild(benchmark::State& ioState) {
-  KDBenchGameForm theBench;
-  KDSelectedGroup& theSelection = *theBench.mWorld.mPlayers[0]->mSelection;
-  while (theSelection.GetMemberCount() > 100) theSelection.RemoveMember(theSelection.GetMembers().back());
-  theBench.AddPanel();
-  KDUIFMGMainGroup& thePanel = theBench.mForm->GetMainGroup();
-  thePanel.Update();
-  for (auto _ : ioState) {
-    thePanel.RequestRefresh();
-    thePanel.Update();
-    benchmark::ClobberMemory();
-  }
-  theSelection.GetMembers().front()->mProductionQueue.clear();
-}
+void BM_CommandPanelPageRebuild(benchmark::State& ioState) { RunCommandPanel(ioState, true); }
 BENCHMARK(BM_CommandPanelPageRebuild);
 }  // namespace
