@@ -96,6 +96,15 @@ KDIconAtlas& IconAtlas() {
   return sAtlas;
 }
 
+/// The energy maximum a complex object's bar shows: its upgrade's, when its
+/// class has special energy; 0 for none.
+int32_t EnergyMaximum(const KDUnit& inObject) {
+  const KDUnitClass* theClass = inObject.mUnitClass;
+  if (dynamic_cast<const KDComplexUnit*>(&inObject) == nullptr || theClass == nullptr || inObject.mClassUpgrade == nullptr) return 0;
+  if (theClass->mBaseMaxEnergy <= 0 && theClass->mUsesSpecialEnergy == 0) return 0;
+  return std::max(inObject.mClassUpgrade->mMaxEnergy, 0);
+}
+
 std::string FormatValue(const char* inFormat, int32_t inA) {
   char theText[32];
   std::snprintf(theText, sizeof theText, inFormat, inA);
@@ -384,6 +393,11 @@ void KDUIFMGStatusBox::ShowObject(KDUnit* inObject) {
   if ((theClass.mBaseMaxObjectCarry > 0 || theClass.mContainerValues.mPassengerCapacity > 0) && !theForeign) {
     TakeSlot(kkdsaCapacity, 46);
   }
+  // The second bar: the special energy of a class that has it, in blue.
+  if (mSecondBar != nullptr && EnergyMaximum(*inObject) > 0) {
+    mSecondBar->SetBarColour(UIColour{0.0f, 0.0f, 1.0f, 1.0f});
+    mSecondBar->SetDisplayMode(1);
+  }
   ShowImprovements(*inObject);
   RefreshValues(inObject);
 }
@@ -405,6 +419,15 @@ void KDUIFMGStatusBox::RefreshValues(KDUnit* inObject) {
       // In 64 bits: hit points from data may be large enough to overflow the product.
       const int64_t theShare = theMaximum > 0 ? int64_t{inObject->mHitPoints} * 100 / theMaximum : 0;
       mHitPoints->SetValue(static_cast<int32_t>(std::clamp<int64_t>(theShare, 0, 100)));
+    }
+  }
+  if (mSecondBar != nullptr && mSecondBar->IsShown() && theComplex != nullptr) {
+    const int32_t theMaximum = EnergyMaximum(*inObject);
+    const std::string theText = FormatPair(theComplex->mSpecialEnergy, theMaximum);
+    if (mSecondBar->GetText() != theText) {
+      mSecondBar->SetText(theText);
+      const int64_t theShare = theMaximum > 0 ? int64_t{theComplex->mSpecialEnergy} * 100 / theMaximum : 0;
+      mSecondBar->SetValue(static_cast<int32_t>(std::clamp<int64_t>(theShare, 0, 100)));
     }
   }
   SetSlotText(GetSlotOfKind(kkdsaAttack), FormatValue("%d", KDRoundAttributeValue(static_cast<float>(theClass.mBaseAttack), 0.0f)));

@@ -97,6 +97,8 @@ class KDUIFMGStatusBox {
   bool GetHitPointBarShown() const;
   /// The hit-point bar control (null when the form has none).
   const KDUIFMGStatusBar* GetHitPointBar() const { return mHitPoints; }
+  /// The second bar control (special energy), null when the form has none.
+  const KDUIFMGStatusBar* GetSecondBar() const { return mSecondBar; }
 
   /// The icon atlas shared by every status box: 48 looks (even ids normal,
   /// odd ids pressed) cut from "textures\unit improvements_01", "_02" and

@@ -776,6 +776,32 @@ TEST_F(KDStatusIconAtlasTest, AnAttributeDrawsItsIconInAColumnSixteenPixelsWideI
   EXPECT_FALSE(theIconColumn().has_value());
 }
 
+TEST_F(KDCommandPanelTest, ASpecialEnergyClassShowsItsEnergyOnTheSecondBarInBlue) {
+  KDComplexUnit* theCaster = UnitOffering(930, 5, {});
+  theCaster->mUnitClass->mBaseMaxEnergy = 80;
+  ASSERT_NE(theCaster->mClassUpgrade, nullptr);
+  theCaster->mClassUpgrade->mMaxEnergy = 80;
+  theCaster->mSpecialEnergy = 20;
+  KDComplexUnit* thePlain = UnitOffering(931, 5, {});
+  SelectOnly({thePlain});
+  Frame();
+  const KDUIFMGStatusBar* theBar = Panel().GetStatusBox().GetSecondBar();
+  ASSERT_NE(theBar, nullptr);
+  EXPECT_FALSE(theBar->IsShown());
+  SelectOnly({theCaster});
+  Frame();
+  EXPECT_TRUE(theBar->IsShown());
+  EXPECT_EQ(theBar->GetBarColour(), (UIColour{0.0f, 0.0f, 1.0f, 1.0f}));
+  EXPECT_EQ(theBar->GetText(), "20/80");
+  EXPECT_EQ(theBar->GetValue(), 25);
+  // Each frame follows the energy.
+  theCaster->mSpecialEnergy = 80;
+  Frame();
+  mForm->RequestPanelRefresh();
+  Frame();
+  EXPECT_EQ(theBar->GetText(), "80/80");
+}
+
 TEST_F(KDCommandPanelTest, HitPointsFromDataTooLargeForThePercentStillFillTheBarWhole) {
   KDComplexUnit* theUnit = UnitOffering(929, 5, {});
   // Hit points a saved record or a cheat may leave above the maximum.
