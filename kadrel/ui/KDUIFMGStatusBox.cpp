@@ -430,14 +430,25 @@ void KDUIFMGStatusBox::RefreshValues(KDUnit* inObject) {
       mSecondBar->SetValue(static_cast<int32_t>(std::clamp<int64_t>(theShare, 0, 100)));
     }
   }
-  SetSlotText(GetSlotOfKind(kkdsaAttack), FormatValue("%d", KDRoundAttributeValue(static_cast<float>(theClass.mBaseAttack), 0.0f)));
+  // The owner's upgrade of the class holds what its technologies and
+  // improvements made of each value; the box shows the class's value plus
+  // that difference.
+  const KDUnitClassUpgrade* theUpgrade = inObject->mClassUpgrade;
+  const auto Upgraded = [theUpgrade](float inClass, float inUpgrade) {
+    return KDRoundAttributeValue(inClass, theUpgrade != nullptr ? inUpgrade - inClass : 0.0f);
+  };
+  const float theAttack = static_cast<float>(theClass.mBaseAttack);
+  SetSlotText(GetSlotOfKind(kkdsaAttack), FormatValue("%d", Upgraded(theAttack, theUpgrade != nullptr ? theUpgrade->mAttack : 0.0f)));
   SetSlotText(GetSlotOfKind(kkdsaRange), FormatValue("%d", KDRoundAttributeValue(theClass.mBaseRange, 0.0f)));
-  SetSlotText(GetSlotOfKind(kkdsaSpeed), FormatValue("%d", KDRoundAttributeValue(20.0f * theClass.mMaxVelocity, 0.0f)));
+  SetSlotText(GetSlotOfKind(kkdsaSpeed),
+              FormatValue("%d", Upgraded(20.0f * theClass.mMaxVelocity, theUpgrade != nullptr ? 20.0f * theUpgrade->mSpeed : 0.0f)));
+  const float theRate = 10.0f * static_cast<float>(theClass.mBaseReloadTime) / 1000.0f;
   SetSlotText(GetSlotOfKind(kkdsaRate),
-              FormatValue("%d", KDRoundAttributeValue(10.0f * static_cast<float>(theClass.mBaseReloadTime) / 1000.0f, 0.0f)));
+              FormatValue("%d", Upgraded(theRate, theUpgrade != nullptr ? 10.0f * static_cast<float>(theUpgrade->mReloadTime) / 1000.0f : 0.0f)));
   for (uint32_t i = 0; i < kkduiArmour.size(); ++i) {
+    const float theArmour = static_cast<float>(theClass.mStatusAttributes[i]);
     SetSlotText(GetSlotOfKind(kkduiArmour[i].mKind),
-                FormatValue("%d", KDRoundAttributeValue(static_cast<float>(theClass.mStatusAttributes[i]), 0.0f)));
+                FormatValue("%d", Upgraded(theArmour, theUpgrade != nullptr ? theUpgrade->mStatusAttributes[i] : 0.0f)));
   }
   const int32_t theCapacitySlot = GetSlotOfKind(kkdsaCapacity);
   if (theComplex != nullptr && theCapacitySlot >= 0 && !mResourceShown) {

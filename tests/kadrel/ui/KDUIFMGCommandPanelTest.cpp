@@ -594,6 +594,7 @@ TEST_F(KDCommandPanelTest, AClassAskingForElevenSlotsGetsNineAndTheResourceNone)
   KDUnitClass* theClass = theUnit->mUnitClass;
   theClass->mBaseAttack = 5;
   theClass->mMaxVelocity = 1.5f;
+  theUnit->mClassUpgrade->mSpeed = 1.5f;  // the owner's upgrade as made from the class
   for (uint32_t theBit = 13; theBit <= 21; ++theBit) theClass->mFlags.Set(theBit);
   theUnit->mResourceType = 3;
   theUnit->mResourceAmount = 40;
@@ -774,6 +775,30 @@ TEST_F(KDStatusIconAtlasTest, AnAttributeDrawsItsIconInAColumnSixteenPixelsWideI
   // Without the atlas the button draws no icon.
   KDUIFMGStatusBox::ReleaseIconTextures();
   EXPECT_FALSE(theIconColumn().has_value());
+}
+
+TEST_F(KDCommandPanelTest, TheValuesShowWhatTheOwnersUpgradeMadeOfTheClass) {
+  KDComplexUnit* theUnit = UnitOffering(932, 5, {});
+  KDUnitClass* theClass = theUnit->mUnitClass;
+  theClass->mBaseAttack = 5;
+  theClass->mMaxVelocity = 1.5f;
+  theClass->mFlags.Set(13);  // rate
+  theClass->mFlags.Set(15);  // the first armour class
+  theClass->mBaseReloadTime = 2000;
+  theClass->mStatusAttributes[0] = 3;
+  KDUnitClassUpgrade& theUpgrade = *theUnit->mClassUpgrade;
+  theUpgrade.mAttack = 7.0f;
+  theUpgrade.mSpeed = 1.75f;
+  theUpgrade.mReloadTime = 1500;
+  theUpgrade.mStatusAttributes[0] = 4.5f;
+  SelectOnly({theUnit});
+  Frame();
+  const KDUIFMGStatusBox& theBox = Panel().GetStatusBox();
+  const auto Text = [&theBox](int32_t inKind) { return theBox.GetSlotText(static_cast<uint32_t>(theBox.GetSlotOfKind(inKind))); };
+  EXPECT_EQ(Text(kkdsaAttack), "7");
+  EXPECT_EQ(Text(kkdsaSpeed), "35");
+  EXPECT_EQ(Text(kkdsaRate), "15");
+  EXPECT_EQ(Text(7), "5");  // 4.5 rounds half up
 }
 
 TEST_F(KDCommandPanelTest, ASpecialEnergyClassShowsItsEnergyOnTheSecondBarInBlue) {
