@@ -1,7 +1,8 @@
 // The game form's per-update and per-frame work over a large selection:
 // the pointer shape with 200 units selected and an enemy under the
 // pointer, the minimap's way-point marks of 200 units with five orders
-// each, and the frame's data copy.
+// each, the frame's data copy, and the command panel's per-frame update
+// and page rebuild for an object with 40 queued items.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +12,11 @@
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/ui/KDUIFMGButtonObjectButton.h"
+#include "kadrel/ui/KDUIFMGCivTechButton.h"
+#include "kadrel/ui/KDUIFMGMainGroup.h"
+#include "kadrel/ui/KDUIFMGStatusBar.h"
+#include "kadrel/ui/KDUIFMGStatusBox.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDSelectedGroup.h"
@@ -57,6 +63,30 @@ struct KDBenchGameForm {
     mForm = std::make_unique<KDUIFMainGame>(nullptr, theRecord);
     mForm->MouseDown({512.0f, 384.0f}, 3);
   }
+  /// The command panel's controls, and 40 items queued at the first
+  /// selected unit, the panel's object.
+  void AddPanel() {
+    auto theRecord = [](uint32_t inID) {
+      UIControlRecord theRecord;
+      theRecord.mID = inID;
+      return theRecord;
+    };
+    UIForm* const f = mForm.get();
+    for (uint32_t i = 0; i < 9; ++i) {
+      f->AddControl(new KDUIFMGActionButton(f, theRecord(78 + i), {636.0f + 18.0f * i, 242, 17, 17}));
+      f->AddControl(new KDUIFMGAttribute(f, theRecord(69 + i), {636, 196, 16, 12}));
+      f->AddControl(new UITextLabel(f, theRecord(32 + i), {654, 196, 34, 12}));
+    }
+    for (uint32_t theID = 110; theID <= 151; ++theID) f->AddControl(new KDUIFMGResearchButton(f, theRecord(theID), {636, 262, 22, 22}));
+    for (uint32_t theID = 404; theID <= 423; ++theID) f->AddControl(new KDUIFMGResearchButton(f, theRecord(theID), {6, 266, 28, 28}));
+    for (uint32_t theID = 348; theID <= 379; ++theID) f->AddControl(new KDUIFMGCivTechButton(f, theRecord(theID), {636, 150, 40, 24}));
+    f->AddControl(new KDUIFMGStatusBar(f, theRecord(30), {636, 174, 160, 12}));
+    f->AddControl(new KDUIFMGStatusBar(f, theRecord(31), {636, 186, 160, 9}));
+    f->AddControl(new UITextLabel(f, theRecord(43), {636, 150, 160, 12}));
+    mForm->GetMainGroup().AttachControls();
+    KDComplexUnit* theObject = mWorld.mPlayers[0]->mSelection->GetMembers().front();
+    for (int32_t i = 0; i < 40; ++i) theObject->mProductionQueue.push_back(KDProductionEntry{1000 + i % 3, {}});
+  }
   ~KDBenchGameForm() {
     mForm.reset();
     for (KDComplexUnit* theUnit : mWorld.mUnits) {
@@ -102,4 +132,26 @@ void BM_GameFormCopyData(benchmark::State& ioState) {
   }
 }
 BENCHMARK(BM_GameFormCopyData);
+// The selection's 200 units cut to 100; each pass the panel's per-frame
+// update, after a refresh request when inRebuild (the page built again).
+void RunCommandPanel(benchmark::State& ioState, bool inRebuild) {
+  KDBenchGameForm theBench;
+  KDSelectedGroup& theSelection = *theBench.mWorld.mPlayers[0]->mSelection;
+  while (theSelection.GetMemberCount() > 100) theSelection.RemoveMember(theSelection.GetMembers().back());
+  theBench.AddPanel();
+  KDUIFMGMainGroup& thePanel = theBench.mForm->GetMainGroup();
+  thePanel.Update();
+  for (auto _ : ioState) {
+    if (inRebuild) thePanel.RequestRefresh();
+    thePanel.Update();
+    benchmark::ClobberMemory();
+  }
+  theSelection.GetMembers().front()->mProductionQueue.clear();
+}
+
+void BM_CommandPanelFrame(benchmark::State& ioState) { RunCommandPanel(ioState, false); }
+BENCHMARK(BM_CommandPanelFrame);
+
+void BM_CommandPanelPageRebuild(benchmark::State& ioState) { RunCommandPanel(ioState, true); }
+BENCHMARK(BM_CommandPanelPageRebuild);
 }  // namespace

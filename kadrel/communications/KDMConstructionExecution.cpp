@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/es/ESDebugOut.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDOrderFrame.h"
 #include "kadrel/player/KDPPlayerEvent.h"
@@ -136,6 +137,8 @@ void KDMBuildUnit::Execute() {
   if (!theSender->PayItemCost(theNode, theFirst->mUnitClass->mClassID, 1.0f)) return;
   KDComplexUnit* theSite = KDCreateUnitForPlayer(*theSender, *theClass, theColumn, theRow, mYaw);
   if (theSite == nullptr) return;
+  ESDebugOut("KDMBuildUnit: player %d raises class %d at tile %d, %d\n", static_cast<int>(theSender->GetNumber()),
+             static_cast<int>(theClass->mClassID), static_cast<int>(theColumn), static_cast<int>(theRow));
   for (KDComplexUnit* theBuilder : theBuilders) CoSendBuilder(*theSender, *theBuilder, *theSite, mQueue);
   const auto theDraw = KDSynchronizedRandomInt(0, static_cast<int32_t>(theBuilders.size()) - 1);
   if (theDraw >= 0 && static_cast<size_t>(theDraw) < theBuilders.size()) {

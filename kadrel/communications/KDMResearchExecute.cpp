@@ -3,6 +3,7 @@
 // removal of queued items.
 #include <vector>
 
+#include "engine/es/ESDebugOut.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDOrderFrame.h"
 #include "kadrel/player/KDPlayer.h"
@@ -16,6 +17,12 @@
 
 namespace {
 constexpr int32_t kFiveTimes = 5;
+
+/// The log line of an accepted item.
+void LogQueued(const KDPlayer& inSender, int32_t inEntry, int32_t inRepeats, uint32_t inBuildingID) {
+  ESDebugOut("KDMResearchTechnology: player %d queues %d of %d at unit %u\n", static_cast<int>(inSender.GetNumber()),
+             static_cast<int>(inRepeats), static_cast<int>(inEntry), static_cast<unsigned>(inBuildingID));
+}
 /// Items at most this id go to the front of a queue.
 constexpr int32_t kLastFrontItem = 13;
 
@@ -61,6 +68,7 @@ void KDMResearchTechnology::Execute() {
       for (int32_t i = 0; i < theRepeats; ++i) KDMainUnitOf(theUnit)->QueueProduction(theEntry, theAtFront, true);
     }
     NoteResearchBuilding(*theSender, *theBuilding);
+    if (!theProducers.empty()) LogQueued(*theSender, theEntry, theRepeats, mBuildingID);
     return;
   }
   // One building takes the item: the first idle one as the queues stand
@@ -80,6 +88,7 @@ void KDMResearchTechnology::Execute() {
   if (theChosen == nullptr) return;
   for (int32_t i = 0; i < theRepeats; ++i) KDMainUnitOf(theChosen)->QueueProduction(theEntry, theAtFront, true);
   NoteResearchBuilding(*theSender, *theChosen);
+  LogQueued(*theSender, theEntry, theRepeats, theChosen->mUnitID);
 }
 
 void KDMRemoveTechnology::Execute() {
@@ -89,6 +98,8 @@ void KDMRemoveTechnology::Execute() {
   const KDComplexUnit* theBuilding = theFound != nullptr ? theFound->mComplexUnit : nullptr;
   if (theBuilding == nullptr || theBuilding->mHitPoints <= 0) return;
   const auto theEntry = static_cast<int32_t>(mEntryID);
+  ESDebugOut("KDMRemoveTechnology: player %d takes %s %d off unit %u\n", static_cast<int>(theSender->GetNumber()),
+             mFiveTimes ? "five" : "one", static_cast<int>(theEntry), static_cast<unsigned>(mBuildingID));
   for (KDComplexUnit* theMember : std::vector<KDComplexUnit*>(theSender->mSelection->GetMembers())) {
     if (theMember->mPlayer != theSender || theMember->mHitPoints <= 0 || theMember->mUnitClass != theBuilding->mUnitClass) continue;
     KDComplexUnit* theMain = KDMainUnitOf(theMember);

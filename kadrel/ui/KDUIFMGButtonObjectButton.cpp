@@ -6,10 +6,13 @@
 #include "engine/ge/GEInputEvents.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTileVisibility.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -165,6 +168,11 @@ void KDUIFMGButtonObjectButton::ButtonUp() {
 void KDUIFMGButtonObjectButton::CopyData(UIDrawList& outItems) const {
   UpdateLooks();
   UIButton::CopyData(outItems);
+  // The count shows whether or not the entry has a picture.
+  if (mCount != 0) {
+    AppendText(outItems, GetCountText(),
+               UIRectangle{mRectangle.mLeft + 3.0f, mRectangle.mTop + 1.0f, mRectangle.mWidth - 3.0f, mRectangle.mHeight - 1.0f});
+  }
   if (mObject == nullptr) return;
   const std::string theTexture = TextureText(mObject);
   UIDrawItem theIcon;
@@ -185,10 +193,6 @@ void KDUIFMGButtonObjectButton::CopyData(UIDrawList& outItems) const {
   if (mUnavailable) theOverlay("_dither");
   if (mEmbargo) theOverlay("_Embargo");
   if (mAutocast && mObject->GetTexture(KDButtonObject::kAutocast) != nullptr) theOverlay("_Autocast");
-  if (mCount != 0) {
-    AppendText(outItems, GetCountText(),
-               UIRectangle{mRectangle.mLeft + 3.0f, mRectangle.mTop + 1.0f, mRectangle.mWidth - 3.0f, mRectangle.mHeight - 1.0f});
-  }
 }
 
 // ---- Action buttons
@@ -363,4 +367,26 @@ bool KDUIFMGUnitImprovementButton::MouseDown(const UIPoint& inPoint, uint32_t in
     return UIButton::MouseDown(inPoint, inButton);
   }
   return true;
+}
+
+bool KDIsValidTargetPoint(const KDMap& inMap, const KDPlayer& inViewer, int32_t inColumn, int32_t inRow,
+                          const KDComplexUnit* inUnit) {
+  // The map's edge keeps this far: nothing may be aimed at its border rows.
+  constexpr float kEdgeDistance = 2.5f;
+  const RTSTile* theTile = inMap.GetTile(inColumn, inRow);
+  if (theTile == nullptr || !KDTileIsExploredBy(inMap, theTile, inViewer)) return false;
+  const int32_t theTerrain = theTile->GetTerrainType();
+  if (inUnit == nullptr) {
+    if (theTerrain == 1 || theTerrain == 9) return false;
+  } else {
+    const KDUnitClass* theClass = inUnit->mUnitClass;
+    if (theClass == nullptr || theTerrain < 0 || theTerrain >= static_cast<int32_t>(theClass->mTerrainPassable.size()) ||
+        theClass->mTerrainPassable[static_cast<size_t>(theTerrain)] == 0) {
+      return false;
+    }
+  }
+  const int32_t theEdge = std::min(std::min(inColumn, inRow),
+                                   std::min(inMap.GetWidth() - 1 - inColumn, inMap.GetHeight() - 1 - inRow));
+  if (static_cast<float>(theEdge) < kEdgeDistance) return false;
+  return gContinentManager.GetForestAtPoint({inColumn, inRow}) == nullptr;
 }

@@ -12,6 +12,9 @@
 #include "engine/ui/UIControl.h"
 #include "kadrel/ui/KDUIHelpSource.h"
 
+class KDMap;
+class KDPlayer;
+class KDComplexUnit;
 class KDButtonObject;
 class KDTechTreeNode;
 
@@ -132,3 +135,10 @@ class KDUIFMGUnitImprovementButton : public KDUIFMGButtonObjectButton {
  private:
   mutable float mBackOpacity = 0.0f;
 };
+
+/// Whether a pointer-target command may aim at tile (inColumn, inRow) of
+/// inMap: the tile is explored by inViewer; its terrain is one inUnit's
+/// class may stand on (without a unit, neither open water 1 nor 9); it lies
+/// at least 2.5 tiles from the map's edge and in no forest.
+bool KDIsValidTargetPoint(const KDMap& inMap, const KDPlayer& inViewer, int32_t inColumn, int32_t inRow,
+                          const KDComplexUnit* inUnit);

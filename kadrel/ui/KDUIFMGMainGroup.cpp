@@ -457,6 +457,8 @@ void KDUIFMGMainGroup::RefreshCounts(KDUnit* inObject) {
         if (theCarried != nullptr && theCarried->mUnitClass != nullptr) theItems.push_back(theCarried->mUnitClass->mTechTreeID);
       }
     } else {
+      // The item in production counts first, then the queue.
+      if (theComplex->mResearchItem != kkdttNoTechnology) theItems.push_back(theComplex->mResearchItem);
       for (const KDProductionEntry& theEntry : theComplex->mProductionQueue) theItems.push_back(theEntry.mItemID);
     }
     // Runs of equal items are summed and go to the first button of the item.

@@ -102,6 +102,10 @@ bool KDUIFMGStatusBar::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool i
 
 void KDUIFMGStatusBar::CopyData(UIDrawList& outItems) const {
   mDrawnPressable = IsPressable();
+  // The form lays its controls out again for the window after they are
+  // made: the bar and its value follow the control's rectangle.
+  if (!(mBar->GetRectangle() == GetBarRectangle())) mBar->SetRectangle(GetBarRectangle());
+  if (!(mValue->GetRectangle() == mRectangle)) mValue->SetRectangle(mRectangle);
   // The button frame only for a bar that can be clicked.
   if (mDrawnPressable) KDUIBUpgrade::CopyData(outItems);
   const float theOffset = mSunk ? 1.0f : 0.0f;

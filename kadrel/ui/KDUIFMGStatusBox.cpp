@@ -2,11 +2,24 @@
 // object, and its per-frame values.
 #include "kadrel/ui/KDUIFMGStatusBox.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 #include "engine/es/ESVerify.h"
+#include "engine/ge/GESurface.h"
+#include "engine/ge/GETextureManager.h"
 #include "engine/ui/UIForm.h"
+#include "engine/ui/UIManager.h"
+#include "engine/ui/UIPictureDrawing.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/ui/KDScenarioEditorHooks.h"
+#include "kadrel/ui/KDUIFMGButtonObjectButton.h"
+#include "kadrel/units/KDUnitClassImprovement.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
@@ -18,6 +31,9 @@
 namespace {
 constexpr uint32_t kkduiHitPointBar = 30, kkduiSecondBar = 31, kkduiNameLabel = 43, kkduiOwnerLabel = 100;
 constexpr uint32_t kkduiFirstAttribute = 69, kkduiFirstValueLabel = 32;
+constexpr uint32_t kkduiFirstImprovement = 381;
+/// Improvement kinds of the class improvement table (0 .. 14).
+constexpr int32_t kkduiImprovementKinds = 15;
 /// Class flag bits (record bytes 440..448 become bits 13..21).
 constexpr uint32_t kkduiRateFlag = 13, kkduiKind12Flag = 14, kkduiRangeFlag = 21;
 /// The six armour flags in slot order with (kind, atlas pair).
@@ -30,6 +46,64 @@ constexpr std::array<KDArmourSlot, 6> kkduiArmour = {{{15, 7, 8}, {16, 6, 10}, {
 constexpr std::array<int32_t, 7> kkduiResourcePair = {-1, -1, 34, 32, 28, 30, 36};
 /// The box's own text ids: sweat shop and super siege.
 constexpr int32_t kkduiSweatShopText = 6501, kkduiSuperSiegeText = 32858;
+
+// ---- The icon atlas
+/// One atlas entry: its texture (0 .. 2) and its source corners in pixels.
+struct KDAtlasEntry {
+  uint8_t mTexture;
+  uint8_t mX0, mY0, mX1, mY1;
+};
+constexpr std::array<const char*, 3> kkduiAtlasTextures = {"textures\\unit improvements_01", "textures\\unit improvements_02",
+                                                           "textures\\unit upgrades_03"};
+constexpr uint32_t kkduiAtlasSize = 48;
+constexpr std::array<KDAtlasEntry, kkduiAtlasSize> kkduiAtlas = {{
+    {0, 1, 1, 80, 80},       {0, 0, 0, 79, 79},       // attack
+    {0, 161, 1, 240, 80},    {0, 160, 0, 239, 79},    // range
+    {0, 81, 1, 160, 80},     {0, 80, 0, 159, 79},     // speed
+    {0, 161, 161, 240, 240}, {0, 160, 160, 239, 239}, // rate
+    {0, 1, 81, 80, 160},     {0, 0, 80, 79, 159},     // armour kind 7
+    {0, 161, 81, 240, 160},  {0, 160, 80, 239, 159},  // armour kind 6
+    {0, 81, 81, 160, 160},   {0, 80, 80, 159, 159},   // armour kind 2
+    {0, 1, 161, 80, 240},    {0, 0, 160, 79, 239},    // armour kind 3
+    {0, 0, 40, 35, 57},      {0, 35, 40, 70, 57},     // armour kind 5
+    {0, 81, 161, 160, 240},  {0, 80, 160, 159, 239},  // armour kind 4
+    {0, 96, 0, 131, 17},     {0, 131, 0, 166, 17},    // the kind-12 value
+    {0, 96, 0, 131, 17},     {0, 131, 0, 166, 17},
+    {1, 1, 81, 63, 143},     {1, 0, 80, 62, 142},
+    {1, 1, 144, 63, 206},    {1, 0, 143, 62, 205},
+    {2, 160, 1, 239, 80},    {2, 160, 1, 239, 80},    // resource type 4
+    {2, 1, 80, 80, 159},     {2, 1, 80, 80, 159},     // resource type 5
+    {2, 81, 1, 160, 80},     {2, 81, 1, 160, 80},     // resource type 3
+    {2, 1, 1, 80, 80},       {2, 1, 1, 80, 80},       // resource type 2
+    {2, 81, 80, 160, 159},   {2, 81, 80, 160, 159},   // resource type 6
+    {0, 196, 143, 218, 160}, {0, 196, 143, 218, 160},
+    {0, 196, 41, 218, 58},   {0, 196, 41, 218, 58},
+    {1, 81, 1, 160, 81},     {1, 80, 0, 159, 80},
+    {1, 1, 1, 80, 81},       {1, 0, 0, 79, 80},
+    {1, 1, 1, 80, 81},       {1, 0, 0, 79, 80},       // capacity
+}};
+
+/// The atlas's state, read by the graphics thread's data copies and changed
+/// by the interface thread at start-up, device resets and shutdown.
+struct KDIconAtlas {
+  std::mutex mLock;
+  std::array<GETexture*, 3> mTextures{};
+  std::array<KDStatusIcon, kkduiAtlasSize> mIcons{};
+  bool mLoaded = false;
+};
+KDIconAtlas& IconAtlas() {
+  static KDIconAtlas sAtlas;
+  return sAtlas;
+}
+
+/// The energy maximum a complex object's bar shows: its upgrade's, when its
+/// class has special energy; 0 for none.
+int32_t EnergyMaximum(const KDUnit& inObject) {
+  const KDUnitClass* theClass = inObject.mUnitClass;
+  if (dynamic_cast<const KDComplexUnit*>(&inObject) == nullptr || theClass == nullptr || inObject.mClassUpgrade == nullptr) return 0;
+  if (theClass->mBaseMaxEnergy <= 0 && theClass->mUsesSpecialEnergy == 0) return 0;
+  return std::max(inObject.mClassUpgrade->mMaxEnergy, 0);
+}
 
 std::string FormatValue(const char* inFormat, int32_t inA) {
   char theText[32];
@@ -57,14 +131,128 @@ bool KDUIFMGAttribute::SetNumber(int32_t inNumber) {
   return true;
 }
 
+UIRectangle KDUIFMGAttribute::GetIconRectangle() const {
+  const UIManager* theManager = GetForm() != nullptr ? GetForm()->GetManager() : nullptr;
+  const float theScreenWidth = theManager != nullptr ? static_cast<float>(theManager->GetWindowWidth()) : 0.0f;
+  const float theWidth = KDEditorNeedsWorldWrite() ? 16.0f : std::floor(theScreenWidth * 0.02f) - 1.0f;
+  return UIRectangle{mRectangle.mLeft, mRectangle.mTop, std::max(theWidth, 0.0f), std::max(mRectangle.mHeight - 1.0f, 0.0f)};
+}
+
 void KDUIFMGAttribute::CopyData(UIDrawList& outItems) const {
   KDUIBUpgrade::CopyData(outItems);
+  const UIManager* theManager = GetForm() != nullptr ? GetForm()->GetManager() : nullptr;
+  if (mPair >= 0 && theManager != nullptr) {
+    auto thePictures = std::make_shared<UIPictureDrawing>(static_cast<float>(theManager->GetWindowWidth()),
+                                                          static_cast<float>(theManager->GetWindowHeight()));
+    const UIRectangle theColumn = GetIconRectangle();
+    if (KDUIFMGStatusBox::AddIconPicture(mPair + (GetPressed() ? 1 : 0), theColumn, *thePictures)) {
+      outItems.push_back(UIMakeHookItem(std::move(thePictures), theColumn));
+    }
+  }
   if (mNumber >= 1) AppendText(outItems, std::to_string(mNumber), mRectangle);
+}
+
+ESResult KDUIFMGStatusBox::LoadIconTextures() {
+  KDIconAtlas& theAtlas = IconAtlas();
+  std::lock_guard theGuard(theAtlas.mLock);
+  ESResult theResult = keseOK;
+  std::array<uint32_t, 3> theWidths{}, theHeights{};
+  for (size_t i = 0; i < kkduiAtlasTextures.size(); ++i) {
+    if (theAtlas.mTextures[i] != nullptr) theAtlas.mTextures[i]->Dereference();
+    theAtlas.mTextures[i] = nullptr;
+    GETexture* theTexture =
+        gTextureManager != nullptr ? gTextureManager->LoadTexture(UWideString(kkduiAtlasTextures[i]), GETextureDescription{}) : nullptr;
+    const std::vector<unsigned char>* theBytes = theTexture != nullptr ? &theTexture->GetBytes() : nullptr;
+    if (theTexture == nullptr ||
+        GESurface::GetImageFileAttributes(theBytes->data(), static_cast<uint32_t>(theBytes->size()), theWidths[i], theHeights[i]) != keseOK ||
+        theWidths[i] == 0 || theHeights[i] == 0) {
+      if (theTexture != nullptr) theTexture->Dereference();
+      if (theResult == keseOK) theResult = keseOpenFailed;
+      continue;
+    }
+    theAtlas.mTextures[i] = theTexture;
+  }
+  for (uint32_t theID = 0; theID < kkduiAtlasSize; ++theID) {
+    const KDAtlasEntry& e = kkduiAtlas[theID];
+    KDStatusIcon& theIcon = theAtlas.mIcons[theID];
+    theIcon = KDStatusIcon{};
+    GETexture* theTexture = theAtlas.mTextures[e.mTexture];
+    if (theTexture == nullptr) continue;
+    const float tw = static_cast<float>(theWidths[e.mTexture]), th = static_cast<float>(theHeights[e.mTexture]);
+    theIcon.mTexture = theTexture;
+    theIcon.mU0 = e.mX0 / tw;
+    theIcon.mV0 = e.mY0 / th;
+    theIcon.mU1 = e.mX1 / tw;
+    theIcon.mV1 = e.mY1 / th;
+    theIcon.mWidth = static_cast<uint32_t>(e.mX1 - e.mX0);
+    theIcon.mHeight = static_cast<uint32_t>(e.mY1 - e.mY0);
+  }
+  theAtlas.mLoaded = true;
+  return theResult;
+}
+
+void KDUIFMGStatusBox::ReleaseIconTextures() {
+  KDIconAtlas& theAtlas = IconAtlas();
+  std::lock_guard theGuard(theAtlas.mLock);
+  for (GETexture*& theTexture : theAtlas.mTextures) {
+    if (theTexture != nullptr) theTexture->Dereference();
+    theTexture = nullptr;
+  }
+  theAtlas.mIcons.fill(KDStatusIcon{});
+  theAtlas.mLoaded = false;
+}
+
+ESResult KDUIFMGStatusBox::ReloadIconTextures() {
+  KDIconAtlas& theAtlas = IconAtlas();
+  std::lock_guard theGuard(theAtlas.mLock);
+  for (GETexture* theTexture : theAtlas.mTextures) {
+    const ESResult theResult =
+        gTextureManager != nullptr && theTexture != nullptr ? gTextureManager->ReloadTexture(theTexture) : keseNotFound;
+    if (theResult != keseOK) return theResult;
+  }
+  return keseOK;
+}
+
+bool KDUIFMGStatusBox::GetIconTexturesLoaded() {
+  KDIconAtlas& theAtlas = IconAtlas();
+  std::lock_guard theGuard(theAtlas.mLock);
+  return theAtlas.mLoaded;
+}
+
+bool KDUIFMGStatusBox::GetIcon(int32_t inID, KDStatusIcon& outIcon) {
+  if (inID < 0 || inID >= static_cast<int32_t>(kkduiAtlasSize)) return false;
+  KDIconAtlas& theAtlas = IconAtlas();
+  std::lock_guard theGuard(theAtlas.mLock);
+  outIcon = theAtlas.mIcons[static_cast<size_t>(inID)];
+  return theAtlas.mLoaded && outIcon.mTexture != nullptr;
+}
+
+bool KDUIFMGStatusBox::AddIconPicture(int32_t inID, const UIRectangle& inRectangle, UIPictureDrawing& ioPictures) {
+  if (inID < 0 || inID >= static_cast<int32_t>(kkduiAtlasSize)) return false;
+  KDIconAtlas& theAtlas = IconAtlas();
+  // Under the lock, so that a release cannot drop the texture before the
+  // drawing holds its own reference.
+  std::lock_guard theGuard(theAtlas.mLock);
+  const KDStatusIcon& theIcon = theAtlas.mIcons[static_cast<size_t>(inID)];
+  if (!theAtlas.mLoaded || theIcon.mTexture == nullptr) return false;
+  UIPictureDrawing::Picture thePicture;
+  thePicture.mTexture = theIcon.mTexture;
+  thePicture.mRectangle = inRectangle;
+  thePicture.mU0 = theIcon.mU0;
+  thePicture.mV0 = theIcon.mV0;
+  thePicture.mU1 = theIcon.mU1;
+  thePicture.mV1 = theIcon.mV1;
+  ioPictures.Add(thePicture);
+  return true;
 }
 
 int32_t KDRoundAttributeValue(float inBase, float inDifference) {
   const float theNudge = inDifference < 0.0f ? -0.0001f : 0.0001f;
-  return static_cast<int32_t>(std::floor(inBase + inDifference + theNudge + 0.5f));
+  const double theValue = std::floor(static_cast<double>(inBase + inDifference + theNudge + 0.5f));
+  // Class values come from data: what no label can hold shows as its limit,
+  // and a value that is no number as 0.
+  if (std::isnan(theValue)) return 0;
+  return static_cast<int32_t>(std::clamp(theValue, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
 }
 
 std::string KDFormatTimer(int32_t inMilliseconds) {
@@ -82,6 +270,36 @@ void KDUIFMGStatusBox::AttachControls() {
     mButtons[i] = mForm.GetControl<KDUIFMGAttribute>(kkduiFirstAttribute + i);
     mLabels[i] = mForm.GetControl<UITextLabel>(kkduiFirstValueLabel + i);
   }
+  for (uint32_t i = 0; i < mImprovements.size(); ++i) {
+    mImprovements[i] = mForm.GetControl<KDUIFMGUnitImprovementButton>(kkduiFirstImprovement + i);
+  }
+}
+
+void KDUIFMGStatusBox::ShowImprovements(const KDUnit& inObject) {
+  const auto* theComplex = dynamic_cast<const KDComplexUnit*>(&inObject);
+  const KDUnitClass* theClass = inObject.mUnitClass;
+  if (theComplex == nullptr || theClass == nullptr || theComplex->mIsComplete == 0 || inObject.mHitPoints <= 0) return;
+  bool theTakesImprovements = false;
+  for (int32_t theKind = 0; theKind < kkduiImprovementKinds && !theTakesImprovements; ++theKind) {
+    theTakesImprovements = KDUnitClassImprovement::IsApplicable(*theClass, theKind);
+  }
+  if (!theTakesImprovements) return;
+  int32_t theChosen = kkdttNoTechnology;
+  const KDUnitClassUpgrade* theUpgrade = inObject.mClassUpgrade;
+  const KDPlayer* theOwner = inObject.GetOwner();
+  if (theUpgrade != nullptr && !theUpgrade->mOptions.empty()) {
+    // A restored slot holds its id negated.
+    const int32_t theFirst = std::abs(theUpgrade->mOptions.front());
+    if (theFirst != kkdttNoTechnology && theOwner != nullptr && theOwner->mTechTree != nullptr &&
+        theOwner->mTechTree->GetDatabaseRecord(theFirst) != nullptr) {
+      theChosen = theFirst;
+    }
+  }
+  if (KDUIFMGUnitImprovementButton* theButton = mImprovements[0]) {
+    theButton->Setup(theChosen);
+    theButton->SetDisplayMode(theChosen != kkdttNoTechnology ? 1 : 0);
+  }
+  if (KDUIFMGUnitImprovementButton* theButton = mImprovements[1]) theButton->Setup(kkdttNoTechnology);
 }
 
 bool KDUIFMGStatusBox::GetHitPointBarShown() const { return mHitPoints != nullptr && mHitPoints->IsShown(); }
@@ -142,6 +360,9 @@ void KDUIFMGStatusBox::ShowObject(KDUnit* inObject) {
     }
     if (mLabels[i] != nullptr) mLabels[i]->SetDisplayMode(0);
   }
+  for (KDUIFMGUnitImprovementButton* theButton : mImprovements) {
+    if (theButton != nullptr) theButton->SetDisplayMode(0);
+  }
   mAttributeCount = 0;
   mRequested = 0;
   mResourceShown = false;
@@ -172,6 +393,12 @@ void KDUIFMGStatusBox::ShowObject(KDUnit* inObject) {
   if ((theClass.mBaseMaxObjectCarry > 0 || theClass.mContainerValues.mPassengerCapacity > 0) && !theForeign) {
     TakeSlot(kkdsaCapacity, 46);
   }
+  // The second bar: the special energy of a class that has it, in blue.
+  if (mSecondBar != nullptr && EnergyMaximum(*inObject) > 0) {
+    mSecondBar->SetBarColour(UIColour{0.0f, 0.0f, 1.0f, 1.0f});
+    mSecondBar->SetDisplayMode(1);
+  }
+  ShowImprovements(*inObject);
   RefreshValues(inObject);
 }
 
@@ -189,17 +416,39 @@ void KDUIFMGStatusBox::RefreshValues(KDUnit* inObject) {
     const std::string theText = FormatPair(inObject->mHitPoints, theMaximum);
     if (mHitPoints->GetText() != theText) {
       mHitPoints->SetText(theText);
-      mHitPoints->SetValue(theMaximum > 0 ? inObject->mHitPoints * 100 / theMaximum : 0);
+      // In 64 bits: hit points from data may be large enough to overflow the product.
+      const int64_t theShare = theMaximum > 0 ? int64_t{inObject->mHitPoints} * 100 / theMaximum : 0;
+      mHitPoints->SetValue(static_cast<int32_t>(std::clamp<int64_t>(theShare, 0, 100)));
     }
   }
-  SetSlotText(GetSlotOfKind(kkdsaAttack), FormatValue("%d", KDRoundAttributeValue(static_cast<float>(theClass.mBaseAttack), 0.0f)));
+  if (mSecondBar != nullptr && mSecondBar->IsShown() && theComplex != nullptr) {
+    const int32_t theMaximum = EnergyMaximum(*inObject);
+    const std::string theText = FormatPair(theComplex->mSpecialEnergy, theMaximum);
+    if (mSecondBar->GetText() != theText) {
+      mSecondBar->SetText(theText);
+      const int64_t theShare = theMaximum > 0 ? int64_t{theComplex->mSpecialEnergy} * 100 / theMaximum : 0;
+      mSecondBar->SetValue(static_cast<int32_t>(std::clamp<int64_t>(theShare, 0, 100)));
+    }
+  }
+  // The owner's upgrade of the class holds what its technologies and
+  // improvements made of each value; the box shows the class's value plus
+  // that difference.
+  const KDUnitClassUpgrade* theUpgrade = inObject->mClassUpgrade;
+  const auto Upgraded = [theUpgrade](float inClass, float inUpgrade) {
+    return KDRoundAttributeValue(inClass, theUpgrade != nullptr ? inUpgrade - inClass : 0.0f);
+  };
+  const float theAttack = static_cast<float>(theClass.mBaseAttack);
+  SetSlotText(GetSlotOfKind(kkdsaAttack), FormatValue("%d", Upgraded(theAttack, theUpgrade != nullptr ? theUpgrade->mAttack : 0.0f)));
   SetSlotText(GetSlotOfKind(kkdsaRange), FormatValue("%d", KDRoundAttributeValue(theClass.mBaseRange, 0.0f)));
-  SetSlotText(GetSlotOfKind(kkdsaSpeed), FormatValue("%d", KDRoundAttributeValue(20.0f * theClass.mMaxVelocity, 0.0f)));
+  SetSlotText(GetSlotOfKind(kkdsaSpeed),
+              FormatValue("%d", Upgraded(20.0f * theClass.mMaxVelocity, theUpgrade != nullptr ? 20.0f * theUpgrade->mSpeed : 0.0f)));
+  const float theRate = 10.0f * static_cast<float>(theClass.mBaseReloadTime) / 1000.0f;
   SetSlotText(GetSlotOfKind(kkdsaRate),
-              FormatValue("%d", KDRoundAttributeValue(10.0f * static_cast<float>(theClass.mBaseReloadTime) / 1000.0f, 0.0f)));
+              FormatValue("%d", Upgraded(theRate, theUpgrade != nullptr ? 10.0f * static_cast<float>(theUpgrade->mReloadTime) / 1000.0f : 0.0f)));
   for (uint32_t i = 0; i < kkduiArmour.size(); ++i) {
+    const float theArmour = static_cast<float>(theClass.mStatusAttributes[i]);
     SetSlotText(GetSlotOfKind(kkduiArmour[i].mKind),
-                FormatValue("%d", KDRoundAttributeValue(static_cast<float>(theClass.mStatusAttributes[i]), 0.0f)));
+                FormatValue("%d", Upgraded(theArmour, theUpgrade != nullptr ? theUpgrade->mStatusAttributes[i] : 0.0f)));
   }
   const int32_t theCapacitySlot = GetSlotOfKind(kkdsaCapacity);
   if (theComplex != nullptr && theCapacitySlot >= 0 && !mResourceShown) {

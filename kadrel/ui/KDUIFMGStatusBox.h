@@ -10,15 +10,26 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/es/ESResult.h"
 #include "kadrel/ui/KDUIBUpgrade.h"
 
+class GETexture;
 class KDUnit;
 class UIForm;
 class KDUIFMGStatusBar;
 class UITextLabel;
+class UIPictureDrawing;
+class KDUIFMGUnitImprovementButton;
 
 /// The nine attribute buttons of the box.
 inline constexpr uint32_t kkduifmgsbMaxAttributes = 9;
+
+/// One look of the icon atlas: a part of one of its three textures.
+struct KDStatusIcon {
+  GETexture* mTexture = nullptr;  ///< the atlas's own reference; null when its texture is missing
+  float mU0 = 0.0f, mV0 = 0.0f, mU1 = 0.0f, mV1 = 0.0f;
+  uint32_t mWidth = 0, mHeight = 0;
+};
 
 /// Attribute kinds the box shows.
 enum KDStatusAttributeKind : int32_t {
@@ -44,6 +55,9 @@ class KDUIFMGAttribute : public KDUIBUpgrade {
   bool SetNumber(int32_t inNumber);
   int32_t GetNumber() const { return mNumber; }
   void CopyData(UIDrawList& outItems) const override;
+  /// The icon's column at the button's left edge: 16 pixels wide while the
+  /// scenario editor runs, else 2 % of the window's width less one.
+  UIRectangle GetIconRectangle() const;
 
  private:
   int32_t mAttributeKind = -1;
@@ -61,7 +75,7 @@ class KDUIFMGStatusBox {
  public:
   explicit KDUIFMGStatusBox(UIForm& inForm) : mForm(inForm) {}
   /// Takes the form's controls (bars 30 and 31, name 43, owner 100,
-  /// attribute buttons 69-77 with labels 32-40).
+  /// attribute buttons 69-77 with labels 32-40, improvements 381 and 382).
   void AttachControls();
   /// Lays the box out for a new object, or empties it.
   void ShowObject(KDUnit* inObject);
@@ -83,18 +97,40 @@ class KDUIFMGStatusBox {
   bool GetHitPointBarShown() const;
   /// The hit-point bar control (null when the form has none).
   const KDUIFMGStatusBar* GetHitPointBar() const { return mHitPoints; }
+  /// The second bar control (special energy), null when the form has none.
+  const KDUIFMGStatusBar* GetSecondBar() const { return mSecondBar; }
+
+  /// The icon atlas shared by every status box: 48 looks (even ids normal,
+  /// odd ids pressed) cut from "textures\unit improvements_01", "_02" and
+  /// "textures\unit upgrades_03". Load gives the first failure's code and
+  /// keeps the looks whose texture loaded; Release drops them all.
+  static ESResult LoadIconTextures();
+  static void ReleaseIconTextures();
+  /// Brings the three textures back after the display device was lost;
+  /// stops at the first failure and gives its code.
+  static ESResult ReloadIconTextures();
+  static bool GetIconTexturesLoaded();
+  /// Look inID (0 .. 47); false outside the atlas or without its texture.
+  static bool GetIcon(int32_t inID, KDStatusIcon& outIcon);
+  /// Adds look inID stretched over inRectangle to ioPictures (which takes
+  /// its own reference to the texture); false when there is no such look.
+  static bool AddIconPicture(int32_t inID, const UIRectangle& inRectangle, UIPictureDrawing& ioPictures);
 
  private:
   /// Gives the next free slot to an attribute; false (reported) past the ninth.
   bool TakeSlot(int32_t inKind, int32_t inPair);
   void SetSlotText(int32_t inSlot, const std::string& inText);
   std::string BuildName(const KDUnit& inObject, bool inLeadingBlank) const;
+  /// The improvement chosen for a whole, living object of a class that takes
+  /// improvements shows on button 381; 382 stays empty.
+  void ShowImprovements(const KDUnit& inObject);
 
   UIForm& mForm;
   std::array<KDUIFMGAttribute*, kkduifmgsbMaxAttributes> mButtons{};
   std::array<UITextLabel*, kkduifmgsbMaxAttributes> mLabels{};
   KDUIFMGStatusBar* mHitPoints = nullptr;
   KDUIFMGStatusBar* mSecondBar = nullptr;
+  std::array<KDUIFMGUnitImprovementButton*, 2> mImprovements{};
   UITextLabel* mNameLabel = nullptr;
   UITextLabel* mOwnerLabel = nullptr;
   uint32_t mAttributeCount = 0;

@@ -28,6 +28,7 @@
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
+#include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -55,7 +56,6 @@ constexpr int32_t kkduiNoContainerString = 31951;
 /// Player event type of a refused order at a tile.
 constexpr int32_t kkduiRefusalEventType = 2;
 /// The nearest a drop from the air may come to the map's edge, tiles.
-constexpr float kkduiAirDropEdgeDistance = 2.5f;
 
 /// What the pointer is over: the picker's ordering strategy, any unit.
 constexpr int32_t kMouseOverPick = kkdUPCPSTarget;
@@ -98,28 +98,12 @@ KDComplexUnit* SelectedWithTechKind(int32_t inKind) {
   return theSelection != nullptr ? theSelection->FindMemberWithTechOfKind(inKind) : nullptr;
 }
 
-/// Whether an air drop may land on the tile: explored by the local player,
-/// of a terrain the drop (or the transport's passengers) may stand on, not
-/// at the map's edge and not in a forest.
+/// Whether an air drop may land on the tile: the command panel's
+/// target-point test, for the transport's passengers when there is one.
 bool PassesAirTargetTest(int32_t inColumn, int32_t inRow, const KDComplexUnit* inTransport) {
   const KDMap* theMap = FormMap();
   const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
-  const RTSTile* theTile = theMap != nullptr ? theMap->GetTile(inColumn, inRow) : nullptr;
-  if (theTile == nullptr || thePlayer == nullptr || !KDTileIsExploredBy(*theMap, theTile, *thePlayer)) return false;
-  const int32_t theTerrain = theTile->GetTerrainType();
-  if (inTransport == nullptr) {
-    if (theTerrain == 1 || theTerrain == 9) return false;
-  } else {
-    const KDUnitClass* theClass = inTransport->mUnitClass;
-    if (theClass == nullptr || theTerrain < 0 || theTerrain >= static_cast<int32_t>(theClass->mTerrainPassable.size()) ||
-        theClass->mTerrainPassable[static_cast<size_t>(theTerrain)] == 0) {
-      return false;
-    }
-  }
-  const int32_t theEdge = std::min(std::min(inColumn, inRow),
-                                   std::min(theMap->GetWidth() - 1 - inColumn, theMap->GetHeight() - 1 - inRow));
-  if (static_cast<float>(theEdge) < kkduiAirDropEdgeDistance) return false;
-  return gContinentManager.GetForestAtPoint({inColumn, inRow}) == nullptr;
+  return theMap != nullptr && thePlayer != nullptr && KDIsValidTargetPoint(*theMap, *thePlayer, inColumn, inRow, inTransport);
 }
 
 /// Ends a running cinematic for all players while the game screen shows.

@@ -36,6 +36,7 @@
 #include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/ui/KDAction.h"
 #include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUIFMGStatusBox.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
@@ -162,6 +163,7 @@ int32_t KDUserInterface::Run(const UWideString& inCommandLine) {
   while (mQuit == 0) RunPass();
   if (thePreferences.mFullScreenMode != 0 && !GEGetIsHeadless()) GESetScreenSaverEnabled(theWindow.mSavedScreenSaver);
   if (mHotKeys.mSave) mHotKeys.mSave();
+  KDUIFMGStatusBox::ReleaseIconTextures();
   return 0;
 }
 
@@ -172,6 +174,9 @@ int32_t KDUserInterface::PrepareRun() {
   }
   gStartupManager.ExecuteNode(41);
   gStartupManager.ExecuteNode(6);
+  // The command panel's attribute icons, shared by every status box.
+  const ESResult theAtlas = KDUIFMGStatusBox::LoadIconTextures();
+  if (theAtlas != keseOK) ESDebugOut("KDUserInterface: the status icons are incomplete (%s)\n", ESResultName(theAtlas));
   // Forms are laid out for the window as it is once start-up has set the
   // video mode.
   if (gUIManager != nullptr && gMainWindow != nullptr) {
@@ -289,6 +294,11 @@ void KDUserInterface::HandleLostDevice() {
   }
   mDeviceLost = 0;
   RTSEffectInstanceManager::CreateVertexBuffers(gRasterizer, 0);
+  if (KDUIFMGStatusBox::GetIconTexturesLoaded()) {
+    KDUIFMGStatusBox::ReloadIconTextures();
+    KDUIFMGStatusBox::ReleaseIconTextures();
+    KDUIFMGStatusBox::LoadIconTextures();
+  }
   {
     KDWorldLockGuard theWrite(gWorld.GetLock(), true);
     if (gUIManager != nullptr) gUIManager->RedrawAll();

@@ -217,14 +217,27 @@ int WriteSurface(const GESurface& inSurface, const fs::path& inTarget) {
 // A mouse pointer drawn in characters, one row a line: '.' clear, '#' black,
 // 'o' white, 'y' gold, 'r' red, and three pale greys for the ground's
 // grain: 'l', 'g', 'd', from the lightest ('#' comment lines start with "//").
-int CompilePointer(const fs::path& inSource, const fs::path& inTarget) {
+// A picture (inScalable) may begin with "size W H": each character then
+// becomes a block of W / columns by H / rows pixels.
+int CompilePointer(const fs::path& inSource, const fs::path& inTarget, bool inScalable = false) {
   std::string theText;
   if (!ReadSource(inSource, theText)) return 1;
   std::vector<std::string> theRows;
   std::istringstream theLines(theText);
   std::string theLine;
+  uint32_t theWidth = 0, theHeight = 0;
   while (std::getline(theLines, theLine)) {
     if (theLine.rfind("//", 0) == 0 || theLine.empty()) continue;
+    if (inScalable && theRows.empty() && theWidth == 0 && theLine.rfind("size ", 0) == 0) {
+      std::istringstream theWords(theLine);
+      std::string theWord;
+      if (!(theWords >> theWord >> theWidth >> theHeight) || theWidth == 0 || theHeight == 0 || theWidth > 1024 ||
+          theHeight > 1024) {
+        std::cerr << inSource.string() << ": \"size W H\" takes W and H in 1..1024\n";
+        return 1;
+      }
+      continue;
+    }
     if (!theRows.empty() && theLine.size() != theRows.front().size()) {
       std::cerr << inSource.string() << ": rows differ in width\n";
       return 1;
@@ -235,9 +248,20 @@ int CompilePointer(const fs::path& inSource, const fs::path& inTarget) {
     std::cerr << inSource.string() << ": a pointer is 1 to 64 pixels each way\n";
     return 1;
   }
-  GESurface theSurface(static_cast<uint32_t>(theRows.front().size()), static_cast<uint32_t>(theRows.size()));
-  for (uint32_t y = 0; y < theRows.size(); ++y) {
-    for (uint32_t x = 0; x < theRows[y].size(); ++x) {
+  const uint32_t theColumns = static_cast<uint32_t>(theRows.front().size());
+  const uint32_t theRowCount = static_cast<uint32_t>(theRows.size());
+  if (theWidth == 0) {
+    theWidth = theColumns;
+    theHeight = theRowCount;
+  }
+  if (theWidth % theColumns != 0 || theHeight % theRowCount != 0) {
+    std::cerr << inSource.string() << ": the size is no whole multiple of the drawing\n";
+    return 1;
+  }
+  const uint32_t theBlockWidth = theWidth / theColumns, theBlockHeight = theHeight / theRowCount;
+  GESurface theSurface(theWidth, theHeight);
+  for (uint32_t y = 0; y < theRowCount; ++y) {
+    for (uint32_t x = 0; x < theColumns; ++x) {
       GESurface::Pixel thePixel{0, 0, 0, 0};
       switch (theRows[y][x]) {
         case '.': break;
@@ -252,7 +276,11 @@ int CompilePointer(const fs::path& inSource, const fs::path& inTarget) {
           std::cerr << inSource.string() << ": '" << theRows[y][x] << "' is no pointer colour\n";
           return 1;
       }
-      theSurface.SetPixel(x, y, thePixel);
+      for (uint32_t by = 0; by < theBlockHeight; ++by) {
+        for (uint32_t bx = 0; bx < theBlockWidth; ++bx) {
+          theSurface.SetPixel(x * theBlockWidth + bx, y * theBlockHeight + by, thePixel);
+        }
+      }
     }
   }
   return WriteSurface(theSurface, inTarget);
@@ -603,7 +631,7 @@ int Build(const fs::path& inData, const fs::path& inGame) {
     for (const auto& theEntry : fs::directory_iterator(thePictures)) {
       if (theEntry.path().extension() != ".txt") continue;
       theFailures += CompilePointer(theEntry.path(),
-                                    inGame / "data" / "textures" / (theEntry.path().stem().string() + ".tga"));
+                                    inGame / "data" / "textures" / (theEntry.path().stem().string() + ".tga"), true);
     }
   }
   // Full-screen pictures, written as JPEG.

@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "engine/es/ESVerify.h"
+#include "engine/fs/FSFile.h"
+#include "engine/ge/GESurface.h"
 #include "engine/ge/GEInputEvents.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/u/UResourceFile.h"
@@ -34,9 +39,12 @@
 #include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
 #include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDScenarioEditorHooks.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "tests/kadrel/database/KDMediaTestSupport.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 
@@ -104,6 +112,9 @@ class KDCommandPanelTest : public KDGameFormFixture {
     for (uint32_t theID = 404; theID <= 423; ++theID) {
       const uint32_t i = theID - 404;
       theAdd(new KDUIFMGResearchButton(mForm.get(), theRecord(theID), {6.0f + 30.0f * (i % 5), 266.0f + 30.0f * (i / 5), 28, 28}));
+    }
+    for (uint32_t theID = 381; theID <= 382; ++theID) {
+      theAdd(new KDUIFMGUnitImprovementButton(mForm.get(), theRecord(theID), {760.0f + 20.0f * (theID - 381), 416, 18, 18}));
     }
     for (uint32_t theID = 208; theID <= 210; ++theID) theAdd(new UIButton(mForm.get(), theRecord(theID), {636, 402, 52, 12}));
     for (uint32_t theID = 259; theID <= 274; ++theID) theAdd(new UIButton(mForm.get(), theRecord(theID), {300, 180, 200, 14}));
@@ -477,6 +488,17 @@ TEST_F(KDCommandPanelTest, EqualQueuedItemsAddUpOnTheirButton) {
   EXPECT_EQ(Control<KDUIFMGResearchButton>(110)->GetCount(), 3);
   EXPECT_EQ(Control<KDUIFMGResearchButton>(110)->GetCountText(), "3");
   EXPECT_EQ(Control<KDUIFMGResearchButton>(111)->GetCount(), 1);
+  // The item in production counts too, and the count is drawn with or
+  // without a picture for the entry.
+  theBuilding->mResearchItem = kScoutTech;
+  mForm->RequestPanelRefresh();
+  Frame();
+  EXPECT_EQ(Control<KDUIFMGResearchButton>(111)->GetCount(), 2);
+  UIDrawList theItems;
+  Control<KDUIFMGResearchButton>(110)->CopyData(theItems);
+  EXPECT_TRUE(std::any_of(theItems.begin(), theItems.end(),
+                          [](const UIDrawItem& inItem) { return inItem.mKind == UIDrawItem::kText && inItem.mText == "3"; }));
+  theBuilding->mResearchItem = kkdttNoTechnology;
   theBuilding->mProductionQueue.clear();
   mForm->RequestPanelRefresh();
   Frame();
@@ -572,6 +594,7 @@ TEST_F(KDCommandPanelTest, AClassAskingForElevenSlotsGetsNineAndTheResourceNone)
   KDUnitClass* theClass = theUnit->mUnitClass;
   theClass->mBaseAttack = 5;
   theClass->mMaxVelocity = 1.5f;
+  theUnit->mClassUpgrade->mSpeed = 1.5f;  // the owner's upgrade as made from the class
   for (uint32_t theBit = 13; theBit <= 21; ++theBit) theClass->mFlags.Set(theBit);
   theUnit->mResourceType = 3;
   theUnit->mResourceAmount = 40;
@@ -626,6 +649,195 @@ TEST_F(KDCommandPanelTest, AClassWithoutHitPointsShowsNoBar) {
   EXPECT_FALSE(Panel().GetStatusBox().GetHitPointBarShown());
 }
 
+TEST_F(KDCommandPanelTest, TheChosenImprovementShowsOnTheFirstImprovementButton) {
+  AddRecord(kScoutTech, 0);
+  KDComplexUnit* theUnit = UnitOffering(926, 5, {});
+  theUnit->mUnitClass->mBaseAttack = 4;  // a class that takes improvements
+  ASSERT_NE(theUnit->mClassUpgrade, nullptr);
+  theUnit->mClassUpgrade->mOptions = {kScoutTech, kkdttNoTechnology};
+  SelectOnly({theUnit});
+  Frame();
+  auto* theFirst = Control<KDUIFMGUnitImprovementButton>(381);
+  auto* theSecond = Control<KDUIFMGUnitImprovementButton>(382);
+  EXPECT_TRUE(theFirst->IsShown());
+  EXPECT_EQ(theFirst->GetTechID(), kScoutTech);
+  EXPECT_FALSE(theSecond->IsShown());
+  EXPECT_EQ(theSecond->GetTechID(), kkdttNoTechnology);
+  // Nothing chosen, an unfinished building or a dead object: no improvement.
+  theUnit->mClassUpgrade->mOptions = {kkdttNoTechnology, kkdttNoTechnology};
+  KDComplexUnit* theSite = UnitOffering(927, 5, {});
+  theSite->mUnitClass->mBaseAttack = 4;
+  theSite->mClassUpgrade->mOptions = {kScoutTech, kkdttNoTechnology};
+  theSite->mIsComplete = 0;
+  for (KDComplexUnit* theObject : {theSite, theUnit}) {
+    SelectOnly({theObject});
+    Frame();
+    EXPECT_FALSE(theFirst->IsShown()) << theObject->mUnitClass->mClassID;
+  }
+}
+
+/// The three atlas textures (240 pixels square) in a fresh data folder;
+/// those named in inMissing are left out.
+class KDStatusIconAtlasTest : public KDCommandPanelTest {
+ protected:
+  void TearDown() override {
+    KDUIFMGStatusBox::ReleaseIconTextures();
+    KDGetScenarioEditorHooks().mNeedsWorldWrite = nullptr;
+    mMedia.reset();
+    KDCommandPanelTest::TearDown();
+  }
+  void PutTextures(const std::vector<std::string>& inMissing = {}) {
+    mMedia = std::make_unique<KDTestMediaFolder>();
+    ASSERT_TRUE(mMedia->IsReady());
+    GESurface theSurface(240, 240);
+    FSMemoryFile theBytes;
+    ASSERT_EQ(theSurface.SaveAsTGA(theBytes), keseOK);
+    for (const std::string theName : {"unit improvements_01", "unit improvements_02", "unit upgrades_03"}) {
+      if (std::find(inMissing.begin(), inMissing.end(), theName) != inMissing.end()) continue;
+      FSFile theFile(mMedia->mRoot + "textures/" + theName + ".tga");
+      ASSERT_EQ(theFile.Open(kfsOpenWrite), keseOK);
+      ASSERT_EQ(theFile.Write(theBytes.GetData(), theBytes.GetLength()), keseOK);
+      ASSERT_EQ(theFile.Close(), keseOK);
+    }
+  }
+  std::unique_ptr<KDTestMediaFolder> mMedia;
+};
+
+struct KDAtlasCase {
+  int32_t mID;
+  float mX0, mY0, mX1, mY1;
+};
+
+TEST_F(KDStatusIconAtlasTest, CutsEachLookFromItsTextureAndLetsGoOnRelease) {
+  PutTextures();
+  ASSERT_EQ(KDUIFMGStatusBox::LoadIconTextures(), keseOK);
+  // Normal and pressed looks one pixel apart, the small armour and kind-12
+  // looks, a resource from the third texture and capacity from the second.
+  const std::vector<KDAtlasCase> theCases = {{0, 1, 1, 80, 80},       {1, 0, 0, 79, 79},       {2, 161, 1, 240, 80},
+                                             {7, 160, 160, 239, 239}, {17, 35, 40, 70, 57},    {21, 131, 0, 166, 17},
+                                             {28, 160, 1, 239, 80},   {29, 160, 1, 239, 80},   {46, 1, 1, 80, 81}};
+  for (const KDAtlasCase& c : theCases) {
+    KDStatusIcon theIcon;
+    ASSERT_TRUE(KDUIFMGStatusBox::GetIcon(c.mID, theIcon)) << c.mID;
+    EXPECT_FLOAT_EQ(theIcon.mU0, c.mX0 / 240.0f) << c.mID;
+    EXPECT_FLOAT_EQ(theIcon.mV0, c.mY0 / 240.0f) << c.mID;
+    EXPECT_FLOAT_EQ(theIcon.mU1, c.mX1 / 240.0f) << c.mID;
+    EXPECT_FLOAT_EQ(theIcon.mV1, c.mY1 / 240.0f) << c.mID;
+  }
+  KDStatusIcon theIcon;
+  EXPECT_FALSE(KDUIFMGStatusBox::GetIcon(48, theIcon));
+  EXPECT_FALSE(KDUIFMGStatusBox::GetIcon(-1, theIcon));
+  EXPECT_EQ(KDUIFMGStatusBox::ReloadIconTextures(), keseOK);
+  KDUIFMGStatusBox::ReleaseIconTextures();
+  EXPECT_FALSE(KDUIFMGStatusBox::GetIconTexturesLoaded());
+  EXPECT_FALSE(KDUIFMGStatusBox::GetIcon(0, theIcon));
+  // Nothing held, nothing to bring back.
+  EXPECT_NE(KDUIFMGStatusBox::ReloadIconTextures(), keseOK);
+}
+
+TEST_F(KDStatusIconAtlasTest, AMissingTextureIsReportedAndOnlyItsLooksAreMissing) {
+  PutTextures({"unit improvements_02"});
+  EXPECT_NE(KDUIFMGStatusBox::LoadIconTextures(), keseOK);
+  EXPECT_TRUE(KDUIFMGStatusBox::GetIconTexturesLoaded());
+  KDStatusIcon theIcon;
+  EXPECT_TRUE(KDUIFMGStatusBox::GetIcon(0, theIcon));
+  EXPECT_TRUE(KDUIFMGStatusBox::GetIcon(34, theIcon));
+  for (const int32_t theID : {24, 27, 42, 46, 47}) EXPECT_FALSE(KDUIFMGStatusBox::GetIcon(theID, theIcon)) << theID;
+  EXPECT_NE(KDUIFMGStatusBox::ReloadIconTextures(), keseOK);
+}
+
+TEST_F(KDStatusIconAtlasTest, AnAttributeDrawsItsIconInAColumnSixteenPixelsWideInTheEditor) {
+  PutTextures();
+  ASSERT_EQ(KDUIFMGStatusBox::LoadIconTextures(), keseOK);
+  KDComplexUnit* theUnit = UnitOffering(928, 5, {});
+  theUnit->mUnitClass->mBaseAttack = 4;
+  SelectOnly({theUnit});
+  Frame();
+  auto* theAttack = Control<KDUIFMGAttribute>(69);
+  ASSERT_EQ(theAttack->GetAttributeKind(), kkdsaAttack);
+  const auto theIconColumn = [&]() -> std::optional<UIRectangle> {
+    UIDrawList theItems;
+    theAttack->CopyData(theItems);
+    for (const UIDrawItem& theItem : theItems) {
+      if (theItem.mKind == UIDrawItem::kHook) return theItem.mRectangle;
+    }
+    return std::nullopt;
+  };
+  // A 1024-pixel window: 2 % less one, the button's height less one.
+  std::optional<UIRectangle> theColumn = theIconColumn();
+  ASSERT_TRUE(theColumn.has_value());
+  EXPECT_FLOAT_EQ(theColumn->mWidth, 19.0f);
+  EXPECT_FLOAT_EQ(theColumn->mHeight, theAttack->GetRectangle().mHeight - 1.0f);
+  KDGetScenarioEditorHooks().mNeedsWorldWrite = [] { return true; };
+  theColumn = theIconColumn();
+  ASSERT_TRUE(theColumn.has_value());
+  EXPECT_FLOAT_EQ(theColumn->mWidth, 16.0f);
+  // Without the atlas the button draws no icon.
+  KDUIFMGStatusBox::ReleaseIconTextures();
+  EXPECT_FALSE(theIconColumn().has_value());
+}
+
+TEST_F(KDCommandPanelTest, TheValuesShowWhatTheOwnersUpgradeMadeOfTheClass) {
+  KDComplexUnit* theUnit = UnitOffering(932, 5, {});
+  KDUnitClass* theClass = theUnit->mUnitClass;
+  theClass->mBaseAttack = 5;
+  theClass->mMaxVelocity = 1.5f;
+  theClass->mFlags.Set(13);  // rate
+  theClass->mFlags.Set(15);  // the first armour class
+  theClass->mBaseReloadTime = 2000;
+  theClass->mStatusAttributes[0] = 3;
+  KDUnitClassUpgrade& theUpgrade = *theUnit->mClassUpgrade;
+  theUpgrade.mAttack = 7.0f;
+  theUpgrade.mSpeed = 1.75f;
+  theUpgrade.mReloadTime = 1500;
+  theUpgrade.mStatusAttributes[0] = 4.5f;
+  SelectOnly({theUnit});
+  Frame();
+  const KDUIFMGStatusBox& theBox = Panel().GetStatusBox();
+  const auto Text = [&theBox](int32_t inKind) { return theBox.GetSlotText(static_cast<uint32_t>(theBox.GetSlotOfKind(inKind))); };
+  EXPECT_EQ(Text(kkdsaAttack), "7");
+  EXPECT_EQ(Text(kkdsaSpeed), "35");
+  EXPECT_EQ(Text(kkdsaRate), "15");
+  EXPECT_EQ(Text(7), "5");  // 4.5 rounds half up
+}
+
+TEST_F(KDCommandPanelTest, ASpecialEnergyClassShowsItsEnergyOnTheSecondBarInBlue) {
+  KDComplexUnit* theCaster = UnitOffering(930, 5, {});
+  theCaster->mUnitClass->mBaseMaxEnergy = 80;
+  ASSERT_NE(theCaster->mClassUpgrade, nullptr);
+  theCaster->mClassUpgrade->mMaxEnergy = 80;
+  theCaster->mSpecialEnergy = 20;
+  KDComplexUnit* thePlain = UnitOffering(931, 5, {});
+  SelectOnly({thePlain});
+  Frame();
+  const KDUIFMGStatusBar* theBar = Panel().GetStatusBox().GetSecondBar();
+  ASSERT_NE(theBar, nullptr);
+  EXPECT_FALSE(theBar->IsShown());
+  SelectOnly({theCaster});
+  Frame();
+  EXPECT_TRUE(theBar->IsShown());
+  EXPECT_EQ(theBar->GetBarColour(), (UIColour{0.0f, 0.0f, 1.0f, 1.0f}));
+  EXPECT_EQ(theBar->GetText(), "20/80");
+  EXPECT_EQ(theBar->GetValue(), 25);
+  // Each frame follows the energy.
+  theCaster->mSpecialEnergy = 80;
+  Frame();
+  mForm->RequestPanelRefresh();
+  Frame();
+  EXPECT_EQ(theBar->GetText(), "80/80");
+}
+
+TEST_F(KDCommandPanelTest, HitPointsFromDataTooLargeForThePercentStillFillTheBarWhole) {
+  KDComplexUnit* theUnit = UnitOffering(929, 5, {});
+  // Hit points a saved record or a cheat may leave above the maximum.
+  theUnit->mHitPoints = 67108864;
+  SelectOnly({theUnit});
+  Frame();
+  const KDUIFMGStatusBar* theBar = Panel().GetStatusBox().GetHitPointBar();
+  ASSERT_NE(theBar, nullptr);
+  EXPECT_EQ(theBar->GetValue(), 100);
+}
+
 struct KDRoundingCase {
   float mBase, mDifference;
   int32_t mValue;
@@ -640,7 +852,10 @@ TEST_P(KDAttributeRounding, NudgesTowardsTheUpgradeAndRoundsHalfUp) {
 INSTANTIATE_TEST_SUITE_P(Values, KDAttributeRounding,
                          ::testing::Values(KDRoundingCase{2.4999f, 0.0f, 3}, KDRoundingCase{2.4998f, 0.0f, 2},
                                            KDRoundingCase{3.0f, -0.5f, 2}, KDRoundingCase{3.0f, 0.5f, 4},
-                                           KDRoundingCase{30.0f, 0.0f, 30}));
+                                           KDRoundingCase{30.0f, 0.0f, 30},
+                                           // Data values past what a label holds stop at its limits.
+                                           KDRoundingCase{1e20f, 0.0f, INT32_MAX}, KDRoundingCase{-1e20f, 0.0f, INT32_MIN},
+                                           KDRoundingCase{std::nanf(""), 0.0f, 0}));
 
 // ---- The civilization page.
 

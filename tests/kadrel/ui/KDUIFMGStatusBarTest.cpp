@@ -150,6 +150,26 @@ TEST_F(KDStatusBarTest, TheBarFillsItsShareOfTheHeightUnderAShadowedValue) {
   }
 }
 
+TEST_F(KDStatusBarTest, TheBarAndItsValueFollowTheControlWhenTheFormIsLaidOutAgain) {
+  KDUIFMGStatusBar theBar = Bar();
+  theBar.SetValue(100);
+  theBar.SetText("56/56");
+  // The form scales its controls to the window after making them.
+  const UIRectangle theScaled{814.0f, 223.0f, 205.0f, 15.0f};
+  theBar.SetRectangle(theScaled);
+  UIDrawList theItems;
+  theBar.CopyData(theItems);
+  const UIDrawItem* theFill = BarFill(theItems);
+  ASSERT_NE(theFill, nullptr);
+  EXPECT_EQ(theFill->mRectangle, theBar.GetBarRectangle());
+  EXPECT_FLOAT_EQ(theFill->mRectangle.mLeft, theScaled.mLeft + 1.0f);
+  const std::vector<UIDrawItem> theValue = TextItems(theItems, "56/56");
+  ASSERT_EQ(theValue.size(), 2u);
+  EXPECT_GE(theValue[1].mRectangle.mLeft, theScaled.mLeft);
+  EXPECT_GE(theValue[1].mRectangle.mTop, theScaled.mTop);
+  EXPECT_LT(theValue[1].mRectangle.mTop, theScaled.mTop + theScaled.mHeight);
+}
+
 TEST_F(KDStatusBarTest, TheNumberAndTheFrameShowOnlyWhenTheyMean) {
   KDUIFMGStatusBar theBar = Bar();
   UIDrawList theItems;

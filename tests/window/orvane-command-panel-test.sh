@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The command panel in a running game, in a real window under a virtual X
+# server: the sample scenario "Vale" (a town centre and a citizen on a 64 x
+# 64 map) is started from the scenario list. A click selects the town
+# centre; its build button is clicked twice and once with Shift, then
+# right-clicked; the citizen key selects the citizen, whose build button and
+# a click on free ground order a storehouse. The log shows the research
+# orders (one, one, then five), the removal of one and the building order;
+# the shots show the status box (name, hit-point bar, attribute icon and
+# value), the count on the button before and after the removal, the
+# placement mode's Cancel button, and the mode left once the site is
+# ordered. The program ends with 0.
+# Usage: orvane-command-panel-test.sh <folder of orvane> <input script>
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$1"
+template="$2"
+log=orvane-command-panel-test.log
+script=$(mktemp)
+cleanup() {
+  jobs -p | xargs -r kill 2>/dev/null || true
+  rm -f KD[0-9][0-9][0-9].bmp panel-cue-* "$script"
+}
+cleanup
+trap cleanup EXIT
+[ -f data/Scenarios/Vale.scn ] || { echo "the sample scenario Vale was not compiled"; exit 1; }
+# The list shows the compiled scenarios sorted by name, a line every 18
+# window pixels from y 86; other samples may come before "Vale".
+row=$(ls data/Scenarios/*.scn | sed 's|.*/||; s|\.scn$||' | LC_ALL=C sort | grep -n -x -F Vale | cut -d: -f1)
+[ -n "$row" ] || { echo "no Vale line in the scenario list"; exit 1; }
+sed "s/VALE_ROW/$((86 + 18 * (row - 1)))/" "$template" >"$script"
+rm -f "$log"
+# cue <log text> <seconds> <file>: makes the file that long after the log
+# first shows the text, for the input script's wait steps.
+cue() {
+  (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; sleep "$2"; : >"$3") &
+}
+cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 panel-cue-brief
+cue "KDMResearchTechnology: player 1 queues 5 of 1006" 0.5 panel-cue-five
+cue "KDMRemoveTechnology: player 1 takes one 1006" 0.5 panel-cue-removed
+cue "KDMBuildUnit: player 1 raises class 1120" 1.0 panel-cue-built
+status=0
+timeout 240 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+fail() { echo "$1"; cat "$log"; exit 1; }
+[ "$status" -eq 0 ] || fail "orvane ended with $status"
+for i in 0 1 2 3 4 5; do [ -f "KD00$i.bmp" ] || fail "no KD00$i.bmp"; done
+grep -q 'KDMStartLoading: the scenario "Vale.scn" loads on this machine' "$log" || fail "Vale was not started"
+orders=$(grep -E '^KDM(ResearchTechnology|RemoveTechnology|BuildUnit):' "$log" | sed 's/ at unit [0-9]*$//; s/ off unit [0-9]*$//')
+expected='KDMResearchTechnology: player 1 queues 1 of 1006
+KDMResearchTechnology: player 1 queues 1 of 1006
+KDMResearchTechnology: player 1 queues 5 of 1006
+KDMRemoveTechnology: player 1 takes one 1006
+KDMBuildUnit: player 1 raises class 1120 at tile'
+[ "$(printf '%s\n' "$orders" | sed 's/ at tile .*/ at tile/')" = "$expected" ] || fail "the orders were not, in order: $expected"
+grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the command panel"
+from screenshots import load, letters, pixels, design_region
+centre, queued, removed, citizen, placing, ordered = (load("KD%03d.bmp" % i) for i in range(6))
+# The status box of the town centre: its name, the hit-point bar's green
+# fill under the owner, the attack icon (red from the icon atlas) and its value.
+assert letters(centre, 636, 150, 160, 12) > 10, "no name in the status box"
+green = sum(1 for (r, g, b) in design_region(centre, 637, 175, 158, 10) if g > 200 and r < 80 and b < 80)
+assert green > 40, ("no hit-point bar", green)
+red = sum(1 for (r, g, b) in design_region(centre, 636, 196, 16, 12) if r > 180 and g < 80 and b < 80)
+assert red > 2, ("no attack icon", red)
+assert letters(centre, 654, 196, 34, 12) > 0, "no attack value"
+# The count on the build button (design 636,262, 22 x 22): small light
+# figures on its dark back, none before the orders, a number after them and
+# another after the removal.
+def figure(shot):
+    # window pixels of the button's top left, where the figures stand
+    return [min(c) > 120 for c in pixels(shot, 816, 337, 24, 14)]
+assert sum(figure(centre)) == 0, "a count before any order"
+assert sum(figure(queued)) > 5, "no count after the orders"
+assert sum(figure(removed)) > 5, "no count after the removal"
+assert figure(queued) != figure(removed), "the count did not change with the removal"
+# The citizen's status box, then the placement mode's Cancel button (design
+# 6,580), gone again once the site is ordered.
+def name(shot):
+    return [min(c) > 120 for c in pixels(shot, 814, 192, 205, 15)]
+assert sum(name(citizen)) > 10 and name(citizen) != name(centre), "no citizen in the status box"
+# Cancel's label in window pixels (design 6,580, 70 x 16).
+def cancel(shot):
+    return sum(min(c) > 120 for c in pixels(shot, 8, 742, 90, 20))
+assert cancel(citizen) == 0, ("Cancel before the build button", cancel(citizen))
+assert cancel(placing) > 10, ("the build button did not enter placement", cancel(placing))
+assert cancel(ordered) == 0, ("placement did not end with the order", cancel(ordered))
+PY
+echo "1 passed, 0 failed"
