@@ -392,11 +392,17 @@ bool UIListBox::DoubleClick(const UIPoint& inPoint, uint32_t inButton) {
 }
 
 bool UIComboBox::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
-  if (inButton != 0 || !inInside) return false;
-  // A click steps to the next line; the drop-down list is left to the game's
-  // own combo boxes.
+  if (inButton > 1 || !inInside) return false;
+  // A click steps to the next line and a right click to the one before, each
+  // wrapping round; the drop-down list is left to the game's own combo
+  // boxes. Stepping back lets a box whose next line opens another form (the
+  // lobby's game type) reach the lines after it.
   (void)inPoint;
-  if (!mLines.empty()) SetCurrentSelection(mSelection + 1 < static_cast<int32_t>(mLines.size()) ? mSelection + 1 : 0);
+  const auto theCount = static_cast<int32_t>(mLines.size());
+  if (theCount > 0) {
+    const int32_t theStep = inButton == 0 ? 1 : theCount - 1;
+    SetCurrentSelection(((mSelection < 0 ? (inButton == 0 ? -1 : 0) : mSelection) + theStep) % theCount);
+  }
   FireTrigger(kuitrChanged, static_cast<uintptr_t>(mSelection));
   return true;
 }

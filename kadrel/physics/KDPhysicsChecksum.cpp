@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/es/ESRecording.h"
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSFile.h"
@@ -79,6 +80,9 @@ void KDPhysics::CheckTurnChecksum(const NEMPhysicsTick& inMarker) {
   if (mNetwork.mIsClient && mNetwork.mChecksumOff) return;
   if (!mNetwork.mIsServer && !mNetwork.mIsClient) return;
   const uint32_t theSum = GenerateChecksum(inMarker.mOutOfSync == 1, 1);
+  // Every machine logs the sum it reports, so that two machines' logs can
+  // be set side by side turn by turn.
+  ESDebugOut("KDPhysics: turn %u after tick %u checksum %u\n", mNetwork.mProcessedTurns, mScheduledTicks, theSum);
   if (inMarker.mOutOfSync == 0) {
     const KDPlayer* theLocal = gWorld.GetLocalPlayer();
     const uint8_t theSender = theLocal != nullptr ? theLocal->mCommID : kNEAddressAll;

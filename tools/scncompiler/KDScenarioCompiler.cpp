@@ -15,6 +15,7 @@
 #include "kadrel/editor/KDSEACreateRandomMap.h"
 #include "kadrel/editor/KDSEAPlaceUnit.h"
 #include "kadrel/editor/KDSENewMapSteps.h"
+#include "kadrel/editor/KDSEPlayerSettingsPage.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGame.h"
@@ -555,6 +556,9 @@ void KDScenarioCompiler::BuildWorld() {
   theOptions.mGameKind = kkdgkNewScenarioLike;
   theOptions.mMapSize = 0;
   theOptions.mVictoryChangeAllowed = mStandardVictory;
+  // The limit the editor's Players tab starts with: the set-up lobby
+  // refuses a file whose limit lies below the world's least.
+  theOptions.mGameUnitLimit = KDSEPlayerSettingsPage::StartUnitLimit();
   for (size_t i = 0; i < mPlayers.size(); ++i) {
     KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
     theSlot.mState = mPlayers[i].mComputer ? kScenarioComputerSlot : kScenarioPersonSlot;
