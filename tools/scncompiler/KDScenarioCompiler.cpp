@@ -562,6 +562,9 @@ void KDScenarioCompiler::BuildWorld() {
   for (size_t i = 0; i < mPlayers.size(); ++i) {
     KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
     theSlot.mState = mPlayers[i].mComputer ? kScenarioComputerSlot : kScenarioPersonSlot;
+    // A person's slot is open to a human in the set-up lobby; only a
+    // computer player's stays the computer's.
+    theSlot.mFlag3 = mPlayers[i].mComputer ? 1 : 0;
     theSlot.mName = Wide(mPlayers[i].mName);
     theSlot.mValueD = static_cast<int32_t>(i);
     theSlot.mCivilization = mPlayers[i].mCivilization;
