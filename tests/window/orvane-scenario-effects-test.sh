@@ -89,7 +89,7 @@ grep -q "hot keys saved" "$joinlog" || fail "the joining machine did not end thr
 # with the same generator state.
 grep -F 'KDScenarioManager: effect ' "$hostlog" | sed 's/^.*KDScenarioManager/KDScenarioManager/' >"$work/host-effects"
 grep -F 'KDScenarioManager: effect ' "$joinlog" | sed 's/^.*KDScenarioManager/KDScenarioManager/' >"$work/join-effects"
-cmp -s "$work/host-effects" "$work/join-effects" || { diff "$work/host-effects" "$work/join-effects"; fail "the machines ran the effects otherwise"; }
+cmp -s "$work/host-effects" "$work/join-effects" || { diff "$work/host-effects" "$work/join-effects" || true; fail "the machines ran the effects otherwise"; }
 n=0
 for name in Greeting "Fly to the bank" "Start cinematic" "Fade out" "Fade in" "End cinematic" Toll "Reveal the bank" \
   "Marsh calamity" Embers Dusk Warning "New hint" Win; do
@@ -120,18 +120,23 @@ mapfile -t shots < <(new_shots)
 [ "${#shots[@]}" -eq 4 ] || fail "the host took ${#shots[@]} shots, not 4"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "${shots[@]}" <<'PY' || fail "the shots do not show the message and the dialog"
 import sys
-from screenshots import load, text
+from screenshots import load, pixels, text
 message, dark, revealed, dialog = (load(name) for name in sys.argv[1:])
 w, h = message[0], message[1]
 sx, sy = w / 1024.0, h / 768.0
-def ink(shot, x, y, width, height):
-    return sum(text(shot, int(x * sx), int(y * sy), int(width * sx), int(height * sy)))
+def box(x, y, width, height):
+    return int(x * sx), int(y * sy), int(width * sx), int(height * sy)
+def ink(shot, *inBox):
+    return sum(text(shot, *box(*inBox)))
+def white(shot, *inBox):
+    # The message is white over whatever the view shows, the pale sky too.
+    return sum(min(p) > 225 for p in pixels(shot, *box(*inBox)))
 # The message's line above the chat bar, left; the dialog's box above it,
 # right of the middle.
 MESSAGE = (218, 660, 200, 18)
 DIALOG = (373, 602, 430, 22)
-assert ink(message, *MESSAGE) > 40, ("no message", ink(message, *MESSAGE))
-assert ink(dark, *MESSAGE) == 0, ("the message stayed", ink(dark, *MESSAGE))
+assert white(message, *MESSAGE) > 40, ("no message", white(message, *MESSAGE))
+assert white(dark, *MESSAGE) == 0, ("the message stayed", white(dark, *MESSAGE))
 assert ink(revealed, *DIALOG) == 0, ("a dialog before its effect", ink(revealed, *DIALOG))
 assert ink(dialog, *DIALOG) > 40, ("no dialog line", ink(dialog, *DIALOG))
 PY
