@@ -9,7 +9,9 @@
 # checked carries the same checksum. Local effects act only where their
 # player plays: the view of player 1 moves on the host alone, player 2's
 # fades run on the joining machine alone. The host's shots show the start
-# message, the far bank dark and then revealed, and the dialog line.
+# message and, later, the dialog line, each absent from the shot before it.
+# (Its shots of the far bank before and after the reveal are not compared:
+# unexplored ground is drawn as any other.)
 # Usage: orvane-scenario-effects-test.sh <folder of orvane> <host script> <join script>
 set -euo pipefail
 export LC_ALL=C
