@@ -176,6 +176,14 @@ void NESynchronousClient::OnChunk(const NEMXferChunk& inChunk) {
   if (inChunk.mOffset == 0) {
     if (mTransferFile != nullptr) EndTransfer(false);
     if (!IsBareFileName(inChunk.mName)) return;
+    if (HoldsTransferFile(inChunk.mName, inChunk.mChecksum)) {
+      // The host waits for every joiner's answer before it starts: a copy
+      // already here counts as arrived.
+      auto* theStatus = new NEMXferStatus(inChunk.mTotalSize, 0, mOwnID, 2);
+      ProcessLocalUserInput(theStatus, kNEAddressAll);
+      theStatus->Dereference();
+      return;
+    }
     mTransferPath = PrepareTransferFile(inChunk.mName, inChunk.mChecksum);
     if (mTransferPath.empty()) return;
     mTransferFile = std::fopen((mTransferPath + ".part").c_str(), "wb");

@@ -52,6 +52,9 @@ class NESynchronousClient : public NESynchronousBase {
   /// The final path of an arriving file, or empty to keep the local copy
   /// or refuse it.
   virtual std::string PrepareTransferFile(const std::string&, uint32_t) { return {}; }
+  /// Whether this machine already holds the arriving file with that
+  /// checksum: then nothing is written and the host hears it is complete.
+  virtual bool HoldsTransferFile(const std::string&, uint32_t) { return false; }
   /// 0 connection lost, 1 waiting for the host, 3 transfer progress.
   virtual void ReportConnectionState(int32_t) {}
 

@@ -270,32 +270,44 @@ void KDClient::ReportHostWait(uint32_t inMilliseconds) {
   PostToInterface({kkdipChatLine, 30621, static_cast<int32_t>(inMilliseconds / 1000)});
 }
 
-std::string KDClient::PrepareTransferFile(const std::string& inName, uint32_t inChecksum) {
-  if (!IsBareFileName(inName) || inName.size() < 5 || inName.size() > kMaxTransferName) return {};
+namespace {
+/// The path in the data folder a transferred file's extension chooses, or
+/// empty for anything but a bare name of at most 64 characters ending
+/// ".kds", ".scn" or ".vod".
+std::filesystem::path TransferPathOf(const std::string& inStartupDirectory, const std::string& inName) {
+  if (!NESynchronousClient::IsBareFileName(inName) || inName.size() < 5 || inName.size() > kMaxTransferName) return {};
   const std::string theExtension = inName.substr(inName.size() - 4);
   std::string theFolder;
   if (theExtension == ".kds") theFolder = "Saved Games";
   if (theExtension == ".scn") theFolder = "Scenarios";
   if (theExtension == ".vod") theFolder = "Campaigns";
   if (theFolder.empty()) return {};
-  const std::filesystem::path theDirectory = std::filesystem::path(mStartupDirectory) / "data" / theFolder;
-  std::error_code theError;
-  std::filesystem::create_directories(theDirectory, theError);
-  const std::filesystem::path thePath = theDirectory / inName;
+  return std::filesystem::path(inStartupDirectory) / "data" / theFolder / inName;
+}
+}  // namespace
+
+bool KDClient::HoldsTransferFile(const std::string& inName, uint32_t inChecksum) {
+  const std::filesystem::path thePath = TransferPathOf(mStartupDirectory, inName);
+  if (thePath.empty()) return false;
   // A local file whose stored checksum (its last four bytes) matches is
   // kept; one under four bytes never matches.
   std::ifstream theFile(thePath, std::ios::binary);
-  if (theFile) {
-    theFile.seekg(0, std::ios::end);
-    const std::streamoff theSize = theFile.tellg();
-    if (theSize >= 4) {
-      uint8_t theTail[4] = {};
-      theFile.seekg(theSize - 4);
-      theFile.read(reinterpret_cast<char*>(theTail), 4);
-      uint32_t theStored = 0;
-      for (int i = 0; i < 4; ++i) theStored |= uint32_t{theTail[i]} << (8 * i);
-      if (theFile && theStored == inChecksum) return {};
-    }
-  }
+  if (!theFile) return false;
+  theFile.seekg(0, std::ios::end);
+  const std::streamoff theSize = theFile.tellg();
+  if (theSize < 4) return false;
+  uint8_t theTail[4] = {};
+  theFile.seekg(theSize - 4);
+  theFile.read(reinterpret_cast<char*>(theTail), 4);
+  uint32_t theStored = 0;
+  for (int i = 0; i < 4; ++i) theStored |= uint32_t{theTail[i]} << (8 * i);
+  return theFile && theStored == inChecksum;
+}
+
+std::string KDClient::PrepareTransferFile(const std::string& inName, uint32_t inChecksum) {
+  const std::filesystem::path thePath = TransferPathOf(mStartupDirectory, inName);
+  if (thePath.empty() || HoldsTransferFile(inName, inChecksum)) return {};
+  std::error_code theError;
+  std::filesystem::create_directories(thePath.parent_path(), theError);
   return thePath.string();
 }

@@ -41,6 +41,8 @@ class KDClient : public NESynchronousClient, public KDCommunications {
   /// is refused. The arriving file is written beside it and renamed only
   /// once complete and matching, so a differing local copy stays until then.
   std::string PrepareTransferFile(const std::string& inName, uint32_t inChecksum) override;
+  /// Whether the data folder holds the file with that stored checksum.
+  bool HoldsTransferFile(const std::string& inName, uint32_t inChecksum) override;
   int32_t GetNetworkAdapter() const { return 0; }
   uint8_t GetAdmittedSlot() const { return mAdmittedSlot; }
   bool WasBootShown() const { return mShownBoot; }

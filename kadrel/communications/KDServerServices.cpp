@@ -327,7 +327,12 @@ void KDServer::HandleImmediateInput(NEMessage& inMessage) {
     case kNEMXferStatus: {
       const auto& theStatus = static_cast<NEMXferStatus&>(inMessage);
       if (theStatus.mStatus == 3 && inMessage.mSource != kNEAddressServer) AbortXfer(inMessage.mSource);
-      PostToInterface({kkdipTransferStatus, theStatus.mStatus, theStatus.mSlot});
+      // A joining machine's own answer names it by its player id; the
+      // lobby's rows are slots.
+      const int32_t theSlot = inMessage.mSource != kNEAddressServer
+                                  ? static_cast<int32_t>(LookUpSlotOfPlayerId(inMessage.mSource))
+                                  : static_cast<int32_t>(theStatus.mSlot);
+      PostToInterface({kkdipTransferStatus, theStatus.mStatus, theSlot});
       break;
     }
     case KDMFullPlayerInformation::kID: {

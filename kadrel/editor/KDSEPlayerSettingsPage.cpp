@@ -177,6 +177,10 @@ UICheckBox* KDSEPlayerSettingsPage::GetRuleBox(uint32_t inID) const {
   return nullptr;
 }
 
+int32_t KDSEPlayerSettingsPage::StartUnitLimit() {
+  return std::max(std::max(KDWorldTable::GetIntValue(kUnitLimitStart), 0), KDWorldTable::GetIntValue(kUnitLimitRange));
+}
+
 int32_t KDSEPlayerSettingsPage::UnitLimitValue() const {
   return std::max(static_cast<int32_t>(mUnitLimit->GetPosition()), KDWorldTable::GetIntValue(kUnitLimitRange));
 }

@@ -72,6 +72,9 @@ class KDSEPlayerSettingsPage {
   /// The world speed of a line.
   static float SpeedOfLine(int32_t inLine);
   static int32_t DifficultyBand(int32_t inSlider) { return inSlider <= 4 ? 0 : inSlider <= 7 ? 1 : 2; }
+  /// The game unit limit a new scenario starts with: the world table's
+  /// starting limit (entry 27), at least its least limit (entry 26).
+  static int32_t StartUnitLimit();
 
  private:
   int32_t UnitLimitValue() const;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/es/ESDebugOut.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDMiniMap.h"
@@ -469,7 +470,10 @@ void KDScenarioManager::RunPlayerEffect(const KDSMEffect& inEffect, KDPlayer& io
       if (ioPlayer.mComputerPlayer != nullptr) ioPlayer.mComputerPlayer->SetActiveComputerPlayer(false);
       break;
     case kView:
-      if (ioPlayer.IsLocalPlayer()) RunViewEffect(inEffect);
+      if (!ioPlayer.IsLocalPlayer()) break;
+      // The view is this machine's own: the log says which machine moved it.
+      ESDebugOut("KDScenarioManager: the view of player %u moves\n", theIndex);
+      RunViewEffect(inEffect);
       break;
     case kDiplomacy: {
       std::vector<int32_t> theOthers;

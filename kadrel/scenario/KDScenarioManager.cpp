@@ -69,6 +69,7 @@ void KDScenarioManager::Reset() {
   mPendingEffects.clear();
   mAppliedEffects.clear();
   mDialogBusy = mCinematicEnding = 0;
+  mCinematicEndingSince = 0.0f;
   mReplaying = 1;
   mCounter.reset();
   mShowCameraUnits = 1;

@@ -384,6 +384,9 @@ class KDScenarioManager : public FSPersistent {
   uint8_t mShowNumbers = 0;
   uint8_t mDialogBusy = 0;
   uint8_t mCinematicEnding = 0;
+  /// Derived, never saved: the scenario clock when the cinematic's ending
+  /// began; the ending lasts its transition on that clock.
+  float mCinematicEndingSince = 0.0f;
   uint8_t mShowCameraUnits = 1;
   uint8_t mCinematicDamage = 0;
   // Derived: lines typed since the last trigger pass, by player number;

@@ -222,6 +222,7 @@ void KDScenarioManager::EndCinematic() {
   if (gCinematicScenario == 0) {
     if (gGraphicsThread != nullptr) gGraphicsThread->PostLetterboxOut(kCinematicTransition);
     mCinematicEnding = 1;
+    mCinematicEndingSince = mClock;
   } else {
     mGameOutcome = 1;
     LoadNextScenario(0);
@@ -229,8 +230,10 @@ void KDScenarioManager::EndCinematic() {
 }
 
 bool KDScenarioManager::IsCinematicTransitionDone() const {
-  // Without a graphics thread nothing moves the level from its rest.
-  return gGraphicsThread == nullptr || KDRenderObject::GetLetterbox() == 1.0f;
+  // The transition's length on the scenario clock, not the drawn letterbox:
+  // the level the graphics thread reaches comes at its own moments, and
+  // every machine must end the cinematic on the same tick.
+  return mClock - mCinematicEndingSince >= static_cast<float>(kCinematicTransition);
 }
 
 void KDScenarioManager::FinishCinematic() {

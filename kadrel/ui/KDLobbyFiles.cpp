@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSFile.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/ui/UIFileListBox.h"
@@ -123,6 +124,8 @@ bool KDLobbyLoadGameFile(const std::string& inName, const char* inFolder, const 
   const bool theInRange =
       theClosed && KDLobbyFileOptionsInRange(theHeader.mGameOptions, theHeader.mPlayerCount, theUnitMinimum);
   if (!theInRange) {
+    ESDebugOut("KDLobbyLoadGameFile: \"%s\" refused: %s\n", theFileName.c_str(),
+               !theOpened ? "not opened" : !theRead ? "no header" : !theClosed ? "no closing value" : "options out of range");
     LobbyFileMessage(kkdlsFileUnreadable);
     return false;
   }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/se/SESoundManager.h"
 #include "kadrel/core/KDFileNames.h"
 #include "kadrel/core/KDSoundServices.h"
@@ -58,11 +59,14 @@ void KDUIScenarioEffectPosts::PlaySoundObject(int32_t inObject) {
   if (KDSoundObject* const theObject = KDGetSoundObject(inObject); theObject != nullptr) theObject->PlayOneShotDefault();
 }
 
+// Fades are this machine's own: the log says which machine faded.
 void KDUIScenarioEffectPosts::PostFadeIn(uint32_t inMilliseconds) {
+  ESDebugOut("KDUIScenarioEffectPosts: the screen fades in over %u ms\n", inMilliseconds);
   if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeIn(inMilliseconds);
 }
 
 void KDUIScenarioEffectPosts::PostFadeOut(uint32_t inMilliseconds) {
+  ESDebugOut("KDUIScenarioEffectPosts: the screen fades out over %u ms\n", inMilliseconds);
   if (gGraphicsThread != nullptr) gGraphicsThread->PostFadeOut(inMilliseconds);
 }
 

@@ -371,6 +371,13 @@ void KDUserInterface::HandleCommunicationsPosts() {
       // The set-up messages' redraws of the lobby.
       case kkdipSlotChanged: PostLobbyRefreshSlot(static_cast<uint32_t>(thePost.mA), static_cast<uintptr_t>(thePost.mB)); break;
       case kkdipOptionsChanged: PostLobbyRefreshOptions(); break;
+      // A file sent to a joining machine arrived whole (2) or failed (3):
+      // the row's bar goes, and an arrival lets the host start.
+      case kkdipTransferStatus:
+        if (thePost.mA == 2 || thePost.mA == 3) {
+          PostLobbySlotState(static_cast<uint8_t>(thePost.mB), thePost.mA == 2 ? 100 : 0);
+        }
+        break;
       // A joining machine knows its own slot once the host's set-up is all
       // there: the lobby then gives that row its events.
       case kkdipInitialDataComplete: PostLobbyRefreshAll(); break;

@@ -10,12 +10,12 @@
 
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/core/KDGameOptions.h"
-#include "kadrel/core/KDGameOptionsTables.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSEACreateBlankMap.h"
 #include "kadrel/editor/KDSEACreateRandomMap.h"
 #include "kadrel/editor/KDSEAPlaceUnit.h"
 #include "kadrel/editor/KDSENewMapSteps.h"
+#include "kadrel/editor/KDSEPlayerSettingsPage.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGame.h"
@@ -570,13 +570,15 @@ void KDScenarioCompiler::BuildWorld() {
   theOptions.mGameKind = kkdgkNewScenarioLike;
   theOptions.mMapSize = 0;
   theOptions.mVictoryChangeAllowed = mStandardVictory;
-  // The file is hosted through the set-up lobby too, whose unit-limit list
-  // begins above the options' bare default: it takes a new game's limit.
-  theOptions.mGameUnitLimit = static_cast<int32_t>(KDGameOptionsTables::Get().GetWorldTableWord(
-      KDGameOptionsTables::kkdwtNewGameUnitLimitEntry, KDGameOptionsTables::kkdwtSixthWord));
+  // The limit the editor's Players tab starts with: the set-up lobby
+  // refuses a file whose limit lies below the world's least.
+  theOptions.mGameUnitLimit = KDSEPlayerSettingsPage::StartUnitLimit();
   for (size_t i = 0; i < mPlayers.size(); ++i) {
     KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
     theSlot.mState = mPlayers[i].mComputer ? kScenarioComputerSlot : kScenarioPersonSlot;
+    // A person's slot is open to a human in the set-up lobby; only a
+    // computer player's stays the computer's.
+    theSlot.mFlag3 = mPlayers[i].mComputer ? 1 : 0;
     theSlot.mName = Wide(mPlayers[i].mName);
     theSlot.mValueD = static_cast<int32_t>(i);
     theSlot.mCivilization = mPlayers[i].mCivilization;

@@ -119,12 +119,14 @@ class TestClient : public NESynchronousClient {
     mOffered = inName;
     return mTarget.empty() ? std::string() : (mTarget / inName).string();
   }
+  bool HoldsTransferFile(const std::string& inName, uint32_t) override { return inName == mHeld; }
 
   Seen mSeen;
   std::atomic<int> mCode{-1};
   std::atomic<bool> mHostLost{false};
   std::string mOffered;
   fs::path mTarget;
+  std::string mHeld;  ///< the one file this machine already holds
 };
 
 class NESynchronousTransportTest : public ::testing::Test {
@@ -426,6 +428,15 @@ TEST_F(NETransferTest, AFileArrivesWholeOrNotAtAll) {
     EXPECT_FALSE(fs::exists(mRoot / "in" / (std::string(c.mName) + ".part"))) << c.mName;
     if (c.mArrives) EXPECT_EQ(fs::file_size(mRoot / "in" / c.mName), c.mSize);
   }
+  // A file the joiner already holds is not written again, yet the host
+  // hears of it, as it waits for every joiner before it starts.
+  theJoiner->mHeld = "held.scn";
+  const size_t theBefore = mServer.mSeen.Bundles();
+  uint32_t theID = 0;
+  ASSERT_EQ(mServer.XferFileToClient(Write("held.scn", 100, 5).string(), 5, theJoiner->GetOwnPlayerID(), theID), keseOK);
+  ASSERT_TRUE(WaitFor([&] { return mServer.mSeen.Bundles() > theBefore; })) << "no answer for a held file";
+  EXPECT_FALSE(fs::exists(mRoot / "in" / "held.scn"));
+  EXPECT_FALSE(fs::exists(mRoot / "in" / "held.scn.part"));
   EXPECT_TRUE(NESynchronousClient::IsBareFileName("a.kds"));
   for (const char* theName : {"../a.kds", "dir/a.kds", "..", "", "c:a.kds", "a\\b.kds"}) {
     EXPECT_FALSE(NESynchronousClient::IsBareFileName(theName)) << theName;

@@ -331,6 +331,39 @@ TEST(UIControls, RadioButtonsOfTheDatabaseCheckOneOfTheirGroupAtATime) {
   }
 }
 
+// A click steps a combo box to its next line and a right click to the one
+// before, both wrapping round and both firing its change; a click outside
+// or of the middle button does nothing.
+TEST(UIControls, AComboBoxStepsForwardOnAClickAndBackOnARightClick) {
+  UIManager theManager{nullptr, nullptr, 800, 600, nullptr, 0};
+  ASSERT_EQ(theManager.LoadDatabaseText(R"(<forms>
+    <form id="1" name="Combo"><control type="combobox" id="1" rect="0 0 100 20"/></form>
+  </forms>)"),
+            keseOK);
+  UIForm* const theForm = theManager.GetFormByID(1);
+  theManager.Push(theForm, true);
+  auto* const theCombo = theForm->GetControl<UIComboBox>(1);
+  ASSERT_NE(theCombo, nullptr);
+  for (const char* theLine : {"new", "saved", "scenario"}) theCombo->AppendLine(theLine);
+  struct Step {
+    int32_t mFrom;
+    uint32_t mButton;
+    UIPoint mAt;
+    int32_t mTo;
+  };
+  const Step kSteps[] = {{-1, 0, {50, 10}, 0}, {0, 0, {50, 10}, 1},  {2, 0, {50, 10}, 0},  {0, 1, {50, 10}, 2},
+                         {2, 1, {50, 10}, 1},  {-1, 1, {50, 10}, 2}, {1, 1, {500, 500}, 1}, {1, 2, {50, 10}, 1}};
+  for (const Step& theStep : kSteps) {
+    SCOPED_TRACE(::testing::Message() << theStep.mFrom << " button " << theStep.mButton);
+    theCombo->SetCurrentSelection(theStep.mFrom);
+    theForm->MouseDown(theStep.mAt, theStep.mButton);
+    theForm->MouseUp(theStep.mAt, theStep.mButton);
+    int32_t theSelection = -1;
+    theCombo->GetCurrentSelection(theSelection);
+    EXPECT_EQ(theSelection, theStep.mTo);
+  }
+}
+
 /// Writes what it ran for into a shared log.
 class UILoggingEvent : public UIEvent {
  public:

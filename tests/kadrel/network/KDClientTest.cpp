@@ -187,10 +187,13 @@ TEST_F(KDClientTest, ATransferKeepsAMatchingFileAndRefusesNamesOutsideItsFolders
     const char* mName;
     bool mArrives;
     const char* mFolder;
+    bool mHeld;  ///< the copy here counts as arrived
   };
-  for (const Case& c : {Case{"same.kds", false, ""}, Case{"tiny.kds", true, "Saved Games"}, Case{"new.scn", true, "Scenarios"},
-                        Case{"old.vod", true, "Campaigns"}, Case{"notes.txt", false, ""}, Case{"../up.kds", false, ""},
-                        Case{".kds", false, ""}}) {
+  for (const Case& c : {Case{"same.kds", false, "", true}, Case{"tiny.kds", true, "Saved Games", false},
+                        Case{"new.scn", true, "Scenarios", false}, Case{"old.vod", true, "Campaigns", false},
+                        Case{"notes.txt", false, "", false}, Case{"../up.kds", false, "", false},
+                        Case{".kds", false, "", false}}) {
+    EXPECT_EQ(mClient->HoldsTransferFile(c.mName, 0x11223344), c.mHeld) << c.mName;
     const std::string thePath = mClient->PrepareTransferFile(c.mName, 0x11223344);
     EXPECT_EQ(!thePath.empty(), c.mArrives) << c.mName;
     if (c.mArrives) EXPECT_EQ(fs::path(thePath), theRoot / "data" / c.mFolder / c.mName);

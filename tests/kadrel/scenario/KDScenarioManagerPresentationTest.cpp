@@ -19,6 +19,13 @@
 
 namespace {
 
+/// Passes of the script until a cinematic's ending has run its transition
+/// on the scenario clock (a bound keeps a cinematic that never ends from
+/// looping).
+void FinishTheEnding(KDScenarioManager& ioManager) {
+  for (int i = 0; i < 100000 && ioManager.mCinematicEnding != 0; ++i) ioManager.Update();
+}
+
 class KDSMCinematicModeTest : public KDScenarioFixture {
  protected:
   void SetUp() override {
@@ -77,7 +84,7 @@ TEST_F(KDSMCinematicModeTest, EntriesAndDelaysMoveByTheTimeTheCinematicTook) {
   // A second end while the first runs does nothing.
   mManager->EndCinematic();
   EXPECT_EQ(mPosts, (std::vector<std::string>{"pop", "begin", "stop"}));
-  mManager->Update();
+  FinishTheEnding(*mManager);
   EXPECT_EQ(gCinematicMode, 0);
   EXPECT_EQ(mPosts.back(), "end");
   const float theSpent = mManager->mClock - 1000.0f;
@@ -94,6 +101,23 @@ TEST_F(KDSMCinematicModeTest, EntriesAndDelaysMoveByTheTimeTheCinematicTook) {
   EXPECT_EQ(ExecutedNames(), (std::vector<std::string>{"waiting", "triggered"}));
 }
 
+// The ending lasts its 3 s transition on the scenario clock, whatever any
+// screen draws, so that every machine ends the cinematic on one tick.
+TEST_F(KDSMCinematicModeTest, TheEndingLastsItsTransitionOnTheScenarioClock) {
+  mManager->StartCinematic();
+  RunUntil(500.0f);
+  mManager->EndCinematic();
+  const float theEndingFrom = mManager->mClock;
+  while (mManager->mClock < theEndingFrom + 2900.0f) {
+    mManager->Update();
+    ASSERT_EQ(gCinematicMode, 1) << "ended at " << mManager->mClock - theEndingFrom << " ms";
+  }
+  FinishTheEnding(*mManager);
+  EXPECT_EQ(gCinematicMode, 0);
+  EXPECT_GE(mManager->mClock - theEndingFrom, 3000.0f);
+  EXPECT_LT(mManager->mClock - theEndingFrom, 3000.0f + 200.0f);
+}
+
 TEST_F(KDSMCinematicModeTest, ASecondStartDoesNothingAndSpeedComesBack) {
   gWorld.mGameSpeed = 1.5f;
   mManager->StartCinematic();
@@ -106,7 +130,7 @@ TEST_F(KDSMCinematicModeTest, ASecondStartDoesNothingAndSpeedComesBack) {
   mManager->EndCinematic();
   // The cinematic lines go with the end.
   EXPECT_TRUE(mManager->mDialogMessages.empty());
-  mManager->Update();
+  FinishTheEnding(*mManager);
   EXPECT_EQ(gWorld.mGameSpeed, 1.5f);
   EXPECT_EQ(mManager->mCinematicStartClock, 0.0f);
   // Ending again once off does nothing.
@@ -138,6 +162,7 @@ TEST_F(KDSMCinematicModeTest, TheEndMessageAndALeavingPlayerEndIt) {
       gWorld.ResignPlayer(false, 2);
     }
     EXPECT_EQ(theWorldScenario->mCinematicEnding, c.mEnding) << c.mName;
+    FinishTheEnding(*theWorldScenario);
     theWorldScenario->Update();
     EXPECT_EQ(gCinematicMode, c.mEnding != 0 ? 0 : 1) << c.mName;
   }
@@ -216,7 +241,7 @@ TEST_F(KDSMCinematicModeTest, TheEndFinishesABlendAndCentresTheCamera) {
   mManager->Update();
   ASSERT_GT(mMap->GetNightBlend(), 0.0f);
   mManager->EndCinematic();
-  mManager->Update();
+  FinishTheEnding(*mManager);
   EXPECT_EQ(mMap->GetTextureSetName().ToUTF8(), "Winter");
   EXPECT_EQ(mMap->GetNightBlend(), 0.0f);
   // No camera area: the map's centre.
@@ -284,7 +309,7 @@ TEST_F(KDSMCinematicPlayersTest, TheStartEmptiesTheShownSelectionAndTheEndShifts
   const float theStart = mManager->mClock;
   while (mManager->mClock < 3550.0f) mManager->Update();
   mManager->EndCinematic();
-  mManager->Update();
+  FinishTheEnding(*mManager);
   ASSERT_EQ(gCinematicMode, 0);
   const float theSpent = mManager->mClock - theStart;
   EXPECT_EQ(thePlayer.GetAbilityUnitTime(0), theRegistered + static_cast<uint32_t>(theSpent));

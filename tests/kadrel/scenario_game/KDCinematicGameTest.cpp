@@ -283,7 +283,7 @@ constexpr const char* kStoryHeldEffect = "held 2 s";  ///< of a trigger with a 2
 constexpr int32_t kStorySaluteSlot = 2;
 
 constexpr uint32_t kStoryFirstTurns = 120;   ///< 3 s: the path flown, the first line spoken
-constexpr uint32_t kStorySecondTurns = 260;  ///< on to 9.5 s
+constexpr uint32_t kStorySecondTurns = 400;  ///< on to 13 s: the ending takes 3 s
 constexpr uint32_t kEscapeTurn = 20;         ///< of the second run of turns: 3.5 s in
 
 /// What a look at the world found, by the simulation thread.
@@ -495,8 +495,9 @@ TEST_F(KDCinematicGameTest, AStoryIsToldAndAnEarlyEndShiftsTimersByLess) {
   // Told twice alike; the early end is told in less time.
   EXPECT_EQ(theRuns[0].mEffects, theRuns[1].mEffects);
   KDExpectSameChecksums(theRuns[0].mChecksums, theRuns[1].mChecksums);
-  EXPECT_GT(theRuns[0].mEndClock, 5900.0f);
-  EXPECT_LT(theRuns[2].mEndClock, 4000.0f);
+  // Each end lasts its 3 s transition: from 6 s, or from the escape at 3.5 s.
+  EXPECT_GT(theRuns[0].mEndClock, 8900.0f);
+  EXPECT_LT(theRuns[2].mEndClock, 7000.0f);
   EXPECT_LT(StoryEffectTime(theRuns[2], kStoryAfterEffect), StoryEffectTime(theRuns[0], kStoryAfterEffect) - 2000);
   EXPECT_LT(StoryEffectTime(theRuns[2], kStoryHeldEffect), StoryEffectTime(theRuns[0], kStoryHeldEffect) - 2000);
 }

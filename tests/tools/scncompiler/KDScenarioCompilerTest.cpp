@@ -12,6 +12,9 @@
 #include <iterator>
 #include <string>
 
+#include "engine/fs/FSFile.h"
+#include "kadrel/persistent/KDPSaveGameHeader.h"
+#include "kadrel/persistent/KDSavedGamePlayers.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMCondition.h"
@@ -20,6 +23,7 @@
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "tools/scncompiler/KDCampaignSourceCompiler.h"
+#include "kadrel/ui/KDLobbyOptions.h"
 #include "tools/scncompiler/KDScenarioCompiler.h"
 
 namespace fs = std::filesystem;
@@ -257,6 +261,41 @@ INSTANTIATE_TEST_SUITE_P(
                           "c.txt:1: the campaign needs a Name"},
         KDBadCampaignCase{"NoScenario", "[campaign]\nName = \"K\"\n", "c.txt:1: the campaign needs a scenario"}),
     [](const ::testing::TestParamInfo<KDBadCampaignCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+/// The compiled samples as the set-up lobby reads them: a person's slot is
+/// open to a human and a computer player's is not, and the options lie in
+/// the lobby's ranges (the sample world's least unit limit is 200), so a
+/// host can load the two-human sample with two humans in its lobby.
+TEST(KDScenarioCompilerTest, TheCompiledSamplesOpenTheirPersonsSlotsToHumansInTheLobby) {
+  const fs::path theFolder = fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "Scenarios";
+  if (!fs::exists(theFolder / "Mire.scn")) GTEST_SKIP() << "the samples are not compiled";
+  struct Case {
+    const char* mFile;
+    std::vector<uint8_t> mComputerOnly;  ///< per scenario player
+    uint32_t mHumans;                    ///< humans the lobby may hold
+  };
+  for (const Case& c : {Case{"Mire.scn", {0, 0}, 2}, Case{"Ford.scn", {0, 1}, 1}}) {
+    SCOPED_TRACE(c.mFile);
+    FSFileSpec theFile("", theFolder.string() + "/", c.mFile);
+    KDPSaveGameHeader theHeader;
+    ASSERT_EQ(theFile.Open(kfsOpenRead), keseOK);
+    ASSERT_EQ(theHeader.ReadFromFile(theFile), keseOK);
+    for (size_t i = 0; i < c.mComputerOnly.size(); ++i) {
+      EXPECT_EQ(theHeader.mGameOptions.mPlayerSlots[i].mFlag3, c.mComputerOnly[i]) << "player " << i + 1;
+    }
+    EXPECT_TRUE(KDLobbyFileOptionsInRange(theHeader.mGameOptions, theHeader.mPlayerCount, 200))
+        << "unit limit " << theHeader.mGameOptions.mGameUnitLimit;
+    for (uint32_t theHumans = 1; theHumans <= c.mHumans + 1; ++theHumans) {
+      KDGameOptions::PlayerSlots theLobby;
+      for (uint32_t s = 0; s < theHumans; ++s) theLobby[s].mState = 1;
+      std::vector<UWideString> theReasons;
+      EXPECT_EQ(KDLoadGamePlayersForSetup(theHeader.mGameOptions, theLobby, 1, theReasons,
+                                          static_cast<int64_t>(theHeader.mPlayerCount) - 1),
+                theHumans <= c.mHumans)
+          << theHumans << " humans";
+    }
+  }
+}
 
 /// The program on a source the game's data refuses: the unit class does not
 /// exist. The message names the unit's line and an older file of the same

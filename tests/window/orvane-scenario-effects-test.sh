@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The two-human sample scenario ("Mire") played by two machines over
+# loopback, each in a real window under the virtual X server: one hosts from
+# the command line (-hostgame) and picks the scenario in the set-up lobby,
+# the other joins by address (-joinbyip); both start, close the scenario's
+# information and play its timed effects to the victory. Both logs name the
+# same effects in the same order, on the same ticks, at the same scenario
+# times and with the same generator state, and every turn both machines
+# checked carries the same checksum. Local effects act only where their
+# player plays: the view of player 1 moves on the host alone, player 2's
+# fades run on the joining machine alone. The host's shots show the start
+# message and, later, the dialog line, each absent from the shot before it.
+# (Its shots of the far bank before and after the reveal are not compared:
+# unexplored ground is drawn as any other.)
+# Usage: orvane-scenario-effects-test.sh <folder of orvane> <host script> <join script>
+set -euo pipefail
+export LC_ALL=C
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$1"
+[ -f data/Scenarios/Mire.scn ] || { echo "the sample scenario was not compiled"; exit 1; }
+work=$(mktemp -d /tmp/orvane-scenario-effects-XXXXXX)
+cues="$work/cues"
+# Each machine has a home and a runtime folder of its own: the second copy
+# of the program on one runtime folder would leave at once.
+mkdir -p "$cues" "$work/host-home" "$work/join-home" "$work/host-run" "$work/join-run"
+chmod 700 "$work/host-run" "$work/join-run"
+hostlog="$work/host.log"
+joinlog="$work/join.log"
+shots_before=$(mktemp)
+ls KD[0-9][0-9][0-9].bmp 2>/dev/null | sort >"$shots_before" || true
+# The shots this run made, in the order they were taken.
+new_shots() { ls KD[0-9][0-9][0-9].bmp 2>/dev/null | sort | comm -13 "$shots_before" -; }
+cleanup() {
+  jobs -p | xargs -r kill 2>/dev/null || true
+  new_shots | xargs -r rm -f
+  rm -f "$shots_before"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "$1"; echo "--- host"; cat "$hostlog"; echo "--- joining machine"; cat "$joinlog"; exit 1; }
+# The scenario list is sorted by name: Mire's row follows from the sources.
+row=$(ls "$here/../../data/scenarios/"*.txt | xargs -n1 basename | sed 's/\.txt$//' | LC_ALL=C sort | grep -n -x Mire | cut -d: -f1)
+[ -n "$row" ] || { echo "no Mire among the sample scenarios"; exit 1; }
+# The list's top is at design 60 (77 pixels); its lines are 18 pixels.
+row_y=$(( 77 + 18 * (row - 1) + 9 ))
+sed -e "s|@CUES@|$cues|g" -e "s|@ROW@|$row_y|g" "$2" >"$work/host.script"
+sed -e "s|@CUES@|$cues|g" "$3" >"$work/join.script"
+# A port no other run holds.
+port=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+export ORVANE_GAME_PORT="$port"
+effect() { printf 'KDScenarioManager: effect %s "%s" runs' "$1" "$2"; }
+# cue <log> <log text> <seconds> <name>: makes the cue file that long after
+# the log first shows the text.
+cue() {
+  (until grep -q -F "$2" "$1" 2>/dev/null; do sleep 0.05; done; sleep "$3"; : >"$cues/$4") &
+}
+: >"$hostlog"
+: >"$joinlog"
+cue "$hostlog" "Online: player 2's profile" 1.0 joined
+cue "$hostlog" "Online: player 2's profile" 2.0 list
+cue "$hostlog" "Online: player 2's profile" 3.0 load
+cue "$hostlog" "Online: player 2's profile" 5.0 start
+cue "$hostlog" "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 host-brief
+cue "$joinlog" "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 join-brief
+cue "$hostlog" "$(effect 1 Greeting)" 1.0 shot-message
+cue "$hostlog" "$(effect 7 Toll)" 0.3 shot-dark
+cue "$hostlog" "$(effect 8 "Reveal the bank")" 0.5 shot-revealed
+cue "$hostlog" "$(effect 12 Warning)" 1.0 shot-dialog
+cue "$hostlog" "$(effect 14 Win)" 3.0 end
+HOME="$work/host-home" XDG_RUNTIME_DIR="$work/host-run" timeout 180 ./orvane -hostgame Mire -playername Aldis -pid 1 -pass mire \
+  -inputscript "$work/host.script" >"$hostlog" 2>&1 &
+host=$!
+until grep -q -F "KDAJoinOrHostAGame: hosting on port $port" "$hostlog"; do
+  kill -0 "$host" 2>/dev/null || fail "the host ended before it listened"
+  sleep 0.1
+done
+# The joining machine has a screen of its own: on one screen the window that
+# opened last takes the focus, and the other stops taking input.
+xvfb-run -a -s "-screen 0 1024x768x24" env HOME="$work/join-home" XDG_RUNTIME_DIR="$work/join-run" timeout 180 ./orvane -joinbyip 127.0.0.1 -playername Ise -pid 2 -pass fen \
+  -inputscript "$work/join.script" >"$joinlog" 2>&1 &
+joiner=$!
+status=0
+wait "$host" || status=$?
+[ "$status" -eq 0 ] || fail "the host ended with $status"
+status=0
+wait "$joiner" || status=$?
+[ "$status" -eq 0 ] || fail "the joining machine ended with $status"
+grep -q "hot keys saved" "$hostlog" || fail "the host did not end through its own shutdown"
+grep -q "hot keys saved" "$joinlog" || fail "the joining machine did not end through its own shutdown"
+# The same effects in the same order, on the same ticks and scenario times,
+# with the same generator state.
+grep -F 'KDScenarioManager: effect ' "$hostlog" | sed 's/^.*KDScenarioManager/KDScenarioManager/' >"$work/host-effects"
+grep -F 'KDScenarioManager: effect ' "$joinlog" | sed 's/^.*KDScenarioManager/KDScenarioManager/' >"$work/join-effects"
+cmp -s "$work/host-effects" "$work/join-effects" || { diff "$work/host-effects" "$work/join-effects" || true; fail "the machines ran the effects otherwise"; }
+n=0
+for name in Greeting "Fly to the bank" "Start cinematic" "Fade out" "Fade in" "End cinematic" Toll "Reveal the bank" \
+  "Marsh calamity" Embers Dusk Warning "New hint" Win; do
+  n=$((n + 1))
+  [ "$(grep -c -F "$(effect "$n" "$name")" "$work/host-effects")" -eq 1 ] || fail "effect $n \"$name\" did not run once"
+done
+# Every turn both machines checked carries the same checksum, from the
+# first turn to beyond the victory.
+sums() { grep -o 'KDPhysics: turn [0-9]* after tick [0-9]* checksum [0-9]*' "$1" | awk '{print $3, $6, $8}' | sort -k1,1; }
+sums "$hostlog" >"$work/host-sums"
+sums "$joinlog" >"$work/join-sums"
+join -j1 "$work/host-sums" "$work/join-sums" >"$work/both-sums"
+differ=$(awk '$2 != $4 || $3 != $5' "$work/both-sums" | head -3)
+[ -z "$differ" ] || fail "the checksums differ: $differ"
+win_tick=$(grep -m1 -F "$(effect 14 Win)" "$hostlog" | sed -n 's/.* on tick \([0-9]*\) .*/\1/p')
+last_tick=$(awk '{print $2}' "$work/both-sums" | sort -n | tail -1)
+[ "$(awk '$1 == 0' "$work/both-sums" | wc -l)" -eq 1 ] || fail "no checksum of the first turn on both machines"
+[ -n "$win_tick" ] && [ "${last_tick:-0}" -gt "$win_tick" ] || fail "the compared checksums end at tick $last_tick, before the victory"
+# Local effects act where their player plays: the view of player 1 on the
+# host alone, player 2's fades on the joining machine alone.
+grep -q -F "KDScenarioManager: the view of player 1 moves" "$hostlog" || fail "the host's view did not move"
+grep -q -F "KDScenarioManager: the view of player" "$joinlog" && fail "a view moved on the joining machine"
+for way in out in; do
+  grep -q -F "KDUIScenarioEffectPosts: the screen fades $way" "$joinlog" || fail "the joining machine did not fade $way"
+  grep -q -F "KDUIScenarioEffectPosts: the screen fades $way" "$hostlog" && fail "the host faded $way"
+done
+mapfile -t shots < <(new_shots)
+[ "${#shots[@]}" -eq 4 ] || fail "the host took ${#shots[@]} shots, not 4"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "${shots[@]}" <<'PY' || fail "the shots do not show the message and the dialog"
+import sys
+from screenshots import load, pixels, text
+message, dark, revealed, dialog = (load(name) for name in sys.argv[1:])
+w, h = message[0], message[1]
+sx, sy = w / 1024.0, h / 768.0
+def box(x, y, width, height):
+    return int(x * sx), int(y * sy), int(width * sx), int(height * sy)
+def ink(shot, *inBox):
+    return sum(text(shot, *box(*inBox)))
+def white(shot, *inBox):
+    # The message is white over whatever the view shows, the pale sky too.
+    return sum(min(p) > 225 for p in pixels(shot, *box(*inBox)))
+# The message's line above the chat bar, left; the dialog's box above it,
+# right of the middle.
+MESSAGE = (218, 660, 200, 18)
+DIALOG = (373, 602, 430, 22)
+assert white(message, *MESSAGE) > 40, ("no message", white(message, *MESSAGE))
+assert white(dark, *MESSAGE) == 0, ("the message stayed", white(dark, *MESSAGE))
+assert ink(revealed, *DIALOG) == 0, ("a dialog before its effect", ink(revealed, *DIALOG))
+assert ink(dialog, *DIALOG) > 40, ("no dialog line", ink(dialog, *DIALOG))
+PY
+echo "1 passed, 0 failed"
