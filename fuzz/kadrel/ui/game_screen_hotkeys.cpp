@@ -39,6 +39,7 @@ constexpr FZNamed kFZNamed[] = {
     {"Bomber Select", 13},       {"Fighter All Select", 13},    {"Attack Move", 1},
     {"Camera Center", 0},        {"Flare", 0},                  {"Toggle Tech Tree", 0},
     {"Alliances & Tribute screen", 0}, {"Toggle Objectives", 0}, {"Building Rotate", 0},
+    {"Special Action Cast", 0},
 };
 
 /// The default table of the named commands, each on a key of its own.
