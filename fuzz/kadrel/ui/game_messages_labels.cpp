@@ -9,10 +9,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/ge/GERecordingRasterizer.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
-#include "engine/ui/UIManager.h"
+#include "fuzz/FuzzGameForm.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/ui/KDUICChatLine.h"
@@ -24,7 +23,7 @@ namespace {
 /// their markup (a colour), so a picture may come only from the peer.
 constexpr const char* kFZGameTexts[] = {"", "Your town is under attack", "/r255/g0/b0#Low angle (F6)", "Chat: "};
 
-/// The strings, the manager and the world of two players, made once.
+/// The strings and the world of two players, made once.
 struct FZSetting {
   FZSetting() {
     gResource = &mStrings;
@@ -32,19 +31,9 @@ struct FZSetting {
     gWorld.SetNumberOfPlayers(2);
     gWorld.SetPlayer(1, new KDHumanPlayer(UWideString("H"), 1));
     gWorld.mLocalPlayerIndex = 1;
-    mManager = new UIManager(&mRasterizer, nullptr, 1024, 768, nullptr, 0);
   }
   UResourceFile mStrings;
-  GERecordingRasterizer mRasterizer;
-  UIManager* mManager = nullptr;
 };
-
-UIFormRecord FZGameFormRecord() {
-  UIFormRecord theRecord;
-  theRecord.mID = 11;
-  theRecord.mName = "Game";
-  return theRecord;
-}
 
 /// The form's whole drawing; aborts on a picture.
 UIDrawList FZDrawing(const UIForm& inForm) {
@@ -59,7 +48,8 @@ UIDrawList FZDrawing(const UIForm& inForm) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   if (inSize < 4 || inSize > 8192) return 0;
-  static FZSetting* const sSetting = new FZSetting;
+  static const FZSetting* const sSetting = new FZSetting;
+  (void)sSetting;
   // Width of the lines, the game's text, the suppression time, then the
   // peer's parts split at line breaks: name, text, player name, timed text.
   const float theWidth = static_cast<float>(inData[0]) * 4.0f;
@@ -77,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
     }
   }
 
-  KDUIFMainGame theForm(sSetting->mManager, FZGameFormRecord());
+  KDUIFMainGame theForm(&fuzz::GameFormManager(), fuzz::GameFormRecord());
   for (uint32_t i = 0; i < 7; ++i) {
     UIControlRecord theRecord;
     theRecord.mID = 383 + i;

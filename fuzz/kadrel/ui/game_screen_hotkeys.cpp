@@ -14,10 +14,9 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ge/GEInputEvents.h"
-#include "engine/ge/GERecordingRasterizer.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/u/URegistry.h"
-#include "engine/ui/UIManager.h"
+#include "fuzz/FuzzGameForm.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDTableLayout.h"
@@ -60,8 +59,8 @@ void FZLoadDefaults() {
   KDLoadDefaultHotKeys(theFile);
 }
 
-/// The interface object, the registry, the defaults and the form's manager:
-/// made once for the run.
+/// The interface object, the registry and the defaults, made once for the
+/// run.
 struct FZSetting {
   FZSetting() {
     std::string theTemplate = (std::filesystem::temp_directory_path() / "fuzzgamekeysXXXXXX").string();
@@ -69,18 +68,8 @@ struct FZSetting {
     KDHotKeyTable::sResearchKeys = nullptr;
     FZLoadDefaults();
     gUserInterfaceThread = new KDUserInterface;
-    mManager = new UIManager(&mRasterizer, nullptr, 1024, 768, nullptr, 0);
   }
-  GERecordingRasterizer mRasterizer;
-  UIManager* mManager = nullptr;
 };
-
-UIFormRecord FZGameFormRecord() {
-  UIFormRecord theRecord;
-  theRecord.mID = 11;
-  theRecord.mName = "Game";
-  return theRecord;
-}
 
 /// The lines of a listing outside hot-key group 2.
 std::vector<std::string> FZOwnGroups(const std::vector<std::string>& inListing) {
@@ -98,7 +87,8 @@ bool FZIsModifier(uint32_t inKey) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   if (inSize < 1 || inSize > 4096) return 0;
-  static FZSetting* const sSetting = new FZSetting;
+  static const FZSetting* const sSetting = new FZSetting;
+  (void)sSetting;
   // Four bytes a stored value, over the named commands in order.
   {
     URegistry theRegistry;
@@ -117,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   KDHotKeyTable& theTable = gUserInterfaceThread->GetHotKeyTable();
   theTable.Reset();
 
-  KDUIFMainGame theForm(sSetting->mManager, FZGameFormRecord());
+  KDUIFMainGame theForm(&fuzz::GameFormManager(), fuzz::GameFormRecord());
   theForm.SetHotKeyGroupMode(inData[0] % 4);
   theForm.BindGameHotKeys();
   const std::vector<std::string> theFirst = theForm.GetHotKeyListing();
