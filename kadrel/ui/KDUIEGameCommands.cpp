@@ -33,6 +33,8 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/ui/KDACameraActions.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDNetworkActions.h"
@@ -42,6 +44,8 @@
 #include "kadrel/ui/KDUIEOptionsMenu.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIEScenarioEvents.h"
+#include "kadrel/ui/KDUIFMGButtonObjectButton.h"
+#include "kadrel/ui/KDUIFMGCommandEvents.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIGameScreenSounds.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -55,6 +59,14 @@
 
 namespace {
 constexpr int32_t kGCAcceptSound = 1158;
+constexpr int32_t kGCRefuseSound = 1159;
+/// The command row and the panel's other buttons a special action is
+/// looked for on.
+constexpr uint32_t kGCFirstCommandButton = 78, kGCLastCommandButton = 86;
+constexpr uint32_t kGCFirstPanelButton = 110, kGCLastPanelButton = 151;
+/// The technology record's flag that the game form's research buttons read:
+/// the technology is a special action the player casts.
+constexpr uint32_t kGCSpecialActionFlag = 9;
 /// F6 and F7, whose key names the camera notices show.
 constexpr uint32_t kGCCameraViewKey = 64;
 constexpr uint32_t kGCPerspectiveKey = 65;
@@ -329,6 +341,31 @@ int32_t KDUIEMGPauseGame::ProcessEvent(UIForm*, uintptr_t) {
     gCommunications->SendLocalInput(theRequest, kNEAddressAll);
     theRequest->Dereference();
   }
+  return kuieDone;
+}
+
+int32_t KDUIEMGSpecialActionCast::ProcessEvent(UIForm* inForm, uintptr_t) {
+  KDPlayer* const thePlayer = gWorld.GetLocalPlayer();
+  const KDTechTree* const theTree = thePlayer != nullptr ? thePlayer->mTechTree.get() : nullptr;
+  if (inForm != nullptr && theTree != nullptr) {
+    for (const auto& [theFirst, theLast] : {std::pair{kGCFirstCommandButton, kGCLastCommandButton},
+                                            std::pair{kGCFirstPanelButton, kGCLastPanelButton}}) {
+      for (uint32_t theID = theFirst; theID <= theLast; ++theID) {
+        auto* theButton = dynamic_cast<KDUIFMGButtonObjectButton*>(inForm->GetControlByID(theID));
+        if (theButton == nullptr || !theButton->IsShown()) continue;
+        if (const auto* theEntry = dynamic_cast<const KDUIFMGResearchButton*>(theButton); theEntry != nullptr && theEntry->GetListMode() != 0) {
+          continue;
+        }
+        const KDTechTreeNode* theRecord = theTree->GetDatabaseRecord(theButton->GetTechID());
+        if (theRecord == nullptr || theRecord->mData == nullptr || !theRecord->mData->HasFlag(kGCSpecialActionFlag)) continue;
+        theButton->FireTrigger(kkduiButtonTrigger, reinterpret_cast<uintptr_t>(theButton));
+        thePlayer->mStatistics.AddToStat(kkduiHotKeyStatistic, 1);
+        KDPlayInterfaceSound(kGCAcceptSound);
+        return kuieDone;
+      }
+    }
+  }
+  KDPlayInterfaceSound(kGCRefuseSound);
   return kuieDone;
 }
 

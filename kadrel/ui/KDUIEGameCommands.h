@@ -117,6 +117,15 @@ class KDUIEMGFollowUnit : public KDUINamedEvent {
   int32_t mFollow;
 };
 
+/// Fires the first shown command button whose technology has the special
+/// action flag, the panel's command row before its other buttons (list
+/// entries skipped), and counts a hot-key use; refuses when none shows.
+class KDUIEMGSpecialActionCast : public KDUINamedEvent {
+ public:
+  const char* GetClassName() const override { return "KDUIEMGSpecialActionCast"; }
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+};
+
 /// Kills the selected unit (mAll: every selected unit).
 class KDUIEMGKillUnits : public KDUINamedEvent {
  public:

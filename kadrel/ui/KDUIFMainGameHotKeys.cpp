@@ -228,4 +228,5 @@ void KDUIFMainGame::BindNamedGameHotKeys() {
   BindNamed("_Alliances & Tribute screen", 0, 0, HKCommand(KDUIEGameCommand::kDisplayDiplomacy));
   BindNamed("_Toggle Objectives", 0, 0, new KDUIEMGToggleObjectives());
   BindNamed("_Building Rotate", 0, 0, HKCommand(KDUIEGameCommand::kToggleGhostUnitRotations));
+  BindNamed("_Special Action Cast", 0, 0, new KDUIEMGSpecialActionCast());
 }

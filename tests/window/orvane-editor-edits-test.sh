@@ -111,8 +111,8 @@ grep -v -F -e '"Caught"' -e '"<No effect>"' edits-effects-edited | cmp -s - edit
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the shot does not show Caught's message"
 from screenshots import alike, ink, load
 plain, edited = load("edits-plain.bmp"), load("KD000.bmp")
-# Messages show one line each above the bottom panel's middle strip.
-lines = (215, 600, 590, 80)
+# Messages show one line each on the message lines at the top left.
+lines = (8, 38, 640, 136)
 assert sum(ink(edited, *lines)) > 50, "no message shows"
 assert not alike(plain, edited, *lines), "the edited game shows the plain game's messages"
 PY

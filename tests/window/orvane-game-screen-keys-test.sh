@@ -119,14 +119,21 @@ def light(shot, rect):
 resources = box(4, 2, 218, 16)      # the five resource buttons
 population = box(224, 4, 46, 14)    # label 24
 paused = box(250, 150, 300, 20)     # label 13
-column = box(170, 504, 460, 28)     # the two newest lines of the message column
+column = box(6, 105, 500, 30)       # the two newest message lines, 388 and 389
+def changed(rect):
+    # The message lines lie over the map, whose sand is as pale as their
+    # letters: what the notice adds is told by the points that differ
+    # between the two shots of the same unmoved view.
+    return sum(max(abs(a - b) for a, b in zip(p, q)) > 80
+               for p, q in zip(pixels(held, *rect), pixels(running, *rect)))
 counts = {name: (light(held, rect), light(running, rect)) for name, rect in
           (("resources", resources), ("population", population), ("paused", paused), ("F6 notice", column))}
+counts["F6 notice changed"] = changed(column)
 print(counts)
 assert counts["resources"][0] > 40, ("no resource counts", counts)
 # "0/0" in the small font over the dark sky: a few pale points.
 assert counts["population"][0] >= 3, ("no population label", counts)
 assert counts["paused"][0] > counts["paused"][1] + 60, ("no paused notice, or it stayed", counts)
-assert counts["F6 notice"][0] > counts["F6 notice"][1] + 40, ("no F6 notice, or it stayed", counts)
+assert counts["F6 notice changed"] > 40 and counts["F6 notice"][0] > counts["F6 notice"][1], ("no F6 notice, or it stayed", counts)
 PY
 echo "1 passed, 0 failed"

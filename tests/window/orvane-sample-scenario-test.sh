@@ -69,8 +69,8 @@ assert not alike(briefing, hints, int(210 * sx), int(100 * sy), int(540 * sx), i
 assert all(abs(a - b) <= 12 for a, b in zip(at(picture, 600, 450), (80, 140, 60))), ("map picture", at(picture, 600, 450))
 assert letters(picture, 200, 40, 560, 36) + letters(picture, 210, 100, 540, 16) == 0, "text over the map"
 # The game form: the bottom-left panel on the window's edge, and the start
-# trigger's message above the bar beside it.
+# trigger's message on the newest message line, 389, at the top left.
 assert near(at(game, 40, 508), (44, 38, 30)), ("game panel", at(game, 40, 508))
-assert letters(game, 168, 516, 135, 12) > 10, "no message from the start trigger"
+assert letters(game, 6, 120, 135, 12) > 10, "no message from the start trigger"
 PY
 echo "1 passed, 0 failed"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -21,10 +22,12 @@
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/ui/KDUICChatLine.h"
+#include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIEHotKeyEvents.h"
 #include "kadrel/ui/KDUIGameScreenSounds.h"
 #include "kadrel/ui/KDUIManager.h"
+#include "kadrel/units/KDProductionFixture.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 
@@ -505,3 +508,84 @@ TEST_F(KDUIGameScreenKeys, EscapeInAPointerModeReturnsToTheNormalMode) {
   EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
   EXPECT_FALSE(mForm->mPointerBusy);
 }
+
+// ---- The special action key.
+
+/// Records the id of each button whose trigger fires it.
+class KDFiredButtons : public UIEvent {
+ public:
+  explicit KDFiredButtons(std::vector<uint32_t>& outFired) : mFired(outFired) {}
+  int32_t ProcessEvent(UIForm*, uintptr_t inArgument) override {
+    mFired.push_back(reinterpret_cast<UIControl*>(inArgument)->GetID());
+    return kuieDone;
+  }
+  std::vector<uint32_t>& mFired;
+};
+
+struct SpecialActionButton {
+  uint32_t mID;
+  bool mSpecial;    ///< its technology has the special-action flag
+  bool mShown;
+  bool mListEntry;  ///< an entry of the multi-selection list
+};
+
+struct SpecialActionCase {
+  const char* mName;
+  std::vector<SpecialActionButton> mButtons;
+  int32_t mFired;  ///< the button fired, -1 for none (refused)
+};
+
+class KDUIGameScreenSpecialAction : public KDUIGameScreenKeys, public ::testing::WithParamInterface<SpecialActionCase> {
+ protected:
+  void TearDown() override {
+    mOwner->mTechTree.reset();
+    KDUIGameScreenKeys::TearDown();
+  }
+  std::deque<KDTechTreeNodeData> mData;
+};
+
+TEST_P(KDUIGameScreenSpecialAction, FiresTheFirstShownSpecialActionButton) {
+  const SpecialActionCase& theCase = GetParam();
+  KDTestGiveTree(mOwner);
+  std::vector<uint32_t> theFired;
+  for (const SpecialActionButton& theSpec : theCase.mButtons) {
+    const int32_t theTechID = 1000 + static_cast<int32_t>(theSpec.mID);  // epoch 0
+    KDTestAddTechItem(mData, mOwner, theTechID, 0, {}, 0, 0);
+    mData.back().mFlags.set(9, theSpec.mSpecial);
+    UIControlRecord theRecord;
+    theRecord.mID = theSpec.mID;
+    auto* theButton = new KDUIFMGResearchButton(mForm.get(), theRecord, {0, 0, 30, 30});
+    mForm->AddControl(theButton);
+    if (theSpec.mListEntry) {
+      theButton->SetupListEntry(theTechID, 0, 1, nullptr);
+    } else {
+      theButton->Setup(theTechID, 0, -1, true);
+    }
+    UIEvent* theRecorder = new KDFiredButtons(theFired);
+    theButton->SetTriggerEvent(kuitrReleased, theRecorder);
+    theRecorder->Dereference();
+    theButton->SetDisplayMode(theSpec.mShown ? 1 : 0);
+  }
+  const int32_t theUsesBefore = mOwner->mStatistics.GetStat(kkduiHotKeyStatistic);
+  KDUIEMGSpecialActionCast theKey;
+  theKey.ProcessEvent(mForm.get(), 0);
+  if (theCase.mFired < 0) {
+    EXPECT_TRUE(theFired.empty());
+    EXPECT_EQ(mSounds, std::vector<int32_t>{1159});
+    EXPECT_EQ(mOwner->mStatistics.GetStat(kkduiHotKeyStatistic), theUsesBefore);
+  } else {
+    EXPECT_EQ(theFired, std::vector<uint32_t>{static_cast<uint32_t>(theCase.mFired)});
+    EXPECT_EQ(mSounds, std::vector<int32_t>{1158});
+    EXPECT_EQ(mOwner->mStatistics.GetStat(kkduiHotKeyStatistic), theUsesBefore + 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, KDUIGameScreenSpecialAction,
+    ::testing::Values(
+        SpecialActionCase{"TheCommandRowComesFirst", {{120, true, true, false}, {80, true, true, false}}, 80},
+        SpecialActionCase{"ListEntriesAreSkipped", {{110, true, true, true}, {111, true, true, false}}, 111},
+        SpecialActionCase{"HiddenAndPlainButtonsAreSkipped",
+                          {{78, true, false, false}, {79, false, true, false}, {151, true, true, false}}, 151},
+        SpecialActionCase{"NoneShownRefuses", {{79, false, true, false}, {152, true, true, false}}, -1}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
