@@ -435,7 +435,16 @@ void UIListBox::CopyData(UIDrawList& outItems) const {
 UIPicture::UIPicture(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
     : UIControl(inForm, inRecord, inRectangle), mPicture(inRecord.mPicture) {}
 
+void UIPicture::SetDrawing(std::shared_ptr<const UIDrawHook> inDrawing) {
+  mDrawing = std::move(inDrawing);
+  Invalidate();
+}
+
 void UIPicture::CopyData(UIDrawList& outItems) const {
+  if (mDrawing != nullptr) {
+    outItems.push_back(UIMakeHookItem(mDrawing, mRectangle));
+    return;
+  }
   UIDrawItem theItem;
   theItem.mKind = UIDrawItem::kPicture;
   theItem.mRectangle = mRectangle;

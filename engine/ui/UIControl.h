@@ -329,7 +329,11 @@ class UIPicture : public UIControl {
     Invalidate();
   }
   const std::string& GetPicture() const { return mPicture; }
+  /// What is drawn in the picture's place (null: the named picture's item).
+  void SetDrawing(std::shared_ptr<const UIDrawHook> inDrawing);
+  const std::shared_ptr<const UIDrawHook>& GetDrawing() const { return mDrawing; }
 
  private:
   std::string mPicture;
+  std::shared_ptr<const UIDrawHook> mDrawing;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "engine/ui/UIManager.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/editor/KDSEAPaintMoutains.h"
@@ -134,6 +135,7 @@ KDUIFSETerrain::KDUIFSETerrain(KDUIFScenarioEditor* inForm) : KDUIFSEMainGroup(i
                                        kTTPreviewSide});
   Add(mPreview, true);
   mPaintTool->SetChecked(true);
+  KDTerrainTable::LoadPreviewTextures();
 }
 
 KDUIFSETerrain::~KDUIFSETerrain() = default;
@@ -160,7 +162,22 @@ KDTerrainEntry* KDUIFSETerrain::GetSelectedTerrain() const {
 
 void KDUIFSETerrain::ShowPreview(int32_t inLine) {
   const KDTerrainEntry* theEntry = GetTerrainAt(inLine);
-  if (theEntry != nullptr && mPreview != nullptr) mPreview->SetPicture(theEntry->GetBaseTexture().ToUTF8());
+  if (theEntry == nullptr || mPreview == nullptr) return;
+  mPreview->SetPicture(theEntry->GetBaseTexture().ToUTF8());
+  GETexture* theTexture = theEntry->GetPreviewTexture();
+  if (theTexture == nullptr || gUIManager == nullptr) {
+    mPreview->SetDrawing(nullptr);
+    return;
+  }
+  // The whole picture stretched over the square.
+  UIPictureDrawing::Picture thePicture;
+  thePicture.mTexture = theTexture;
+  thePicture.mRectangle = mPreview->GetRectangle();
+  thePicture.mColour = UIColour{1.0f, 1.0f, 1.0f, 1.0f};
+  auto theDrawing = std::make_shared<UIPictureDrawing>(static_cast<float>(gUIManager->GetWindowWidth()),
+                                                       static_cast<float>(gUIManager->GetWindowHeight()));
+  theDrawing->Add(thePicture);
+  mPreview->SetDrawing(std::move(theDrawing));
 }
 
 void KDUIFSETerrain::PostTerrainMedia(int32_t inLine, bool inAcquire) {
