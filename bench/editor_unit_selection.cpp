@@ -1,10 +1,11 @@
 // The Units tab's selection work on a crowded map: a box selection over
 // 2,000 units (the selection cleared, every unit of the box added, the tab
 // told), and a move of 200 selected units from the double click through
-// their ghosts to the drop. The actions run as the action runner runs
+// their ghosts, placed by the cursor, to the drop. The actions run as the action runner runs
 // them, under no lock of their own. Time per selection and per move.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -31,6 +32,7 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/world/KDListedUnits.h"
 
 namespace {
 
@@ -109,18 +111,7 @@ struct SelectionWorld {
     mManager->SetScenarioEditorActive(false);
     delete gUIManager;
     gUIManager = nullptr;
-    // The world's list holds the reference each unit was made with.
-    std::vector<RTSUnit*> theListed;
-    for (RTSUnit* theUnit = gWorld.GetFirstUnit(); theUnit != nullptr;
-         theUnit = theUnit->mLink != nullptr ? theUnit->mLink->mNext : nullptr) {
-      theListed.push_back(theUnit);
-    }
-    for (RTSUnit* theUnit : theListed) {
-      auto* theKDUnit = static_cast<KDUnit*>(theUnit);
-      if (theKDUnit->mTile != nullptr) mClass->RemoveFromTile(theKDUnit);
-      if (theUnit->mLink != nullptr && theUnit->mLink->mPrevious != nullptr) theUnit->UnlinkFromWorldList();
-      theUnit->Dereference();
-    }
+    KDTestReleaseListedUnits();
     gWorld.ReleaseQueuedUnits();
     gWorld.ReleaseActiveUnits();
     gWorld.mMap = nullptr;
@@ -171,21 +162,13 @@ void BM_EditorBoxSelection2000(benchmark::State& ioState) {
 }
 BENCHMARK(BM_EditorBoxSelection2000)->Unit(benchmark::kMicrosecond);
 
-/// The ghosts where the cursor puts them: the clicked unit's at (x, y),
-/// the others at their offsets from it, all on valid places.
-void MoveGhostsTo(float inX, float inY) {
-  TSCriticalSectionGuard theGuard(gGhostUnitLock);
-  gGhostInvalidCount = 0;
-  for (const auto& theGhost : KDGetGhostsLocked()) {
-    const bool theAnchor = theGhost.get() == gGhostReference;
-    const float x = inX + (theAnchor ? 0.0f : theGhost->mGroupOffsetX);
-    const float y = inY + (theAnchor ? 0.0f : theGhost->mGroupOffsetY);
-    theGhost->mTransformation(3, 0) = x;
-    theGhost->mTransformation(3, 1) = y;
-    theGhost->mTileX = static_cast<int32_t>(x);
-    theGhost->mTileY = static_cast<int32_t>(y);
-    theGhost->mPlaceable = 1;
-  }
+/// The cursor over the view, whose pixels are ground points here.
+KDGhostPick FlatGround(const GE2DPoint& inPoint) {
+  KDGhostPick thePick;
+  thePick.mInGameView = true;
+  thePick.mGroundHit = true;
+  thePick.mPoint = GE3DPoint(inPoint.x, inPoint.y, 0.0f);
+  return thePick;
 }
 
 void BM_EditorMove200(benchmark::State& ioState) {
@@ -195,6 +178,7 @@ void BM_EditorMove200(benchmark::State& ioState) {
     return;
   }
   KDSEAMoveUnit* theMove = theWorld.mForm->GetUnitsTab()->GetMoveAction();
+  gGhostPicker = &FlatGround;
   // The first two rows of soldiers, anchored on the first; they go down
   // the map and back on alternate passes.
   const std::vector<KDUnit*> theMoved(theWorld.mUnits.begin(), theWorld.mUnits.begin() + kMovedUnits);
@@ -205,19 +189,17 @@ void BM_EditorMove200(benchmark::State& ioState) {
     for (KDUnit* theUnit : theMoved) theWorld.mForm->AddToSelection(theUnit);
     theMove->Begin(theClicked, false);
     theMove->Perform();
-    MoveGhostsTo(8.0f, theY);
+    KDMoveGhostsToCursor(GE2DPoint{8.0f, theY});
     if (theMove->Drop(-1)) ++theDropped;
     theMove->Perform();
     theWorld.mForm->ClearSelection();
     theY = theY == 60.0f ? 8.0f : 60.0f;
   }
-  // The last drop's rows: the anchor's row and the one after it.
+  gGhostPicker = nullptr;
+  // The last drop's two rows, on the tile centres beside the cursor's row.
   const float theLastY = theY == 60.0f ? 8.0f : 60.0f;
   int32_t theOnTarget = 0;
-  for (const KDUnit* theUnit : theMoved) {
-    const float theRow = theUnit->GetPosition().y - theLastY;
-    theOnTarget += theRow == 0.0f || theRow == 1.0f ? 1 : 0;
-  }
+  for (const KDUnit* theUnit : theMoved) theOnTarget += std::fabs(theUnit->GetPosition().y - theLastY) <= 1.0f ? 1 : 0;
   ioState.counters["moved"] = static_cast<double>(theMoved.size());
   ioState.counters["on_target"] = static_cast<double>(theOnTarget);
   ioState.counters["drops"] = benchmark::Counter(static_cast<double>(theDropped), benchmark::Counter::kAvgIterations);
