@@ -1,9 +1,12 @@
 // The Terrain tab, its tools, its terrain list and its paint surface.
 #include "kadrel/editor/KDUIFSETerrain.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 
 #include "engine/es/ESVerify.h"
+#include "engine/ge/GETexture.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/core/KDGlobals.h"
@@ -25,6 +28,8 @@ constexpr UIColour kTTBack{0.0f, 0.0f, 0.0f, 0.4f};
 constexpr UIRectangle kTTView{0, 0, 800, 438};
 constexpr UIRectangle kTTList{420, 474, 160, 80};
 constexpr float kTTPreviewSide = 64.0f;
+/// The square of a line's picture, in front of its name.
+constexpr float kTTLinePicture = 16.0f;
 constexpr uint32_t kTTToolGroup = 200;
 constexpr uint32_t kTTPaintString = 20508, kTTRemoveString = 20510, kTTTerrainString = 20511;
 /// A terrain kind whose decorations are not real units' media.
@@ -48,6 +53,69 @@ std::string TTText(uint32_t inString) { return KDGetString(inString).ToUTF8(); }
 int32_t KDSEUITerrainTypeLB::GetSelection(int32_t& outIndex) const {
   if (GetLineCount() == 0 || GetCurrentSelection(outIndex) != 0) return 13;
   return 0;
+}
+
+KDSEUITerrainTypeLB::~KDSEUITerrainTypeLB() {
+  // The form is going too: nothing is marked for drawing.
+  for (GETexture* theTexture : mLineTextures) {
+    if (theTexture != nullptr) theTexture->Dereference();
+  }
+}
+
+void KDSEUITerrainTypeLB::SetLineTexture(GETexture* inTexture, uint32_t inLine) {
+  if (inLine >= mLineTextures.size()) mLineTextures.resize(inLine + 1, nullptr);
+  if (inTexture != nullptr) inTexture->Reference();
+  if (mLineTextures[inLine] != nullptr) mLineTextures[inLine]->Dereference();
+  mLineTextures[inLine] = inTexture;
+  Invalidate();
+}
+
+GETexture* KDSEUITerrainTypeLB::GetLineTexture(uint32_t inLine) const {
+  return inLine < mLineTextures.size() ? mLineTextures[inLine] : nullptr;
+}
+
+void KDSEUITerrainTypeLB::ClearLineTextures() {
+  for (GETexture* theTexture : mLineTextures) {
+    if (theTexture != nullptr) theTexture->Dereference();
+  }
+  mLineTextures.clear();
+  Invalidate();
+}
+
+void KDSEUITerrainTypeLB::CopyData(UIDrawList& outItems) const {
+  AppendBack(outItems);
+  // The drawing holds its own references, so the graphics thread may draw
+  // it after the lines have let their pictures go.
+  std::shared_ptr<UIPictureDrawing> thePictures;
+  if (gUIManager != nullptr) {
+    thePictures = std::make_shared<UIPictureDrawing>(static_cast<float>(gUIManager->GetWindowWidth()),
+                                                     static_cast<float>(gUIManager->GetWindowHeight()));
+  }
+  float theTop = mRectangle.mTop;
+  for (size_t i = 0; i < mLines.size() && theTop + LineHeight() <= mRectangle.mTop + mRectangle.mHeight; ++i) {
+    const UIRectangle theLine{mRectangle.mLeft, theTop, mRectangle.mWidth, LineHeight()};
+    if (static_cast<int32_t>(i) == mSelection) {
+      UIDrawItem theMark;
+      theMark.mRectangle = theLine;
+      theMark.mColour = UIColour{0.3f, 0.3f, 0.5f, 1.0f};
+      outItems.push_back(theMark);
+    }
+    GETexture* theTexture = GetLineTexture(static_cast<uint32_t>(i));
+    if (theTexture != nullptr && thePictures != nullptr) {
+      UIPictureDrawing::Picture thePicture;
+      thePicture.mTexture = theTexture;
+      const float theSide = std::min(kTTLinePicture, LineHeight());
+      thePicture.mRectangle = UIRectangle{mRectangle.mLeft, theTop, theSide, theSide};
+      thePicture.mColour = UIColour{1.0f, 1.0f, 1.0f, 1.0f};
+      thePictures->Add(thePicture);
+    }
+    AppendText(outItems, mLines[i],
+               UIRectangle{mRectangle.mLeft + kTTLinePicture, theTop, mRectangle.mWidth - kTTLinePicture, LineHeight()});
+    theTop += LineHeight();
+  }
+  if (thePictures != nullptr && !thePictures->GetPictures().empty()) {
+    outItems.push_back(UIMakeHookItem(std::move(thePictures), mRectangle));
+  }
 }
 
 KDUIFSETRBPaintType::KDUIFSETRBPaintType(UIForm* inForm, const UIControlRecord& inRecord,
@@ -203,6 +271,9 @@ void KDUIFSETerrain::HoldTerrainMedia(int32_t inLine) {
 }
 
 void KDUIFSETerrain::Activate() {
+  for (size_t i = 0; i < mChoices.size(); ++i) {
+    mTerrainType->SetLineTexture(mChoices[i]->GetPreviewTexture(), static_cast<uint32_t>(i));
+  }
   int32_t theLine = -1;
   if (mTerrainType->GetSelection(theLine) == 0 && GetTerrainAt(theLine) != nullptr) {
     ShowPreview(theLine);
@@ -218,6 +289,7 @@ void KDUIFSETerrain::Deactivate() {
   // What Activate or a selection took is given back: only a held line.
   if (GetTerrainAt(mHeldTerrain) != nullptr) PostTerrainMedia(mHeldTerrain, false);
   mHeldTerrain = -1;
+  mTerrainType->ClearLineTextures();
 }
 
 void KDUIFSETerrain::HoldDecorationMedia(bool inAcquire) {

@@ -542,4 +542,44 @@ TEST_F(KDSETerrainPreviewTest, ThePreviewShowsTheChosenTerrainsPictureOrTheStand
   EXPECT_EQ(PreviewTexture(), theForest);
 }
 
+TEST_F(KDSETerrainPreviewTest, EachLineShowsItsPictureInFrontOfItsNameWhileTheTabIsCurrent) {
+  KDSEUITerrainTypeLB& theList = *Terrain().GetTerrainList();
+  // forest, Grass, Meadow, Woods: only the forest has a picture of its own.
+  GETexture* theForest = KDTerrainTable::Get(kForest)->GetPreviewTexture();
+  GETexture* theStandIn = KDTerrainTable::Get(kGrass)->GetPreviewTexture();
+  ASSERT_NE(theForest, theStandIn);
+  EXPECT_EQ(theList.GetLineTexture(0), theForest);
+  for (uint32_t theLine : {1u, 2u, 3u}) EXPECT_EQ(theList.GetLineTexture(theLine), theStandIn) << theLine;
+  UIDrawList theItems;
+  theList.CopyData(theItems);
+  const UIRectangle& theBox = theList.GetRectangle();
+  std::vector<const UIPictureDrawing*> theDrawings;
+  std::vector<float> theTextLefts;
+  for (const UIDrawItem& theItem : theItems) {
+    if (theItem.mKind == UIDrawItem::kHook) theDrawings.push_back(dynamic_cast<const UIPictureDrawing*>(theItem.mHook.get()));
+    if (theItem.mKind == UIDrawItem::kText) theTextLefts.push_back(theItem.mRectangle.mLeft);
+  }
+  ASSERT_EQ(theDrawings.size(), 1u);
+  ASSERT_NE(theDrawings[0], nullptr);
+  const auto& thePictures = theDrawings[0]->GetPictures();
+  ASSERT_FALSE(thePictures.empty());
+  EXPECT_EQ(thePictures[0].mTexture, theForest);
+  // One square a visible line, at the list's left edge, a line apart.
+  for (size_t i = 0; i < thePictures.size(); ++i) {
+    EXPECT_EQ(thePictures[i].mRectangle.mLeft, theBox.mLeft) << i;
+    EXPECT_EQ(thePictures[i].mRectangle.mWidth, thePictures[i].mRectangle.mHeight) << i;
+    EXPECT_LE(thePictures[i].mRectangle.mWidth, 16.0f) << i;
+    if (i > 0) EXPECT_GT(thePictures[i].mRectangle.mTop, thePictures[i - 1].mRectangle.mTop) << i;
+  }
+  // The names start after the squares.
+  ASSERT_FALSE(theTextLefts.empty());
+  for (float theLeft : theTextLefts) EXPECT_GE(theLeft, theBox.mLeft + 16.0f);
+  // Leaving the tab gives every line's picture back.
+  ClickTab(kSETabUnits);
+  for (uint32_t theLine = 0; theLine < theList.GetLineCount(); ++theLine) EXPECT_EQ(theList.GetLineTexture(theLine), nullptr);
+  UIDrawList theHidden;
+  theList.CopyData(theHidden);
+  for (const UIDrawItem& theItem : theHidden) EXPECT_NE(theItem.mKind, UIDrawItem::kHook);
+}
+
 }  // namespace
