@@ -51,6 +51,9 @@ def rock(shot):
                if 85 <= max(r, g, b) <= 140 and r >= g >= b and r - b <= 30)
 assert rock(stroked) > 3500, ("no rock preview", rock(stroked))
 assert rock(listed) == 0, ("the preview stays on the Units tab", rock(listed))
+# The grass line's small picture in front of its name.
+grass = sum(1 for (r, g, b) in pixels(stroked, 539, 610, 12, 12) if g > r + 20 and g > b + 20)
+assert grass > 130, ("no grass picture in the terrain list", grass)
 # The class list: three lines 18 pixels apart from y 46, and no fourth.
 lines = [sum(text(listed, 6, 46 + 18 * i, 200, 16)) for i in range(4)]
 assert all(n > 20 for n in lines[:3]) and lines[3] == 0, ("not three buildings listed", lines)
