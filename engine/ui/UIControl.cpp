@@ -425,7 +425,8 @@ void UIListBox::CopyData(UIDrawList& outItems) const {
       theMark.mColour = UIColour{0.3f, 0.3f, 0.5f, 1.0f};
       outItems.push_back(theMark);
     }
-    AppendText(outItems, mLines[i], theLine);
+    const float theIndent = GetTextIndent();
+    AppendText(outItems, mLines[i], UIRectangle{theLine.mLeft + theIndent, theTop, theLine.mWidth - theIndent, LineHeight()});
     theTop += LineHeight();
   }
 }

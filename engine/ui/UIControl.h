@@ -318,6 +318,10 @@ class UIListBox : public UIListBoxBase {
   /// kuitrDoubleClicked with it.
   bool DoubleClick(const UIPoint& inPoint, uint32_t inButton) override;
   void CopyData(UIDrawList& outItems) const override;
+
+ protected:
+  /// Pixels between the list's left edge and its lines' text.
+  virtual float GetTextIndent() const { return 0.0f; }
 };
 
 class UIPicture : public UIControl {

@@ -82,40 +82,26 @@ void KDSEUITerrainTypeLB::ClearLineTextures() {
   Invalidate();
 }
 
+float KDSEUITerrainTypeLB::GetTextIndent() const { return kTTLinePicture; }
+
 void KDSEUITerrainTypeLB::CopyData(UIDrawList& outItems) const {
-  AppendBack(outItems);
+  UIListBox::CopyData(outItems);
+  if (gUIManager == nullptr) return;
   // The drawing holds its own references, so the graphics thread may draw
   // it after the lines have let their pictures go.
-  std::shared_ptr<UIPictureDrawing> thePictures;
-  if (gUIManager != nullptr) {
-    thePictures = std::make_shared<UIPictureDrawing>(static_cast<float>(gUIManager->GetWindowWidth()),
-                                                     static_cast<float>(gUIManager->GetWindowHeight()));
-  }
+  auto thePictures = std::make_shared<UIPictureDrawing>(static_cast<float>(gUIManager->GetWindowWidth()),
+                                                        static_cast<float>(gUIManager->GetWindowHeight()));
+  const float theSide = std::min(kTTLinePicture, LineHeight());
   float theTop = mRectangle.mTop;
-  for (size_t i = 0; i < mLines.size() && theTop + LineHeight() <= mRectangle.mTop + mRectangle.mHeight; ++i) {
-    const UIRectangle theLine{mRectangle.mLeft, theTop, mRectangle.mWidth, LineHeight()};
-    if (static_cast<int32_t>(i) == mSelection) {
-      UIDrawItem theMark;
-      theMark.mRectangle = theLine;
-      theMark.mColour = UIColour{0.3f, 0.3f, 0.5f, 1.0f};
-      outItems.push_back(theMark);
-    }
-    GETexture* theTexture = GetLineTexture(static_cast<uint32_t>(i));
-    if (theTexture != nullptr && thePictures != nullptr) {
-      UIPictureDrawing::Picture thePicture;
-      thePicture.mTexture = theTexture;
-      const float theSide = std::min(kTTLinePicture, LineHeight());
-      thePicture.mRectangle = UIRectangle{mRectangle.mLeft, theTop, theSide, theSide};
-      thePicture.mColour = UIColour{1.0f, 1.0f, 1.0f, 1.0f};
-      thePictures->Add(thePicture);
-    }
-    AppendText(outItems, mLines[i],
-               UIRectangle{mRectangle.mLeft + kTTLinePicture, theTop, mRectangle.mWidth - kTTLinePicture, LineHeight()});
-    theTop += LineHeight();
+  for (uint32_t i = 0; i < mLines.size() && theTop + LineHeight() <= mRectangle.mTop + mRectangle.mHeight;
+       ++i, theTop += LineHeight()) {
+    UIPictureDrawing::Picture thePicture;
+    thePicture.mTexture = GetLineTexture(i);
+    thePicture.mRectangle = UIRectangle{mRectangle.mLeft, theTop, theSide, theSide};
+    thePicture.mColour = UIColour{1.0f, 1.0f, 1.0f, 1.0f};
+    thePictures->Add(thePicture);  // a line without a picture adds nothing
   }
-  if (thePictures != nullptr && !thePictures->GetPictures().empty()) {
-    outItems.push_back(UIMakeHookItem(std::move(thePictures), mRectangle));
-  }
+  if (!thePictures->GetPictures().empty()) outItems.push_back(UIMakeHookItem(std::move(thePictures), mRectangle));
 }
 
 KDUIFSETRBPaintType::KDUIFSETRBPaintType(UIForm* inForm, const UIControlRecord& inRecord,

@@ -52,6 +52,9 @@ class KDSEUITerrainTypeLB : public UIListBox {
   /// Each line's picture in a square at the list's left edge, the names after it.
   void CopyData(UIDrawList& outItems) const override;
 
+ protected:
+  float GetTextIndent() const override;
+
  private:
   std::vector<GETexture*> mLineTextures;
 };
