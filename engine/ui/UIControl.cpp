@@ -431,7 +431,8 @@ void UIListBox::CopyData(UIDrawList& outItems) const {
       theMark.mColour = UIColour{0.3f, 0.3f, 0.5f, 1.0f};
       outItems.push_back(theMark);
     }
-    AppendText(outItems, mLines[i], theLine);
+    const float theIndent = GetTextIndent();
+    AppendText(outItems, mLines[i], UIRectangle{theLine.mLeft + theIndent, theTop, theLine.mWidth - theIndent, LineHeight()});
     theTop += LineHeight();
   }
 }
@@ -441,7 +442,16 @@ void UIListBox::CopyData(UIDrawList& outItems) const {
 UIPicture::UIPicture(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
     : UIControl(inForm, inRecord, inRectangle), mPicture(inRecord.mPicture) {}
 
+void UIPicture::SetDrawing(std::shared_ptr<const UIDrawHook> inDrawing) {
+  mDrawing = std::move(inDrawing);
+  Invalidate();
+}
+
 void UIPicture::CopyData(UIDrawList& outItems) const {
+  if (mDrawing != nullptr) {
+    outItems.push_back(UIMakeHookItem(mDrawing, mRectangle));
+    return;
+  }
   UIDrawItem theItem;
   theItem.mKind = UIDrawItem::kPicture;
   theItem.mRectangle = mRectangle;

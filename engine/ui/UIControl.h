@@ -318,6 +318,10 @@ class UIListBox : public UIListBoxBase {
   /// kuitrDoubleClicked with it.
   bool DoubleClick(const UIPoint& inPoint, uint32_t inButton) override;
   void CopyData(UIDrawList& outItems) const override;
+
+ protected:
+  /// Pixels between the list's left edge and its lines' text.
+  virtual float GetTextIndent() const { return 0.0f; }
 };
 
 class UIPicture : public UIControl {
@@ -329,7 +333,11 @@ class UIPicture : public UIControl {
     Invalidate();
   }
   const std::string& GetPicture() const { return mPicture; }
+  /// What is drawn in the picture's place (null: the named picture's item).
+  void SetDrawing(std::shared_ptr<const UIDrawHook> inDrawing);
+  const std::shared_ptr<const UIDrawHook>& GetDrawing() const { return mDrawing; }
 
  private:
   std::string mPicture;
+  std::shared_ptr<const UIDrawHook> mDrawing;
 };

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureManager.h"
 #include "engine/ts/TSCriticalSection.h"
 #include "engine/u/UResourceFile.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
@@ -10,6 +12,8 @@
 #include "kadrel/database/KDRecordTable.h"
 
 namespace {
+/// The picture a terrain without a preview of its own shows.
+constexpr const char* kkdPreviewStandIn = "textures\\StandinSmile";
 TSCriticalSection sTerrainLock;
 KDRecordTable<KDTerrainEntry> sTerrainEntries;
 int32_t sDefaultTerrainSlot = -1;
@@ -63,7 +67,22 @@ KDTerrainEntry::KDTerrainEntry(const KDRecord& inRecord)
   mWholeValue = theWhole < 2147483520.0f ? static_cast<int32_t>(theWhole) : INT32_MAX;
 }
 
-KDTerrainEntry::~KDTerrainEntry() { ReleaseAllUses(); }
+KDTerrainEntry::~KDTerrainEntry() {
+  ReleaseAllUses();
+  if (mPreviewTexture != nullptr) mPreviewTexture->Dereference();
+}
+
+void KDTerrainEntry::LoadPreviewTexture() {
+  if (mPreviewTexture != nullptr || gTextureManager == nullptr) return;
+  const GETextureDescription theDescription;
+  mPreviewTexture = gTextureManager->LoadTexture(mBaseTexture, theDescription);
+  if (mPreviewTexture == nullptr) mPreviewTexture = gTextureManager->LoadTexture(UWideString(kkdPreviewStandIn), theDescription);
+  if (mPreviewTexture == nullptr) return;
+  // Stretched over the preview square, smoothed, never repeated.
+  mPreviewTexture->SetStageMinFilterMode(0, 2);
+  mPreviewTexture->SetStageMagFilterMode(0, 2);
+  mPreviewTexture->SetStageTextureAddressingMode(0, 0);
+}
 
 UWideString KDTerrainEntry::GetName(const UResourceFile& inDBStrings) const {
   UWideString theName;
@@ -98,6 +117,11 @@ uint32_t KDTerrainTable::GetCount() { return sTerrainEntries.GetCount(); }
 KDTerrainEntry* KDTerrainTable::Get(int64_t inIndex) { return sTerrainEntries.Get(inIndex); }
 KDTerrainEntry* KDTerrainTable::FindByID(int32_t inID) { return sTerrainEntries.FindByID(inID); }
 int32_t KDTerrainTable::GetDefaultSlot() { return sDefaultTerrainSlot; }
+void KDTerrainTable::LoadPreviewTextures() {
+  for (uint32_t theIndex = 0; theIndex < sTerrainEntries.GetCount(); ++theIndex) {
+    if (KDTerrainEntry* theEntry = sTerrainEntries.Get(theIndex)) theEntry->LoadPreviewTexture();
+  }
+}
 
 // ------------------------------------------------------------ cliff terrain
 KDCliffTerrainEntry::KDCliffTerrainEntry(const KDRecord& inRecord)

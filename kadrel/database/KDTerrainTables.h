@@ -10,6 +10,7 @@
 #include "kadrel/database/KDMedia.h"
 
 class FSBasicFile;
+class GETexture;
 class KDRecord;
 class UResourceFile;
 
@@ -18,6 +19,8 @@ class KDTerrainEntry : public KDMedia {
  public:
   explicit KDTerrainEntry(const KDRecord& inRecord);
   ~KDTerrainEntry() override;
+  KDTerrainEntry(const KDTerrainEntry&) = delete;
+  KDTerrainEntry& operator=(const KDTerrainEntry&) = delete;
 
   int32_t GetID() const { return mID; }
   const UWideString& GetBaseTexture() const { return mBaseTexture; }
@@ -41,6 +44,11 @@ class KDTerrainEntry : public KDMedia {
   const std::vector<int32_t>& GetDecorationClasses() const { return mIDList; }
   ESResult AcquireTextures() { return AcquireMedia(); }
   ESResult ReleaseTextures() { return ReleaseMedia(); }
+  /// The picture the editor shows for the terrain (null until loaded, or
+  /// when neither it nor the stand-in exists); the entry holds one reference.
+  GETexture* GetPreviewTexture() const { return mPreviewTexture; }
+  /// Loads the preview from the base texture's name, or the stand-in.
+  void LoadPreviewTexture();
 
  protected:
   ESResult LoadMedia() override;
@@ -63,6 +71,7 @@ class KDTerrainEntry : public KDMedia {
   int32_t mWholeValue = 0;  ///< whole part of the absolute value of the float at 288
   uint8_t mKeptFlag303 = 0;
   std::vector<int32_t> mIDList;
+  GETexture* mPreviewTexture = nullptr;
 };
 
 class KDTerrainTable {
@@ -75,6 +84,8 @@ class KDTerrainTable {
   static KDTerrainEntry* FindByID(int32_t inID);
   /// The texture-set slot of the first entry with a base texture and a slot.
   static int32_t GetDefaultSlot();
+  /// Gives every entry its preview picture (those loaded already keep theirs).
+  static void LoadPreviewTextures();
 };
 
 // ------------------------------------------------------------ cliff terrain

@@ -1,10 +1,14 @@
 // The Terrain tab, its tools, its terrain list and its paint surface.
 #include "kadrel/editor/KDUIFSETerrain.h"
 
+#include <algorithm>
 #include <array>
+#include <memory>
 
 #include "engine/es/ESVerify.h"
+#include "engine/ge/GETexture.h"
 #include "engine/ui/UIManager.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/editor/KDSEAPaintMoutains.h"
@@ -24,6 +28,8 @@ constexpr UIColour kTTBack{0.0f, 0.0f, 0.0f, 0.4f};
 constexpr UIRectangle kTTView{0, 0, 800, 438};
 constexpr UIRectangle kTTList{420, 474, 160, 80};
 constexpr float kTTPreviewSide = 64.0f;
+/// The square of a line's picture, in front of its name.
+constexpr float kTTLinePicture = 16.0f;
 constexpr uint32_t kTTToolGroup = 200;
 constexpr uint32_t kTTPaintString = 20508, kTTRemoveString = 20510, kTTTerrainString = 20511;
 /// A terrain kind whose decorations are not real units' media.
@@ -47,6 +53,55 @@ std::string TTText(uint32_t inString) { return KDGetString(inString).ToUTF8(); }
 int32_t KDSEUITerrainTypeLB::GetSelection(int32_t& outIndex) const {
   if (GetLineCount() == 0 || GetCurrentSelection(outIndex) != 0) return 13;
   return 0;
+}
+
+KDSEUITerrainTypeLB::~KDSEUITerrainTypeLB() {
+  // The form is going too: nothing is marked for drawing.
+  for (GETexture* theTexture : mLineTextures) {
+    if (theTexture != nullptr) theTexture->Dereference();
+  }
+}
+
+void KDSEUITerrainTypeLB::SetLineTexture(GETexture* inTexture, uint32_t inLine) {
+  if (inLine >= mLineTextures.size()) mLineTextures.resize(inLine + 1, nullptr);
+  if (inTexture != nullptr) inTexture->Reference();
+  if (mLineTextures[inLine] != nullptr) mLineTextures[inLine]->Dereference();
+  mLineTextures[inLine] = inTexture;
+  Invalidate();
+}
+
+GETexture* KDSEUITerrainTypeLB::GetLineTexture(uint32_t inLine) const {
+  return inLine < mLineTextures.size() ? mLineTextures[inLine] : nullptr;
+}
+
+void KDSEUITerrainTypeLB::ClearLineTextures() {
+  for (GETexture* theTexture : mLineTextures) {
+    if (theTexture != nullptr) theTexture->Dereference();
+  }
+  mLineTextures.clear();
+  Invalidate();
+}
+
+float KDSEUITerrainTypeLB::GetTextIndent() const { return kTTLinePicture; }
+
+void KDSEUITerrainTypeLB::CopyData(UIDrawList& outItems) const {
+  UIListBox::CopyData(outItems);
+  if (gUIManager == nullptr) return;
+  // The drawing holds its own references, so the graphics thread may draw
+  // it after the lines have let their pictures go.
+  auto thePictures = std::make_shared<UIPictureDrawing>(static_cast<float>(gUIManager->GetWindowWidth()),
+                                                        static_cast<float>(gUIManager->GetWindowHeight()));
+  const float theSide = std::min(kTTLinePicture, LineHeight());
+  float theTop = mRectangle.mTop;
+  for (uint32_t i = 0; i < mLines.size() && theTop + LineHeight() <= mRectangle.mTop + mRectangle.mHeight;
+       ++i, theTop += LineHeight()) {
+    UIPictureDrawing::Picture thePicture;
+    thePicture.mTexture = GetLineTexture(i);
+    thePicture.mRectangle = UIRectangle{mRectangle.mLeft, theTop, theSide, theSide};
+    thePicture.mColour = UIColour{1.0f, 1.0f, 1.0f, 1.0f};
+    thePictures->Add(thePicture);  // a line without a picture adds nothing
+  }
+  if (!thePictures->GetPictures().empty()) outItems.push_back(UIMakeHookItem(std::move(thePictures), mRectangle));
 }
 
 KDUIFSETRBPaintType::KDUIFSETRBPaintType(UIForm* inForm, const UIControlRecord& inRecord,
@@ -134,6 +189,7 @@ KDUIFSETerrain::KDUIFSETerrain(KDUIFScenarioEditor* inForm) : KDUIFSEMainGroup(i
                                        kTTPreviewSide});
   Add(mPreview, true);
   mPaintTool->SetChecked(true);
+  KDTerrainTable::LoadPreviewTextures();
 }
 
 KDUIFSETerrain::~KDUIFSETerrain() = default;
@@ -160,7 +216,22 @@ KDTerrainEntry* KDUIFSETerrain::GetSelectedTerrain() const {
 
 void KDUIFSETerrain::ShowPreview(int32_t inLine) {
   const KDTerrainEntry* theEntry = GetTerrainAt(inLine);
-  if (theEntry != nullptr && mPreview != nullptr) mPreview->SetPicture(theEntry->GetBaseTexture().ToUTF8());
+  if (theEntry == nullptr || mPreview == nullptr) return;
+  mPreview->SetPicture(theEntry->GetBaseTexture().ToUTF8());
+  GETexture* theTexture = theEntry->GetPreviewTexture();
+  if (theTexture == nullptr || gUIManager == nullptr) {
+    mPreview->SetDrawing(nullptr);
+    return;
+  }
+  // The whole picture stretched over the square.
+  UIPictureDrawing::Picture thePicture;
+  thePicture.mTexture = theTexture;
+  thePicture.mRectangle = mPreview->GetRectangle();
+  thePicture.mColour = UIColour{1.0f, 1.0f, 1.0f, 1.0f};
+  auto theDrawing = std::make_shared<UIPictureDrawing>(static_cast<float>(gUIManager->GetWindowWidth()),
+                                                       static_cast<float>(gUIManager->GetWindowHeight()));
+  theDrawing->Add(thePicture);
+  mPreview->SetDrawing(std::move(theDrawing));
 }
 
 void KDUIFSETerrain::PostTerrainMedia(int32_t inLine, bool inAcquire) {
@@ -186,6 +257,9 @@ void KDUIFSETerrain::HoldTerrainMedia(int32_t inLine) {
 }
 
 void KDUIFSETerrain::Activate() {
+  for (size_t i = 0; i < mChoices.size(); ++i) {
+    mTerrainType->SetLineTexture(mChoices[i]->GetPreviewTexture(), static_cast<uint32_t>(i));
+  }
   int32_t theLine = -1;
   if (mTerrainType->GetSelection(theLine) == 0 && GetTerrainAt(theLine) != nullptr) {
     ShowPreview(theLine);
@@ -201,6 +275,7 @@ void KDUIFSETerrain::Deactivate() {
   // What Activate or a selection took is given back: only a held line.
   if (GetTerrainAt(mHeldTerrain) != nullptr) PostTerrainMedia(mHeldTerrain, false);
   mHeldTerrain = -1;
+  mTerrainType->ClearLineTextures();
 }
 
 void KDUIFSETerrain::HoldDecorationMedia(bool inAcquire) {

@@ -16,6 +16,7 @@
 #include "kadrel/editor/KDUIFSEPaint.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 
+class GETexture;
 class KDTerrainEntry;
 class KDUIFSETerrain;
 
@@ -36,9 +37,26 @@ enum KDSETerrainControl : uint32_t {
 class KDSEUITerrainTypeLB : public UIListBox {
  public:
   using UIListBox::UIListBox;
+  ~KDSEUITerrainTypeLB() override;
+  KDSEUITerrainTypeLB(const KDSEUITerrainTypeLB&) = delete;
+  KDSEUITerrainTypeLB& operator=(const KDSEUITerrainTypeLB&) = delete;
   /// The selected line: 0 with it, 13 when the list is empty or nothing is
   /// selected.
   int32_t GetSelection(int32_t& outIndex) const;
+  /// The small picture in front of line inLine's name (null: none); the
+  /// line holds one reference.
+  void SetLineTexture(GETexture* inTexture, uint32_t inLine);
+  GETexture* GetLineTexture(uint32_t inLine) const;
+  /// Drops every line's picture.
+  void ClearLineTextures();
+  /// Each line's picture in a square at the list's left edge, the names after it.
+  void CopyData(UIDrawList& outItems) const override;
+
+ protected:
+  float GetTextIndent() const override;
+
+ private:
+  std::vector<GETexture*> mLineTextures;
 };
 
 /// A tool button: the paint tool shows the terrain list, its label and the

@@ -44,6 +44,16 @@ def units(shot, left, top, width, height):
 # The stroke along y 200 from x 400 to 700 paints rock there and nowhere far off.
 assert changed(before, stroked, 380, 150, 340, 100) > 500, "the rock stroke changed no ground"
 assert changed(before, stroked, 0, 380, 1024, 170) == 0, "the stroke changed ground far from it"
+# The chosen rock's preview picture, right of the terrain list, in the rock's
+# greys; the Units tab hides it.
+def rock(shot):
+    return sum(1 for (r, g, b) in pixels(shot, 765, 627, 64, 60)
+               if 85 <= max(r, g, b) <= 140 and r >= g >= b and r - b <= 30)
+assert rock(stroked) > 3500, ("no rock preview", rock(stroked))
+assert rock(listed) == 0, ("the preview stays on the Units tab", rock(listed))
+# The grass line's small picture in front of its name.
+grass = sum(1 for (r, g, b) in pixels(stroked, 539, 610, 12, 12) if g > r + 20 and g > b + 20)
+assert grass > 130, ("no grass picture in the terrain list", grass)
 # The class list: three lines 18 pixels apart from y 46, and no fourth.
 lines = [sum(text(listed, 6, 46 + 18 * i, 200, 16)) for i in range(4)]
 assert all(n > 20 for n in lines[:3]) and lines[3] == 0, ("not three buildings listed", lines)

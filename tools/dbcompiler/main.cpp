@@ -272,6 +272,15 @@ int CompilePointer(const fs::path& inSource, const fs::path& inTarget, bool inSc
         case 'd': thePixel = {195, 195, 195, 255}; break;
         case 'g': thePixel = {215, 215, 215, 255}; break;
         case 'l': thePixel = {235, 235, 235, 255}; break;
+        // The ground's colours, for the editor's terrain previews.
+        case 'G': thePixel = {86, 140, 58, 255}; break;
+        case 'H': thePixel = {62, 110, 44, 255}; break;
+        case 'S': thePixel = {222, 198, 140, 255}; break;
+        case 'T': thePixel = {196, 170, 112, 255}; break;
+        case 'K': thePixel = {128, 118, 106, 255}; break;
+        case 'k': thePixel = {98, 90, 82, 255}; break;
+        case 'B': thePixel = {58, 108, 170, 255}; break;
+        case 'C': thePixel = {96, 150, 200, 255}; break;
         default:
           std::cerr << inSource.string() << ": '" << theRows[y][x] << "' is no pointer colour\n";
           return 1;

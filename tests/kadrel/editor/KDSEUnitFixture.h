@@ -20,6 +20,7 @@
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "tests/kadrel/editor/KDEditorTestSupport.h"
+#include "tests/kadrel/world/KDListedUnits.h"
 
 class KDSEUnitFixture : public KDSEEditorFixture {
  protected:
@@ -53,19 +54,7 @@ class KDSEUnitFixture : public KDSEEditorFixture {
         while (theCarrier != nullptr && !theCarrier->mPassengers.empty()) theCarrier->RemovePassenger(theCarrier->mPassengers.back());
       }
     }
-    // The world's list holds the reference each unit was made with,
-    // including units that left their owners' tables (replaced, removed).
-    std::vector<RTSUnit*> theListed;
-    for (RTSUnit* theUnit = gWorld.GetFirstUnit(); theUnit != nullptr;
-         theUnit = theUnit->mLink != nullptr ? theUnit->mLink->mNext : nullptr) {
-      theListed.push_back(theUnit);
-    }
-    for (RTSUnit* theUnit : theListed) {
-      auto* theKDUnit = static_cast<KDUnit*>(theUnit);
-      if (theKDUnit->mUnitClass != nullptr && theKDUnit->mTile != nullptr) theKDUnit->mUnitClass->RemoveFromTile(theKDUnit);
-      if (theUnit->mLink != nullptr && theUnit->mLink->mPrevious != nullptr) theUnit->UnlinkFromWorldList();
-      theUnit->Dereference();
-    }
+    KDTestReleaseListedUnits();
     gWorld.ReleaseQueuedUnits();
     gWorld.ReleaseActiveUnits();
     for (KDPlayer* thePlayer : mPlayers) {

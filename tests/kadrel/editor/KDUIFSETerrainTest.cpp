@@ -1,12 +1,20 @@
 // The Terrain tab: the offered terrains, the tools, terrain painting with
 // its decoration scatter, the remove tool and the terrain media held while
 // the tab is current.
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <thread>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPath.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureManager.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "engine/u/URandom.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDDatabaseTables.h"
@@ -20,6 +28,7 @@
 #include "kadrel/editor/KDUIFSETerrain.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDTile.h"
+#include "tests/kadrel/editor/KDSEMapTestSupport.h"
 #include "tests/kadrel/editor/KDSEUnitFixture.h"
 
 namespace {
@@ -379,6 +388,198 @@ TEST_F(KDUIFSETerrainTest, TheCliffListGivesBackOnlyWhatItTook) {
   ClickTab(kSETabElevation);
   EXPECT_EQ(mMedia.WaitForMedia(7), (std::vector<std::string>{"+1", "-1", "+4", "-4", "+0", "-0", "+0"}));
   EXPECT_EQ(theElevation.GetHeldCliff(), 0);
+}
+
+/// The designer's way to a fresh map: the Map tab's blank map, whose
+/// default terrain scatters its own decorations, then the Terrain tab's
+/// strokes on it.
+class KDSEBlankMapScatterTest : public KDSETerrainFixture {
+ protected:
+  void SetUp() override {
+    KDSESetMapGraphics(&mGraphics);
+    KDSETerrainFixture::SetUp();
+  }
+  void TearDown() override {
+    KDSETerrainFixture::TearDown();
+    KDSESetMapGraphics(nullptr);
+  }
+  /// A blank map inSide tiles a side of the Map tab's default terrain named
+  /// inTerrain, made with the tab's button.
+  void CreateBlankMap(int32_t inSide, const std::string& inTerrain) {
+    ClickTab(kSETabMap);
+    auto& theTab = *dynamic_cast<KDUIFSEMap*>(Editor()->GetTabGroup(kSETabMap));
+    KDSEMapFixture::Type(*theTab.GetWidthBox(), std::to_string(inSide));
+    KDSEMapFixture::Type(*theTab.GetHeightBox(), std::to_string(inSide));
+    UIComboBox& theBox = *theTab.GetDefaultTerrainBox();
+    for (uint32_t i = 0; i < theBox.GetLineCount(); ++i) {
+      if (theBox.GetLine(i) == inTerrain) theBox.SetCurrentSelection(static_cast<int32_t>(i));
+    }
+    // The world deletes the old map when it clears for the new one, and the
+    // new one is the fixture's to delete.
+    (void)mMap.release();
+    Click(*Editor()->GetControlByID(kSEMCreateMap));
+    Run();
+    Run();
+    mMap.reset(dynamic_cast<KDMap*>(gWorld.mMap));
+  }
+  /// Units on every tile of the map's 100 x 100 square, by tile (0 where no tile is).
+  std::vector<int32_t> UnitsPerTile() {
+    std::vector<int32_t> theCounts;
+    for (int32_t y = 0; y < 100; ++y) {
+      for (int32_t x = 0; x < 100; ++x) theCounts.push_back(mMap->GetTile(x, y) != nullptr ? UnitsOn(x, y) : 0);
+    }
+    return theCounts;
+  }
+  KDSERecordingMapGraphics mGraphics;
+};
+
+TEST_F(KDSEBlankMapScatterTest, ABlankMapScattersItsTerrainAndTheTerrainTabPaintsOnTheNewMap) {
+  // Larger than the 64 x 64 map the editor opened on.
+  CreateBlankMap(100, "Meadow");
+  ASSERT_NE(mMap, nullptr);
+  ASSERT_EQ(mMap->GetWidth(), 100);
+  ASSERT_EQ(mMap->GetHeight(), 100);
+  EXPECT_EQ(TileType(90, 90), 7) << "the meadow's id";
+  // The meadow's 30 percent of bushes over the whole new map, one a tile at most.
+  const std::vector<int32_t> theBefore = UnitsPerTile();
+  const auto theBushes = static_cast<int32_t>(UnitsOf(0, kBush).size());
+  EXPECT_EQ(std::accumulate(theBefore.begin(), theBefore.end(), 0), theBushes);
+  EXPECT_EQ(*std::max_element(theBefore.begin(), theBefore.end()), 1);
+  EXPECT_GT(theBushes, 2000);
+  EXPECT_LT(theBushes, 4000);
+  EXPECT_TRUE(UnitsOf(0, kStone).empty()) << "the meadow scatters bushes only";
+  int32_t theFarBushes = 0;
+  for (int32_t y = 64; y < 100; ++y) {
+    for (int32_t x = 64; x < 100; ++x) theFarBushes += theBefore[static_cast<size_t>(y * 100 + x)];
+  }
+  EXPECT_GT(theFarBushes, 200) << "beyond where the old map ended";
+
+  // The forest (line 0) stroked through the surface with the 3 x 3 brush,
+  // where only the new map has ground.
+  ClickTab(kSETabTerrain);
+  KDSEUITerrainTypeLB& theList = *Terrain().GetTerrainList();
+  theList.SetCurrentSelection(0);
+  theList.FireTrigger(kuitrChanged, 0);
+  Editor()->GetBrushBar()->GetBrush(1)->Check();
+  Terrain().GetPaint()->MouseDown(UIPoint{80, 85}, 0);
+  Terrain().GetPaint()->MouseUp(UIPoint{80, 85}, 0, true);
+  Run();
+  int32_t theAdded = 0;
+  for (int32_t y = 84; y <= 86; ++y) {
+    for (int32_t x = 79; x <= 81; ++x) {
+      EXPECT_EQ(TileType(x, y), 5) << x << ", " << y;
+      // A bush already there stays alone; every free tile got one decoration.
+      EXPECT_EQ(UnitsOn(x, y), 1) << x << ", " << y;
+      theAdded += 1 - theBefore[static_cast<size_t>(y * 100 + x)];
+    }
+  }
+  EXPECT_GT(theAdded, 0);
+  EXPECT_EQ(TileType(82, 85), 7);
+  EXPECT_EQ(TileType(80, 87), 7);
+  // Nothing changed outside the stroke.
+  const std::vector<int32_t> theAfter = UnitsPerTile();
+  for (int32_t y = 0; y < 100; ++y) {
+    for (int32_t x = 0; x < 100; ++x) {
+      if (x >= 79 && x <= 81 && y >= 84 && y <= 86) continue;
+      ASSERT_EQ(theAfter[static_cast<size_t>(y * 100 + x)], theBefore[static_cast<size_t>(y * 100 + x)]) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(UnitsOf(0, kBush).size() + UnitsOf(0, kStone).size(), static_cast<size_t>(theBushes + theAdded));
+}
+
+/// Terrain pictures in a media folder of their own: the forest has one,
+/// the others show the stand-in.
+class KDSETerrainPreviewTest : public KDSETerrainFixture {
+ protected:
+  void SetUp() override {
+    mMediaFolder = std::filesystem::temp_directory_path() /
+                   ("orvane_terrain_previews_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(mMediaFolder / "textures");
+    std::ofstream(mMediaFolder / "forest.png") << "data";
+    std::ofstream(mMediaFolder / "textures" / "StandinSmile.png") << "data";
+    mMediaPath = new FSPath("", mMediaFolder.string() + "/");
+    gTextureManager = new GETextureManager(mMediaPath);
+    KDSETerrainFixture::SetUp();
+  }
+  void TearDown() override {
+    KDSETerrainFixture::TearDown();
+    delete gTextureManager;
+    gTextureManager = nullptr;
+    mMediaPath->Dereference();
+    std::filesystem::remove_all(mMediaFolder);
+  }
+  /// The texture the preview square draws, or null.
+  GETexture* PreviewTexture() {
+    const auto* theDrawing = dynamic_cast<const UIPictureDrawing*>(Terrain().GetPreview()->GetDrawing().get());
+    if (theDrawing == nullptr || theDrawing->GetPictures().size() != 1) return nullptr;
+    EXPECT_EQ(theDrawing->GetPictures()[0].mRectangle, Terrain().GetPreview()->GetRectangle());
+    return theDrawing->GetPictures()[0].mTexture;
+  }
+  std::filesystem::path mMediaFolder;
+  FSPath* mMediaPath = nullptr;
+};
+
+TEST_F(KDSETerrainPreviewTest, ThePreviewShowsTheChosenTerrainsPictureOrTheStandIn) {
+  // Line 0, the forest, is chosen when the tab becomes current.
+  GETexture* theForest = KDTerrainTable::Get(kForest)->GetPreviewTexture();
+  ASSERT_NE(theForest, nullptr);
+  EXPECT_EQ(theForest->GetName().ToUTF8(), "forest");
+  EXPECT_EQ(PreviewTexture(), theForest);
+  // The meadow (line 2) has no picture of its own.
+  KDSEUITerrainTypeLB& theList = *Terrain().GetTerrainList();
+  theList.SetCurrentSelection(2);
+  theList.FireTrigger(kuitrChanged, 2);
+  GETexture* theStandIn = PreviewTexture();
+  ASSERT_NE(theStandIn, nullptr);
+  EXPECT_EQ(theStandIn->GetName().ToUTF8(), "textures\\StandinSmile");
+  EXPECT_EQ(KDTerrainTable::Get(kGrass)->GetPreviewTexture(), theStandIn) << "one stand-in for all";
+  // Away and back: the chosen line's picture again.
+  ClickTab(kSETabUnits);
+  ClickTab(kSETabTerrain);
+  EXPECT_EQ(PreviewTexture(), theStandIn);
+  theList.SetCurrentSelection(0);
+  theList.FireTrigger(kuitrChanged, 0);
+  EXPECT_EQ(PreviewTexture(), theForest);
+}
+
+TEST_F(KDSETerrainPreviewTest, EachLineShowsItsPictureInFrontOfItsNameWhileTheTabIsCurrent) {
+  KDSEUITerrainTypeLB& theList = *Terrain().GetTerrainList();
+  // forest, Grass, Meadow, Woods: only the forest has a picture of its own.
+  GETexture* theForest = KDTerrainTable::Get(kForest)->GetPreviewTexture();
+  GETexture* theStandIn = KDTerrainTable::Get(kGrass)->GetPreviewTexture();
+  ASSERT_NE(theForest, theStandIn);
+  EXPECT_EQ(theList.GetLineTexture(0), theForest);
+  for (uint32_t theLine : {1u, 2u, 3u}) EXPECT_EQ(theList.GetLineTexture(theLine), theStandIn) << theLine;
+  UIDrawList theItems;
+  theList.CopyData(theItems);
+  const UIRectangle& theBox = theList.GetRectangle();
+  std::vector<const UIPictureDrawing*> theDrawings;
+  std::vector<float> theTextLefts;
+  for (const UIDrawItem& theItem : theItems) {
+    if (theItem.mKind == UIDrawItem::kHook) theDrawings.push_back(dynamic_cast<const UIPictureDrawing*>(theItem.mHook.get()));
+    if (theItem.mKind == UIDrawItem::kText) theTextLefts.push_back(theItem.mRectangle.mLeft);
+  }
+  ASSERT_EQ(theDrawings.size(), 1u);
+  ASSERT_NE(theDrawings[0], nullptr);
+  const auto& thePictures = theDrawings[0]->GetPictures();
+  ASSERT_FALSE(thePictures.empty());
+  EXPECT_EQ(thePictures[0].mTexture, theForest);
+  // One square a visible line, at the list's left edge, a line apart.
+  for (size_t i = 0; i < thePictures.size(); ++i) {
+    EXPECT_EQ(thePictures[i].mRectangle.mLeft, theBox.mLeft) << i;
+    EXPECT_EQ(thePictures[i].mRectangle.mWidth, thePictures[i].mRectangle.mHeight) << i;
+    EXPECT_LE(thePictures[i].mRectangle.mWidth, 16.0f) << i;
+    if (i > 0) EXPECT_GT(thePictures[i].mRectangle.mTop, thePictures[i - 1].mRectangle.mTop) << i;
+  }
+  // The names start after the squares.
+  ASSERT_FALSE(theTextLefts.empty());
+  for (float theLeft : theTextLefts) EXPECT_GE(theLeft, theBox.mLeft + 16.0f);
+  // Leaving the tab gives every line's picture back.
+  ClickTab(kSETabUnits);
+  for (uint32_t theLine = 0; theLine < theList.GetLineCount(); ++theLine) EXPECT_EQ(theList.GetLineTexture(theLine), nullptr);
+  UIDrawList theHidden;
+  theList.CopyData(theHidden);
+  for (const UIDrawItem& theItem : theHidden) EXPECT_NE(theItem.mKind, UIDrawItem::kHook);
 }
 
 }  // namespace
