@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
@@ -204,6 +205,7 @@ void KDAFindGames::Perform() {
     for (const std::string& theName : mSource()) mNames.push_back(theName);
   }
   KDSortFoundGameNames(mNames);
+  if (mNames.size() != mList->GetLineCount()) ESDebugOut("KDAFindGames: games listed: %zu\n", mNames.size());
   KDFillFoundGameList(*mList, mNames);
 }
 
