@@ -295,12 +295,12 @@ void NESynchronousClient::AskForGames(const std::shared_ptr<Search>& inSearch) {
   if (mSearch != inSearch) return;
   const uint16_t thePort = mSearchPort;
   if (thePort != 0) {
-    static const std::vector<uint8_t> sQuery = NEMakeSearchQuery();
+    const std::vector<uint8_t> theQuery = NEMakeSearchQuery();
     // This machine's own hosts first, then every machine of the network;
     // a send that does not go (no network, say) leaves the other.
     for (const auto& theTo : {asio::ip::address_v4::loopback(), asio::ip::address_v4::broadcast()}) {
       asio::error_code theError;
-      inSearch->mSocket.send_to(asio::buffer(sQuery), asio::ip::udp::endpoint(theTo, thePort), 0, theError);
+      inSearch->mSocket.send_to(asio::buffer(theQuery), asio::ip::udp::endpoint(theTo, thePort), 0, theError);
     }
   }
   {

@@ -203,6 +203,14 @@ void MPOpen(UIForm* inForm) {
   }
 }
 
+/// Whether the machine may become a searching joining machine: a host, or
+/// a joining machine joined or joining, keeps its connection.
+bool MPMayLook() {
+  if (dynamic_cast<const KDServer*>(gCommunications) != nullptr) return false;
+  const auto* const theClient = dynamic_cast<const KDClient*>(gCommunications);
+  return theClient == nullptr || (!theClient->IsConnected() && theClient->mPendingConnection == 0);
+}
+
 void MPStartSearching(UIForm& inForm) {
   KDSearchForNetworkGames(KDNetworkGamePort(), UWideString(MPText(inForm, kMPPlayerName)));
 }
@@ -222,12 +230,17 @@ void MPStopSearching(UIForm& inForm) {
   KDStopSearchingForNetworkGames(true);
 }
 
-void MPJoinGamePage(UIForm& inForm) {
+/// Searches and keeps the list of games found up to date.
+void MPKeepListing(UIForm& inForm) {
   MPStartSearching(inForm);
   MPFillList(inForm);
   auto* const theUpdate = new KDUIEMSFormUpdate();
   inForm.SetFormUpdateEvent(theUpdate);
   theUpdate->Dereference();
+}
+
+void MPJoinGamePage(UIForm& inForm) {
+  MPKeepListing(inForm);
   MPStartText(inForm, kMPJoinText);
   for (uint32_t theID : {kMPNameLabel, kMPPlayerName, kMPStartButton, kMPGameList, kMPListLabel}) {
     MPShow(inForm, theID, true);
@@ -302,7 +315,13 @@ int32_t KDUIEMultiplayerScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
   switch (mKind) {
     case kOpen: MPOpen(inForm); break;
     case kActivate:
-      if (inForm != nullptr) MPEnableOnline(*inForm, true);
+      if (inForm == nullptr) break;
+      MPEnableOnline(*inForm, true);
+      // Back from a form that covered the list (a join that failed, the
+      // online screens): the search stopped when it was covered.
+      if (MPChecked(*inForm, kMPJoinListRadio) && inForm->GetFormUpdateEvent() == nullptr && MPMayLook()) {
+        MPKeepListing(*inForm);
+      }
       break;
     case kGameSpy: {
       UIForm* const theLogin = gUIManager != nullptr ? gUIManager->GetFormByID(kkdgsLoginForm) : nullptr;
@@ -335,11 +354,7 @@ int32_t KDUIEMultiplayerScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
 
 int32_t KDUIEMSFormUpdate::Poll(UIForm* inForm, uintptr_t) {
   if (inForm == nullptr) return kuieDone;
-  // A joining machine already joined or joining keeps its connection.
-  const auto* const theClient = dynamic_cast<const KDClient*>(gCommunications);
-  if (theClient == nullptr || (!theClient->IsConnected() && theClient->mPendingConnection == 0)) {
-    MPStartSearching(*inForm);
-  }
+  if (MPMayLook()) MPStartSearching(*inForm);
   MPFillList(*inForm);
   return kuieDone;
 }

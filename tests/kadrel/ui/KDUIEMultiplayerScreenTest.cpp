@@ -293,8 +293,15 @@ TEST_F(KDMultiplayerScreenTest, AGameFoundOnTheNetworkIsListedAndJoinedFromTheLi
   EXPECT_EQ(Shown(), "<" + std::to_string(kkdsFoundGameGone) + ">");
   EXPECT_TRUE(Lobby().empty());
 
-  // Back again: joined from the list at the address the host answered from.
+  // The notice covered the screen and its search; once it goes the list
+  // fills again.
   theHost.AllowNewPlayers(true);
+  gUIManager->Pop(true);
+  ASSERT_EQ(Top(), kMultiplayerForm);
+  AwaitLong(theListed);
+  EXPECT_TRUE(theListed()) << "the search goes on when the screen is back on top";
+
+  // Joined from the list at the address the host answered from.
   while (Top() != 12) gUIManager->Pop(true);
   Open();  // a fresh start button, with no pause running
   AwaitLong(theListed);
