@@ -11,7 +11,6 @@
 #include "engine/u/UResourceFile.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
-#include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/persistent/KDGameState.h"
@@ -68,8 +67,6 @@ class KDUICommandLineTest : public KDUIManagerFixture {
   }
   void TearDown() override {
     KDCloseOpenDialogs(*this);
-    // The multiplayer screen's search leaves the machine a joining machine.
-    KDEndNetworkGame();
     // A start from the command line makes later Cancels quit the program.
     gStartedFromCommandLine = false;
     KDSetLocalHost(nullptr);

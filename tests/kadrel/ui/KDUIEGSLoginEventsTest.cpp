@@ -299,8 +299,6 @@ class KDGSLoginFormsTest : public KDUIManagerFixture {
   }
   void TearDown() override {
     for (int i = 0; i < 4; ++i) CloseMessage();
-    // The multiplayer screen's search leaves the machine a joining machine.
-    KDEndNetworkGame();
     delete gGameSpy;
     gGameSpy = nullptr;
     Settle();
