@@ -31,6 +31,7 @@
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
+#include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDUIELEWaitForServer.h"
 #include "kadrel/ui/KDUIEMultiplayerScreen.h"
 #include "kadrel/ui/KDUIFError.h"
@@ -154,6 +155,8 @@ class KDMultiplayerScreenTest : public KDUIManagerFixture {
     Open();
   }
   void TearDown() override {
+    // A notice left on top would outlive the manager that shows it.
+    KDCloseOpenDialogs(*this);
     KDEndNetworkGame();
     ::unsetenv("ORVANE_GAME_PORT");
     gResource = nullptr;
