@@ -43,6 +43,9 @@ class NESynchronousBase {
   virtual void ProcessGuaranteedLocalUserInput(NEMessage* inMessage, uint8_t inDestination) {
     ProcessLocalUserInput(inMessage, inDestination);
   }
+  /// Starts (1) or stops (0) looking for games on the local network; only
+  /// a joining machine looks.
+  virtual void SearchForGame(int32_t) {}
   virtual void StartThreads();
   virtual void StopThreads();
   bool GetThreadsRunning() const { return mThread.joinable(); }

@@ -3,10 +3,14 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
 #include "engine/ne/NEConnection.h"
+#include "engine/ne/NEGameSearch.h"
 
 NESynchronousClient::NESynchronousClient() {
   // Without the library no proof can be made: the host then refuses us.
@@ -16,6 +20,8 @@ NESynchronousClient::NESynchronousClient() {
 NESynchronousClient::~NESynchronousClient() {
   mLeaving = true;
   StopThreads();
+  // The search's socket closes while the context that made it still lives.
+  mSearch.reset();
   if (mTransferFile != nullptr) std::fclose(mTransferFile);
   sodium_memzero(mPassword.data(), mPassword.size());
 }
@@ -247,4 +253,118 @@ void NESynchronousClient::SendToHost(NEMessage& inMessage) {
   RunOnNetworkThread([this, theBytes = std::move(theBytes)] {
     if (mConnection) mConnection->Send(theBytes);
   });
+}
+
+struct NESynchronousClient::Search {
+  explicit Search(asio::io_context& inIO) : mSocket(inIO), mTimer(inIO) {}
+  asio::ip::udp::socket mSocket;
+  asio::steady_timer mTimer;
+  asio::ip::udp::endpoint mSender;
+  /// One byte more than any answer, so that a longer datagram shows.
+  std::array<uint8_t, kNESearchQuerySize + 1> mBuffer{};
+};
+
+void NESynchronousClient::SearchForGame(int32_t inSearch) {
+  if (inSearch == 0 && !GetThreadsRunning()) {
+    std::lock_guard<std::mutex> theGuard(mDetectedLock);
+    mDetected.clear();
+    return;
+  }
+  StartThreads();
+  RunOnNetworkThread([this, inSearch] {
+    if (inSearch == 0) {
+      EndSearch();
+      return;
+    }
+    if (mSearch != nullptr) return;
+    auto theSearch = std::make_shared<Search>(mContext->mIO);
+    asio::error_code theError;
+    theSearch->mSocket.open(asio::ip::udp::v4(), theError);
+    if (!theError) theSearch->mSocket.set_option(asio::socket_base::broadcast(true), theError);
+    if (!theError) theSearch->mSocket.bind(asio::ip::udp::endpoint(asio::ip::udp::v4(), 0), theError);
+    if (theError) return;
+    mSearch = theSearch;
+    AskForGames(theSearch);
+    ReadAnswer(theSearch);
+  });
+}
+
+void NESynchronousClient::EndSearch() {
+  if (mSearch != nullptr) {
+    asio::error_code theError;
+    mSearch->mTimer.cancel();
+    mSearch->mSocket.close(theError);
+    mSearch.reset();
+  }
+  std::lock_guard<std::mutex> theGuard(mDetectedLock);
+  mDetected.clear();
+}
+
+void NESynchronousClient::AskForGames(const std::shared_ptr<Search>& inSearch) {
+  if (mSearch != inSearch) return;
+  const uint16_t thePort = mSearchPort;
+  if (thePort != 0) {
+    const std::vector<uint8_t> theQuery = NEMakeSearchQuery();
+    // This machine's own hosts first, then every machine of the network;
+    // a send that does not go (no network, say) leaves the other.
+    for (const auto& theTo : {asio::ip::address_v4::loopback(), asio::ip::address_v4::broadcast()}) {
+      asio::error_code theError;
+      inSearch->mSocket.send_to(asio::buffer(theQuery), asio::ip::udp::endpoint(theTo, thePort), 0, theError);
+    }
+  }
+  {
+    const auto theNow = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> theGuard(mDetectedLock);
+    mDetected.erase(std::remove_if(mDetected.begin(), mDetected.end(),
+                                   [&](const DetectedGame& inGame) {
+                                     return theNow - inGame.mHeard > std::chrono::milliseconds(kNESearchForgetMs);
+                                   }),
+                    mDetected.end());
+  }
+  inSearch->mTimer.expires_after(std::chrono::milliseconds(kNESearchIntervalMs));
+  inSearch->mTimer.async_wait([this, inSearch](const asio::error_code& inError) {
+    if (!inError) AskForGames(inSearch);
+  });
+}
+
+void NESynchronousClient::ReadAnswer(const std::shared_ptr<Search>& inSearch) {
+  inSearch->mSocket.async_receive_from(
+      asio::buffer(inSearch->mBuffer), inSearch->mSender,
+      [this, inSearch](const asio::error_code& inError, size_t inSize) {
+        if (mSearch != inSearch || inError == asio::error::operation_aborted) return;
+        NEGameAnnouncement theGame;
+        if (!inError && inSearch->mSender.address().is_v4() &&
+            NEReadSearchAnswer(inSearch->mBuffer.data(), inSize, theGame)) {
+          const std::string theAddress =
+              inSearch->mSender.address().to_string() + ":" + std::to_string(theGame.mPort);
+          std::lock_guard<std::mutex> theGuard(mDetectedLock);
+          auto theKnown = std::find_if(mDetected.begin(), mDetected.end(), [&](const DetectedGame& inKnown) {
+            return inKnown.mGame.mToken == theGame.mToken;
+          });
+          if (theKnown != mDetected.end()) {
+            // A game keeps the address it was first heard at; its name may change.
+            theKnown->mGame = std::move(theGame);
+            theKnown->mHeard = std::chrono::steady_clock::now();
+          } else if (mDetected.size() < kNESearchMaxGames) {
+            mDetected.push_back({std::move(theGame), theAddress, std::chrono::steady_clock::now()});
+          }
+        }
+        ReadAnswer(inSearch);
+      });
+}
+
+uint32_t NESynchronousClient::GetDetectedGameCount() const {
+  std::lock_guard<std::mutex> theGuard(mDetectedLock);
+  return static_cast<uint32_t>(mDetected.size());
+}
+
+ESResult NESynchronousClient::GetDetectedGame(uint32_t inIndex, std::string& outAddress, std::string& outService,
+                                              std::string& outGameName) const {
+  std::lock_guard<std::mutex> theGuard(mDetectedLock);
+  if (inIndex >= mDetected.size()) return keseOutOfRange;
+  const DetectedGame& theGame = mDetected[inIndex];
+  outAddress = theGame.mAddress;
+  outService = theGame.mGame.mService;
+  outGameName = theGame.mGame.mGameName;
+  return keseOK;
 }

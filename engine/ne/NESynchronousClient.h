@@ -5,13 +5,17 @@
 // receives files into a temporary file renamed only once complete.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/ne/NEEngineMessages.h"
+#include "engine/ne/NEGameSearch.h"
 #include "engine/ne/NESynchronousBase.h"
 
 class NEConnection;
@@ -58,6 +62,19 @@ class NESynchronousClient : public NESynchronousBase {
   /// 0 connection lost, 1 waiting for the host, 3 transfer progress.
   virtual void ReportConnectionState(int32_t) {}
 
+  /// The UDP port a search asks at: the hosts' game port.
+  void SetSearchPort(uint16_t inPort) { mSearchPort = inPort; }
+  /// 1: asks the local network (broadcast) and this machine (loopback) for
+  /// games now and every kNESearchIntervalMs, listing each host that
+  /// answers until it has not answered for kNESearchForgetMs; 0: stops
+  /// asking and forgets the games. Starts the thread.
+  void SearchForGame(int32_t inSearch) override;
+  uint32_t GetDetectedGameCount() const;
+  /// The detected game inIndex, in the order first heard: the address it
+  /// is joined at ("a.b.c.d:port"), its service and its name.
+  ESResult GetDetectedGame(uint32_t inIndex, std::string& outAddress, std::string& outService,
+                           std::string& outGameName) const;
+
   uint32_t GetTransferReceived() const { return mTransferReceived; }
   uint32_t GetTransferTotal() const { return mTransferTotal; }
 
@@ -73,6 +90,12 @@ class NESynchronousClient : public NESynchronousBase {
   /// Begins reading from the host (network thread).
   void StartReading();
 
+  struct Search;
+  /// Sends the query and forgets the games gone quiet (network thread).
+  void AskForGames(const std::shared_ptr<Search>& inSearch);
+  void ReadAnswer(const std::shared_ptr<Search>& inSearch);
+  void EndSearch();
+
   std::shared_ptr<NEConnection> mConnection;
   /// The connection BeginConnect is making (network thread).
   std::shared_ptr<PendingConnect> mPending;
@@ -81,6 +104,17 @@ class NESynchronousClient : public NESynchronousBase {
   std::atomic<uint8_t> mOwnID{0};
   NEMClientConnectionRequest mRequest;
   std::string mPassword;  ///< kept here, only to answer the challenge
+
+  // The game search.
+  struct DetectedGame {
+    NEGameAnnouncement mGame;
+    std::string mAddress;
+    std::chrono::steady_clock::time_point mHeard;
+  };
+  std::shared_ptr<Search> mSearch;  ///< network thread
+  std::atomic<uint16_t> mSearchPort{0};
+  mutable std::mutex mDetectedLock;
+  std::vector<DetectedGame> mDetected;
 
   // The file arriving (network thread).
   FILE* mTransferFile = nullptr;

@@ -4,10 +4,12 @@
 
 #include <sodium.h>
 
+#include <array>
 #include <chrono>
 #include <fstream>
 
 #include "engine/ne/NEConnection.h"
+#include "engine/ne/NEGameSearch.h"
 
 namespace {
 uint32_t NowMilliseconds() {
@@ -24,8 +26,14 @@ std::vector<uint8_t> Export(const NEMessage& inMessage) {
 }  // namespace
 
 struct NESynchronousServer::Network {
-  explicit Network(asio::io_context& inIO) : mAcceptor(inIO), mTurnTimer(inIO), mCheckTimer(inIO) {}
+  explicit Network(asio::io_context& inIO)
+      : mAcceptor(inIO), mSearchSocket(inIO), mTurnTimer(inIO), mCheckTimer(inIO) {}
   asio::ip::tcp::acceptor mAcceptor;
+  asio::ip::udp::socket mSearchSocket;
+  asio::ip::udp::endpoint mSearcher;
+  /// One byte more than a query, so that a longer datagram shows.
+  std::array<uint8_t, kNESearchQuerySize + 1> mSearchBuffer{};
+  std::vector<uint8_t> mSearchAnswer;
   asio::steady_timer mTurnTimer;
   asio::steady_timer mCheckTimer;
 };
@@ -54,12 +62,57 @@ ESResult NESynchronousServer::Listen(uint16_t inPort, const std::string& inAddre
   if (!theError) theAcceptor.listen(asio::socket_base::max_listen_connections, theError);
   if (theError) return keseOpenFailed;
   mPort = theAcceptor.local_endpoint(theError).port();
+  mListenAddress = inAddress;
   StartThreads();
   RunOnNetworkThread([this] {
     Accept();
     ScheduleCheck();
   });
   return keseOK;
+}
+
+ESResult NESynchronousServer::AnswerSearches(uint16_t inPort, const std::string& inService,
+                                            const std::string& inGameName) {
+  NEGameAnnouncement theGame;
+  randombytes_buf(&theGame.mToken, sizeof theGame.mToken);
+  theGame.mPort = mPort;
+  theGame.mService = inService;
+  theGame.mGameName = inGameName;
+  std::vector<uint8_t> theAnswer;
+  if (!NEMakeSearchAnswer(theGame, theAnswer)) return keseInvalidName;
+  asio::error_code theError;
+  const auto theAddress = asio::ip::make_address(mListenAddress, theError);
+  if (theError || !theAddress.is_v4()) return keseInvalidName;
+  auto& theSocket = mNetwork->mSearchSocket;
+  if (theSocket.is_open()) return keseFailed;
+  theSocket.open(asio::ip::udp::v4(), theError);
+  if (!theError) theSocket.bind(asio::ip::udp::endpoint(theAddress, inPort), theError);
+  if (theError) {
+    theSocket.close(theError);
+    return keseOpenFailed;
+  }
+  mNetwork->mSearchAnswer = std::move(theAnswer);
+  StartThreads();
+  RunOnNetworkThread([this] { AnswerNextSearch(); });
+  return keseOK;
+}
+
+void NESynchronousServer::AnswerNextSearch() {
+  Network& theNetwork = *mNetwork;
+  theNetwork.mSearchSocket.async_receive_from(
+      asio::buffer(theNetwork.mSearchBuffer), theNetwork.mSearcher,
+      [this](const asio::error_code& inError, size_t inSize) {
+        if (inError == asio::error::operation_aborted) return;
+        Network& theNetwork = *mNetwork;
+        // A game that takes no one new, or has begun, is no longer offered.
+        if (!inError && mAllowNewPlayers && !mGameRunning &&
+            NEIsSearchQuery(theNetwork.mSearchBuffer.data(), inSize)) {
+          asio::error_code theError;
+          theNetwork.mSearchSocket.send_to(asio::buffer(theNetwork.mSearchAnswer), theNetwork.mSearcher, 0,
+                                           theError);
+        }
+        AnswerNextSearch();
+      });
 }
 
 void NESynchronousServer::Accept() {

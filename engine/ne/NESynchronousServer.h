@@ -39,6 +39,12 @@ class NESynchronousServer : public NESynchronousBase {
   /// Listens on inAddress:inPort (0: any free port). Starts the thread.
   ESResult Listen(uint16_t inPort, const std::string& inAddress = "127.0.0.1");
   uint16_t GetPort() const { return mPort; }
+  /// Answers game searches arriving at UDP inPort of the listening address
+  /// with this host's port, inService and inGameName, while new players may
+  /// join and the game has not started. keseInvalidName for a service or
+  /// name a search cannot carry, keseOpenFailed when the port cannot be
+  /// opened. Call after Listen.
+  ESResult AnswerSearches(uint16_t inPort, const std::string& inService, const std::string& inGameName);
 
   // The game's hooks (network thread).
   /// Before the engine relays a message from a machine: false consumes it.
@@ -106,6 +112,7 @@ class NESynchronousServer : public NESynchronousBase {
 
  private:
   void Accept();
+  void AnswerNextSearch();
   void OnFrame(uint8_t inPlayer, const uint8_t* inData, uint32_t inSize, bool& outKeep);
   void OnClosed(uint8_t inPlayer);
   void QueueInput(NEMessage* inMessage);
@@ -147,6 +154,7 @@ class NESynchronousServer : public NESynchronousBase {
 
   uint32_t mSlots;
   uint16_t mPort = 0;
+  std::string mListenAddress;
   std::atomic<bool> mAllowNewPlayers{true};
   std::atomic<bool> mGameRunning{false};
   std::atomic<bool> mPaused{false};

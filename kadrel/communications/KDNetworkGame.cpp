@@ -174,3 +174,35 @@ void KDEndNetworkGame() {
   theNetwork.mMultiplayer = false;
   theNetwork.mChecksumResponse = nullptr;
 }
+
+KDClient* KDSearchForNetworkGames(uint16_t inPort, const UWideString& inName) {
+  auto* theClient = dynamic_cast<KDClient*>(gCommunications);
+  if (theClient == nullptr) {
+    theClient = new KDClient();
+    if (gCommunications != nullptr) theClient->mStartupDirectory = gCommunications->mStartupDirectory;
+    Install(theClient, inName);
+  }
+  theClient->SetSearchPort(inPort);
+  theClient->SearchForGame(1);
+  return theClient;
+}
+
+void KDStopSearchingForNetworkGames(bool inEndIdle) {
+  auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
+  if (theClient == nullptr) return;
+  theClient->SearchForGame(0);
+  if (inEndIdle && !theClient->IsConnected() && theClient->mPendingConnection == 0) KDEndNetworkGame();
+}
+
+bool KDFindDetectedGame(const std::string& inGameName, std::string& outAddress) {
+  const auto* const theClient = dynamic_cast<const KDClient*>(gCommunications);
+  if (theClient == nullptr || inGameName.empty()) return false;
+  std::string theAddress, theService, theName;
+  for (uint32_t i = 0; theClient->GetDetectedGame(i, theAddress, theService, theName) == keseOK; ++i) {
+    if (theService == kkdGameService && theName == inGameName) {
+      outAddress = theAddress;
+      return true;
+    }
+  }
+  return false;
+}

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/es/ESResult.h"
 #include "engine/u/UWideString.h"
@@ -50,3 +51,16 @@ bool KDGiveUpJoining();
 KDServer* KDTakeOverAsHost();
 /// Ends the network game: back to single play.
 void KDEndNetworkGame();
+
+/// The service our games announce on the local network and are joined under.
+inline constexpr const char* kkdGameService = "KDService";
+/// Looks for games on the local network, asking at UDP inPort: the
+/// machine becomes a joining machine not yet joined (as inName) unless it
+/// is a joining machine already.
+KDClient* KDSearchForNetworkGames(uint16_t inPort, const UWideString& inName);
+/// Stops looking. With inEndIdle, a joining machine that is neither joined
+/// nor joining goes back to single play.
+void KDStopSearchingForNetworkGames(bool inEndIdle);
+/// The address ("a.b.c.d:port") of the found game of our service named
+/// inGameName; false when none is found.
+bool KDFindDetectedGame(const std::string& inGameName, std::string& outAddress);

@@ -98,9 +98,15 @@ bool KDAJoinOrHostAGame::PrepareCommunications() {
     ShowRefusal(KDGetString(kkdsNoNetworkConnection).ToUTF8());
     return false;
   }
-  if (KDHostNetworkGame(mPlayerName, mPassword, thePort, StartupDirectory(), true, theHost) == nullptr) {
+  KDServer* const theServer = KDHostNetworkGame(mPlayerName, mPassword, thePort, StartupDirectory(), true, theHost);
+  if (theServer == nullptr) {
     ShowRefusal(KDGetString(kkdsNoNetworkConnection).ToUTF8());
     return false;
+  }
+  // Machines searching the local network find the game at the same port
+  // number; without it the game can still be joined by address.
+  if (theServer->AnswerSearches(thePort, kkdGameService, mGameName.ToUTF8()) != keseOK) {
+    ESDebugOut("KDAJoinOrHostAGame: searches for games are not answered on port %u\n", unsigned{thePort});
   }
   ESDebugOut("KDAJoinOrHostAGame: hosting on port %u\n", unsigned{thePort});
   return true;
@@ -128,10 +134,22 @@ void KDAJoinOrHostAGame::Perform() {
       KDBeginJoiningNetworkGame(theHost, thePort, mPlayerName, mPassword, StartupDirectory());
       return;
     }
-    default:
-      // Games found on the local network are not listed by the engine yet.
-      ESDebugOut("KDAJoinOrHostAGame: no game found on the local network to join\n");
+    case kJoinFound: {
+      std::string theAddress;
+      std::string theHost;
+      uint16_t thePort = 0;
+      // The host may have begun its game or gone since the list was filled.
+      if (!KDFindDetectedGame(mGameName.ToUTF8(), theAddress) || !KDSplitGameAddress(theAddress, theHost, thePort)) {
+        ShowRefusal(KDGetString(kkdsFoundGameGone).ToUTF8());
+        return;
+      }
+      KDStopSearchingForNetworkGames(false);
+      gPreferences.GetData().mPlayerName = mPlayerName;
+      ESDebugOut("KDAJoinOrHostAGame: joining the game found at %s\n", theAddress.c_str());
+      KDBeginJoiningNetworkGame(theHost, thePort, mPlayerName, mPassword, StartupDirectory());
       return;
+    }
+    default: return;
   }
 }
 

@@ -18,6 +18,8 @@ inline constexpr uint16_t kkdNetworkGamePort = 41800;
 /// 65535 (runs of several machines on one shared computer each pick a free
 /// port there; anything else in it is ignored).
 uint16_t KDNetworkGamePort();
+/// Shown when the game picked from the list of games found is gone.
+inline constexpr uint32_t kkdsFoundGameGone = 39620;
 /// Shown when the host cannot open its network connection.
 inline constexpr uint32_t kkdsNoNetworkConnection = 10010;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
@@ -180,6 +181,19 @@ void KDFillFoundGameList(UIListBoxBase& ioList, const std::deque<std::string>& i
   if (theFound >= 0) ioList.SetCurrentSelection(theFound);
 }
 
+std::vector<std::string> KDDetectedGameNames() {
+  std::vector<std::string> theNames;
+  const auto* const theClient = dynamic_cast<const KDClient*>(gCommunications);
+  if (theClient == nullptr) return theNames;
+  std::string theAddress, theService, theName, theMessage;
+  for (uint32_t i = 0; theClient->GetDetectedGame(i, theAddress, theService, theName) == keseOK; ++i) {
+    // What a host announces is outside input: only names a host may be
+    // given are listed.
+    if (theService == kkdGameService && KDValidateName(theName, false, theMessage)) theNames.push_back(theName);
+  }
+  return theNames;
+}
+
 KDAFindGames::KDAFindGames(UIListBoxBase* inList, Source inSource)
     : KDAction(false), mList(inList), mSource(std::move(inSource)) {}
 
@@ -191,6 +205,7 @@ void KDAFindGames::Perform() {
     for (const std::string& theName : mSource()) mNames.push_back(theName);
   }
   KDSortFoundGameNames(mNames);
+  if (mNames.size() != mList->GetLineCount()) ESDebugOut("KDAFindGames: games listed: %zu\n", mNames.size());
   KDFillFoundGameList(*mList, mNames);
 }
 

@@ -40,12 +40,18 @@ void KDSortFoundGameNames(std::deque<std::string>& ioNames);
 /// text) stays selected when it is still there.
 void KDFillFoundGameList(UIListBoxBase& ioList, const std::deque<std::string>& inNames);
 
+/// The names of the games the machine's client found under our service
+/// that pass as game names, in the order found.
+std::vector<std::string> KDDetectedGameNames();
+
 /// Fills the game list box with the games found on the local network.
 class KDAFindGames : public KDAction {
  public:
   /// The names of the games the client has detected (service "KDService").
   using Source = std::function<std::vector<std::string>()>;
-  KDAFindGames(UIListBoxBase* inList, Source inSource);
+  /// Without inSource, the games the machine's client found
+  /// (KDDetectedGameNames).
+  KDAFindGames(UIListBoxBase* inList, Source inSource = KDDetectedGameNames);
   void Perform() override;
   void Undo() override {}
 

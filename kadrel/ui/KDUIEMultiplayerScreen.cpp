@@ -16,6 +16,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
+#include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
 
@@ -202,7 +203,44 @@ void MPOpen(UIForm* inForm) {
   }
 }
 
+/// Whether the machine may become a searching joining machine: a host, or
+/// a joining machine joined or joining, keeps its connection.
+bool MPMayLook() {
+  if (dynamic_cast<const KDServer*>(gCommunications) != nullptr) return false;
+  const auto* const theClient = dynamic_cast<const KDClient*>(gCommunications);
+  return theClient == nullptr || (!theClient->IsConnected() && theClient->mPendingConnection == 0);
+}
+
+void MPStartSearching(UIForm& inForm) {
+  KDSearchForNetworkGames(KDNetworkGamePort(), UWideString(MPText(inForm, kMPPlayerName)));
+}
+
+/// Fills the list with the games found.
+void MPFillList(UIForm& inForm) {
+  if (gUserInterfaceThread == nullptr) return;
+  auto* const theAction = new KDAFindGames(inForm.GetControl<UIListBoxBase>(kMPGameList));
+  gUserInterfaceThread->QueueAction(theAction);
+  theAction->Dereference();
+}
+
+/// Only the page of games found keeps a joining machine not yet joined:
+/// elsewhere the machine is on its own until it hosts or joins.
+void MPStopSearching(UIForm& inForm) {
+  inForm.SetFormUpdateEvent(nullptr);
+  KDStopSearchingForNetworkGames(true);
+}
+
+/// Searches and keeps the list of games found up to date.
+void MPKeepListing(UIForm& inForm) {
+  MPStartSearching(inForm);
+  MPFillList(inForm);
+  auto* const theUpdate = new KDUIEMSFormUpdate();
+  inForm.SetFormUpdateEvent(theUpdate);
+  theUpdate->Dereference();
+}
+
 void MPJoinGamePage(UIForm& inForm) {
+  MPKeepListing(inForm);
   MPStartText(inForm, kMPJoinText);
   for (uint32_t theID : {kMPNameLabel, kMPPlayerName, kMPStartButton, kMPGameList, kMPListLabel}) {
     MPShow(inForm, theID, true);
@@ -212,6 +250,7 @@ void MPJoinGamePage(UIForm& inForm) {
 }
 
 void MPHostGamePage(UIForm& inForm) {
+  MPStopSearching(inForm);
   MPStartText(inForm, kMPHostText);
   for (uint32_t theID : {kMPNameLabel, kMPPlayerName, kMPStartButton, kMPGameList, kMPListLabel}) {
     MPShow(inForm, theID, true);
@@ -221,6 +260,7 @@ void MPHostGamePage(UIForm& inForm) {
 }
 
 void MPJoinByAddressPage(UIForm& inForm) {
+  MPStopSearching(inForm);
   MPPage(inForm, kMPAddressGroup);
   MPShow(inForm, kMPStartButton, true);
   MPShow(inForm, kMPGameList, false);
@@ -232,6 +272,8 @@ void MPJoinByAddressPage(UIForm& inForm) {
 }
 
 void MPClose(UIForm& inForm) {
+  // Back on the main screen the machine is on its own again.
+  MPStopSearching(inForm);
   KDPreferenceData& thePreferences = gPreferences.GetData();
   thePreferences.mPlayerName = UWideString(MPText(inForm, kMPPlayerName));
   thePreferences.mHostGameName = UWideString(MPText(inForm, kMPGameName));
@@ -273,7 +315,13 @@ int32_t KDUIEMultiplayerScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
   switch (mKind) {
     case kOpen: MPOpen(inForm); break;
     case kActivate:
-      if (inForm != nullptr) MPEnableOnline(*inForm, true);
+      if (inForm == nullptr) break;
+      MPEnableOnline(*inForm, true);
+      // Back from a form that covered the list (a join that failed, the
+      // online screens): the search stopped when it was covered.
+      if (MPChecked(*inForm, kMPJoinListRadio) && inForm->GetFormUpdateEvent() == nullptr && MPMayLook()) {
+        MPKeepListing(*inForm);
+      }
       break;
     case kGameSpy: {
       UIForm* const theLogin = gUIManager != nullptr ? gUIManager->GetFormByID(kkdgsLoginForm) : nullptr;
@@ -304,6 +352,13 @@ int32_t KDUIEMultiplayerScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
   return kuieDone;
 }
 
+int32_t KDUIEMSFormUpdate::Poll(UIForm* inForm, uintptr_t) {
+  if (inForm == nullptr) return kuieDone;
+  if (MPMayLook()) MPStartSearching(*inForm);
+  MPFillList(*inForm);
+  return kuieDone;
+}
+
 int32_t KDUIEMSStartGame::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (inForm == nullptr) return kuieDone;
   if (mPause.IsRunning()) {
@@ -321,8 +376,8 @@ int32_t KDUIEMSStartGame::ProcessEvent(UIForm* inForm, uintptr_t) {
     int32_t theLine = 0;
     if (theList == nullptr || theList->GetCurrentSelection(theLine) != 0) return kuieDone;
     MPEnableOnline(theForm, false);
-    MPQueue(KDAJoinOrHostAGame::kJoinFound, thePlayerName, std::string(),
-            theList->GetLine(static_cast<uint32_t>(theLine)));
+    MPQueue(KDAJoinOrHostAGame::kJoinFound, thePlayerName, theList->GetLine(static_cast<uint32_t>(theLine)),
+            std::string());
   } else if (MPChecked(theForm, kMPJoinByAddressRadio)) {
     std::string theLine = MPText(theForm, kMPAddress);
     theLine = theLine.substr(0, theLine.find('\n'));

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/tm/TMPoll.h"
+#include "engine/ui/UIEPolledEvent.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 
 /// The screen's edit box of the player's name.
@@ -50,4 +51,16 @@ class KDUIEMSStartGame : public KDUINamedEvent {
 
  private:
   TMPoll mPause;
+};
+
+/// The screen's update while the list of games found shows: every
+/// kInterval updates the list is refilled from the games found, and a
+/// machine left on its own (a join that failed, say) looks again.
+class KDUIEMSFormUpdate : public UIEPolledEvent {
+ public:
+  static constexpr uint32_t kInterval = 15;
+  KDUIEMSFormUpdate() : UIEPolledEvent(kInterval) {}
+
+ protected:
+  int32_t Poll(UIForm* inForm, uintptr_t inArgument) override;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two machines meet in the game set-up lobby, each a real window under the
 # virtual X server, on loopback: the host hosts from the multiplayer
-# screen and the joining machine joins it by address. The host changes the
+# screen and the joining machine joins it from its list of games found on
+# the network (the game port's search over loopback). The host changes the
 # map size, the starting epoch and the joining player's team; the joining
 # player steps its colour and civilization and chats. Both pictures of the
 # lobby show the same rows and options; Start counts down 5 to 1 on both
@@ -76,6 +77,10 @@ run host
 await host "KDAJoinOrHostAGame: hosting on port $port"
 run join
 cue hosted
+# The joining machine finds the game on the network and joins it from the list.
+await join "KDAFindGames: games listed: 1"
+cue listed
+await join "KDAJoinOrHostAGame: joining the game found at"
 await join "KDClient: admitted to slot 1"
 cue joined
 # The host's picture of the lobby as the joining player found it comes

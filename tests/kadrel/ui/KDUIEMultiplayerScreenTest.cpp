@@ -2,7 +2,8 @@
 // The multiplayer screen over the game's own forms: hosting from its host
 // page, joining by address over real loopback sockets, a join that reaches
 // no one, the waiting form and its Cancel while the host does not answer,
-// and the addresses refused before anything is tried.
+// the addresses refused before anything is tried, and a game found on the
+// network listed and joined from the list.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -15,10 +16,13 @@
 #include <filesystem>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/ne/NESynchronousClient.h"
+#include "engine/ne/NESynchronousServer.h"
 #include "engine/u/URegistry.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIRadioButton.h"
@@ -26,6 +30,8 @@
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/ui/KDAJoinOrHostAGame.h"
+#include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDUIELEWaitForServer.h"
 #include "kadrel/ui/KDUIEMultiplayerScreen.h"
 #include "kadrel/ui/KDUIFError.h"
@@ -54,7 +60,7 @@ TEST(KDIsJoinAddress, ClassicDottedForms) {
 
 constexpr uint32_t kMultiplayerForm = 30, kWaitForm = 42, kLobbyForm = 26;
 constexpr uint32_t kJoinListRadio = 3, kAddressRadio = 4, kHostRadio = 5, kOnlineButton = 2, kStartButton = 10,
-                   kGameName = 13, kShowAddress = 16, kAddress = 18, kPlayerName = 30;
+                   kGameList = 9, kGameName = 13, kShowAddress = 16, kAddress = 18, kPlayerName = 30;
 
 /// A loopback listener that never accepts: the system completes the first
 /// connections into its queue; with inQueueFull, that queue is filled first,
@@ -92,6 +98,35 @@ class KDTestListener {
   std::vector<int> mFillers;
 };
 
+/// Another machine looking for games.
+class KDMPSearchProbe : public NESynchronousClient {
+ public:
+  ~KDMPSearchProbe() override { StopThreads(); }
+  void HandleEngineMessage(NEMessage&) override {}
+  void ReportPlayerDropped(uint8_t, uint8_t, uint8_t, uint8_t) override {}
+};
+
+/// Another machine's host, as its transport answers; notes who asks to join.
+class KDMPSearchHost : public NESynchronousServer {
+ public:
+  ~KDMPSearchHost() override { StopThreads(); }
+  bool FilterIncomingMessage(NEMessage& inMessage) override {
+    if (inMessage.mType == kNEMClientConnectionRequest) {
+      std::lock_guard<std::mutex> theGuard(mLock);
+      mAsking = static_cast<NEMClientConnectionRequest&>(inMessage).mName;
+    }
+    return false;
+  }
+  std::string Asking() {
+    std::lock_guard<std::mutex> theGuard(mLock);
+    return mAsking;
+  }
+  std::mutex mLock;
+  std::string mAsking;
+  void HandleEngineMessage(NEMessage&) override {}
+  void ReportPlayerDropped(uint8_t, uint8_t, uint8_t, uint8_t) override {}
+};
+
 class KDMultiplayerScreenTest : public KDUIManagerFixture {
  public:
   void SetUp() override {
@@ -104,7 +139,7 @@ class KDMultiplayerScreenTest : public KDUIManagerFixture {
     std::filesystem::create_directories(mFolder / "machine");
     ASSERT_EQ(URegistry::SetFolders((mFolder / "user").string(), (mFolder / "machine").string()), keseOK);
     gResource = &mStrings;
-    for (uint32_t theID : {kkdmpBadAddressString, kkdsJoinUnreachable, 30226u, 30227u}) {
+    for (uint32_t theID : {kkdmpBadAddressString, kkdsJoinUnreachable, kkdsFoundGameGone, 30226u, 30227u}) {
       mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
     }
     for (uint32_t theID : {10008u}) {
@@ -120,6 +155,8 @@ class KDMultiplayerScreenTest : public KDUIManagerFixture {
     Open();
   }
   void TearDown() override {
+    // A notice left on top would outlive the manager that shows it.
+    KDCloseOpenDialogs(*this);
     KDEndNetworkGame();
     ::unsetenv("ORVANE_GAME_PORT");
     gResource = nullptr;
@@ -159,6 +196,11 @@ class KDMultiplayerScreenTest : public KDUIManagerFixture {
       mInterface->RunPass();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+  }
+  /// As Await, for at most about fifteen seconds: a search asks once a
+  /// second and forgets a host after four silent ones.
+  void AwaitLong(const std::function<bool()>& inDone) {
+    for (int i = 0; i < 3 && !inDone(); ++i) Await(inDone);
   }
   /// Joins the address from the address page and runs passes until inDone.
   void Join(const std::string& inAddress, const std::function<bool()>& inDone) {
@@ -215,6 +257,77 @@ TEST_F(KDMultiplayerScreenTest, TheHostPageHostsOnTheGamePortAndOpensTheLobbyAsH
   // The game port is the one given: a second listener there is refused.
   KDServer theOther(UWideString("Other"), true);
   EXPECT_NE(theOther.Listen(mPort, "127.0.0.1"), keseOK);
+  // Another machine searching at the game port finds the game by its name.
+  KDMPSearchProbe theProbe;
+  theProbe.SetSearchPort(mPort);
+  theProbe.SearchForGame(1);
+  std::string theAddress, theService, theName;
+  for (int i = 0; i < 3000 && theProbe.GetDetectedGame(0, theAddress, theService, theName) != keseOK; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(theAddress, "127.0.0.1:" + std::to_string(mPort));
+  EXPECT_EQ(theService, "KDService");
+  EXPECT_EQ(theName, "Duel");
+}
+
+TEST_F(KDMultiplayerScreenTest, AGameFoundOnTheNetworkIsListedAndJoinedFromTheList) {
+  // A host elsewhere: joined at a port of its own, found at the game port.
+  ASSERT_EQ(NEMessage::RegisterKnownMessages(), keseOK);
+  KDMPSearchHost theHost;
+  ASSERT_EQ(theHost.Listen(0, "127.0.0.1"), keseOK);
+  ASSERT_EQ(theHost.AnswerSearches(mPort, "KDService", "Duel"), keseOK);
+  auto* const theList = Screen().GetControl<UIListBoxBase>(kGameList);
+  ASSERT_NE(theList, nullptr);
+  const auto theListed = [&] { return theList->GetLineCount() == 1 && theList->GetLine(0) == "Duel"; };
+  AwaitLong(theListed);
+  ASSERT_TRUE(theListed());
+  ASSERT_NE(dynamic_cast<KDClient*>(gCommunications), nullptr) << "the page of games found searches as a client";
+
+  // Picked, then gone before Start: the player is told, nothing is joined.
+  Fill(kPlayerName, "Bravo");
+  theList->SetCurrentSelection(0);
+  theHost.AllowNewPlayers(false);
+  AwaitLong([&] { return theList->GetLineCount() == 0; });
+  ASSERT_EQ(theList->GetLineCount(), 0u) << "a host that takes no one new is no longer listed";
+  theList->AppendLine("Duel");
+  theList->SetCurrentSelection(0);
+  Press(kMultiplayerForm, kStartButton);
+  Await([this] { return !Shown().empty(); });
+  EXPECT_EQ(Shown(), "<" + std::to_string(kkdsFoundGameGone) + ">");
+  EXPECT_TRUE(Lobby().empty());
+
+  // The notice covered the screen and its search; once it goes the list
+  // fills again.
+  theHost.AllowNewPlayers(true);
+  gUIManager->Pop(true);
+  ASSERT_EQ(Top(), kMultiplayerForm);
+  AwaitLong(theListed);
+  EXPECT_TRUE(theListed()) << "the search goes on when the screen is back on top";
+
+  // Joined from the list at the address the host answered from.
+  while (Top() != 12) gUIManager->Pop(true);
+  Open();  // a fresh start button, with no pause running
+  AwaitLong(theListed);
+  ASSERT_TRUE(theListed());
+  Fill(kPlayerName, "Bravo");
+  theList->SetCurrentSelection(0);
+  Press(kMultiplayerForm, kStartButton);
+  Await([this] { return !Lobby().empty(); });
+  ASSERT_EQ(Lobby().size(), 1u);
+  EXPECT_EQ(Lobby()[0], (std::pair<uint32_t, uintptr_t>{kLobbyForm, 0})) << "opened as the joining machine's";
+  AwaitLong([&] { return !theHost.Asking().empty(); });
+  EXPECT_EQ(theHost.Asking(), "Bravo") << "the joining machine asks the host it found";
+}
+
+TEST_F(KDMultiplayerScreenTest, OnlyThePageOfGamesFoundLeavesTheMachineAJoiningMachine) {
+  ASSERT_NE(dynamic_cast<KDClient*>(gCommunications), nullptr);
+  for (uint32_t theRadio : {kHostRadio, kJoinListRadio, kAddressRadio}) {
+    Press(kMultiplayerForm, theRadio);
+    EXPECT_EQ(dynamic_cast<KDClient*>(gCommunications) != nullptr, theRadio == kJoinListRadio) << theRadio;
+  }
+  Press(kMultiplayerForm, kJoinListRadio);
+  gUIManager->Pop(true);  // back to the main screen
+  EXPECT_EQ(dynamic_cast<KDClient*>(gCommunications), nullptr);
 }
 
 TEST_F(KDMultiplayerScreenTest, AJoinWaitsBehindTheWaitingFormThenOpensTheLobbyAsTheJoiningMachine) {

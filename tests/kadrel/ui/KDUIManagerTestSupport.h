@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "kadrel/communications/KDClient.h"
+#include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterfaceTestSupport.h"
 #include "support/TestPaths.h"
@@ -62,6 +64,9 @@ class KDUIManagerFixture : public KDUserInterfaceFixture {
     gUserInterfaceThread = mInterface.get();
   }
   void TearDown() override {
+    // The multiplayer screen's list of games found leaves the machine a
+    // searching joining machine; the next test starts on its own.
+    if (dynamic_cast<KDClient*>(gCommunications) != nullptr) KDEndNetworkGame();
     gUserInterfaceThread = nullptr;
     gWorld.mSavedState = false;
     KDUserInterfaceFixture::TearDown();
