@@ -330,9 +330,14 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     gGraphicsThread->PostReleaseGameScene();
     gGraphicsThread->PostCreateGameScene();
   }
+  // A loaded game's towns gather again without asking for roads: the roads
+  // the game laid are in the saved map already, and a search asked here
+  // would lay new ones the unsaved game never had.
+  mLoadingSavedGame = theLoaded;
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
     if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->PrepareForGame();
   }
+  mLoadingSavedGame = false;
   // A new game's units start their animations out of step; the draws are
   // the simulation's, at its next tick.
   if (!theLoaded && gPhysicsThread != nullptr) gPhysicsThread->RequestAnimationPhases(true);
