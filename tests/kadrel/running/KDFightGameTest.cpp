@@ -298,18 +298,12 @@ KDFightRecord PlayFight(uint32_t inSaveTurn = 0) {
 KDFightRecord LoadAndFightOn() {
   KDFightRecord theRecord;
   sRecord = &theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  theRecord.mStarted = gKDGameServices.mLoadGame != nullptr && gKDGameServices.mLoadGame(UWideString("fight")) == keseOK;
+  theRecord.mStarted = KDLoadSavedGame("fight", &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
-  TSReadWriteLock* const theLock = gWorld.GetLock();
-  theLock->ReadLock();
-  theRecord.mLoadReport = gWorld.mChecksumReport;
-  theLock->ReadUnlock();
   // Saved again at once, loaded from that file and saved again at once: a
   // loaded game holds all that its file held.
   theRecord.mSavedAgain = SaveAtOnce("fight again");
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  theRecord.mStarted = gKDGameServices.mLoadGame(UWideString("fight again")) == keseOK;
+  theRecord.mStarted = KDLoadSavedGame("fight again");
   if (!theRecord.mStarted) return theRecord;
   theRecord.mSavedThrice = SaveAtOnce("fight again");
   sChecksums.Listen(true);

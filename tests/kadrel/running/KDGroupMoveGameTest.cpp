@@ -196,14 +196,8 @@ KDGroupMoveRecord PlayMove(uint32_t inSaveTurn = 0) {
 KDGroupMoveRecord LoadAndMoveOn() {
   KDGroupMoveRecord theRecord;
   sRecord = &theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  theRecord.mStarted =
-      gKDGameServices.mLoadGame != nullptr && gKDGameServices.mLoadGame(UWideString("groupmove")) == keseOK;
+  theRecord.mStarted = KDLoadSavedGame("groupmove", &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
-  TSReadWriteLock* const theLock = gWorld.GetLock();
-  theLock->ReadLock();
-  theRecord.mLoadReport = gWorld.mChecksumReport;
-  theLock->ReadUnlock();
   sChecksums.Listen(true);
   QueueMoveTurns(kMoveSaveTurn, 0);
   sChecksums.RunUntil(kMoveTurns - kMoveSaveTurn);
