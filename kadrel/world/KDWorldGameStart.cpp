@@ -338,14 +338,19 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     gGraphicsThread->PostReleaseGameScene();
     gGraphicsThread->PostCreateGameScene();
   }
-  // A loaded game's towns gather again without asking for roads: the roads
-  // the game laid are in the saved map already, and a search asked here
-  // would lay new ones the unsaved game never had.
+  // A loaded game's towns gather again without side effects: no roads are
+  // asked for (those the game laid are in the saved map already, a search
+  // asked here would lay new ones), nor anything else a new town sets off.
+  // Whether a town is coastal is learnt afterwards, as loading skips it
+  // while the towns gather.
   mLoadingSavedGame = theLoaded;
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
     if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->PrepareForGame();
   }
   mLoadingSavedGame = false;
+  for (uint32_t i = 0; theLoaded && i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
+    if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->UpdateAllCoastal();
+  }
   // A new game's units start their animations out of step; the draws are
   // the simulation's, at its next tick.
   if (!theLoaded && gPhysicsThread != nullptr) gPhysicsThread->RequestAnimationPhases(true);

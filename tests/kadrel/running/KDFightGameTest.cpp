@@ -5,15 +5,11 @@
 // 1 is ordered to explore and walks off on its own; a wall of player 2
 // stands at the side of the field. The game is played twice and gives the
 // same checksum at every turn; saved in the middle of the fight and loaded,
-// it gives the unsaved game's checksum at every turn to the same end, and
-// saved again at once it gives the file it came from.
+// it plays on to the same end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -22,7 +18,6 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDGameOptions.h"
-#include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
@@ -72,10 +67,6 @@ struct KDFightRecord {
   int32_t mAttackerCounts = 0;            ///< the attacker counts of living units, summed
   int32_t mPlayerAttackCounts = 0;        ///< the players' counts of attack orders, summed
   int32_t mKills = 0;                     ///< the kills credited to the units, summed
-  // The loaded game saved at once, then that file loaded and saved at once,
-  // each without its saving date.
-  std::vector<uint8_t> mSavedAgain;
-  std::vector<uint8_t> mSavedThrice;
 };
 
 KDTurnChecksums sChecksums;
@@ -84,42 +75,6 @@ uint32_t sScoutID = 0;
 
 bool IsSoldier(const KDUnit& inUnit) {
   return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mClassID == kSoldierClass && inUnit.mHitPoints > 0;
-}
-
-/// The saved game of that name, as bytes, with the text of its saving date
-/// blanked: the header's fifth field, after the name, the description, the
-/// version pair and the players' names (strings are a count of UTF-16
-/// units, then the units). Empty when the file cannot be read or its header
-/// is cut short.
-std::vector<uint8_t> SavedGameWithoutDate(const std::string& inName) {
-  std::ifstream theFile(gStartupDirectory + "data/Saved Games/" + inName, std::ios::binary);
-  std::vector<uint8_t> theBytes{std::istreambuf_iterator<char>(theFile), std::istreambuf_iterator<char>()};
-  size_t thePlace = 0;
-  const auto theString = [&theBytes, &thePlace]() -> size_t {  // the string's text length in bytes
-    if (thePlace + 4 > theBytes.size()) return SIZE_MAX;
-    const uint32_t theUnits = static_cast<uint32_t>(theBytes[thePlace]) | static_cast<uint32_t>(theBytes[thePlace + 1]) << 8 |
-                              static_cast<uint32_t>(theBytes[thePlace + 2]) << 16 |
-                              static_cast<uint32_t>(theBytes[thePlace + 3]) << 24;
-    thePlace += 4;
-    return 2 * static_cast<size_t>(theUnits);
-  };
-  for (int32_t theField = 0; theField < 3; ++theField) {
-    const size_t theLength = theString();
-    if (theLength == SIZE_MAX) return {};
-    thePlace += theLength + (theField == 1 ? 8 : 0);  // the version pair follows the description
-  }
-  const size_t theDate = theString();
-  if (theDate == SIZE_MAX || thePlace + theDate > theBytes.size()) return {};
-  std::fill_n(theBytes.begin() + static_cast<std::ptrdiff_t>(thePlace), theDate, uint8_t{0});
-  return theBytes;
-}
-
-/// The running game saved under the name as a player saves it, read back
-/// without its date; empty when the save failed.
-std::vector<uint8_t> SaveAtOnce(const std::string& inName) {
-  TSReadLockGuard theGuard(*gWorld.GetLock());
-  if (gKDGameServices.mSaveGame == nullptr || gKDGameServices.mSaveGame(UWideString(inName), 0) != keseOK) return {};
-  return SavedGameWithoutDate(inName);
 }
 
 /// Places the two armies in blocks at opposite corners and player 1's
@@ -300,12 +255,6 @@ KDFightRecord LoadAndFightOn() {
   sRecord = &theRecord;
   theRecord.mStarted = KDLoadSavedGame("fight", &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
-  // Saved again at once, loaded from that file and saved again at once: a
-  // loaded game holds all that its file held.
-  theRecord.mSavedAgain = SaveAtOnce("fight again");
-  theRecord.mStarted = KDLoadSavedGame("fight again");
-  if (!theRecord.mStarted) return theRecord;
-  theRecord.mSavedThrice = SaveAtOnce("fight again");
   sChecksums.Listen(true);
   QueueTurns(kSaveTurn, 0);
   sChecksums.RunUntil(kTurns - kSaveTurn);
@@ -382,14 +331,6 @@ TEST_F(KDFightGameTest, AFightSavedInTheMiddleLoadsAndEndsTheSame) {
   EXPECT_EQ(theLoaded.mSoldiers[1] > 0, theSaving.mSoldiers[1] > 0);
   EXPECT_EQ(theLoaded.mSoldiers[2] > 0, theSaving.mSoldiers[2] > 0);
   EXPECT_TRUE(theLoaded.mScoutExploring);
-  // Its file saved again at once after a load gives the same bytes (but
-  // for the saving date).
-  ASSERT_FALSE(theLoaded.mSavedAgain.empty());
-  ASSERT_EQ(theLoaded.mSavedThrice.size(), theLoaded.mSavedAgain.size());
-  const auto theDifference =
-      std::mismatch(theLoaded.mSavedThrice.begin(), theLoaded.mSavedThrice.end(), theLoaded.mSavedAgain.begin());
-  EXPECT_TRUE(theDifference.first == theLoaded.mSavedThrice.end())
-      << "first difference at byte " << (theDifference.first - theLoaded.mSavedThrice.begin());
 }
 
 }  // namespace

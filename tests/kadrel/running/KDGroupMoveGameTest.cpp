@@ -60,6 +60,7 @@ struct KDGroupMoveRecord {
   int32_t mGroupOrder = 0;        ///< the order action of player 1's first group
   bool mGroupMoves = false;       ///< the group moves its members as one
   bool mGroupHasGoal = false;
+  uint32_t mSelected = 0;         ///< player 1's selection
 };
 
 KDTurnChecksums sChecksums;
@@ -125,6 +126,7 @@ class KDLookAtGroupsMessage : public NEMessage {
     const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
     if (thePlayer == nullptr) return;
     sRecord->mGroupsAtSave = thePlayer->mActiveGroups.size();
+    sRecord->mSelected = thePlayer->mSelection->GetMemberCount();
     if (!thePlayer->mActiveGroups.empty()) {
       const KDActiveGroup& theGroup = *thePlayer->mActiveGroups.front();
       sRecord->mGroupOrder = theGroup.GetOrderAction();
@@ -263,6 +265,9 @@ TEST_F(KDGroupMoveGameTest, AGroupSavedOnItsWayLoadsAndWalksOnTurnForTurn) {
   EXPECT_EQ(theLoaded.mGroupOrder, theSaving.mGroupOrder);
   EXPECT_EQ(theLoaded.mGroupMoves, theSaving.mGroupMoves);
   EXPECT_EQ(theLoaded.mGroupHasGoal, theSaving.mGroupHasGoal);
+  // The selection that gave the order comes back whole.
+  EXPECT_EQ(theSaving.mSelected, static_cast<uint32_t>(kSoldiers));
+  EXPECT_EQ(theLoaded.mSelected, theSaving.mSelected);
   // And it walks on as if never saved.
   ASSERT_EQ(theSaving.mChecksums.size(), kMoveTurns);
   ASSERT_EQ(theLoaded.mChecksums.size(), kMoveTurns - kMoveSaveTurn);
