@@ -1,10 +1,13 @@
 // Saved control groups.
 #include "kadrel/units/KDSavedGroup.h"
 
+#include <vector>
+
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/world/KDWorld.h"
 
 void KDPostRefreshGameStatus() {
   if (gTechInterfacePosts != nullptr) gTechInterfacePosts->PostRefreshGameStatus();
@@ -14,6 +17,16 @@ void KDSavedGroup::AddMember(KDComplexUnit* inUnit) {
   if (inUnit == nullptr || inUnit->mHitPoints < 1) return;
   KDGroup::AddMember(inUnit);
   if (!mMembers.empty() && mMembers[0] == inUnit) KDPostRefreshGameStatus();
+}
+
+void KDSavedGroup::RepairPointers() {
+  std::vector<uint32_t> theIDs;
+  theIDs.swap(mRestoredIDs);
+  ClearPlain();
+  for (const uint32_t theID : theIDs) {
+    auto* const theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(theID));
+    if (theUnit != nullptr && theUnit->mComplexUnit != nullptr) KDGroup::AddMember(theUnit->mComplexUnit);
+  }
 }
 
 bool KDSavedGroup::RemoveMember(KDComplexUnit* inUnit) {

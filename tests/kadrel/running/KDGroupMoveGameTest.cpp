@@ -24,6 +24,7 @@
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -61,6 +62,7 @@ struct KDGroupMoveRecord {
   bool mGroupMoves = false;       ///< the group moves its members as one
   bool mGroupHasGoal = false;
   uint32_t mSelected = 0;         ///< player 1's selection
+  uint32_t mSavedGroup = 0;       ///< player 1's saved group 1
 };
 
 KDTurnChecksums sChecksums;
@@ -92,6 +94,8 @@ class KDSelectAndMoveMessage : public NEMessage {
       KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
       if (theSoldier != nullptr && theSoldier->mUnitClass->mClassID == kSoldierClass) thePlayer->mSelection->AddMember(theSoldier);
     }
+    // The player also keeps them as saved group 1.
+    thePlayer->GetSavedGroup(1)->CopyFromSelection(*thePlayer->mSelection);
     KDMPathTo theOrder(kTargetX, kTargetY, true, true, kHeading, true, false, false, false);
     theOrder.mSource = thePlayer->mCommID;
     theOrder.Execute();
@@ -127,6 +131,7 @@ class KDLookAtGroupsMessage : public NEMessage {
     if (thePlayer == nullptr) return;
     sRecord->mGroupsAtSave = thePlayer->mActiveGroups.size();
     sRecord->mSelected = thePlayer->mSelection->GetMemberCount();
+    sRecord->mSavedGroup = thePlayer->GetSavedGroup(1)->GetMemberCount();
     if (!thePlayer->mActiveGroups.empty()) {
       const KDActiveGroup& theGroup = *thePlayer->mActiveGroups.front();
       sRecord->mGroupOrder = theGroup.GetOrderAction();
@@ -268,6 +273,8 @@ TEST_F(KDGroupMoveGameTest, AGroupSavedOnItsWayLoadsAndWalksOnTurnForTurn) {
   // The selection that gave the order comes back whole.
   EXPECT_EQ(theSaving.mSelected, static_cast<uint32_t>(kSoldiers));
   EXPECT_EQ(theLoaded.mSelected, theSaving.mSelected);
+  EXPECT_EQ(theSaving.mSavedGroup, static_cast<uint32_t>(kSoldiers));
+  EXPECT_EQ(theLoaded.mSavedGroup, theSaving.mSavedGroup);
   // And it walks on as if never saved.
   ASSERT_EQ(theSaving.mChecksums.size(), kMoveTurns);
   ASSERT_EQ(theLoaded.mChecksums.size(), kMoveTurns - kMoveSaveTurn);
