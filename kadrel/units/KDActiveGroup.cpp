@@ -394,13 +394,8 @@ ESResult KDActiveGroup::RestoreOrder(uint32_t inMajor, uint32_t inMinor, FSBasic
 void KDActiveGroup::RepairPointers() {
   // The members come back as they were saved, without the tests of taking
   // a unit: their hit points are resolved only by their own relink, later.
-  std::vector<uint32_t> theIDs;
-  theIDs.swap(mRestoredIDs);
-  ClearPlain();
-  for (const uint32_t theID : theIDs) {
-    auto* const theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(theID));
-    KDComplexUnit* const theMember = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
-    if (theMember == nullptr || IsMember(theMember)) continue;
+  for (KDComplexUnit* theMember : TakeRestoredMembers()) {
+    if (IsMember(theMember)) continue;
     theMember->SetActiveGroup(this);
     InsertMemberPlain(theMember, GetMemberCount());
   }

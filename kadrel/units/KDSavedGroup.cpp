@@ -1,13 +1,10 @@
 // Saved control groups.
 #include "kadrel/units/KDSavedGroup.h"
 
-#include <vector>
-
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
-#include "kadrel/world/KDWorld.h"
 
 void KDPostRefreshGameStatus() {
   if (gTechInterfacePosts != nullptr) gTechInterfacePosts->PostRefreshGameStatus();
@@ -20,13 +17,7 @@ void KDSavedGroup::AddMember(KDComplexUnit* inUnit) {
 }
 
 void KDSavedGroup::RepairPointers() {
-  std::vector<uint32_t> theIDs;
-  theIDs.swap(mRestoredIDs);
-  ClearPlain();
-  for (const uint32_t theID : theIDs) {
-    auto* const theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(theID));
-    if (theUnit != nullptr && theUnit->mComplexUnit != nullptr) KDGroup::AddMember(theUnit->mComplexUnit);
-  }
+  for (KDComplexUnit* theUnit : TakeRestoredMembers()) KDGroup::AddMember(theUnit);
 }
 
 bool KDSavedGroup::RemoveMember(KDComplexUnit* inUnit) {
