@@ -10,6 +10,7 @@
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/tech_tree/KDTechTreeNodeData.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -107,6 +108,11 @@ ESResult KDPlayer::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
   if (mSelection != nullptr) mSelection->RepairPointers();
   for (auto& theControl : mAirTrafficControl) theControl->RepairPointers();
   for (KDSavedGroupRef& theGroup : mSavedGroups) theGroup->RepairPointers();
+  // A unit in two groups (taken by a new one without leaving the old) is
+  // linked to the newer, as before the save.
+  for (const std::vector<KDActiveGroup*>* theList : {&mActiveGroups, &mNewGroups}) {
+    for (KDActiveGroup* theGroup : *theList) theGroup->RepairPointers();
+  }
   mEvents.RelinkAfterLoad(this, inMajor, inMinor);
   // Queued improvements are queued again, which applies their checks anew;
   // each class keeps its timer.

@@ -10,6 +10,7 @@
 #include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDRecordStream.h"
@@ -25,6 +26,11 @@ namespace {
 /// Version steps of the player's record.
 constexpr uint32_t kPlayerStepPreloadQueue = 10;
 constexpr uint32_t kPlayerStepHiddenSources = 11;
+/// The groups under orders, after the hidden-units sources.
+constexpr uint32_t kPlayerStepActiveGroups = 29;
+/// The least an active group's records take: formation, member count,
+/// final-repath byte, then the order record without reservations or goal.
+constexpr uint32_t kActiveGroupBytes = 4 + 4 + 1 + 4 + 4 + 4 + 4 + 4 + 1;
 constexpr int32_t kEndMark = -6;
 constexpr uint32_t kUpgradeMark = 16;
 constexpr uint32_t kResourceKinds = 7;
@@ -202,7 +208,18 @@ ESResult KDPlayer::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outF
   w.Step(w.Ok() ? mDisplayTitle.Save(outFile) : keseOK);
   w(mPlayerMask)(static_cast<uint32_t>(mPreloadQueue.size()));
   for (const std::vector<int32_t>& theBatch : mPreloadQueue) w.Values(theBatch);
-  w(mHiddenUnitsSources)(kEndMark);
+  w(mHiddenUnitsSources);
+  // The groups under orders: those in play, then those this turn made (a
+  // record asked for at an older version has no place for them).
+  for (const std::vector<KDActiveGroup*>* theList : {&mActiveGroups, &mNewGroups}) {
+    if (!PlayerRecordAtLeast(inMajor, inMinor, kPlayerStepActiveGroups)) break;
+    w(static_cast<uint32_t>(theList->size()));
+    for (const KDActiveGroup* theGroup : *theList) {
+      w.Step(w.Ok() ? theGroup->Persist(outFile) : keseOK);
+      w.Step(w.Ok() ? theGroup->PersistOrder(inMajor, inMinor, outFile) : keseOK);
+    }
+  }
+  w(kEndMark);
   // A computer player's own record follows the player's.
   w.Step(w.Ok() ? PersistComputerPlayer(inMajor, inMinor, outFile) : keseOK);
   return w.Result();
@@ -330,6 +347,20 @@ ESResult KDPlayer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFi
     }
   }
   if (PlayerRecordAtLeast(inMajor, inMinor, kPlayerStepHiddenSources)) r(mHiddenUnitsSources);
+  if (PlayerRecordAtLeast(inMajor, inMinor, kPlayerStepActiveGroups)) {
+    ReleaseActiveGroups();
+    for (std::vector<KDActiveGroup*>* theList : {&mActiveGroups, &mNewGroups}) {
+      r.Count(theCount, kActiveGroupBytes);
+      for (uint32_t i = 0; r.Ok() && i < theCount; ++i) {
+        // The list holds the made reference, also of a group whose record
+        // failed, so that it goes with the player.
+        auto* const theGroup = new KDActiveGroup(this);
+        theList->push_back(theGroup);
+        r.Step(theGroup->Restore(inFile));
+        r.Step(r.Ok() ? theGroup->RestoreOrder(inMajor, inMinor, inFile) : keseOK);
+      }
+    }
+  }
   int32_t theEndMark = 0;
   r(theEndMark);
   r.Step(r.Ok() ? RestoreComputerPlayer(inMajor, inMinor, inFile) : keseOK);

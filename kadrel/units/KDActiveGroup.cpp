@@ -13,6 +13,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDFormation.h"
+#include "kadrel/units/KDRecordStream.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -30,6 +31,8 @@ constexpr int32_t kGroupMobileBuildingKind = 31;
 constexpr int32_t kAttackUnitGoal = 2;
 constexpr int32_t kAttackGroundGoal = 3;
 constexpr int32_t kMaxVelocity = 0, kAcceleration = 1, kMaxAngularVelocity = 2, kAngularAcceleration = 3;
+/// A claimed spot in the group's order record: unit id and point.
+constexpr uint32_t kReservationBytes = 16;
 
 int32_t TypeOf(const KDComplexUnit* inUnit) { return inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mClassID : 0; }
 
@@ -345,6 +348,66 @@ ESResult KDActiveGroup::Restore(FSBasicFile& inFile) {
   ESResult theResult = KDGroup::Restore(inFile);
   if (theResult == keseOK) theResult = inFile.Read(mFinalRepathDone);
   return theResult;
+}
+
+ESResult KDActiveGroup::PersistOrder(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
+  KDRecordWriter w(outFile);
+  w(mOrderAction)(mCategory)(mQueueOrders)(mGroupMovement)(mHasFacing)(mDisbanded)(mFacing);
+  w(static_cast<uint32_t>(mReservations.size()));
+  for (const auto& [theID, thePoint] : mReservations) w(theID)(thePoint.x)(thePoint.y)(thePoint.z);
+  w(static_cast<uint8_t>(mGoal != nullptr ? 1 : 0));
+  if (mGoal != nullptr) {
+    w(mGoal->mGoalType);
+    w.Step(w.Ok() ? mGoal->Persist(inMajor, inMinor, outFile) : keseOK);
+  }
+  return w.Result();
+}
+
+ESResult KDActiveGroup::RestoreOrder(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  KDRecordReader r(inFile);
+  r(mOrderAction)(mCategory)(mQueueOrders)(mGroupMovement)(mHasFacing)(mRestoredDisbanded)(mFacing);
+  uint32_t theCount = 0;
+  r.Count(theCount, kReservationBytes);
+  mReservations.clear();
+  for (uint32_t i = 0; r.Ok() && i < theCount; ++i) {
+    uint32_t theID = 0;
+    GE3DPoint thePoint;
+    r(theID)(thePoint.x)(thePoint.y)(thePoint.z);
+    if (r.Ok()) mReservations.emplace(theID, thePoint);
+  }
+  uint8_t theHasGoal = 0;
+  r(theHasGoal);
+  mGoal.reset();
+  if (r.Ok() && theHasGoal != 0) {
+    uint8_t theType = 0;
+    r(theType);
+    std::unique_ptr<KDUnitGoal> theGoal = r.Ok() ? KDCreateUnitGoalByType(theType) : nullptr;
+    if (r.Ok() && theGoal == nullptr) r.Step(keseCorruptData);
+    if (r.Ok()) r.Step(theGoal->Restore(inMajor, inMinor, inFile));
+    if (r.Ok()) mGoal = std::move(theGoal);
+  }
+  mRestoredMajor = inMajor;
+  mRestoredMinor = inMinor;
+  return r.Result();
+}
+
+void KDActiveGroup::RepairPointers() {
+  // The members come back as they were saved, without the tests of taking
+  // a unit: their hit points are resolved only by their own relink, later.
+  for (KDComplexUnit* theMember : TakeRestoredMembers()) {
+    if (IsMember(theMember)) continue;
+    theMember->SetActiveGroup(this);
+    InsertMemberPlain(theMember, GetMemberCount());
+  }
+  const float theFacing = mFacing;
+  const uint8_t theHasFacing = mHasFacing;
+  ResetSpeeds();
+  mFacing = theFacing;
+  mHasFacing = theHasFacing;
+  // A goal whose units are gone is dropped, as a member's would be.
+  if (mGoal != nullptr && mGoal->RepairPointers(mRestoredMajor, mRestoredMinor) != keseOK) mGoal.reset();
+  if (mRestoredDisbanded != 0) Disband();
+  mRestoredDisbanded = 0;
 }
 
 // ----------------------------------------------------------------- routes

@@ -44,7 +44,17 @@ class KDActiveGroup : public KDGroup {
   void Clear() override;
   bool RemoveMember(KDComplexUnit* inUnit) override;
   ESResult Persist(FSBasicFile& outFile) const override;
+  /// The members come back (which resets the motion values), then the
+  /// saved facing; the goal finds its units; a group saved disbanded
+  /// enters the owner's disbanded list again.
+  void RepairPointers() override;
   void Update() override;
+  /// What the order left in the group, written by the owner's record after
+  /// the group's own: the order, its category, flags and facing, the spots
+  /// the members' goals claim and the goal. Without it a loaded group moves
+  /// its members at their own speeds and forgets its closing regroup.
+  ESResult PersistOrder(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  ESResult RestoreOrder(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   /// One route per cluster of the listed units toward the goal's target;
   /// false when no cluster was formed.
   virtual bool RequestPaths(const std::vector<KDComplexUnit*>& inUnits);
@@ -120,7 +130,8 @@ class KDActiveGroup : public KDGroup {
   /// angular velocity, angular acceleration.
   static void GetUnitMotion(const KDComplexUnit* inUnit, float outValues[4]);
 
-  // Derived (not saved): rebuilt by the order that made the group.
+  // Saved by PersistOrder, not by the group's own record (the members'
+  // motion values are derived from the members).
   std::multimap<uint32_t, GE3DPoint> mReservations;  ///< by unit id
   std::unique_ptr<KDUnitGoal> mGoal;
   int32_t mOrderAction = kkdgoaIdle;
@@ -137,6 +148,10 @@ class KDActiveGroup : public KDGroup {
   uint8_t mHasFacing = 0;
   // Saved.
   uint8_t mFinalRepathDone = 0;
+  // Between RestoreOrder and RepairPointers only.
+  uint32_t mRestoredMajor = 0;
+  uint32_t mRestoredMinor = 0;
+  uint8_t mRestoredDisbanded = 0;
 };
 
 /// Whether the unit belongs to the category of an order of the goal type.

@@ -344,18 +344,18 @@ struct KDComplexUnitState {
   float mBobPitchPhase = 0.0f;     ///< radians, wrapped to at most pi
   float mBobRollPhase = 0.0f;      ///< radians, wrapped to at most pi
   float mBobRoll = 0.0f;           ///< the last roll bobbing produced, radians
-  // Aircraft movement (KDPMAirplane, KDPMHelicopter); not saved yet either.
+  // Aircraft movement (KDPMAirplane, KDPMHelicopter); saved with the unit.
   float mStoredRoll = 0.0f;   ///< the roll the last travel or death step produced, radians
   float mWobblePhase = 0.0f;  ///< radians, wrapped to at most pi: an airplane's wobble, a helicopter's sway
 
   // Unit orders: the game time before which the unit holds its ground
-  // (absolute game clock, ms); an attack move clears it. Not saved yet. The
+  // (absolute game clock, ms); an attack move clears it. Saved. The
   // healer tending the unit is mCareUnit, the rate it claimed mHealRate.
   uint32_t mHoldUntilTime = 0;
-  /// A citizen has brought a load to a drop site (not saved yet).
+  /// A citizen has brought a load to a drop site (saved).
   uint8_t mHasDelivered = 0;
   // The state bytes the special powers, conversion and packing set through
-  // the setters of KDComplexUnitSetters.cpp; not saved yet.
+  // the setters of KDComplexUnitSetters.cpp; saved with the unit.
   uint8_t mFlagA = 0, mFlagB = 0;
   uint8_t mIsDeployed = 0;   ///< the unit stands in its unpacked form
   int32_t mPowerCharge = 0;  ///< the special power's charge
@@ -371,7 +371,7 @@ struct KDComplexUnitState {
   // Gates (KDUCGate): how far the door stands open (0 closed .. 1 open),
   // the lock, and on wall pieces the mark that a gate may be built with the
   // piece as its centre; the orientation code (1..4) of that site or of the
-  // gate. Checksummed; not saved yet.
+  // gate. Checksummed and saved.
   float mOpenAmount = 0.0f;
   uint8_t mLocked = 0, mGateSiteMarked = 0;
   int32_t mGateOrientation = 0;

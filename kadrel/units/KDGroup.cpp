@@ -178,14 +178,20 @@ ESResult KDGroup::Restore(FSBasicFile& inFile) {
   return keseOK;
 }
 
-void KDGroup::RepairPointers() {
+std::vector<KDComplexUnit*> KDGroup::TakeRestoredMembers() {
   std::vector<uint32_t> theIDs;
   theIDs.swap(mRestoredIDs);
   ClearPlain();
+  std::vector<KDComplexUnit*> theUnits;
   for (const uint32_t theID : theIDs) {
-    auto* theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
-    if (theUnit != nullptr && theUnit->mComplexUnit != nullptr) AddMember(theUnit->mComplexUnit);
+    auto* const theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(theID));
+    if (theUnit != nullptr && theUnit->mComplexUnit != nullptr) theUnits.push_back(theUnit->mComplexUnit);
   }
+  return theUnits;
+}
+
+void KDGroup::RepairPointers() {
+  for (KDComplexUnit* theUnit : TakeRestoredMembers()) AddMember(theUnit);
 }
 
 // ---------------------------------------------------------------- queries

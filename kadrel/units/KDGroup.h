@@ -155,6 +155,9 @@ class KDGroup : public UReferenceCounter {
   /// The per-type count, the ability mask and the member list without the
   /// subclass's own work.
   void InsertMemberPlain(KDComplexUnit* inUnit, uint32_t inIndex);
+  /// Empties the group and gives the complex units its restored ids name,
+  /// in saved order (ids of units gone are dropped); the ids are forgotten.
+  std::vector<KDComplexUnit*> TakeRestoredMembers();
   bool RemoveMemberPlain(KDComplexUnit* inUnit);
   void ClearPlain();
   /// The first member (each class once) or every member once per offer of

@@ -16,6 +16,10 @@ void KDSavedGroup::AddMember(KDComplexUnit* inUnit) {
   if (!mMembers.empty() && mMembers[0] == inUnit) KDPostRefreshGameStatus();
 }
 
+void KDSavedGroup::RepairPointers() {
+  for (KDComplexUnit* theUnit : TakeRestoredMembers()) KDGroup::AddMember(theUnit);
+}
+
 bool KDSavedGroup::RemoveMember(KDComplexUnit* inUnit) {
   if (!mMembers.empty() && mMembers[0] == inUnit) KDPostRefreshGameStatus();
   return KDGroup::RemoveMember(inUnit);

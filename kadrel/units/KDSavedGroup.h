@@ -17,6 +17,9 @@ class KDSavedGroup : public KDGroup {
   void AddMember(KDComplexUnit* inUnit) override;
   bool RemoveMember(KDComplexUnit* inUnit) override;
   void Update() override;
+  /// The members come back as they were saved: their hit points, which
+  /// AddMember tests, are resolved only later in the owner's relink.
+  void RepairPointers() override;
   /// Becomes a copy of the selection (sorted first when it needs it) and
   /// the selection's source.
   void StoreSelection(KDSelectedGroup& ioSelection);

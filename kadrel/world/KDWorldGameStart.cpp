@@ -231,7 +231,11 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   gMiniMap = new KDMiniMap(mMap, GetLocalPlayer());
 
   bool theCentreOnTown = false;
+  // The restored units register again without side effects: their
+  // statistics, towns and map repairs came back with the record.
+  mLoadingSavedGame = theLoaded;
   SetUpPlayers(ioState, theCentreOnTown);
+  mLoadingSavedGame = false;
   gMiniMap->SetPlayer(GetLocalPlayer());
   if (KDMiniMap::GetDumpFolder() != nullptr) gMiniMap->SetMapArea(KDMiniMap::kDumpArea);
   FinaliseUnitSpeeds(*this, theOptions);
@@ -263,7 +267,11 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   }
   if (KDScenarioManager* const theScenario = GetScenarioManager(); theScenario != nullptr) {
     if (!mEditorGame) theScenario->PreloadCreatedUnitMedia();
+    // A loaded game keeps the saved time since the last trigger pass, so
+    // that its passes fall on the ticks of the unsaved game.
+    const float theSinceLastPass = theScenario->mSinceLastPass;
     theScenario->ReplayAppliedEffects();
+    if (theLoaded) theScenario->mSinceLastPass = theSinceLastPass;
     if (gCinematicScenario != 0) theScenario->StartCinematic();
   }
   // A new game makes its weather state here; a saved one brings its own.
@@ -330,8 +338,18 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     gGraphicsThread->PostReleaseGameScene();
     gGraphicsThread->PostCreateGameScene();
   }
+  // A loaded game's towns gather again without side effects: no roads are
+  // asked for (those the game laid are in the saved map already, a search
+  // asked here would lay new ones), nor anything else a new town sets off.
+  // Whether a town is coastal is learnt afterwards, as loading skips it
+  // while the towns gather.
+  mLoadingSavedGame = theLoaded;
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
     if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->PrepareForGame();
+  }
+  mLoadingSavedGame = false;
+  for (uint32_t i = 0; theLoaded && i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
+    if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->UpdateAllCoastal();
   }
   // A new game's units start their animations out of step; the draws are
   // the simulation's, at its next tick.

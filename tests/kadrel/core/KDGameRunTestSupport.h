@@ -114,6 +114,19 @@ inline bool KDStartSeededGame(uint32_t inSessionSeed, const KDGameOptions& inOpt
   return true;
 }
 
+/// Loads the saved game of that name through the game's load service, as
+/// the load screen does after resetting the simulation; with outReport the
+/// load's report of the game-state checksum. False when it did not load.
+inline bool KDLoadSavedGame(const std::string& inName, std::string* outReport = nullptr) {
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  if (gKDGameServices.mLoadGame == nullptr || gKDGameServices.mLoadGame(UWideString(inName)) != keseOK) return false;
+  if (outReport != nullptr) {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    *outReport = gWorld.mChecksumReport;
+  }
+  return true;
+}
+
 /// Queues inTurns one-tick turns at inTickRate; each message goes in the
 /// turn numbered with it.
 inline void KDQueueTurns(uint32_t inTurns, uint8_t inTickRate,

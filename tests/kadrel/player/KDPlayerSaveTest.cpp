@@ -1,7 +1,7 @@
 // The player's saved record: a player with units saved, restored into a
 // fresh player, relinked and saved again gives the same bytes; older
-// versions, a unit of a removed class, the grant timer, and damaged or
-// unwritable files.
+// versions, a unit of a removed class, the grant timer, the groups under
+// orders, and damaged or unwritable files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/physics/KDAirTrafficControl.h"
+#include "kadrel/units/KDActiveGroup.h"
+#include "kadrel/units/KDUGLocation.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -28,6 +30,7 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr uint32_t kMajor = 2;
 constexpr uint32_t kMinor = 28;  // the version the unit records are written in
+constexpr uint32_t kGroupsMinor = 29;  // the first version with the groups under orders
 constexpr int32_t kWalkerClass = 301;
 constexpr int32_t kGranterClass = 302;
 
@@ -98,12 +101,12 @@ class KDPlayerSaveTest : public ::testing::Test {
     mRemaining = theFile.GetRemaining();
     return thePlayer;
   }
-  KDPlayer* RestoreAndRelink(const Bytes& inBytes) {
+  KDPlayer* RestoreAndRelink(const Bytes& inBytes, uint32_t inMinor = kMinor) {
     ESResult theResult = keseUnsupported;
-    KDPlayer* const thePlayer = Restore(inBytes, theResult);
+    KDPlayer* const thePlayer = Restore(inBytes, theResult, inMinor);
     EXPECT_EQ(theResult, keseOK);
     gWorld.mPlayers[1] = thePlayer;
-    EXPECT_EQ(thePlayer->RepairPointers(kMajor, kMinor), keseOK);
+    EXPECT_EQ(thePlayer->RepairPointers(kMajor, inMinor), keseOK);
     thePlayer->ClearPendingUnits();
     return thePlayer;
   }
@@ -198,6 +201,62 @@ TEST_F(KDPlayerSaveTest, APlayerWithUnitsSavesTheSameBytesAfterALoad) {
   EXPECT_EQ(theLoadedDump, theSaved);
   ASSERT_EQ(theLoaded->GetAirTrafficControl(1)->GetAirports().size(), 1u);
   EXPECT_EQ(theLoaded->GetAirTrafficControl(1)->GetAirports()[0]->mPlayer, theLoaded);
+}
+
+TEST_F(KDPlayerSaveTest, GroupsUnderOrdersComeBackWithTheirMembersOrderAndGoal) {
+  KDComplexUnit* const theFirst = AddUnit(mPlayer, kWalkerClass, 3.0f);
+  KDComplexUnit* const theSecond = AddUnit(mPlayer, kWalkerClass, 4.0f);
+  KDComplexUnit* const theThird = AddUnit(mPlayer, kWalkerClass, 5.0f);
+  // One group in play, moving as one toward its facing, with a spot
+  // claimed; a second made this turn and not yet in play.
+  auto* const theMoving = new KDActiveGroup(mPlayer);
+  theMoving->TakeUnit(theFirst, true);
+  theMoving->TakeUnit(theSecond, true);
+  auto theGoal = std::make_unique<KDUGLocation>(GE3DPoint{20.0f, 24.0f, 0.0f}, uint8_t{1}, uint8_t{0}, uint8_t{1}, 0.7f,
+                                                uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0});
+  theGoal->mUseGroupMovement = 1;
+  theMoving->SetGoal(std::move(theGoal), true);
+  theMoving->SetOrderAction(kkdgoaPrepareToMove);
+  theMoving->ReservePosition(theSecond, GE3DPoint{21.0f, 25.0f, 0.0f});
+  mPlayer->AddNewGroup(theMoving);
+  theMoving->Dereference();
+  mPlayer->DropEmptyActiveGroups();
+  auto* const theNew = new KDActiveGroup(mPlayer);
+  theNew->TakeUnit(theThird, true);
+  theNew->SetOrderAction(kkdgoaFindUnexploredArea);
+  mPlayer->AddNewGroup(theNew);
+  theNew->Dereference();
+
+  const Bytes theSaved = PersistBytes(*mPlayer, kGroupsMinor);
+  KDPlayer* const theLoaded = RestoreAndRelink(theSaved, kGroupsMinor);
+  EXPECT_EQ(mRemaining, 0u);
+  EXPECT_EQ(FirstDifference(PersistBytes(*theLoaded, kGroupsMinor), theSaved), -1) << "of " << theSaved.size() << " bytes";
+  ASSERT_EQ(theLoaded->mActiveGroups.size(), 1u);
+  ASSERT_EQ(theLoaded->mNewGroups.size(), 1u);
+  const KDActiveGroup& theGroup = *theLoaded->mActiveGroups[0];
+  EXPECT_EQ(theGroup.GetOrderAction(), kkdgoaPrepareToMove);
+  EXPECT_TRUE(theGroup.UsesGroupMovement());
+  ASSERT_NE(theGroup.GetGoal(), nullptr);
+  GE3DPoint theTarget;
+  theGroup.GetGoal()->GetTargetPoint(theTarget);
+  EXPECT_EQ(theTarget.x, 20.0f);
+  EXPECT_EQ(theTarget.y, 24.0f);
+  EXPECT_EQ(theGroup.GetReservationCount(), 1u);
+  // The members are the loaded player's units, each linked to its group.
+  ASSERT_EQ(theGroup.GetMemberCount(), 2u);
+  for (const KDComplexUnit* theMember : theGroup.GetMembers()) {
+    EXPECT_EQ(theMember->mPlayer, theLoaded);
+    EXPECT_EQ(theMember->mActiveGroup, &theGroup);
+  }
+  ASSERT_EQ(theLoaded->mNewGroups[0]->GetMemberCount(), 1u);
+  EXPECT_EQ(theLoaded->mNewGroups[0]->GetMember(0)->mActiveGroup, theLoaded->mNewGroups[0]);
+  EXPECT_EQ(theLoaded->mNewGroups[0]->GetOrderAction(), kkdgoaFindUnexploredArea);
+  // A record of the version before has no groups and reads to its end.
+  ESResult theResult = keseUnsupported;
+  KDPlayer* const theOlder = Restore(PersistBytes(*mPlayer, kMinor), theResult, kMinor);
+  EXPECT_EQ(theResult, keseOK);
+  EXPECT_EQ(mRemaining, 0u);
+  EXPECT_TRUE(theOlder->mActiveGroups.empty());
 }
 
 /// Which of the last two items a file of an older version holds.

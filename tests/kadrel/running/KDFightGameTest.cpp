@@ -253,13 +253,8 @@ KDFightRecord PlayFight(uint32_t inSaveTurn = 0) {
 KDFightRecord LoadAndFightOn() {
   KDFightRecord theRecord;
   sRecord = &theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  theRecord.mStarted = gKDGameServices.mLoadGame != nullptr && gKDGameServices.mLoadGame(UWideString("fight")) == keseOK;
+  theRecord.mStarted = KDLoadSavedGame("fight", &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
-  TSReadWriteLock* const theLock = gWorld.GetLock();
-  theLock->ReadLock();
-  theRecord.mLoadReport = gWorld.mChecksumReport;
-  theLock->ReadUnlock();
   sChecksums.Listen(true);
   QueueTurns(kSaveTurn, 0);
   sChecksums.RunUntil(kTurns - kSaveTurn);

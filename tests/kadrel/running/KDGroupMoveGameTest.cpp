@@ -3,7 +3,8 @@
 // the map with a facing. The order forms one active group that lays the
 // soldiers out in its formation: each gets its slot at the target, holds the
 // order's heading and walks toward it. The game is played
-// twice and gives the same checksum at every turn.
+// twice and gives the same checksum at every turn; saved while the group
+// walks and loaded, it gives the unsaved game's checksum at every turn.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
@@ -22,6 +24,7 @@
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -41,6 +44,7 @@ constexpr int32_t kSoldierClass = 1905;
 constexpr int32_t kSoldiers = 12;
 constexpr float kTargetX = 20.0f, kTargetY = 24.0f;
 constexpr float kHeading = 0.7f;
+constexpr uint32_t kMoveSaveTurn = 40;  ///< saved at the end of the turn before, the group on its way
 
 struct KDGroupMoveRecord {
   bool mStarted = false;
@@ -50,6 +54,15 @@ struct KDGroupMoveRecord {
   std::vector<float> mSlotYaws;   ///< and the facings they are to take there
   std::vector<GE3DPoint> mEnd;   ///< the soldiers' positions at the end
   int32_t mHolding = 0;          ///< soldiers holding the order's heading
+  // At the save turn (the loaded game's first):
+  std::string mLoadReport;        ///< the load's report of the game-state checksum
+  size_t mGroupsAtSave = 0;       ///< player 1's active groups
+  int32_t mLinkedMembers = 0;     ///< soldiers whose active group holds them
+  int32_t mGroupOrder = 0;        ///< the order action of player 1's first group
+  bool mGroupMoves = false;       ///< the group moves its members as one
+  bool mGroupHasGoal = false;
+  uint32_t mSelected = 0;         ///< player 1's selection
+  uint32_t mSavedGroup = 0;       ///< player 1's saved group 1
 };
 
 KDTurnChecksums sChecksums;
@@ -81,6 +94,8 @@ class KDSelectAndMoveMessage : public NEMessage {
       KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
       if (theSoldier != nullptr && theSoldier->mUnitClass->mClassID == kSoldierClass) thePlayer->mSelection->AddMember(theSoldier);
     }
+    // The player also keeps them as saved group 1.
+    thePlayer->GetSavedGroup(1)->CopyFromSelection(*thePlayer->mSelection);
     KDMPathTo theOrder(kTargetX, kTargetY, true, true, kHeading, true, false, false, false);
     theOrder.mSource = thePlayer->mCommID;
     theOrder.Execute();
@@ -107,9 +122,39 @@ class KDCountGroupsMessage : public NEMessage {
   }
 };
 
-void RunTurns() {
-  for (uint32_t t = 0; t < kMoveTurns; ++t) {
+/// Looks at player 1's groups from inside a tick; changes nothing.
+class KDLookAtGroupsMessage : public NEMessage {
+ public:
+  KDLookAtGroupsMessage() : NEMessage(217, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    if (thePlayer == nullptr) return;
+    sRecord->mGroupsAtSave = thePlayer->mActiveGroups.size();
+    sRecord->mSelected = thePlayer->mSelection->GetMemberCount();
+    sRecord->mSavedGroup = thePlayer->GetSavedGroup(1)->GetMemberCount();
+    if (!thePlayer->mActiveGroups.empty()) {
+      const KDActiveGroup& theGroup = *thePlayer->mActiveGroups.front();
+      sRecord->mGroupOrder = theGroup.GetOrderAction();
+      sRecord->mGroupMoves = theGroup.UsesGroupMovement();
+      sRecord->mGroupHasGoal = theGroup.GetGoal() != nullptr;
+    }
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+      if (theSoldier == nullptr || theSoldier->mActiveGroup == nullptr) continue;
+      if (theSoldier->mActiveGroup->IsMember(theSoldier)) ++sRecord->mLinkedMembers;
+    }
+  }
+};
+
+/// Queues turns [inFirst, kMoveTurns); with a save turn the host saves the
+/// game as "groupmove" in the turn before it.
+void QueueMoveTurns(uint32_t inFirst, uint32_t inSaveTurn) {
+  for (uint32_t t = inFirst; t < kMoveTurns; ++t) {
     std::vector<NEMessage*> theMessages;
+    if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("groupmove"), 0, false, true, 0, false)));
+    }
+    if (t == kMoveSaveTurn) theMessages.push_back(new KDLookAtGroupsMessage);
     if (t == kMovePlaceTurn) theMessages.push_back(new KDPlaceBlockMessage);
     if (t == kMoveOrderTurn) theMessages.push_back(new KDSelectAndMoveMessage);
     if (t == kMoveCountTurn) theMessages.push_back(new KDCountGroupsMessage);
@@ -117,30 +162,54 @@ void RunTurns() {
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kMoveTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  sChecksums.RunUntil(kMoveTurns);
 }
 
-KDGroupMoveRecord PlayMove() {
-  KDGroupMoveRecord theRecord;
-  sRecord = &theRecord;
-  KDGameOptions theOptions = KDNewGameOptions(2);
-  theOptions.mMapSize = 1;
-  theRecord.mStarted = KDStartSeededGame(29, theOptions);
-  if (!theRecord.mStarted) return theRecord;
-  sChecksums.Listen();
-  RunTurns();
-  theRecord.mChecksums = sChecksums.Sums();
+/// The soldiers as the last turn left them.
+void RecordMoveEnd(KDGroupMoveRecord& ioRecord) {
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) {
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
       if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kSoldierClass) continue;
-      theRecord.mEnd.push_back(theSoldier->GetPosition());
-      if (theSoldier->TestStateBit(17) && theSoldier->mFormationYaw == kHeading) ++theRecord.mHolding;
+      ioRecord.mEnd.push_back(theSoldier->GetPosition());
+      if (theSoldier->TestStateBit(17) && theSoldier->mFormationYaw == kHeading) ++ioRecord.mHolding;
     }
   }
   theLock->ReadUnlock();
+}
+
+/// One game from a new game; with a save turn the host saves it on the way
+/// and the checksums leave the session's share out (a save changes it).
+KDGroupMoveRecord PlayMove(uint32_t inSaveTurn = 0) {
+  KDGroupMoveRecord theRecord;
+  sRecord = &theRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(29, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sChecksums.Listen(inSaveTurn != 0);
+  QueueMoveTurns(0, inSaveTurn);
+  sChecksums.RunUntil(kMoveTurns);
+  theRecord.mChecksums = sChecksums.Sums();
+  RecordMoveEnd(theRecord);
+  sChecksums.Stop();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+/// The saved game loaded as the load screen does, after resetting the
+/// simulation, and played from the save turn to the end.
+KDGroupMoveRecord LoadAndMoveOn() {
+  KDGroupMoveRecord theRecord;
+  sRecord = &theRecord;
+  theRecord.mStarted = KDLoadSavedGame("groupmove", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) return theRecord;
+  sChecksums.Listen(true);
+  QueueMoveTurns(kMoveSaveTurn, 0);
+  sChecksums.RunUntil(kMoveTurns - kMoveSaveTurn);
+  theRecord.mChecksums = sChecksums.Sums();
+  RecordMoveEnd(theRecord);
   sChecksums.Stop();
   sRecord = nullptr;
   return theRecord;
@@ -153,7 +222,7 @@ class KDGroupMoveGameTest : public KDEntryGameTest {
 
 TEST_F(KDGroupMoveGameTest, ASelectionOrderedAcrossTheMapFormsUpAtTheTargetTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDGroupMoveRecord> theGames = PlayTwiceInProgram<KDGroupMoveRecord>(&PlayMove);
+  const std::vector<KDGroupMoveRecord> theGames = PlayTwiceInProgram<KDGroupMoveRecord>([] { return PlayMove(); });
 
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDGroupMoveRecord& theGame : theGames) {
@@ -178,6 +247,45 @@ TEST_F(KDGroupMoveGameTest, ASelectionOrderedAcrossTheMapFormsUpAtTheTargetTwice
   }
   for (uint32_t t = 0; t < kMoveTurns; ++t) {
     ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
+  }
+}
+
+TEST_F(KDGroupMoveGameTest, AGroupSavedOnItsWayLoadsAndWalksOnTurnForTurn) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDGroupMoveRecord> theGames = PlaySavedAndLoadedInProgram<KDGroupMoveRecord>(
+      [] { return PlayMove(kMoveSaveTurn); }, &LoadAndMoveOn);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDGroupMoveRecord& theSaving = theGames[0];
+  const KDGroupMoveRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  // Saved while the group walks as one: the loaded game has the group with
+  // every member linked to it, its order and its goal.
+  EXPECT_EQ(theSaving.mGroupsAtSave, 1u);
+  EXPECT_EQ(theSaving.mLinkedMembers, kSoldiers);
+  EXPECT_TRUE(theSaving.mGroupHasGoal);
+  EXPECT_EQ(theLoaded.mGroupsAtSave, theSaving.mGroupsAtSave);
+  EXPECT_EQ(theLoaded.mLinkedMembers, theSaving.mLinkedMembers);
+  EXPECT_EQ(theLoaded.mGroupOrder, theSaving.mGroupOrder);
+  EXPECT_EQ(theLoaded.mGroupMoves, theSaving.mGroupMoves);
+  EXPECT_EQ(theLoaded.mGroupHasGoal, theSaving.mGroupHasGoal);
+  // The selection that gave the order comes back whole.
+  EXPECT_EQ(theSaving.mSelected, static_cast<uint32_t>(kSoldiers));
+  EXPECT_EQ(theLoaded.mSelected, theSaving.mSelected);
+  EXPECT_EQ(theSaving.mSavedGroup, static_cast<uint32_t>(kSoldiers));
+  EXPECT_EQ(theLoaded.mSavedGroup, theSaving.mSavedGroup);
+  // And it walks on as if never saved.
+  ASSERT_EQ(theSaving.mChecksums.size(), kMoveTurns);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kMoveTurns - kMoveSaveTurn);
+  for (uint32_t t = 0; t < kMoveTurns - kMoveSaveTurn; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kMoveSaveTurn + t]) << "turn " << kMoveSaveTurn + t;
+  }
+  EXPECT_EQ(theLoaded.mHolding, theSaving.mHolding);
+  ASSERT_EQ(theLoaded.mEnd.size(), theSaving.mEnd.size());
+  for (size_t i = 0; i < theLoaded.mEnd.size(); ++i) {
+    EXPECT_EQ(theLoaded.mEnd[i].x, theSaving.mEnd[i].x) << i;
+    EXPECT_EQ(theLoaded.mEnd[i].y, theSaving.mEnd[i].y) << i;
   }
 }
 
