@@ -131,11 +131,12 @@ def box(x, y, width, height):
 def ink(shot, *inBox):
     return sum(text(shot, *box(*inBox)))
 def white(shot, *inBox):
-    # The message is white over whatever the view shows, the pale sky too.
-    return sum(min(p) > 225 for p in pixels(shot, *box(*inBox)))
-# The message's line above the chat bar, left; the dialog's box above it,
-# right of the middle.
-MESSAGE = (218, 660, 200, 18)
+    # The message is pale over whatever the view shows: the small letters
+    # of the message lines are smoothed, so few points are pure white.
+    return sum(min(p) > 180 for p in pixels(shot, *box(*inBox)))
+# The message on the newest message line at the top left; the dialog's box
+# above the chat bar, right of the middle.
+MESSAGE = (6, 148, 300, 18)
 DIALOG = (373, 602, 430, 22)
 assert white(message, *MESSAGE) > 40, ("no message", white(message, *MESSAGE))
 assert white(dark, *MESSAGE) == 0, ("the message stayed", white(dark, *MESSAGE))
