@@ -3,6 +3,7 @@
 // the full state dump written when the server found the machines apart.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/es/ESDebugOut.h"
@@ -80,9 +81,12 @@ void KDPhysics::CheckTurnChecksum(const NEMPhysicsTick& inMarker) {
   if (mNetwork.mIsClient && mNetwork.mChecksumOff) return;
   if (!mNetwork.mIsServer && !mNetwork.mIsClient) return;
   const uint32_t theSum = GenerateChecksum(inMarker.mOutOfSync == 1, 1);
-  // Every machine logs the sum it reports, so that two machines' logs can
-  // be set side by side turn by turn.
-  ESDebugOut("KDPhysics: turn %u after tick %u checksum %u\n", mNetwork.mProcessedTurns, mScheduledTicks, theSum);
+  // With ORVANE_TURN_LOG set, every machine logs the sum it reports, so
+  // that two machines' logs can be set side by side turn by turn.
+  static const bool sTurnLog = std::getenv("ORVANE_TURN_LOG") != nullptr;
+  if (sTurnLog) {
+    ESDebugOut("KDPhysics: turn %u after tick %u checksum %u\n", mNetwork.mProcessedTurns, mScheduledTicks, theSum);
+  }
   if (inMarker.mOutOfSync == 0) {
     const KDPlayer* theLocal = gWorld.GetLocalPlayer();
     const uint8_t theSender = theLocal != nullptr ? theLocal->mCommID : kNEAddressAll;

@@ -48,6 +48,8 @@ sed -e "s|@CUES@|$cues|g" "$3" >"$work/join.script"
 # A port no other run holds.
 port=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
 export ORVANE_GAME_PORT="$port"
+# Both machines log their checksum at every turn, for the comparison below.
+export ORVANE_TURN_LOG=1
 effect() { printf 'KDScenarioManager: effect %s "%s" runs' "$1" "$2"; }
 # cue <log> <log text> <seconds> <name>: makes the cue file that long after
 # the log first shows the text.
