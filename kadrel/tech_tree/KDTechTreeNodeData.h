@@ -40,6 +40,7 @@ enum KDTechRecordFlag : uint32_t {
   kkdtfFreeWithEarlierEpoch = 5,
   kkdtfOnlyFromStartEpoch = 6,
   kkdtfAvailableAtOnce = 8,
+  kkdtfSpecialAction = 9,  ///< the game form's special-action key casts it
   kkdtfWithoutPrerequisites = 10,
 };
 

@@ -64,9 +64,6 @@ constexpr int32_t kGCRefuseSound = 1159;
 /// looked for on.
 constexpr uint32_t kGCFirstCommandButton = 78, kGCLastCommandButton = 86;
 constexpr uint32_t kGCFirstPanelButton = 110, kGCLastPanelButton = 151;
-/// The technology record's flag that the game form's research buttons read:
-/// the technology is a special action the player casts.
-constexpr uint32_t kGCSpecialActionFlag = 9;
 /// F6 and F7, whose key names the camera notices show.
 constexpr uint32_t kGCCameraViewKey = 64;
 constexpr uint32_t kGCPerspectiveKey = 65;
@@ -357,7 +354,7 @@ int32_t KDUIEMGSpecialActionCast::ProcessEvent(UIForm* inForm, uintptr_t) {
           continue;
         }
         const KDTechTreeNode* theRecord = theTree->GetDatabaseRecord(theButton->GetTechID());
-        if (theRecord == nullptr || theRecord->mData == nullptr || !theRecord->mData->HasFlag(kGCSpecialActionFlag)) continue;
+        if (theRecord == nullptr || theRecord->mData == nullptr || !theRecord->mData->HasFlag(kkdtfSpecialAction)) continue;
         theButton->FireTrigger(kkduiButtonTrigger, reinterpret_cast<uintptr_t>(theButton));
         thePlayer->mStatistics.AddToStat(kkduiHotKeyStatistic, 1);
         KDPlayInterfaceSound(kGCAcceptSound);
