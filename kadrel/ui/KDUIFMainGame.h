@@ -263,6 +263,11 @@ class KDUIFMainGame : public UIForm {
   void BindGameHotKeys();
   /// Removes the bindings of groups 1, 0 and 4.
   void RemoveGameHotKeys();
+  /// Binds "_Immediate Unload" (hot-key group 2) from the player's keys;
+  /// nothing during a cinematic. Group 2 is shared with the command panel,
+  /// which clears it at every rebuild: whatever clears the group calls this
+  /// again, so the key stays bound exactly once.
+  void BindImmediateUnloadKey();
   /// Which hot-key groups answer: 0 the game (0, 2, 4), 1 the cinematic's
   /// Escape (1, 2), 2 all; other modes leave groups 0, 1 and 4 as they are.
   void SetHotKeyGroupMode(int32_t inMode);
