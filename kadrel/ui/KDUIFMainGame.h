@@ -103,6 +103,8 @@ inline constexpr int32_t kkduiPointerModeCount = 29;
 inline constexpr uint32_t kkduiHelpLineControl = 471;
 /// The scenario objectives list.
 inline constexpr uint32_t kkduiObjectivesControl = 403;
+/// The game messages' lines, 383 to 389.
+inline constexpr uint32_t kkduiFirstMessageLine = 383, kkduiMessageLineCount = 7;
 /// The improvement button beside the portrait (made by the form).
 inline constexpr uint32_t kkduiUpgradeButtonControl = 472;
 /// The cancel-mode button: shown while a targeting mode waits.
@@ -138,6 +140,8 @@ class KDUIFMainGame : public UIForm {
   void Update() override;
   /// Prepares the form ahead of opening: media, spawn panel, skin.
   void PreOpenForm();
+  /// Gives every message line the smallest font among them (the form opens).
+  void UniteMessageLineFonts();
   void Open() override;
   void Activate() override;
   /// The form stops receiving input: the mode ends, the pointer is freed.
