@@ -407,9 +407,9 @@ TEST_F(KDCommandPanelTest, ImmediateUnloadStaysBoundOnceThroughRebindsAndPanelRe
   KDUserInterface* const theSavedInterface = gUserInterfaceThread;
   gUserInterfaceThread = &theInterface;
   constexpr uint32_t kKeyU = 22;
-  theInterface.GetHotKeyTable().SetEntry(mOwner->GetCivilizationNumber(), 1,
-                                         std::string(kkduiHotKeyPrefix) + "_Immediate Unload",
-                                         KDHotKeyCombination{0, 0, kKeyU});
+  theInterface.GetHotKeyTable().SetEntryDetails(mOwner->GetCivilizationNumber(), 1,
+                                                std::string(kkduiHotKeyPrefix) + "_Immediate Unload",
+                                                KDHotKeyCombination{0, 0, kKeyU}, 0, 1);
   const auto Bindings = [&] {
     uint32_t theCount = 0;
     for (uint32_t i = 0; i < mForm->GetHotKeyCount(); ++i) {
