@@ -96,6 +96,7 @@ class UIControl {
   uint32_t GetEntityGroup() const { return mEntityGroup; }
   /// The text's face and pixel height.
   void SetFont(const std::string& inFace, uint32_t inPixelHeight);
+  const std::string& GetFace() const { return mFace; }
   uint32_t GetPixelHeight() const { return mPixelHeight; }
   void SetColours(const UIColour& inText, const UIColour& inBack);
   const UIColour& GetBackColour() const { return mBackColour; }

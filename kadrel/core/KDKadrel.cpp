@@ -26,6 +26,7 @@
 #include "engine/tm/TMTimer.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/ts/TSScheduler.h"
+#include "engine/u/ULanguage.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/u/UShutdown.h"
 #include "engine/ui/UIFontTable.h"
@@ -204,7 +205,9 @@ int KDMain(const KDEntryOptions& inOptions) {
   gDBResource = OpenStringTable("Language2.dll");
   ESVerify(gDBResource);
 
-  std::setlocale(LC_ALL, KDGetString(10).ToUTF8().c_str());
+  const std::string theLanguage = KDGetString(10).ToUTF8();
+  USetProgramLanguage(theLanguage);
+  std::setlocale(LC_ALL, theLanguage.c_str());
   std::setlocale(LC_NUMERIC, "C");
   std::setlocale(LC_ALL, nullptr);
 

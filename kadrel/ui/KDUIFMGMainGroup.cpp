@@ -103,6 +103,7 @@ bool KDUIFMGMainGroup::IsCurrentObjectStale() const {
 void KDUIFMGMainGroup::AttachControls() {
   mStatusBox->AttachControls();
   mForm.RemoveHotKeyGroup(kkduiPanelHotKeyGroup);
+  mForm.BindImmediateUnloadKey();
   mHasObject = false;
 }
 
@@ -191,6 +192,8 @@ void KDUIFMGMainGroup::SetCurrentObject(KDUnit* inObject) {
 
 void KDUIFMGMainGroup::ClearCommandButtons() {
   mForm.RemoveHotKeyGroup(kkduiPanelHotKeyGroup);
+  // The screen's own key of the group stays.
+  mForm.BindImmediateUnloadKey();
   mListEntries.clear();
   auto theClear = [this](uint32_t inFirst, uint32_t inLast) {
     for (uint32_t theID = inFirst; theID <= inLast; ++theID) {

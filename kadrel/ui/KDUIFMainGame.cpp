@@ -268,8 +268,27 @@ void KDUIFMainGame::Open() {
   if (GetManager() != nullptr && GetManager()->GetRasterizer() != nullptr) GetManager()->GetRasterizer()->CentreMousePointer();
   BindGameHotKeys();
   RefreshPlayerEventButtons();
+  UniteMessageLineFonts();
   RefreshObjectivesList();
   if (gWorld.mCinematic != 0) EnterCinematicDisplay();
+}
+
+void KDUIFMainGame::UniteMessageLineFonts() {
+  // The seven lines scroll into one another: one font for all, the smallest
+  // the layout gives any of them, so that no line's text outgrows its place.
+  const UIControl* theSmallest = nullptr;
+  for (uint32_t i = 0; i < kkduiMessageLineCount; ++i) {
+    const UIControl* theLine = GetControlByID(kkduiFirstMessageLine + i);
+    if (theLine != nullptr && (theSmallest == nullptr || theLine->GetPixelHeight() < theSmallest->GetPixelHeight())) {
+      theSmallest = theLine;
+    }
+  }
+  if (theSmallest == nullptr) return;
+  const std::string theFace = theSmallest->GetFace();
+  const uint32_t theHeight = theSmallest->GetPixelHeight();
+  for (uint32_t i = 0; i < kkduiMessageLineCount; ++i) {
+    if (UIControl* theLine = GetControlByID(kkduiFirstMessageLine + i)) theLine->SetFont(theFace, theHeight);
+  }
 }
 
 void KDUIFMainGame::Activate() {

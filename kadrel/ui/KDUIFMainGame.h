@@ -103,6 +103,8 @@ inline constexpr int32_t kkduiPointerModeCount = 29;
 inline constexpr uint32_t kkduiHelpLineControl = 471;
 /// The scenario objectives list.
 inline constexpr uint32_t kkduiObjectivesControl = 403;
+/// The game messages' lines, 383 to 389.
+inline constexpr uint32_t kkduiFirstMessageLine = 383, kkduiMessageLineCount = 7;
 /// The improvement button beside the portrait (made by the form).
 inline constexpr uint32_t kkduiUpgradeButtonControl = 472;
 /// The cancel-mode button: shown while a targeting mode waits.
@@ -138,6 +140,8 @@ class KDUIFMainGame : public UIForm {
   void Update() override;
   /// Prepares the form ahead of opening: media, spawn panel, skin.
   void PreOpenForm();
+  /// Gives every message line the smallest font among them (the form opens).
+  void UniteMessageLineFonts();
   void Open() override;
   void Activate() override;
   /// The form stops receiving input: the mode ends, the pointer is freed.
@@ -263,6 +267,11 @@ class KDUIFMainGame : public UIForm {
   void BindGameHotKeys();
   /// Removes the bindings of groups 1, 0 and 4.
   void RemoveGameHotKeys();
+  /// Binds "_Immediate Unload" (hot-key group 2) from the player's keys;
+  /// nothing during a cinematic. Group 2 is shared with the command panel,
+  /// which clears it at every rebuild: whatever clears the group calls this
+  /// again, so the key stays bound exactly once.
+  void BindImmediateUnloadKey();
   /// Which hot-key groups answer: 0 the game (0, 2, 4), 1 the cinematic's
   /// Escape (1, 2), 2 all; other modes leave groups 0, 1 and 4 as they are.
   void SetHotKeyGroupMode(int32_t inMode);

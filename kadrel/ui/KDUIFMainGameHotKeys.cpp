@@ -8,6 +8,7 @@
 #include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIEHotKeyEvents.h"
 #include "kadrel/ui/KDUIEQuickSaveLoad.h"
+#include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -96,6 +97,12 @@ constexpr std::array<const char*, 4> kHKAircraftKeys{"_Bomber Select", "_Atomic 
                                                      "_Paratrooper Select"};
 constexpr std::array<const char*, 4> kHKAircraftAllKeys{"_Bomber All Select", "_Atomic Bomber All Select",
                                                         "_Fighter All Select", "_Paratrooper All Select"};
+
+/// The local player's page of the hot-key table: its civilization.
+int32_t HKLocalPage() {
+  const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  return thePlayer != nullptr ? thePlayer->GetCivilizationNumber() : 0;
+}
 }  // namespace
 
 void KDUIFMainGame::SetHotKeyGroupMode(int32_t inMode) {
@@ -127,6 +134,10 @@ void KDUIFMainGame::RemoveGameHotKeys() {
 
 void KDUIFMainGame::BindGameHotKeys() {
   RemoveGameHotKeys();
+  // Group 2 goes too, so that a rebind never doubles "_Immediate Unload";
+  // the panel binds its own keys again at its next update.
+  RemoveHotKeyGroup(kkduiPanelHotKeyGroup);
+  RequestPanelRefresh();
   if (gWorld.mCinematic != 0) {
     // A cinematic answers only Escape (its second binding serves mode 1).
     HKBindPress(*this, kHKEscape, kHKNone, kHKNone, HKCommand(KDUIEGameCommand::kCancelUpdateState));
@@ -195,15 +206,15 @@ void KDUIFMainGame::BindGameHotKeys() {
 
 void KDUIFMainGame::BindNamedGameHotKeys() {
   if (gUserInterfaceThread == nullptr) return;
-  const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
-  const int32_t thePage = thePlayer != nullptr ? thePlayer->GetCivilizationNumber() : 0;
+  const int32_t thePage = HKLocalPage();
   const KDHotKeyTable& theTable = gUserInterfaceThread->GetHotKeyTable();
   const auto BindNamed = [&](const char* inName, int32_t inCategory, uint32_t inGroup, UIEvent* inEvent) {
     theTable.AddHotKeyToForm(thePage, inCategory, std::string(kkduiHotKeyPrefix) + inName, this,
                              {inEvent, nullptr, nullptr, nullptr}, inGroup);
   };
-  BindNamed("_Immediate Unload", 1, 2, HKCommand(KDUIEGameCommand::kImmediateUnload));
+  BindImmediateUnloadKey();
   BindNamed("_Next Player Event", 0, 0, new KDUIEHKPlayerEvent());
+  BindNamed("_Special Action Cast", 0, 0, new KDUIEMGSpecialActionCast());
   BindNamed("_Swap Selected Key", 0, 0, HKCommand(KDUIEGameCommand::kSwapSelectedGroup));
   for (const char* theName : {"_Idle Military Select", "_Idle Military Add Select"}) {
     BindNamed(theName, 0, 0, new KDUIEHKUnitSelection(0, kkduiSelectByUnitSet, false, true, false));
@@ -228,5 +239,11 @@ void KDUIFMainGame::BindNamedGameHotKeys() {
   BindNamed("_Alliances & Tribute screen", 0, 0, HKCommand(KDUIEGameCommand::kDisplayDiplomacy));
   BindNamed("_Toggle Objectives", 0, 0, new KDUIEMGToggleObjectives());
   BindNamed("_Building Rotate", 0, 0, HKCommand(KDUIEGameCommand::kToggleGhostUnitRotations));
-  BindNamed("_Special Action Cast", 0, 0, new KDUIEMGSpecialActionCast());
+}
+
+void KDUIFMainGame::BindImmediateUnloadKey() {
+  if (gUserInterfaceThread == nullptr || gWorld.mCinematic != 0) return;
+  gUserInterfaceThread->GetHotKeyTable().AddHotKeyToForm(
+      HKLocalPage(), 1, std::string(kkduiHotKeyPrefix) + "_Immediate Unload", this,
+      {HKCommand(KDUIEGameCommand::kImmediateUnload), nullptr, nullptr, nullptr}, kkduiPanelHotKeyGroup);
 }

@@ -22,7 +22,7 @@
 #include "kadrel/world/KDWorld.h"
 
 namespace {
-constexpr uint32_t kMSFirstMessageLine = 383;
+constexpr uint32_t kMSFirstMessageLine = kkduiFirstMessageLine;
 constexpr uint32_t kMSNewestMessageLine = 389;
 constexpr uint32_t kMSTimedLabel = 401;
 constexpr uint32_t kMSHistoryLabel = 402;

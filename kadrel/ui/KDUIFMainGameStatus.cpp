@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/tm/TMTime.h"
+#include "engine/u/ULanguage.h"
 #include "engine/u/UWideString.h"
 #include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIControl.h"
@@ -44,8 +45,8 @@ constexpr uint32_t kSTFirstLag = 245;
 constexpr uint32_t kSTLastLag = 252;
 constexpr uint32_t kSTFirstEventButton = 318;
 constexpr uint32_t kSTEventButtons = 30;
-constexpr uint32_t kSTFirstMessageLine = 383;
-constexpr uint32_t kSTMessageLines = 7;
+constexpr uint32_t kSTFirstMessageLine = kkduiFirstMessageLine;
+constexpr uint32_t kSTMessageLines = kkduiMessageLineCount;
 constexpr uint32_t kSTTimedMessageLabel = 401;
 constexpr uint32_t kSTObjectives = kkduiObjectivesControl;
 constexpr uint32_t kSTFirstResultPicture = 428;
@@ -283,7 +284,9 @@ void KDUIFMainGame::ShowGameResultNotice(bool inVictory) const {
     const_cast<KDUIFMainGame*>(this)->StopScreenTexts(true);
   }
   if (theNow < mPausedNoticeDeadline) {
-    const uint32_t thePicture = kSTFirstResultPicture + (inVictory ? 0 : 1);
+    // 428/429 for the first language group, 430/431 for the others.
+    const bool theFirstGroup = UGetOSIsUsingLanguage(nullptr, kuLanguageGroupFirst);
+    const uint32_t thePicture = kSTFirstResultPicture + (theFirstGroup ? 0 : 2) + (inVictory ? 0 : 1);
     STShow(GetControlByID(thePicture), true);
     STShow(GetControlByID(kSTNotice), false);
   } else {

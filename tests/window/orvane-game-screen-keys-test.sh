@@ -1,33 +1,44 @@
 #!/usr/bin/env bash
 # The game screen's keys as a person presses them, through the window
-# system and SDL, in a single-player random-map game under a virtual X
-# server: the town-centre key selects and centres, Ctrl+1 saves that
+# system and SDL, under a virtual X server, in the sample scenario "Vale"
+# (a town centre and a citizen on a 64 x 64 map) started from the scenario
+# list: the town-centre key selects and centres, Ctrl+1 saves that
 # selection, a click on open ground clears it and 1 twice recalls the group
-# and centres the camera on it;
-# keypad plus raises the speed; the flare key enters pointer mode 18 and
-# Escape leaves it; the left and the right Shift key each enter and leave
-# Shift mode; F6 turns the camera with its notice; Pause holds the game.
+# and centres the camera on it; keypad plus raises the speed; the flare
+# key enters pointer mode 18 and Escape leaves it; the left and the right
+# Shift key each enter and leave Shift mode; F6 turns the camera with its
+# notice; Pause holds the game.
 # The message log (ORVANE_MESSAGE_LOG) must show the orders in that order,
-# the interface log the centring and mode 18 entered and left, and the
-# shot the paused notice, the resource and population labels and the F6
-# notice in the message column; a second shot after Pause again and the
-# notice's 10 s shows neither notice.
+# the interface log the map's size, the centring and mode 18 entered and
+# left, and the shot the paused notice, the resource and population labels
+# and the F6 notice in the message column; a second shot after Pause again
+# and the notice's 10 s shows neither notice.
 # Usage: orvane-game-screen-keys-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$1"
-script="$2"
+template="$2"
 log=orvane-game-screen-keys-test.log
 cue=orvane-game-screen-keys.cue
 config=$(mktemp -d)
+script=$(mktemp)
 pid=""
+watcher=""
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null || true
-  rm -rf "$config"; rm -f "$cue" KD[0-9][0-9][0-9].bmp
+  [ -n "$watcher" ] && kill "$watcher" 2>/dev/null || true
+  rm -rf "$config"; rm -f "$cue" keys-cue-brief KD[0-9][0-9][0-9].bmp "$script"
 }
 cleanup
 trap cleanup EXIT
 fail() { echo "$1"; cat "$log"; exit 1; }
+[ -f data/Scenarios/Vale.scn ] || { echo "the sample scenario Vale was not compiled"; exit 1; }
+# The list shows the compiled scenarios sorted by name, a line every 18
+# window pixels from y 86; other samples may come before "Vale".
+row=$(ls data/Scenarios/*.scn | sed 's|.*/||; s|\.scn$||' | LC_ALL=C sort | grep -n -x -F Vale | cut -d: -f1)
+[ -n "$row" ] || { echo "no Vale line in the scenario list"; exit 1; }
+sed "s/VALE_ROW/$((86 + 18 * (row - 1)))/" "$template" >"$script"
+rm -f "$log"
 # A settings folder of the test's own, whose stored display settings skip
 # the hardware check: the plainest settings it picks for a software
 # renderer lock the camera's view, and a locked view turns without notice.
@@ -38,20 +49,28 @@ printf '%s\n' 'orvane-registry	1' 'key	Software' 'key	Software\\Corvanta' 'key	S
   'dword	Graphics Quality	50' 'dword	Model Detail	0' >"$config/orvane/registry.txt"
 export ORVANE_MESSAGE_LOG=1
 
+# The scenario's information screen opens over the game: the script's Back
+# waits for this cue.
+(until grep -q -F "KDShowScenarioInformation: the scenario's information opens over its game" "$log" 2>/dev/null; do
+   sleep 0.05; done; sleep 0.5; : >keys-cue-brief) &
+watcher=$!
 ./orvane -inputscript "$script" >"$log" 2>&1 &
 pid=$!
+# The script's own shot, taken once Back has closed the information screen.
 for _ in $(seq 1 900); do
-  grep -q "KDUserInterface: the game begins" "$log" && break
-  kill -0 "$pid" 2>/dev/null || fail "orvane ended before the game began"
+  [ -f KD000.bmp ] && [ "$(stat -c %s KD000.bmp)" -gt 54 ] && break
+  kill -0 "$pid" 2>/dev/null || fail "orvane ended before the game showed"
   sleep 0.2
 done
+[ -f KD000.bmp ] || fail "the game did not show"
 grep -q "KDUserInterface: the game begins" "$log" || fail "the game did not begin"
-sleep 3
+grep -q 'KDMStartLoading: the scenario "Vale.scn" loads on this machine' "$log" || fail "Vale was not started"
+sleep 1
 window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1 || true)
 [ -n "$window" ] || fail "no window"
 xdotool windowfocus --sync "$window" || true
 press() { xdotool key --delay 80 "$@"; sleep 0.8; }
-shots=0
+shots=1
 shoot() {
   xdotool key Print
   local shot
@@ -104,11 +123,11 @@ grep -Eq "KDMSavedGroupSelect: group [0-9]+, the camera centres on unit" "$log" 
 entered=$(grep -n "KDUIFMainGame: pointer mode 18 (was 0)" "$log" | head -1 | cut -d: -f1)
 left=$(grep -n "KDUIFMainGame: pointer mode 0 (was 18)" "$log" | head -1 | cut -d: -f1)
 [ -n "$entered" ] && [ -n "$left" ] && [ "$left" -gt "$entered" ] || fail "mode 18 was not entered and then left"
-grep -m1 "its map is" "$log" || true
+grep -q "KDUserInterface: its map is 64 x 64 tiles" "$log" || fail "the game's map is not the 64 x 64 of Vale"
 
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the status and the notices"
 from screenshots import load, pixels
-held, running = load("KD000.bmp"), load("KD001.bmp")
+held, running = load("KD001.bmp"), load("KD002.bmp")
 s = held[0] / 800.0
 def box(x, y, w, h):
     return int(x * s), int(y * s), int(w * s), int(h * s)

@@ -71,15 +71,6 @@ struct FZSetting {
   }
 };
 
-/// The lines of a listing outside hot-key group 2.
-std::vector<std::string> FZOwnGroups(const std::vector<std::string>& inListing) {
-  std::vector<std::string> theLines;
-  for (const std::string& theLine : inListing) {
-    if (!theLine.ends_with(" group 2")) theLines.push_back(theLine);
-  }
-  return theLines;
-}
-
 bool FZIsModifier(uint32_t inKey) {
   return inKey == kuiNoKey || inKey == kgeKeyControl || inKey == kgeKeyShift || inKey == kgeKeyAlt;
 }
@@ -131,10 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
       std::abort();
     }
   }
-  // A rebind (the player changed keys, or the civilization) lists the same
-  // in the screen's own groups; group 2 is shared with the command panel,
-  // which clears it whenever it rebuilds.
+  // A rebind (the player changed keys, or the civilization) lists the same,
+  // group 2's "_Immediate Unload" included: never twice.
   theForm.BindGameHotKeys();
-  if (FZOwnGroups(theForm.GetHotKeyListing()) != FZOwnGroups(theFirst)) std::abort();
+  if (theForm.GetHotKeyListing() != theFirst) std::abort();
   return 0;
 }

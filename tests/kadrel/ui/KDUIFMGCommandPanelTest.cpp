@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +41,8 @@
 #include "kadrel/ui/KDUIFMGStatusBox.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
+#include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -394,6 +397,52 @@ TEST_F(KDCommandPanelTest, AHotKeyFiresItsButtonOnceAndCountsOneUse) {
   theDisabled.ProcessEvent(mForm.get(), 0);
   EXPECT_EQ(theCounter->mRuns, 1u);
   theCounter->Dereference();
+}
+
+/// "_Immediate Unload" shares hot-key group 2 with the panel's buttons: the
+/// panel clears that group at every rebuild and the screen rebinds its keys
+/// when the player changes them. Through both the key answers, and once.
+TEST_F(KDCommandPanelTest, ImmediateUnloadStaysBoundOnceThroughRebindsAndPanelRebuilds) {
+  KDUserInterface theInterface;
+  KDUserInterface* const theSavedInterface = gUserInterfaceThread;
+  gUserInterfaceThread = &theInterface;
+  constexpr uint32_t kKeyU = 22;
+  theInterface.GetHotKeyTable().SetEntryDetails(mOwner->GetCivilizationNumber(), 1,
+                                                std::string(kkduiHotKeyPrefix) + "_Immediate Unload",
+                                                KDHotKeyCombination{0, 0, kKeyU}, 0, 1);
+  const auto Bindings = [&] {
+    uint32_t theCount = 0;
+    for (uint32_t i = 0; i < mForm->GetHotKeyCount(); ++i) {
+      const UIHotKey& theHotKey = mForm->GetHotKeyAt(i);
+      if (theHotKey.GetKey() == kKeyU && theHotKey.GetGroup() == kkduiPanelHotKeyGroup) ++theCount;
+    }
+    return theCount;
+  };
+  struct Step {
+    const char* mName;
+    std::function<void()> mRun;
+  };
+  const std::vector<Step> theSteps{
+      {"opening", [&] { mForm->BindGameHotKeys(); }},
+      {"rebinding", [&] { mForm->BindGameHotKeys(); }},
+      {"a first object", [&] { SelectOnly({UnitOffering(911, 5, {})}); Frame(); }},
+      {"another object", [&] { SelectOnly({UnitOffering(912, 5, {})}); Frame(); }},
+      {"no object", [&] { SelectOnly({}); mForm->RequestPanelRefresh(); Frame(); }},
+      {"rebinding again", [&] { mForm->BindGameHotKeys(); Frame(); }},
+  };
+  for (const Step& theStep : theSteps) {
+    theStep.mRun();
+    EXPECT_EQ(Bindings(), 1u) << theStep.mName;
+  }
+  EXPECT_TRUE(mForm->KeyPressed(kKeyU, 0));
+  EXPECT_EQ(SentOf<KDMImmediateCargoUnload>().size(), 1u);
+  // A cinematic answers Escape only, and the panel's rebuild keeps it so.
+  gWorld.mCinematic = 1;
+  mForm->BindGameHotKeys();
+  Frame();
+  EXPECT_EQ(Bindings(), 0u);
+  gWorld.mCinematic = 0;
+  gUserInterfaceThread = theSavedInterface;
 }
 
 TEST_F(KDCommandPanelTest, GuardEntersItsModeAndSendsNothingTheOthersSendAndClose) {

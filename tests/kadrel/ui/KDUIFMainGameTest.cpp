@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -173,6 +174,31 @@ TEST_F(KDUIFMainGameTest, TexturesLoadAgainOnlyWhenTheFormIsNotPrepared) {
   mForm->Open();
   EXPECT_EQ(mForm->GetResourceTextureLoads(), 2u);
   EXPECT_TRUE(mForm->GetResourceTexturesLoaded());
+}
+
+TEST_F(KDUIFMainGameTest, OpeningGivesTheMessageLinesTheSmallestFontAmongThem) {
+  // Heights as a layout might give them: the smallest is neither first nor last.
+  const std::array<uint32_t, 7> theHeights{14, 16, 12, 11, 12, 18, 14};
+  std::vector<UITextLabel*> theLines;
+  for (uint32_t i = 0; i < theHeights.size(); ++i) {
+    UIControlRecord theRecord;
+    theRecord.mID = kkduiFirstMessageLine + i;
+    theRecord.mFace = i == 3 ? "DejaVu Sans Condensed" : "DejaVu Sans";
+    theRecord.mPixelHeight = theHeights[i];
+    theLines.push_back(new UITextLabel(mForm.get(), theRecord, {10, 30.0f + 16.0f * static_cast<float>(i), 400, 16}));
+    mForm->AddControl(theLines.back());
+  }
+  UIControlRecord theOther;
+  theOther.mID = kkduiFirstMessageLine + 7;  // not a message line
+  theOther.mPixelHeight = 9;
+  auto* theNeighbour = new UITextLabel(mForm.get(), theOther, {10, 10, 400, 16});
+  mForm->AddControl(theNeighbour);
+  mForm->Open();
+  for (const UITextLabel* theLine : theLines) {
+    EXPECT_EQ(theLine->GetPixelHeight(), 11u) << theLine->GetID();
+    EXPECT_EQ(theLine->GetFace(), "DejaVu Sans Condensed") << theLine->GetID();
+  }
+  EXPECT_EQ(theNeighbour->GetPixelHeight(), 9u);
 }
 
 TEST_F(KDUIFMainGameTest, TheSkinIsAppliedOnlyWhileTheFormShows) {

@@ -15,6 +15,7 @@
 
 #include "engine/fs/FSPath.h"
 #include "engine/se/SESoundManager.h"
+#include "engine/u/ULanguage.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIBlinkingButton.h"
 #include "engine/ui/UIControl.h"
@@ -272,6 +273,40 @@ TEST_F(KDUIGameScreenStatus, TheFirstResultShowsThePictureNotTheText) {
   mForm->ShowGameResultNotice(true);
   EXPECT_TRUE(mForm->GetControlByID(428)->IsShown());
 }
+
+struct ResultPictureCase {
+  const char* mName;
+  const char* mLanguage;
+  bool mVictory;
+  uint32_t mPicture;
+};
+
+class KDUIGameScreenResultPicture : public KDUIGameScreenStatus, public ::testing::WithParamInterface<ResultPictureCase> {
+ protected:
+  void TearDown() override {
+    USetProgramLanguage(mSavedLanguage);
+    KDUIGameScreenStatus::TearDown();
+  }
+  std::string mSavedLanguage = UGetProgramLanguage();
+};
+
+TEST_P(KDUIGameScreenResultPicture, ThePictureOfTheProgramsLanguageGroup) {
+  const ResultPictureCase& theCase = GetParam();
+  USetProgramLanguage(theCase.mLanguage);
+  Add<UITextLabel>(13, {250, 150, 300, 20});
+  for (uint32_t theID = 428; theID <= 431; ++theID) Add<UITextLabel>(theID, {300, 200, 200, 40})->SetDisplayMode(0);
+  mForm->ShowGameResultNotice(theCase.mVictory);
+  for (uint32_t theID = 428; theID <= 431; ++theID) {
+    EXPECT_EQ(mForm->GetControlByID(theID)->IsShown(), theID == theCase.mPicture) << theID;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, KDUIGameScreenResultPicture,
+                         ::testing::Values(ResultPictureCase{"EnglishVictory", "en-GB", true, 428},
+                                           ResultPictureCase{"EnglishDefeat", "en-GB", false, 429},
+                                           ResultPictureCase{"JapaneseVictory", "ja", true, 430},
+                                           ResultPictureCase{"ArabicDefeat", "ar-EG", false, 431}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDUIGameScreenStatus, MoreThanThirtyEventsShowThirtyButtons) {
   for (uint32_t i = 0; i < 30; ++i) Add<UIButton>(318 + i, {770, 180.0f + 9.0f * static_cast<float>(i), 26, 8})->SetDisplayMode(0);
