@@ -4,6 +4,8 @@
 
 #include "kadrel/editor/KDSEACreateBlankMap.h"
 #include "kadrel/editor/KDSEMapTestSupport.h"
+#include "kadrel/editor/KDSENewMapSteps.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 
 namespace {
@@ -213,6 +215,52 @@ TEST_F(KDSEACreateBlankMapTest, DrawingThatNeverStopsLeavesTheWorldAlone) {
   mGraphics.mStops = true;
   CreateMap();
   EXPECT_EQ(Map()->GetWidth(), 40);
+}
+
+TEST_F(KDSEACreateBlankMapTest, TheViewLooksAtTheMiddleOfAMapWiderThanHigh) {
+  struct Case {
+    const char* mWidth;
+    const char* mHeight;
+    float mX, mY;
+  };
+  OpenEditor();
+  for (const Case& theCase : {Case{"64", "32", 32.0f, 16.0f}, Case{"30", "90", 15.0f, 45.0f},
+                              Case{"40", "40", 20.0f, 20.0f}}) {
+    Type(*Tab().GetWidthBox(), theCase.mWidth);
+    Type(*Tab().GetHeightBox(), theCase.mHeight);
+    CreateMap();
+    ASSERT_NE(Map(), nullptr);
+    // A map wider than high fills only the first rows of its square grid.
+    // The camera keeps its own small offset from the point it was given.
+    const GE3DPoint& theLook = gCameraControl.GetLookAt();
+    EXPECT_NEAR(theLook.x, theCase.mX, 0.5f) << theCase.mWidth << " x " << theCase.mHeight;
+    EXPECT_NEAR(theLook.y, theCase.mY, 0.5f) << theCase.mWidth << " x " << theCase.mHeight;
+    EXPECT_NE(Map()->GetTile(static_cast<int32_t>(theLook.x), static_cast<int32_t>(theLook.y)), nullptr);
+  }
+}
+
+TEST_F(KDSEACreateBlankMapTest, TheNewMapsLineTellsItsGroundAndTellsMapsApart) {
+  // Image row 0 is sea (4 deep), row 1 land (20 high): the vertex rows 0..9
+  // of a 20 x 20 map take row 0, so 10 rows of its 19 x 19 tiles are sea.
+  WriteElevation("South", "2 2", {-100, -100, 100, 100});
+  WriteElevation("North", "2 2", {100, 100, -100, -100});
+  OpenEditor();
+  const auto Make = [&](const std::string& inName) {
+    ChooseElevation(inName);
+    Type(*Tab().GetWidthBox(), "20");
+    TypeValues(*this, Tab(), {"100", "4", "20", "100"});
+    CreateMap();
+    return Map() != nullptr ? KDSEDescribeNewMap(*Map()) : std::string();
+  };
+  const std::string theSouth = Make("South");
+  const std::string thePrefix = "a new map 20 x 20, ground -4.00 to 20.00, 190 tiles under water, checksum ";
+  ASSERT_EQ(theSouth.substr(0, thePrefix.size()), thePrefix) << theSouth;
+  EXPECT_EQ(theSouth.size(), thePrefix.size() + 8);
+  EXPECT_EQ(Make("South"), theSouth);
+  // The same ground the other way round: only the checksum differs.
+  const std::string theNorth = Make("North");
+  EXPECT_EQ(theNorth.substr(0, thePrefix.size()), thePrefix) << theNorth;
+  EXPECT_NE(theNorth, theSouth);
 }
 
 }  // namespace
