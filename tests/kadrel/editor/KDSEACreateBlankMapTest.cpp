@@ -231,10 +231,12 @@ TEST_F(KDSEACreateBlankMapTest, TheViewLooksAtTheMiddleOfAMapWiderThanHigh) {
     CreateMap();
     ASSERT_NE(Map(), nullptr);
     // A map wider than high fills only the first rows of its square grid.
-    // The camera keeps its own small offset from the point it was given.
+    // The camera keeps an offset of its own (a tile or two, by its angle)
+    // from the point it was given; the grid's middle lies 16 tiles or more
+    // off the map's in the first two cases.
     const GE3DPoint& theLook = gCameraControl.GetLookAt();
-    EXPECT_NEAR(theLook.x, theCase.mX, 0.5f) << theCase.mWidth << " x " << theCase.mHeight;
-    EXPECT_NEAR(theLook.y, theCase.mY, 0.5f) << theCase.mWidth << " x " << theCase.mHeight;
+    EXPECT_NEAR(theLook.x, theCase.mX, 2.5f) << theCase.mWidth << " x " << theCase.mHeight;
+    EXPECT_NEAR(theLook.y, theCase.mY, 2.5f) << theCase.mWidth << " x " << theCase.mHeight;
     EXPECT_NE(Map()->GetTile(static_cast<int32_t>(theLook.x), static_cast<int32_t>(theLook.y)), nullptr);
   }
 }
@@ -253,13 +255,15 @@ TEST_F(KDSEACreateBlankMapTest, TheNewMapsLineTellsItsGroundAndTellsMapsApart) {
     return Map() != nullptr ? KDSEDescribeNewMap(*Map()) : std::string();
   };
   const std::string theSouth = Make("South");
-  const std::string thePrefix = "a new map 20 x 20, ground -4.00 to 20.00, 190 tiles under water, checksum ";
-  ASSERT_EQ(theSouth.substr(0, thePrefix.size()), thePrefix) << theSouth;
-  EXPECT_EQ(theSouth.size(), thePrefix.size() + 8);
+  ASSERT_GT(theSouth.size(), 8u);
+  const std::string thePrefix = "a new map 20 x 20, ground -4.00 to 20.00, ";
+  EXPECT_EQ(theSouth.substr(0, theSouth.size() - 8), thePrefix + "190 tiles under water, checksum ");
   EXPECT_EQ(Make("South"), theSouth);
-  // The same ground the other way round: only the checksum differs.
+  // Turned round, the sea covers vertex rows 10..19: the last vertex row
+  // closes tile row 18, so 9 rows of tiles, and the checksum differs.
   const std::string theNorth = Make("North");
-  EXPECT_EQ(theNorth.substr(0, thePrefix.size()), thePrefix) << theNorth;
+  ASSERT_GT(theNorth.size(), 8u);
+  EXPECT_EQ(theNorth.substr(0, theNorth.size() - 8), thePrefix + "171 tiles under water, checksum ");
   EXPECT_NE(theNorth, theSouth);
 }
 
