@@ -358,6 +358,7 @@ UIListBoxBase::UIListBoxBase(UIForm* inForm, const UIControlRecord& inRecord, co
 void UIListBoxBase::DeleteAllEntries() {
   mLines.clear();
   mSelection = -1;
+  mTopLine = 0;
   Invalidate();
 }
 
@@ -368,7 +369,12 @@ void UIListBoxBase::AppendLine(const std::string& inLine) {
 
 void UIListBoxBase::SetCurrentSelection(int32_t inIndex) {
   mSelection = inIndex >= 0 && static_cast<size_t>(inIndex) < mLines.size() ? inIndex : -1;
+  SelectionChanged();
   Invalidate();
+}
+
+int32_t UIListBoxBase::LineAt(const UIPoint& inPoint) const {
+  return static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight()) + static_cast<int32_t>(mTopLine);
 }
 
 int32_t UIListBoxBase::GetCurrentSelection(int32_t& outIndex) const {
@@ -380,21 +386,29 @@ int32_t UIListBoxBase::GetCurrentSelection(int32_t& outIndex) const {
 bool UIListBoxBase::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
   if (inButton == 1 && inInside) {
     // A right click names the line under the pointer without selecting it.
-    const auto theLine = static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight());
+    const int32_t theLine = LineAt(inPoint);
     FireTrigger(kuitrRightReleased, static_cast<uintptr_t>(theLine));
     return true;
   }
   if (inButton != 0 || !inInside) return false;
-  const auto theLine = static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight());
-  SetCurrentSelection(theLine);
+  SetCurrentSelection(LineAt(inPoint));
   FireTrigger(kuitrChanged, static_cast<uintptr_t>(mSelection));
   return true;
 }
 
+bool UIListBox::GetBelowShownLines(const UIPoint& inPoint) const {
+  return mScrollsAtEdges && (inPoint.mY - mRectangle.mTop) >= static_cast<float>(GetShownLineCount()) * LineHeight();
+}
+
+bool UIListBox::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
+  if (inInside && inButton <= 1 && GetBelowShownLines(inPoint)) return true;
+  return UIListBoxBase::MouseUp(inPoint, inButton, inInside);
+}
+
 bool UIListBox::DoubleClick(const UIPoint& inPoint, uint32_t inButton) {
   if (inButton != 0) return false;
-  const auto theLine = static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight());
-  SetCurrentSelection(theLine);
+  if (GetBelowShownLines(inPoint)) return true;
+  SetCurrentSelection(LineAt(inPoint));
   FireTrigger(kuitrDoubleClicked, static_cast<uintptr_t>(mSelection));
   return true;
 }
@@ -420,10 +434,45 @@ void UIComboBox::CopyData(UIDrawList& outItems) const {
   if (mSelection >= 0) AppendText(outItems, mLines[static_cast<size_t>(mSelection)], mRectangle);
 }
 
+void UIListBox::SetScrollsAtEdges(bool inScrolls) {
+  mScrollsAtEdges = inScrolls;
+  if (!inScrolls) mTopLine = 0;
+  SelectionChanged();
+  Invalidate();
+}
+
+uint32_t UIListBox::GetShownLineCount() const {
+  const float theCount = mRectangle.mHeight / LineHeight();
+  return theCount > 0.0f ? static_cast<uint32_t>(theCount) : 0u;
+}
+
+void UIListBox::SelectionChanged() {
+  if (!mScrollsAtEdges) return;
+  const auto theCount = static_cast<uint32_t>(mLines.size());
+  const uint32_t theShown = GetShownLineCount();
+  if (theShown == 0 || theCount <= theShown) {
+    mTopLine = 0;
+    return;
+  }
+  const uint32_t theLastTop = theCount - theShown;
+  if (mSelection >= 0) {
+    const auto theSelection = static_cast<uint32_t>(mSelection);
+    // The selection in view, with a line beyond it where there is one; a
+    // box of one line can only show the selection itself.
+    const uint32_t theMargin = theShown > 2 ? 1u : 0u;
+    if (theSelection < mTopLine + theMargin) {
+      mTopLine = theSelection > theMargin ? theSelection - theMargin : 0u;
+    } else if (theSelection + theMargin >= mTopLine + theShown) {
+      mTopLine = theSelection + theMargin + 1 - theShown;
+    }
+  }
+  mTopLine = std::min(mTopLine, theLastTop);
+}
+
 void UIListBox::CopyData(UIDrawList& outItems) const {
   AppendBack(outItems);
   float theTop = mRectangle.mTop;
-  for (size_t i = 0; i < mLines.size() && theTop + LineHeight() <= mRectangle.mTop + mRectangle.mHeight; ++i) {
+  for (size_t i = mTopLine; i < mLines.size() && theTop + LineHeight() <= mRectangle.mTop + mRectangle.mHeight; ++i) {
     const UIRectangle theLine{mRectangle.mLeft, theTop, mRectangle.mWidth, LineHeight()};
     if (static_cast<int32_t>(i) == mSelection) {
       UIDrawItem theMark;

@@ -298,11 +298,18 @@ class UIListBoxBase : public UIControl {
   /// with the line under the pointer.
   bool MouseDown(const UIPoint&, uint32_t inButton) override { return inButton == 1; }
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+  /// The first line shown at the top (0 unless the list scrolls).
+  uint32_t GetTopLine() const { return mTopLine; }
 
  protected:
   float LineHeight() const { return static_cast<float>(mPixelHeight) + 4.0f; }
+  /// The line under a point of the list (past the end when none is).
+  int32_t LineAt(const UIPoint& inPoint) const;
+  /// Called after every change of the selection.
+  virtual void SelectionChanged() {}
   std::vector<std::string> mLines;
   int32_t mSelection = -1;
+  uint32_t mTopLine = 0;
 };
 
 class UIComboBox : public UIListBoxBase {
@@ -318,11 +325,25 @@ class UIListBox : public UIListBoxBase {
   /// A double click selects the line under the pointer and fires
   /// kuitrDoubleClicked with it.
   bool DoubleClick(const UIPoint& inPoint, uint32_t inButton) override;
+  bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   void CopyData(UIDrawList& outItems) const override;
+  /// A list longer than its box scrolls by a line when its first or last
+  /// shown line is selected, so the lines beyond come into view without a
+  /// scroll bar; a selection out of view is brought into it.
+  void SetScrollsAtEdges(bool inScrolls);
+  /// How many whole lines the box shows.
+  uint32_t GetShownLineCount() const;
 
  protected:
   /// Pixels between the list's left edge and its lines' text.
   virtual float GetTextIndent() const { return 0.0f; }
+  void SelectionChanged() override;
+
+ private:
+  /// Whether a point lies in the strip below the last whole line a
+  /// scrolling list shows: no line is drawn there, so none is chosen.
+  bool GetBelowShownLines(const UIPoint& inPoint) const;
+  bool mScrollsAtEdges = false;
 };
 
 class UIPicture : public UIControl {

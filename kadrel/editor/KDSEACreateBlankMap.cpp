@@ -203,9 +203,11 @@ void KDSEACreateBlankMap::Perform() {
     theMap->SetTextureSetName(UWideString());
     gWorld.AnalyzeMapAreas();
     gWorld.CreateInfluenceTable();
-    KDSEShowNewMap(*theMap,
-                   GE3DPoint(static_cast<float>(theMap->GetTilesPerSide()) / 2.0f,
-                             static_cast<float>(theMap->GetTilesPerSide()) / 2.0f, 0.0f));
+    // The map fills the grid's first columns and rows only: a map wider than
+    // high leaves the grid's upper rows empty, and the grid's middle would
+    // lie at the map's far edge.
+    KDSEShowNewMap(*theMap, GE3DPoint(static_cast<float>(theMap->GetWidth()) / 2.0f,
+                                      static_cast<float>(theMap->GetHeight()) / 2.0f, 0.0f));
   }
   if (mTab != nullptr) mTab->SelectCurrentEnvironment();
   if (!mReport.empty()) BMTell(mReport);

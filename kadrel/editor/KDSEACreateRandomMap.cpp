@@ -1,6 +1,7 @@
 // The editor's random-map action.
 #include "kadrel/editor/KDSEACreateRandomMap.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -75,7 +76,14 @@ void KDSEACreateRandomMap::Perform() {
   const KDPlayer* theLocal = gWorld.GetLocalPlayer();
   std::vector<KDPlayer*> theChosen;
   int32_t theLocalPosition = -1;
-  for (uint32_t i = 0; i < gWorld.mNumberOfPlayers; ++i) {
+  // The editor's world holds a table of every player a scenario may have;
+  // only the scenario's own players (nature included) get start places, as
+  // the generator fits no more than a map's worth of them.
+  uint32_t theTakingPart = gWorld.mNumberOfPlayers;
+  if (gWorld.mScenarioPlayerCount > 0) {
+    theTakingPart = std::min(theTakingPart, static_cast<uint32_t>(gWorld.mScenarioPlayerCount));
+  }
+  for (uint32_t i = 0; i < theTakingPart; ++i) {
     KDPlayer* thePlayer = gWorld.GetKDPlayer(i);
     if (thePlayer == nullptr || thePlayer->mHasLeft != 0) continue;
     if (theChosen.size() > gWorld.mNumberOfPlayers) break;

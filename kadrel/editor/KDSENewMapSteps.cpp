@@ -1,10 +1,16 @@
 // The lock hand-over and the shared steps of the editor's new-map actions.
 #include "kadrel/editor/KDSENewMapSteps.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <limits>
 #include <thread>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/es/ESResult.h"
+#include "engine/ge/GETerrainMesh.h"
 #include "engine/tm/TMTime.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/ui/UIManager.h"
@@ -81,7 +87,44 @@ void KDSEReplaceScenarioForNewMap(bool inKeep) {
   gWorld.mPerGameObjects[kkdpgEnvironmentManager].reset(new KDEnvironmentManager());
 }
 
+std::string KDSEDescribeNewMap(const KDMap& inMap) {
+  float theLowest = std::numeric_limits<float>::max();
+  float theHighest = std::numeric_limits<float>::lowest();
+  uint32_t theUnderWater = 0;
+  // A sum that depends on where each value lies: a map whose hills moved
+  // elsewhere is another map.
+  uint32_t theChecksum = 2166136261u;
+  const auto Fold = [&theChecksum](uint32_t inValue) {
+    for (int32_t i = 0; i < 4; ++i) {
+      theChecksum = (theChecksum ^ ((inValue >> (8 * i)) & 0xFFu)) * 16777619u;
+    }
+  };
+  // The tiles between the map's vertices: a map w vertices wide has w - 1.
+  const GETerrainMesh& theMesh = inMap.GetTerrainMesh();
+  for (int32_t y = 0; y < inMap.GetHeight(); ++y) {
+    for (int32_t x = 0; x < inMap.GetWidth(); ++x) {
+      const RTSTile* theTile = theMesh.GetIsValidTile(x, y) ? inMap.GetTile(x, y) : nullptr;
+      if (theTile == nullptr) continue;
+      const float theHeight = theTile->GetElevation();
+      theLowest = std::min(theLowest, theHeight);
+      theHighest = std::max(theHighest, theHeight);
+      if (theHeight < 0.0f) ++theUnderWater;
+      uint32_t theBits = 0;
+      std::memcpy(&theBits, &theHeight, sizeof(theBits));
+      Fold(theBits);
+      Fold(static_cast<uint32_t>(theTile->GetTerrainType()));
+    }
+  }
+  if (theLowest > theHighest) theLowest = theHighest = 0.0f;
+  char theText[160];
+  std::snprintf(theText, sizeof(theText), "a new map %d x %d, ground %.2f to %.2f, %u tiles under water, checksum %08x",
+                inMap.GetWidth(), inMap.GetHeight(), static_cast<double>(theLowest), static_cast<double>(theHighest),
+                theUnderWater, theChecksum);
+  return theText;
+}
+
 void KDSEShowNewMap(KDMap& inMap, const GE3DPoint& inCenter) {
+  ESDebugOut("KDSEShowNewMap: %s\n", KDSEDescribeNewMap(inMap).c_str());
   gCameraControl.CenterOnPoint(inCenter, true, true);
   if (gMiniMap != nullptr) {
     gMiniMap->SetMap(&inMap);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/ge/GETypes.h"
 
@@ -42,6 +43,10 @@ bool KDSEStopDrawingForNewMap();
 /// is cleared (with the scenario's triggers, objects and areas unless
 /// inKeep); zones and weather start afresh.
 void KDSEReplaceScenarioForNewMap(bool inKeep);
+/// One line about a new map: its size, its lowest and highest ground, how
+/// many tiles lie under water and a checksum of every tile's height and
+/// terrain, so two maps made from the same choices can be compared.
+std::string KDSEDescribeNewMap(const KDMap& inMap);
 /// The camera looks at inCenter, the minimap shows the new map and the game
-/// scene is rebuilt.
+/// scene is rebuilt; the map's description goes to the log.
 void KDSEShowNewMap(KDMap& inMap, const GE3DPoint& inCenter);

@@ -93,7 +93,7 @@ void KDSEUITerrainTypeLB::CopyData(UIDrawList& outItems) const {
                                                         static_cast<float>(gUIManager->GetWindowHeight()));
   const float theSide = std::min(kTTLinePicture, LineHeight());
   float theTop = mRectangle.mTop;
-  for (uint32_t i = 0; i < mLines.size() && theTop + LineHeight() <= mRectangle.mTop + mRectangle.mHeight;
+  for (uint32_t i = mTopLine; i < mLines.size() && theTop + LineHeight() <= mRectangle.mTop + mRectangle.mHeight;
        ++i, theTop += LineHeight()) {
     UIPictureDrawing::Picture thePicture;
     thePicture.mTexture = GetLineTexture(i);
@@ -176,6 +176,9 @@ KDUIFSETerrain::KDUIFSETerrain(KDUIFScenarioEditor* inForm) : KDUIFSEMainGroup(i
   mTerrainType = new KDSEUITerrainTypeLB(mForm, TTRecord(kSETTerrainType, kuictListBox, std::string()), kTTList);
   if (!ESVerify(mTerrainType != nullptr)) return;
   for (const KDTerrainEntry* theEntry : mChoices) mTerrainType->AppendLine(KDSETerrainName(*theEntry));
+  // More terrains than the box holds: choosing the last shown line brings
+  // the next into view.
+  mTerrainType->SetScrollsAtEdges(true);
   // The paint tool and line 0 are active at start.
   if (mTerrainType->GetLineCount() > 0) mTerrainType->SetCurrentSelection(0);
   Add(mTerrainType, true);

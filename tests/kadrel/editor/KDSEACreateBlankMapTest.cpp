@@ -4,6 +4,8 @@
 
 #include "kadrel/editor/KDSEACreateBlankMap.h"
 #include "kadrel/editor/KDSEMapTestSupport.h"
+#include "kadrel/editor/KDSENewMapSteps.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 
 namespace {
@@ -213,6 +215,56 @@ TEST_F(KDSEACreateBlankMapTest, DrawingThatNeverStopsLeavesTheWorldAlone) {
   mGraphics.mStops = true;
   CreateMap();
   EXPECT_EQ(Map()->GetWidth(), 40);
+}
+
+TEST_F(KDSEACreateBlankMapTest, TheViewLooksAtTheMiddleOfAMapWiderThanHigh) {
+  struct Case {
+    const char* mWidth;
+    const char* mHeight;
+    float mX, mY;
+  };
+  OpenEditor();
+  for (const Case& theCase : {Case{"64", "32", 32.0f, 16.0f}, Case{"30", "90", 15.0f, 45.0f},
+                              Case{"40", "40", 20.0f, 20.0f}}) {
+    Type(*Tab().GetWidthBox(), theCase.mWidth);
+    Type(*Tab().GetHeightBox(), theCase.mHeight);
+    CreateMap();
+    ASSERT_NE(Map(), nullptr);
+    // A map wider than high fills only the first rows of its square grid.
+    // The camera keeps an offset of its own (a tile or two, by its angle)
+    // from the point it was given; the grid's middle lies 16 tiles or more
+    // off the map's in the first two cases.
+    const GE3DPoint& theLook = gCameraControl.GetLookAt();
+    EXPECT_NEAR(theLook.x, theCase.mX, 2.5f) << theCase.mWidth << " x " << theCase.mHeight;
+    EXPECT_NEAR(theLook.y, theCase.mY, 2.5f) << theCase.mWidth << " x " << theCase.mHeight;
+    EXPECT_NE(Map()->GetTile(static_cast<int32_t>(theLook.x), static_cast<int32_t>(theLook.y)), nullptr);
+  }
+}
+
+TEST_F(KDSEACreateBlankMapTest, TheNewMapsLineTellsItsGroundAndTellsMapsApart) {
+  // Image row 0 is sea (4 deep), row 1 land (20 high): the vertex rows 0..9
+  // of a 20 x 20 map take row 0, so 10 rows of its 19 x 19 tiles are sea.
+  WriteElevation("South", "2 2", {-100, -100, 100, 100});
+  WriteElevation("North", "2 2", {100, 100, -100, -100});
+  OpenEditor();
+  const auto Make = [&](const std::string& inName) {
+    ChooseElevation(inName);
+    Type(*Tab().GetWidthBox(), "20");
+    TypeValues(*this, Tab(), {"100", "4", "20", "100"});
+    CreateMap();
+    return Map() != nullptr ? KDSEDescribeNewMap(*Map()) : std::string();
+  };
+  const std::string theSouth = Make("South");
+  ASSERT_GT(theSouth.size(), 8u);
+  const std::string thePrefix = "a new map 20 x 20, ground -4.00 to 20.00, ";
+  EXPECT_EQ(theSouth.substr(0, theSouth.size() - 8), thePrefix + "190 tiles under water, checksum ");
+  EXPECT_EQ(Make("South"), theSouth);
+  // Turned round, the sea covers vertex rows 10..19: the last vertex row
+  // closes tile row 18, so 9 rows of tiles, and the checksum differs.
+  const std::string theNorth = Make("North");
+  ASSERT_GT(theNorth.size(), 8u);
+  EXPECT_EQ(theNorth.substr(0, theNorth.size() - 8), thePrefix + "171 tiles under water, checksum ");
+  EXPECT_NE(theNorth, theSouth);
 }
 
 }  // namespace

@@ -85,4 +85,35 @@ TEST_F(KDSERandomMapTest, AnInactiveLocalPlayerLeavesTheCameraWithTheFirst) {
   EXPECT_TRUE(Editor()->GetStatusText().empty()) << Editor()->GetStatusText();
 }
 
+TEST_F(KDSERandomMapTest, OnlyTheScenariosPlayersGetStartPlaces) {
+  // The running editor's world holds every player a scenario may have; the
+  // scenario itself has nature and two.
+  for (uint32_t i = 3; i < RTSWorld::kMaxPlayers; ++i) {
+    gWorld.mPlayers[i] = new KDHumanPlayer(UWideString("P" + std::to_string(i)), i);
+  }
+  gWorld.mNumberOfPlayers = RTSWorld::kMaxPlayers;
+  gWorld.mScenarioPlayerCount = 3;
+  const uint32_t theTypes = KDRandomMap::GetNumberOfTypes();
+  ASSERT_GT(theTypes, 2u);
+  KDSEACreateRandomMap theAction(nullptr, 0, 0, -1, true, 99);
+  theAction.Perform();
+  EXPECT_EQ(theAction.GetResult(), 0);
+  EXPECT_TRUE(Editor()->GetStatusText().empty()) << Editor()->GetStatusText();
+  for (uint32_t i = 3; i < RTSWorld::kMaxPlayers; ++i) {
+    EXPECT_EQ(gWorld.mPlayers[i]->GetUnitCount(), 0) << "player " << i;
+  }
+  // The same map as a world of just those three players gets.
+  ASSERT_NE(Map(), nullptr);
+  const uint32_t theMany = MapChecksum();
+  for (uint32_t i = 3; i < RTSWorld::kMaxPlayers; ++i) {
+    delete gWorld.mPlayers[i];
+    gWorld.mPlayers[i] = nullptr;
+  }
+  gWorld.mNumberOfPlayers = 3;
+  KDSEACreateRandomMap theAgain(nullptr, 0, 0, -1, true, 99);
+  theAgain.Perform();
+  EXPECT_EQ(theAgain.GetResult(), 0);
+  EXPECT_EQ(MapChecksum(), theMany);
+}
+
 }  // namespace

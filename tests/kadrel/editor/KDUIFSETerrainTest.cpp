@@ -189,6 +189,62 @@ TEST_F(KDUIFSETerrainTest, TheListOffersTheShownTerrainsByNameAndTheToolsShowIt)
   EXPECT_TRUE(theTab.GetPreview()->IsShown());
 }
 
+TEST_F(KDUIFSETerrainTest, ALongListBringsTheNextLineIntoViewAtItsEdges) {
+  KDSEUITerrainTypeLB& theList = *Terrain().GetTerrainList();
+  ASSERT_EQ(theList.GetLineCount(), 4u);
+  // A box three lines high over the four terrains: the smallest height that
+  // shows one line is the height of a line.
+  UIRectangle thePlace = theList.GetRectangle();
+  float theLine = 1.0f;
+  for (; theLine < 200.0f; theLine += 1.0f) {
+    thePlace.mHeight = theLine;
+    theList.SetRectangle(thePlace);
+    if (theList.GetShownLineCount() == 1) break;
+  }
+  thePlace.mHeight = theLine * 3.5f;
+  theList.SetRectangle(thePlace);
+  ASSERT_EQ(theList.GetShownLineCount(), 3u);
+  const auto ClickRow = [&](int32_t inRow) {
+    const UIPoint thePoint{thePlace.mLeft + thePlace.mWidth / 2, thePlace.mTop + (static_cast<float>(inRow) + 0.5f) * theLine};
+    Editor()->MouseDown(thePoint, 0);
+    Editor()->MouseUp(thePoint, 0);
+    Settle();
+  };
+  // Lines: forest, Grass, Meadow, Woods. Each step clicks a shown row.
+  struct Step {
+    int32_t mRow;
+    int32_t mChosen;
+    uint32_t mTop;
+    const char* mPreview;
+  };
+  for (const Step& theStep : {Step{1, 1, 0, "grass"}, Step{2, 2, 1, "meadow"}, Step{2, 3, 1, "woods"},
+                              Step{1, 2, 1, "meadow"}, Step{0, 1, 0, "grass"}, Step{0, 0, 0, "forest"}}) {
+    ClickRow(theStep.mRow);
+    int32_t theChosen = -1;
+    EXPECT_EQ(theList.GetSelection(theChosen), 0);
+    EXPECT_EQ(theChosen, theStep.mChosen) << "row " << theStep.mRow;
+    EXPECT_EQ(theList.GetTopLine(), theStep.mTop) << "line " << theStep.mChosen;
+    EXPECT_EQ(Terrain().GetPreview()->GetPicture(), theStep.mPreview);
+  }
+  // The half line below the third shows no line: a click there keeps the choice.
+  ClickRow(3);
+  int32_t theKept = -1;
+  EXPECT_EQ(theList.GetSelection(theKept), 0);
+  EXPECT_EQ(theKept, 0);
+  EXPECT_EQ(theList.GetTopLine(), 0u);
+  // Drawn from the top line on: the shown names are the scrolled ones.
+  ClickRow(2);
+  ClickRow(2);
+  EXPECT_EQ(theList.GetTopLine(), 1u);
+  UIDrawList theItems;
+  theList.CopyData(theItems);
+  std::vector<std::string> theTexts;
+  for (const UIDrawItem& theItem : theItems) {
+    if (!theItem.mText.empty()) theTexts.push_back(theItem.mText);
+  }
+  EXPECT_EQ(theTexts, (std::vector<std::string>{"Grass", "Meadow", "Woods"}));
+}
+
 struct ScatterCase {
   const char* mName;
   int32_t mTerrain;
