@@ -324,7 +324,10 @@ void KDComputerPlayer::PrepareForGame() {
       mCivilizationManager->mResourceManager->mInitializationDone != 0) {
     mCivilizationManager->mResourceManager->RefreshResourceLists();
   }
-  BuildResourceCenters();
+  // A loaded game's centres are brought up to date; building them again
+  // would add their sites twice and measure the expansion step anew.
+  if (!mResourceCenters.empty()) RefreshResourceCenters();
+  if (mResourceCenters.empty()) BuildResourceCenters();
   if (mCombatManager != nullptr) mCombatManager->Start();
   // The managers start working with the game.
   if (mExplorationManager != nullptr) mExplorationManager->mEnabled = mActiveComputerPlayer != 0 ? 1 : 0;

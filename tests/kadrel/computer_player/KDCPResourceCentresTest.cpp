@@ -137,6 +137,25 @@ TEST_F(KDCPCentres, ExpansionMarksCentresWithinTheDistanceAndStopsAtTheFirstBeyo
   EXPECT_EQ(Marks(), (std::vector<int32_t>{1, 1, 1, 1}));
 }
 
+// A game starts with centres built; a loaded one brings its centres and
+// its expansion step, which are brought up to date and kept.
+TEST_F(KDCPCentres, PreparingForAGameBuildsCentresOnlyWhereThereAreNone) {
+  FourSites();
+  B().SetStartingPosition(2, 2);
+  mComputer->PrepareForGame();
+  ASSERT_EQ(mComputer->mResourceCenters.size(), 4u);
+  mComputer->mExpansionAmount = 9;
+  Site(901, 4, 60, 60);
+  mComputer->PrepareForGame();
+  ASSERT_EQ(mComputer->mResourceCenters.size(), 5u);
+  for (const auto& theCentre : mComputer->mResourceCenters) {
+    std::vector<KDUnit*> theSites;
+    theCentre->GetSites(theSites);
+    EXPECT_EQ(theSites.size(), 1u) << "a site is held once";
+  }
+  EXPECT_EQ(mComputer->mExpansionAmount, 9);
+}
+
 struct FishCase {
   const char* mName;
   int32_t mMapKind;
