@@ -156,6 +156,20 @@ TEST_F(KDCPCentres, PreparingForAGameBuildsCentresOnlyWhereThereAreNone) {
   EXPECT_EQ(mComputer->mExpansionAmount, 9);
 }
 
+// A player that has thought keeps the expansion step its record holds even
+// without centres; one that has not builds them as a new game does.
+TEST_F(KDCPCentres, APlayerThatHasThoughtIsNotMeasuredAgain) {
+  for (const uint8_t theThought : {uint8_t{0}, uint8_t{1}}) {
+    mComputer->mResourceCenters.clear();
+    mComputer->mInitialTimerSet = theThought;
+    mComputer->mExpansionAmount = 9;
+    B().SetStartingPosition(2, 2);
+    Site(900, 5, 12, 2);
+    mComputer->PrepareForGame();
+    EXPECT_EQ(mComputer->mExpansionAmount, theThought != 0 ? 9 : 0) << int{theThought};
+  }
+}
+
 struct FishCase {
   const char* mName;
   int32_t mMapKind;
