@@ -408,7 +408,9 @@ void KDAIContinentManager::BuildScenarioRectangleAreas(const std::vector<KDAISce
     if (!IsUsable(inAreas[i])) continue;
     auto* theArea = new KDAIRectangleArea();
     theArea->SetRectangleId(theNextId++);
-    theArea->SetSerial(NextRectangleSerial());
+    // The shared counter: a serial of the rectangle's own counter would
+    // repeat another area's, and the area map would keep that one instead.
+    theArea->SetSerial(NextAreaSerial());
     theArea->SetSourceValue(inAreas[i].mValue);
     U2DRectangle theBounds;
     theBounds.mLeastX = static_cast<int32_t>(std::lround(inAreas[i].mLeastX));

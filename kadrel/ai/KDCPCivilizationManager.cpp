@@ -37,6 +37,43 @@ bool HasCivilizationCheckTimes(uint32_t inMajor, uint32_t inMinor) {
   return inMajor > 2 || (inMajor == 2 && inMinor >= 26);
 }
 
+/// From 2.31 the record holds the three building maps: the scenario's
+/// settings change the tuning values they are filled from after the first
+/// turn, so filling them again after a load would not give what was saved.
+constexpr uint32_t kBuildingMapsMinor = 31;
+/// Far above the fourteen building defines a map holds.
+constexpr uint32_t kMaxBuildingMapEntries = 64;
+bool HasBuildingMaps(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= kBuildingMapsMinor);
+}
+
+ESResult PersistBuildingMap(const std::map<int32_t, int32_t>& inMap, FSBasicFile& outFile) {
+  ESResult r = outFile.Write(static_cast<uint32_t>(inMap.size()));
+  for (auto e = inMap.begin(); e != inMap.end() && r == keseOK; ++e) {
+    r = outFile.Write(e->first);
+    if (r == keseOK) r = outFile.Write(e->second);
+  }
+  return r;
+}
+
+/// Reads into a fresh map, taken only when it was read whole.
+ESResult RestoreBuildingMap(std::map<int32_t, int32_t>& outMap, FSBasicFile& inFile) {
+  uint32_t theCount = 0;
+  ESResult r = inFile.Read(theCount);
+  if (r != keseOK) return r;
+  if (theCount > kMaxBuildingMapEntries) return keseOutOfRange;
+  std::map<int32_t, int32_t> theMap;
+  for (uint32_t i = 0; i < theCount && r == keseOK; ++i) {
+    int32_t theKey = 0;
+    int32_t theValue = 0;
+    r = inFile.Read(theKey);
+    if (r == keseOK) r = inFile.Read(theValue);
+    if (r == keseOK) theMap[theKey] = theValue;
+  }
+  if (r == keseOK) outMap.swap(theMap);
+  return r;
+}
+
 void AddDemand(std::map<int32_t, int32_t>& ioMap, int32_t inKey, int32_t inDelta) { ioMap[inKey] += inDelta; }
 }  // namespace
 
@@ -414,6 +451,11 @@ ESResult KDCPCivilizationManager::Persist(uint32_t inMajor, uint32_t inMinor, FS
     r = outFile.Write(mNextRepairCheckTime);
     if (r == keseOK) r = outFile.Write(mNextAirportSearchForTransportTime);
   }
+  if (r == keseOK && HasBuildingMaps(inMajor, inMinor)) {
+    r = PersistBuildingMap(mBuildingMap, outFile);
+    if (r == keseOK) r = PersistBuildingMap(mMaximumBuildingMap, outFile);
+    if (r == keseOK) r = PersistBuildingMap(mUnitToBuildingMap, outFile);
+  }
   return r;
 }
 
@@ -452,8 +494,18 @@ ESResult KDCPCivilizationManager::Restore(uint32_t inMajor, uint32_t inMinor, FS
     Value(mNextRepairCheckTime);
     Value(mNextAirportSearchForTransportTime);
   }
+  mBuildingMapsRestored = false;
+  if (r == keseOK && HasBuildingMaps(inMajor, inMinor)) {
+    r = RestoreBuildingMap(mBuildingMap, inFile);
+    if (r == keseOK) r = RestoreBuildingMap(mMaximumBuildingMap, inFile);
+    if (r == keseOK) r = RestoreBuildingMap(mUnitToBuildingMap, inFile);
+    mBuildingMapsRestored = r == keseOK;
+  }
   mRestoredEpochFlags.reset();
-  if (r == keseOK) mRestoredEpochFlags = RestoredEpochFlags{mMeetingResourceRequirements, mSetNextEpochAdvanceTime};
+  if (r == keseOK) {
+    mRestoredEpochFlags =
+        RestoredEpochFlags{mMeetingResourceRequirements, mSetNextEpochAdvanceTime, mNextEpochAdvanceTime};
+  }
   return r;
 }
 
@@ -462,14 +514,19 @@ ESResult KDCPCivilizationManager::RepairPointers(uint32_t inMajor, uint32_t inMi
   mTrainingManager->RebuildLists();
   if (r == keseOK) r = mResourceManager->RepairPointers(inMajor, inMinor);
   if (r == keseOK) r = mWallManager->RepairPointers(inMajor, inMinor);
-  // The maps are not in the record: the tuning values and the player's
-  // units give them again, as they stood when the game was saved.
-  FillTuningMaps();
-  RebuildBuildingDemand();
+  // Older records hold no maps: the tuning values and the player's units
+  // give them again, as near as they can to how they stood.
+  if (!mBuildingMapsRestored) {
+    FillTuningMaps();
+    RebuildBuildingDemand();
+  }
+  mBuildingMapsRestored = false;
   const uint32_t theNow = KDGetGameClock();
   if (mRestoredEpochFlags) {
     mMeetingResourceRequirements = mRestoredEpochFlags->mMeetingResourceRequirements;
     mSetNextEpochAdvanceTime = mRestoredEpochFlags->mSetNextEpochAdvanceTime;
+    // A catch-up the replayed epochs scheduled is not the saved game's.
+    mNextEpochAdvanceTime = mRestoredEpochFlags->mNextEpochAdvanceTime;
     mRestoredEpochFlags.reset();
   }
   if (mNextEpochAdvanceTime > kPassedTime) {

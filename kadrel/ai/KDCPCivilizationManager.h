@@ -126,10 +126,12 @@ class KDCPCivilizationManager {
   std::unique_ptr<KDCPTrainingManager> mTrainingManager;
   std::unique_ptr<KDCPResearchManager> mResearchManager;
   std::unique_ptr<KDCPWallManager> mWallManager;
-  // Checksummed and dumped, not saved: filled at construction
+  // Checksummed and dumped, saved from 2.31: filled at construction
   std::map<int32_t, int32_t> mBuildingMap;         ///< define → demand
   std::map<int32_t, int32_t> mMaximumBuildingMap;  ///< define → most buildings (≤ 0: no limit)
   std::map<int32_t, int32_t> mUnitToBuildingMap;   ///< define → demand per building
+  /// Set only between a restore that read the maps and its relink.
+  bool mBuildingMapsRestored = false;
   // Checksummed and dumped, not saved: unit ids
   std::vector<uint32_t> mPriorityRepairList;
   // Saved (ids), checksummed and dumped; 0: none
@@ -159,6 +161,7 @@ class KDCPCivilizationManager {
   struct RestoredEpochFlags {
     bool mMeetingResourceRequirements = false;
     bool mSetNextEpochAdvanceTime = true;
+    uint32_t mNextEpochAdvanceTime = 0;  ///< relative to the saved clock, as read
   };
   std::optional<RestoredEpochFlags> mRestoredEpochFlags;
   // Spending permissions of the resource manager's and the population

@@ -324,7 +324,12 @@ void KDComputerPlayer::PrepareForGame() {
       mCivilizationManager->mResourceManager->mInitializationDone != 0) {
     mCivilizationManager->mResourceManager->RefreshResourceLists();
   }
-  BuildResourceCenters();
+  // Centres are brought up to date, or built when there are none. A player
+  // that has thought already (a loaded game's) keeps its record's expansion
+  // step: building would measure it anew from where the people stand now,
+  // and the saved game would not go on as it was.
+  if (!mResourceCenters.empty()) RefreshResourceCenters();
+  if (mResourceCenters.empty() && mInitialTimerSet == 0) BuildResourceCenters();
   if (mCombatManager != nullptr) mCombatManager->Start();
   // The managers start working with the game.
   if (mExplorationManager != nullptr) mExplorationManager->mEnabled = mActiveComputerPlayer != 0 ? 1 : 0;

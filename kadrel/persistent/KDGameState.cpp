@@ -68,6 +68,7 @@ void KDGameState::Initialize() {
   mTeams.clear();
   mDiscardedPlayers.clear();
   mHumanTakeOver.clear();
+  mSeatRenamed = false;
   mWorldValues = KDPWorldValues();
   mHasWorldValues = false;
   mPlayerCount = 0;

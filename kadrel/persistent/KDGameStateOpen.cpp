@@ -218,6 +218,7 @@ void KDGameState::FillHumanSeats(const KDGameOptions& inOptions) {
         mPlayers[theSeat + 1] == nullptr)
       break;
     KDPlayer* const thePlayer = mPlayers[theSeat + 1];
+    if (!(thePlayer->mName == thePerson.mName)) mSeatRenamed = true;
     thePlayer->mName = thePerson.mName;
     if (!thePlayer->IsHuman()) {
       MarkForHumanTakeOver(theSeat + 1);

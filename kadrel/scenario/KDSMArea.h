@@ -62,6 +62,9 @@ class KDSMArea {
   /// inB = -1: entry inA was deleted; else entries inA and inB swapped.
   virtual void MoveIndex(int32_t inA, int32_t inB);
   virtual ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  /// True for the areas the map analysis leaves out of the computer
+  /// players' areas: the built-in ones and those that are no rectangle.
+  virtual bool IsExcludedFromComputerAreas() const { return HasNegativeLocation() || mKind != kRectangle; }
 
   /// Every stored field but the caches.
   void CopyFrom(const KDSMArea& inOther);

@@ -94,15 +94,16 @@ int32_t CoSaturateTruncated(double inValue) {
 }
 int32_t CoSaturateRounded(double inValue) { return CoSaturateTruncated(std::isnan(inValue) ? inValue : std::floor(inValue + 0.5)); }
 
-/// Area to AI area: the id of the last rectangle area made from the
-/// scenario area, else the continent at its reference tile; 0 when none.
+/// Area to AI area: the serial of the last rectangle area made from the
+/// scenario area (the key the computer players' locations find areas by),
+/// else the continent at its reference tile; 0 when none.
 int32_t CoResolveArea(KDScenarioManager& ioManager, int32_t inArea, bool& outContinent) {
   outContinent = false;
   KDSMArea* const theArea = ioManager.GetArea(inArea);
   if (theArea == nullptr || theArea->HasNoLocation()) return 0;
   const std::vector<KDAIRectangleArea*>& theAreas = gContinentManager.GetRectangleAreas();
   for (size_t i = theAreas.size(); i-- > 0;) {
-    if (theAreas[i] != nullptr && theAreas[i]->GetSourceValue() == inArea) return theAreas[i]->GetRectangleId();
+    if (theAreas[i] != nullptr && theAreas[i]->GetSourceValue() == inArea) return theAreas[i]->GetSerial();
   }
   if (theArea->HasNegativeLocation()) return 0;
   const KDAIContinent* const theContinent =
@@ -322,6 +323,14 @@ void KDSMEffect::CreateAIMilitaryGroup(KDScenarioManager& ioManager) const {
     if (mAlternateMode != 0) {
       theTask.mLocation.mAreaID = theArea;
       theTask.mLocation.mAreaType = theContinent ? KDCPILocation::kContinent : KDCPILocation::kRectangle;
+      // The group marches to a tile of its area; a continent found at the
+      // area's reference tile is reached at that tile.
+      if (theContinent) {
+        const KDSMArea* const theTarget = ioManager.GetArea(mTargetArea);
+        theTask.mLocation.mPoint = U2DPoint{theTarget->mReferenceX, theTarget->mReferenceY};
+      } else if (theArea != 0) {
+        theTask.mLocation.SetPointToAreaTile();
+      }
       theOpponent = KDPickRandomEnemyPlayer(&thePlayer);
     } else {
       KDSMObject* const theObject = ioManager.GetObject(mAIObject);

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -484,13 +487,28 @@ void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
   LobbyShow(inForm, kkdlcVictory, false);
 }
 
+/// The seed that ORVANE_GAME_SEED names, so that a test run can play one
+/// game twice alike: a decimal number from 1 to 2^32 - 1, else none.
+bool LobbyReadSeedSetting(uint32_t& outSeed) {
+  const char* const theSetting = std::getenv("ORVANE_GAME_SEED");
+  if (theSetting == nullptr || *theSetting == '\0' || std::strlen(theSetting) > 10) return false;
+  uint64_t theValue = 0;
+  for (const char* c = theSetting; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    theValue = theValue * 10 + static_cast<uint64_t>(*c - '0');
+  }
+  if (theValue == 0 || theValue > UINT32_MAX) return false;
+  outSeed = static_cast<uint32_t>(theValue);
+  return true;
+}
+
 /// Tells every machine to start loading, with the humans counted and a fresh seed.
 void LobbySendStartLoading(UIForm* inForm, uint32_t inHumans) {
-  // A fresh seed from the clock, unless the player fixed one; the seed used
-  // is remembered either way.
+  // A fresh seed from the clock, unless the player fixed one or the
+  // environment names one; the seed used is remembered either way.
   KDPreferenceData& thePreferences = gPreferences.GetData();
   uint32_t theSeed = thePreferences.mGameSeed;
-  if (thePreferences.mFixedGameSeed == 0) {
+  if (thePreferences.mFixedGameSeed == 0 && !LobbyReadSeedSetting(theSeed)) {
     std::minstd_rand theGenerator(sClock());
     theSeed = static_cast<uint32_t>(theGenerator());
     if (theSeed == 0) theSeed = 1;

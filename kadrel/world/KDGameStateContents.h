@@ -64,6 +64,9 @@ class KDGameStateContents : public TSLockable {
   std::vector<KDPlayer*> mDiscardedPlayers;
   /// Per player index: a computer player a person takes over at game start.
   std::vector<bool> mHumanTakeOver;
+  /// A person's name replaced a seat's saved one; the file's checksum,
+  /// which holds the names, no longer describes the game. Not saved.
+  bool mSeatRenamed = false;
   /// Empty: teams follow from the alliances at game start.
   std::vector<KDTeam> mTeams;
   /// (object, owned): repaired at game start, owned ones deleted after.

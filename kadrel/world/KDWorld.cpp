@@ -107,7 +107,22 @@ void KDWorld::AnalyzeMapAreas() {
   theInputs.mMapDimension = theMap->GetHeight();
   theInputs.mPlayerCount = static_cast<int32_t>(mNumberOfPlayers);
   theInputs.mUnitLimit = static_cast<int32_t>(mUnitLimit);
-  // The scenario's areas join the inputs when the scenario manager lands.
+  // The scenario's areas become rectangle areas of the analysis that the
+  // computer players' effects find again by the area's list index.
+  if (const KDScenarioManager* const theScenario = GetScenarioManager(); theScenario != nullptr) {
+    for (size_t i = 0; i < theScenario->mAreas.size(); ++i) {
+      const KDSMArea* const theArea = theScenario->mAreas[i].get();
+      if (theArea == nullptr) continue;
+      KDAIScenarioRectangle theRectangle;
+      theRectangle.mLeastX = theArea->mRectangle.mLeft;
+      theRectangle.mLeastY = theArea->mRectangle.mBottom;
+      theRectangle.mGreatestX = theArea->mRectangle.mRight;
+      theRectangle.mGreatestY = theArea->mRectangle.mTop;
+      theRectangle.mValue = static_cast<int32_t>(i);
+      theRectangle.mExcluded = theArea->IsExcludedFromComputerAreas();
+      theInputs.mScenarioAreas.push_back(theRectangle);
+    }
+  }
   gContinentManager.AnalyzeAreas(*theMap, theInputs);
 }
 

@@ -176,7 +176,8 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // A scenario played with fewer players than its file holds (the editor
   // keeps a player in every slot) cannot match the checksum saved with all
   // of them: it is shown, not compared.
-  const bool theAllPlayersKept = ioState.mDiscardedPlayers.empty();
+  // Nor can one whose seats took the names of the persons playing them.
+  const bool theAllPlayersKept = ioState.mDiscardedPlayers.empty() && !ioState.mSeatRenamed;
   WorldWriteGuard theWorldGuard(GetLock(), inLocked);
   // The speed scale and the game-running flag of the interface join with it.
   gGameRunning = false;
@@ -385,6 +386,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // script's start triggers, run their effects in the editor and leave
   // them fired, their effects queued and their checks moved on, all of
   // which a save then writes into the scenario.
+  // Restoring and relinking the players drew from the synchronized
+  // generator; the saved game goes on from the value it was saved with.
+  if (theLoaded && gPhysicsThread != nullptr) gPhysicsThread->ReseedWithRestoredValue();
   KDScenarioManager* const theScenario = GetScenarioManager();
   if (theScenario != nullptr && !ioState.mAllSlots) theScenario->RunStartTriggers();
 }

@@ -108,6 +108,13 @@ int32_t RTSPhysics::RandomIntFromDraw(float inDraw, int32_t inLow, int32_t inHig
 
 void RTSPhysics::SeedRandom(uint32_t inSeed) {
   mRandomNumberGenerator.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, inSeed == 0 ? 1u : inSeed);
+  mHasRestoredSeed = false;
+}
+
+bool RTSPhysics::ReseedWithRestoredValue() {
+  if (!mHasRestoredSeed) return false;
+  SeedRandom(mRestoredSeed);
+  return true;
 }
 
 ESResult RTSPhysics::Post(uint32_t inId, uintptr_t inA, uintptr_t inB) {
@@ -262,7 +269,11 @@ ESResult RTSPhysics::Restore(FSBasicFile& inFile, uint32_t /*inMajor*/, uint32_t
   uint8_t theRunning = 0;
   uint8_t theQuit = 0;
   ESResult r = inFile.Read(theSeed);
-  if (r == keseOK) SeedRandom(theSeed);
+  if (r == keseOK) {
+    SeedRandom(theSeed);
+    mRestoredSeed = theSeed;
+    mHasRestoredSeed = true;
+  }
   if (r == keseOK) r = inFile.Read(mReserved);
   if (r == keseOK) r = inFile.Read(theRunning);  // the clock keeps its current state
   if (r == keseOK) r = inFile.Read(mTickLength);

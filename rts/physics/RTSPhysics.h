@@ -91,10 +91,18 @@ class RTSPhysics {
   /// Re-creates the generator with the game's constants; seed 0 becomes 1.
   void SeedRandom(uint32_t inSeed);
   uint32_t GetRandomSeed() const { return mRandomNumberGenerator.GetSeed(); }
+  /// Seeds the generator again with the value the last Restore read, once:
+  /// setting up a loaded game draws from the generator, which the saved
+  /// game did not. False when there is none (a later SeedRandom drops it).
+  bool ReseedWithRestoredValue();
 
   // ---------------------------------------------------------------- state
   std::deque<NEMessage*> mServerMessageQueue;  ///< one reference each
   URandom mRandomNumberGenerator;
+  /// The generator value the last Restore read, until it is used or the
+  /// generator is seeded anew. Not saved.
+  uint32_t mRestoredSeed = 0;
+  bool mHasRestoredSeed = false;
   uint32_t mReserved = 0;
   bool mRunning = false;
   TSEvent* mRenderNow = nullptr;

@@ -10,10 +10,11 @@
 # guards in A and B empty, then the guards in B; the view looks
 # at the middle of the map, between A and B. (Where the computer's group
 # goes is its attack group's choice: no shot waits for it.) The log names
-# every order once with its tick. The second run's effects come on the
-# same ticks. (Each game seeds its generator with its start
-# time; the same checksums at every tick for one seed are the headless
-# test's, KDScenarioOrdersGameTest.)
+# every order once with its tick. Both runs take one fixed seed: the
+# second gives the same checksum at every turn and runs its effects on the
+# same ticks with the same generator states, up to the end cue at turn 660
+# (the quit that follows lands on whichever turn the window's timing gives
+# it).
 # Usage: orvane-scenario-orders-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -25,7 +26,7 @@ script="$cues/orders.script"
 cleanup() {
   jobs -p | xargs -r kill 2>/dev/null || true
   rm -rf "$cues"
-  rm -f KD[0-9][0-9][0-9].bmp effects-1 effects-2
+  rm -f KD[0-9][0-9][0-9].bmp effects-1 effects-2 turns-1 turns-2
 }
 trap cleanup EXIT
 fail() { echo "$1"; cat "$log"; exit 1; }
@@ -57,17 +58,21 @@ run() {
   cue "$(turn 160)" 0 marched
   cue "$(turn 660)" 0 end
   status=0
-  ORVANE_GAME_PORT=$port ORVANE_TURN_LOG=1 timeout 240 ./orvane -hostgame Pass -playername Marshal -pid 1 -pass 1 \
+  ORVANE_GAME_SEED=4242 ORVANE_GAME_PORT=$port ORVANE_TURN_LOG=1 timeout 240 ./orvane -hostgame Pass -playername Marshal -pid 1 -pass 1 \
     -inputscript "$script" >"$log" 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "run $1: orvane ended with $status"
-  grep -q "KDMStartLoading: 1 humans, seed" "$log" || fail "run $1: the host did not start the game from the lobby"
+  grep -q "KDMStartLoading: 1 humans, seed 4242$" "$log" || fail "run $1: the host did not start the game from the lobby"
   for shot in KD000.bmp KD001.bmp; do [ -f "$shot" ] || fail "run $1: no $shot"; done
   grep -q "hot keys saved" "$log" || fail "run $1: the program did not end through its own shutdown"
   for name in "1 Muster" "2 Raise raiders" "3 Raise scouts" "4 Raise turncoat" "5 March to B" "6 Storm the camp" \
     "7 Target A" "8 Raid group" "9 War band" "10 Defect" "11 Face east" "12 Rout" "13 Rout scouts" "14 Orders"; do
     [ "$(grep -c -F "$(effect "${name%% *}" "${name#* }")" "$log")" -eq 1 ] || fail "run $1: effect $name did not run once"
   done
-  grep -F "KDScenarioManager: effect " "$log" | sed 's/, generator .*//' >"effects-$1"
+  grep -F "KDScenarioManager: effect " "$log" >"effects-$1"
+  # Every turn up to the end cue, with its checksum.
+  grep -E '^KDPhysics: turn [0-9]+ after tick [0-9]+ checksum [0-9]+$' "$log" |
+    awk '$3 <= 660' >"turns-$1"
+  [ "$(wc -l <"turns-$1")" -ge 660 ] || fail "run $1: fewer than 660 turns logged"
   PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "run $1: the screenshots do not show the orders"
 from screenshots import load
 mustered, marched = load("KD000.bmp"), load("KD001.bmp")
@@ -92,4 +97,5 @@ PY
 run 1
 run 2
 cmp -s effects-1 effects-2 || { diff effects-1 effects-2; fail "the effects came on other ticks in the second run"; }
+cmp -s turns-1 turns-2 || { diff turns-1 turns-2 | head -20; fail "the second run's checksums differ"; }
 echo "1 passed, 0 failed"

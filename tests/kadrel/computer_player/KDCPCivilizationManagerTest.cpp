@@ -3,7 +3,9 @@
 // research manager's starts, picks and record.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -387,6 +389,94 @@ TEST_F(KDCPCivilization, TheRecordRoundTripsWithItsChecksumAndDump) {
     KDCPCivilizationManager theCut(mComputer);
     FSMemoryFile theShort(theBytes.data(), static_cast<uint32_t>(theLength));
     EXPECT_NE(theCut.Restore(2, 25, theShort), keseOK) << theLength;
+  }
+}
+
+// A catch-up that the replayed epochs schedule between the restore and the
+// relink is not the saved game's: the saved time comes back.
+TEST_F(KDCPCivilization, ALoadedGameKeepsItsEpochTimeThroughTheReplayedEpochs) {
+  gSimulationSeam.mGameTime = 100000;
+  Civ().mNextEpochAdvanceTime = 300000;
+  Civ().mSetNextEpochAdvanceTime = false;
+  const std::unique_ptr<KDCPCivilizationManager> theLoaded = Reload(150000, [](KDCPCivilizationManager& ioLoaded) {
+    ioLoaded.SetNextEpochAdvanceTime(170000);
+    ioLoaded.mResearchManager->OnEpochResearched(1);
+  });
+  ASSERT_NE(theLoaded, nullptr);
+  EXPECT_EQ(theLoaded->mNextEpochAdvanceTime, 350000u);
+  EXPECT_FALSE(theLoaded->mSetNextEpochAdvanceTime);
+}
+
+// The building maps change with the settings a scenario sets after the
+// first turn; from 2.31 the record keeps them, older records fill them
+// again from the tuning values and the units.
+struct BuildingMapsCase {
+  const char* mName;
+  uint32_t mMinor;
+  bool mKept;
+};
+class KDCPLoadedBuildingMaps : public KDCPCivilization, public ::testing::WithParamInterface<BuildingMapsCase> {};
+TEST_P(KDCPLoadedBuildingMaps, ComeBackAsSavedFromTheirVersionOn) {
+  const uint32_t theMinor = GetParam().mMinor;
+  Own(mCentreClass, 10, 10);
+  mComputer->mMaximumBarracksCount = 2;
+  mComputer->mTargetStableCount = 5;
+  Civ().mMaximumBuildingMap[6] = 9;
+  Civ().mUnitToBuildingMap[7] = 4;
+  Civ().mBuildingMap[11] = 3;
+  const auto theMaps = std::vector<std::map<int32_t, int32_t>>{Civ().mBuildingMap, Civ().mMaximumBuildingMap,
+                                                               Civ().mUnitToBuildingMap};
+  FSMemoryFile theFile;
+  ASSERT_EQ(Civ().Persist(2, theMinor, theFile), keseOK);
+  const std::vector<uint8_t> theBytes = theFile.GetBytes();
+  KDCPCivilizationManager theLoaded(mComputer);
+  FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  ASSERT_EQ(theLoaded.Restore(2, theMinor, theIn), keseOK);
+  EXPECT_EQ(theIn.GetRemaining(), 0u);
+  ASSERT_EQ(theLoaded.RepairPointers(2, theMinor), keseOK);
+  const auto theLoadedMaps = std::vector<std::map<int32_t, int32_t>>{
+      theLoaded.mBuildingMap, theLoaded.mMaximumBuildingMap, theLoaded.mUnitToBuildingMap};
+  if (GetParam().mKept) {
+    EXPECT_EQ(theLoadedMaps, theMaps);
+    EXPECT_EQ(theLoaded.GetChecksum(), Civ().GetChecksum());
+    FSMemoryFile theAgain;
+    ASSERT_EQ(theLoaded.Persist(2, theMinor, theAgain), keseOK);
+    EXPECT_EQ(theAgain.GetBytes(), theBytes);
+  } else {
+    EXPECT_EQ(theLoaded.mMaximumBuildingMap.at(6), 2);
+    EXPECT_EQ(theLoaded.mUnitToBuildingMap.at(7), 5);
+    EXPECT_EQ(theLoaded.mBuildingMap.at(11), 0);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Versions, KDCPLoadedBuildingMaps,
+                         ::testing::Values(BuildingMapsCase{"WithTheMaps", 31, true},
+                                           BuildingMapsCase{"Older", 29, false}),
+                         [](const ::testing::TestParamInfo<BuildingMapsCase>& inInfo) { return inInfo.param.mName; });
+
+// A map count past the bound is refused before anything is sized; a map cut
+// short fails; neither leaves the manager's maps half read.
+TEST_F(KDCPCivilization, AHostileBuildingMapCountIsRefused) {
+  FSMemoryFile theFile;
+  ASSERT_EQ(Civ().Persist(2, 31, theFile), keseOK);
+  std::vector<uint8_t> theBytes = theFile.GetBytes();
+  const size_t theMapsSize = 3 * sizeof(uint32_t) + 8 * (Civ().mBuildingMap.size() + Civ().mMaximumBuildingMap.size() +
+                                                         Civ().mUnitToBuildingMap.size());
+  ASSERT_GT(theBytes.size(), theMapsSize);
+  const size_t theFirstCount = theBytes.size() - theMapsSize;
+  // 64 is within the bound, but the file holds far fewer entries.
+  for (const uint32_t theCount : {64u, 65u, 0xFFFFFFFFu}) {
+    std::vector<uint8_t> theHostile = theBytes;
+    std::memcpy(theHostile.data() + theFirstCount, &theCount, sizeof theCount);
+    KDCPCivilizationManager theLoaded(mComputer);
+    const auto theBefore = theLoaded.mBuildingMap;
+    FSMemoryFile theIn(theHostile.data(), static_cast<uint32_t>(theHostile.size()));
+    EXPECT_NE(theLoaded.Restore(2, 31, theIn), keseOK) << theCount;
+    EXPECT_EQ(theLoaded.mBuildingMap, theBefore) << theCount;
+  }
+  for (size_t theLength = theFirstCount; theLength < theBytes.size(); ++theLength) {
+    KDCPCivilizationManager theCut(mComputer);
+    FSMemoryFile theShort(theBytes.data(), static_cast<uint32_t>(theLength));
+    EXPECT_NE(theCut.Restore(2, 31, theShort), keseOK) << theLength;
   }
 }
 

@@ -137,6 +137,39 @@ TEST_F(KDCPCentres, ExpansionMarksCentresWithinTheDistanceAndStopsAtTheFirstBeyo
   EXPECT_EQ(Marks(), (std::vector<int32_t>{1, 1, 1, 1}));
 }
 
+// A game starts with centres built; a loaded one brings its centres and
+// its expansion step, which are brought up to date and kept.
+TEST_F(KDCPCentres, PreparingForAGameBuildsCentresOnlyWhereThereAreNone) {
+  FourSites();
+  B().SetStartingPosition(2, 2);
+  mComputer->PrepareForGame();
+  ASSERT_EQ(mComputer->mResourceCenters.size(), 4u);
+  mComputer->mExpansionAmount = 9;
+  Site(901, 4, 60, 60);
+  mComputer->PrepareForGame();
+  ASSERT_EQ(mComputer->mResourceCenters.size(), 5u);
+  for (const auto& theCentre : mComputer->mResourceCenters) {
+    std::vector<KDUnit*> theSites;
+    theCentre->GetSites(theSites);
+    EXPECT_EQ(theSites.size(), 1u) << "a site is held once";
+  }
+  EXPECT_EQ(mComputer->mExpansionAmount, 9);
+}
+
+// A player that has thought keeps the expansion step its record holds even
+// without centres; one that has not builds them as a new game does.
+TEST_F(KDCPCentres, APlayerThatHasThoughtIsNotMeasuredAgain) {
+  for (const uint8_t theThought : {uint8_t{0}, uint8_t{1}}) {
+    mComputer->mResourceCenters.clear();
+    mComputer->mInitialTimerSet = theThought;
+    mComputer->mExpansionAmount = 9;
+    B().SetStartingPosition(2, 2);
+    Site(900, 5, 12, 2);
+    mComputer->PrepareForGame();
+    EXPECT_EQ(mComputer->mExpansionAmount, theThought != 0 ? 9 : 0) << int{theThought};
+  }
+}
+
 struct FishCase {
   const char* mName;
   int32_t mMapKind;

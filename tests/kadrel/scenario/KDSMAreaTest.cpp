@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDAIRectangleArea.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDUnitMapFixture.h"
@@ -196,6 +198,56 @@ TEST_F(KDSMAreaTest, TownsAreaWithoutATownIsItsReferenceTile) {
   U2DPoint theCenter;
   Area(a).GetCenterTile(theCenter);
   EXPECT_EQ(theCenter, (U2DPoint{7, 8}));
+}
+
+TEST_F(KDSMAreaTest, PlainRectanglesBecomeComputerAreasThatKeepTheirIndex) {
+  const int32_t theFirst = AddBox(2, 2, 5, 6);
+  const int32_t theContinent = AddBox(7, 7, 9, 9);
+  Area(theContinent).mKind = KDSMArea::kContinent;
+  const int32_t theFlat = AddBox(3, 10, 8, 10);  // no height
+  const int32_t theSecond = AddBox(9, 1, 13, 4);
+  gWorld.AnalyzeMap();
+  gWorld.AnalyzeMapAreas();
+  const std::vector<KDAIRectangleArea*>& theAreas = gContinentManager.GetRectangleAreas();
+  // Slot 0 stays empty; the list is walked from its end.
+  ASSERT_EQ(theAreas.size(), 3u);
+  ASSERT_NE(theAreas[1], nullptr);
+  ASSERT_NE(theAreas[2], nullptr);
+  EXPECT_EQ(theAreas[1]->GetSourceValue(), theSecond);
+  EXPECT_EQ(theAreas[2]->GetSourceValue(), theFirst);
+  for (const int32_t theLeftOut : {0, 1, theContinent, theFlat}) {
+    for (size_t i = 1; i < theAreas.size(); ++i) EXPECT_NE(theAreas[i]->GetSourceValue(), theLeftOut);
+  }
+  // Each is found by its serial, which no other analysed area holds.
+  for (size_t i = 1; i < theAreas.size(); ++i) {
+    EXPECT_EQ(gContinentManager.FindArea(theAreas[i]->GetSerial()), theAreas[i]) << i;
+  }
+  EXPECT_EQ(gContinentManager.GetRectangleAreaAtPoint({3, 5}), theAreas[2]);
+  EXPECT_EQ(gContinentManager.GetRectangleAreaAtPoint({11, 2}), theAreas[1]);
+  EXPECT_EQ(gContinentManager.GetRectangleAreaAtPoint({8, 8}), nullptr);
+  gContinentManager.ClearAll();
+}
+
+TEST_F(KDSMAreaTest, OnlyPlainRectanglesAreComputerAreas) {
+  struct Case {
+    const char* mName;
+    int32_t mX;
+    int32_t mY;
+    int32_t mKind;
+    bool mExcluded;
+  };
+  const Case theCases[] = {
+      {"off-map built-in", KDSMArea::kNoLocation, KDSMArea::kNoLocation, KDSMArea::kRectangle, true},
+      {"arrival built-in", -1, -1, KDSMArea::kRectangle, true},
+      {"rectangle", 0, 0, KDSMArea::kRectangle, false},
+      {"continent", 4, 4, KDSMArea::kContinent, true},
+      {"towns", 4, 4, KDSMArea::kTowns, true},
+  };
+  for (const Case& c : theCases) {
+    KDSMArea theArea(UWideString("a"), c.mX, c.mY);
+    theArea.mKind = c.mKind;
+    EXPECT_EQ(theArea.IsExcludedFromComputerAreas(), c.mExcluded) << c.mName;
+  }
 }
 
 TEST(KDSMCentroid, MeanSnapsToTheNearestListedPointTiesToTheEarlier) {

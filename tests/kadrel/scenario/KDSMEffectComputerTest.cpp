@@ -67,6 +67,8 @@ class KDSMEffectComputerTest : public KDComputerPlayerFixture {
     for (const uint16_t theId : inRectangleIds) {
       auto* theRectangle = new KDAIRectangleArea();
       theRectangle->SetRectangleId(theId);
+      // Serials apart from the ids: the target is the area's serial.
+      theRectangle->SetSerial(100 + theId);
       theRectangle->SetSourceValue(theIndex);
       mRectangles.push_back(theRectangle);
       gContinentManager.GetRectangleAreas().push_back(theRectangle);
@@ -103,7 +105,7 @@ TEST_P(KDSMTargetTest, ValidationOffenceAndUnitChooseTheTask) {
     const std::vector<KDCPAGTask>& theTasks = C(p).mCombatManager->mLandTasks;
     ASSERT_EQ(theTasks.size(), 1u) << c.mName;
     EXPECT_EQ(theTasks[0].mKind, c.mKind) << c.mName;
-    EXPECT_EQ(theTasks[0].mLocation.mAreaID, c.mWithArea ? 9 : 0) << c.mName;
+    EXPECT_EQ(theTasks[0].mLocation.mAreaID, c.mWithArea ? 109 : 0) << c.mName;
     EXPECT_EQ(theTasks[0].mPriority, c.mPriority) << c.mName;
   }
 }

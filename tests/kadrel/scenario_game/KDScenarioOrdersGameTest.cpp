@@ -68,7 +68,12 @@ struct Record {
   bool mStarted = false;
   std::vector<uint32_t> mChecksums;
   std::string mReport;  ///< a loaded game's checksum report
+  std::string mStartReport;  ///< the report of the scenario's start
   std::map<uint32_t, Look> mLooks;  ///< by turn
+  /// The computer player's dump and the synchronized generator in the turn
+  /// after the save.
+  std::string mComputerDump;
+  uint32_t mGenerator = 0;
   std::vector<std::string> mEffects;
   size_t mRecordedSettings = 0;
   int32_t mKindNumber = -1;
@@ -96,6 +101,11 @@ class KDOrdersLookMessage : public NEMessage {
         theUnits.push_back({theOwner != nullptr ? theOwner->GetNumber() : 0, theAt.x, theAt.y, theUnit->mHitPoints > 0});
       }
     }
+    if (mTurn != kOrdersSaveTurn) return;
+    if (const KDPlayer* const theComputer = gWorld.GetKDPlayer(2); theComputer != nullptr) {
+      theComputer->DumpOOSInformation(sRecord->mComputerDump, 0);
+    }
+    if (gPhysicsThread != nullptr) sRecord->mGenerator = gPhysicsThread->GetRandomSeed();
   }
 
  private:
@@ -109,7 +119,8 @@ std::vector<NEMessage*> OrdersTurn(uint32_t inTurn, bool inSave) {
   if (inSave && inTurn + 1 == kOrdersSaveTurn) {
     theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("ordersmid"), 0, false, true, 0, false)));
   }
-  if (inTurn == kOrdersStartTurn || inTurn == kOrdersMarchedTurn || inTurn == kOrdersRaidedTurn || inTurn == kOrdersEndTurn) {
+  if (inTurn == kOrdersStartTurn || inTurn == kOrdersSaveTurn || inTurn == kOrdersMarchedTurn ||
+      inTurn == kOrdersRaidedTurn || inTurn == kOrdersEndTurn) {
     theMessages.push_back(new KDOrdersLookMessage(inTurn));
   }
   return theMessages;
@@ -175,7 +186,13 @@ Record Play(bool inSave = false) {
   Record theRecord;
   sRecord = &theRecord;
   theRecord.mStarted = KDStartSeededGame(29, PassOptions());
-  if (theRecord.mStarted) RunTurns(theRecord, 0, inSave, inSave);
+  if (theRecord.mStarted) {
+    {
+      TSReadLockGuard theGuard(*gWorld.GetLock());
+      theRecord.mStartReport = gWorld.mChecksumReport;
+    }
+    RunTurns(theRecord, 0, inSave, inSave);
+  }
   sRecord = nullptr;
   return theRecord;
 }
@@ -224,8 +241,11 @@ TEST_F(KDScenarioOrdersGameTest, TheGuardsMarchAndStormTheComputersGroupComesAnd
   ASSERT_EQ(theGames.size(), 2u);
   for (const Record& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
+    // The person's name replaced the seat's: the file's checksum, which
+    // holds the names, is not compared.
+    EXPECT_EQ(theGame.mStartReport, "Game loaded.");
     ASSERT_EQ(theGame.mChecksums.size(), kOrdersTurns);
-    ASSERT_EQ(theGame.mLooks.size(), 4u);
+    ASSERT_EQ(theGame.mLooks.size(), 5u);
     const Look& theMade = theGame.mLooks.at(kOrdersStartTurn);
     const Look& theMarched = theGame.mLooks.at(kOrdersMarchedTurn);
     const Look& theRaided = theGame.mLooks.at(kOrdersRaidedTurn);
@@ -295,6 +315,11 @@ TEST_F(KDScenarioOrdersGameTest, SavedWhileTheGuardsMarchItLoadsSetsTheComputerS
     EXPECT_EQ(theRestored[i].mY, theSaved[i].mY) << i;
   }
   EXPECT_FALSE(theLoaded.mCampStands);
+  // In the first turn after the save the computer player and the generator
+  // stand where the saving game's stood.
+  ASSERT_FALSE(theSaving.mComputerDump.empty());
+  EXPECT_EQ(theLoaded.mComputerDump, theSaving.mComputerDump);
+  EXPECT_EQ(theLoaded.mGenerator, theSaving.mGenerator);
 }
 
 // The set-up lobby takes a scenario only when the options its header

@@ -3,10 +3,12 @@
 // to every machine, Start's countdown on a stepped clock, and the loading
 // screen's bars that follow.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
 
 #include <unistd.h>
 
@@ -457,6 +459,43 @@ TEST_F(KDLobbyFormTest, AFixedSeedIsSentEveryTime) {
   }
   gPreferences.GetData().mFixedGameSeed = 0;
   EXPECT_EQ(mServer->mSeeds, (std::vector<uint32_t>{4242, 4242}));
+}
+
+// The environment's seed stands in for the clock's when it is a whole
+// number in the seed's range; the player's fixed seed still wins.
+TEST_F(KDLobbyFormTest, TheEnvironmentsSeedReplacesTheClocks) {
+  struct Case {
+    const char* mSetting;
+    uint8_t mFixed;
+    bool mTaken;
+  };
+  const Case theCases[] = {
+      {"1234", 0, true},        {"4294967295", 0, true}, {"4294967296", 0, false}, {"0", 0, false},
+      {"12a", 0, false},        {"-5", 0, false},        {"", 0, false},           {"99999999999", 0, false},
+      {"1234", 1, false},
+  };
+  gPreferences.GetData().mGameSeed = 4242;
+  for (const Case& c : theCases) {
+    ::setenv("ORVANE_GAME_SEED", c.mSetting, 1);
+    gPreferences.GetData().mFixedGameSeed = c.mFixed;
+    gPreferences.GetData().mGameSeed = 4242;
+    mServer->mSeeds.clear();
+    sLobbyFormNow += 777;
+    EXPECT_TRUE(KDLobbyBeginLoading(nullptr)) << c.mSetting;
+    ASSERT_EQ(mServer->mSeeds.size(), 1u) << c.mSetting;
+    const uint32_t theSent = mServer->mSeeds[0];
+    if (c.mTaken) {
+      EXPECT_EQ(std::to_string(theSent), c.mSetting);
+    } else if (c.mFixed != 0) {
+      EXPECT_EQ(theSent, 4242u) << c.mSetting;
+    } else {
+      EXPECT_NE(std::to_string(theSent), c.mSetting);
+      EXPECT_NE(theSent, 0u) << c.mSetting;
+    }
+    EXPECT_EQ(gPreferences.GetData().mGameSeed, theSent) << c.mSetting;
+  }
+  ::unsetenv("ORVANE_GAME_SEED");
+  gPreferences.GetData().mFixedGameSeed = 0;
 }
 
 struct ReportAddressCase {
