@@ -29,11 +29,14 @@
 namespace kdmirescenario {
 
 constexpr uint8_t kMireTickRate = 40;  ///< ticks per second: a turn is 25 ms
-/// Past the victory, which comes 26 s into the script.
-constexpr uint32_t kMireTurns = 1120;
-/// Half a second after the shared sight (12.5 s), before the calamity (13 s).
-constexpr uint32_t kMireSaveTurn = 512;
+/// Past the victory: the crossing's effects follow the opening's cinematic
+/// (6.5 s), the victory 26 s later.
+constexpr uint32_t kMireTurns = 1360;
+/// Between the shared sight (19 s) and the calamity (19.5 s).
+constexpr uint32_t kMireSaveTurn = 770;
 constexpr int32_t kShelter = 10;  ///< what "Shelter" adds to each human's limit
+/// The records a load sets again: each human's limit, and the sharing.
+constexpr size_t kRecorded = 3;
 
 struct KDMireRecord {
   bool mStarted = false;
@@ -167,9 +170,9 @@ TEST_F(KDMireScenarioGameTest, SavedMidRunItLoadsSetsTheRecordedEffectsOnceAndPl
 
   // The load sets the limits and the shared sight again from the records,
   // each once, and records nothing more.
-  EXPECT_EQ(theSaving.mRecordedAtEnd, 2u);
-  EXPECT_EQ(theLoaded.mRecordedAtLoad, 2u);
-  EXPECT_EQ(theLoaded.mRecordedAtEnd, 2u);
+  EXPECT_EQ(theSaving.mRecordedAtEnd, kRecorded);
+  EXPECT_EQ(theLoaded.mRecordedAtLoad, kRecorded);
+  EXPECT_EQ(theLoaded.mRecordedAtEnd, kRecorded);
   for (size_t p = 0; p < 2; ++p) {
     EXPECT_EQ(theSaving.mBonusAtEnd[p], kShelter) << p;
     EXPECT_EQ(theLoaded.mBonusAtLoad[p], kShelter) << p;
