@@ -282,6 +282,9 @@ class KDPlayer : public RTSPlayer {
   /// inOther sees what this player sees, or no longer does.
   void ShareVisionWith(KDPlayer* inOther) { AddVisionSharer(inOther); }
   void StopSharingVisionWith(KDPlayer* inOther) { RemoveVisionSharer(inOther); }
+  /// Lists or unlists a sharer without touching any tile's sight: for a
+  /// game being set up, whose units add their sight, sharers included, later.
+  void SetVisionSharerListed(KDPlayer* inOther, bool inListed);
   void RemoveAllVision();
   void AddAllVision();
   void AddBuildingsSeenBy(KDPlayer* inPlayer);

@@ -89,6 +89,13 @@ void KDPlayer::RemoveVisionSharer(KDPlayer* inPlayer) {
   AddAllVision();
 }
 
+void KDPlayer::SetVisionSharerListed(KDPlayer* inOther, bool inListed) {
+  if (inOther == nullptr) return;
+  const auto theFound = std::find(mVisionSharers.begin(), mVisionSharers.end(), inOther);
+  if (inListed && theFound == mVisionSharers.end()) mVisionSharers.push_back(inOther);
+  if (!inListed && theFound != mVisionSharers.end()) mVisionSharers.erase(theFound);
+}
+
 void KDPlayer::RemoveAllVision() {
   for (RTSUnit* theUnit = mFirstUnit; theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
     theUnit->RemoveVisibilityHere();

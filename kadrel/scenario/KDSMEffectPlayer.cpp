@@ -118,6 +118,16 @@ void InvalidateMiniMapFor(const KDPlayer& inPlayer) {
   if (inPlayer.IsLocalPlayer() && gMiniMap != nullptr) gMiniMap->InvalidateAll();
 }
 
+/// An area the local player comes to know or forgets shows on its own view:
+/// the ground's explored mark on the terrain mesh and the minimap's tile.
+/// Another player's reveal leaves this machine's view alone.
+void ShowExploredMark(KDMap& ioMap, const KDPlayer& inPlayer, const U2DPoint& inTile, bool inExplored) {
+  if (!inPlayer.IsLocalPlayer()) return;
+  const uint16_t theLevel = inExplored ? 1 : 0;
+  ioMap.GetTerrainMesh().SetViewCount(inTile.mX, inTile.mY, theLevel);
+  if (gMiniMap != nullptr) gMiniMap->SetTileVisionLevel(inTile.mX, inTile.mY, theLevel);
+}
+
 }  // namespace
 
 int32_t KDSMParseValue(const UWideString& inText) {
@@ -270,7 +280,12 @@ void KDScenarioManager::RunVisibilityEffect(const KDSMEffect& inEffect, KDPlayer
       for (const int32_t o : theOthers) {
         KDPlayer* const theOther = gWorld.GetKDPlayer(static_cast<uint32_t>(o));
         if (theOther == nullptr || theOther == &ioPlayer) continue;
-        if (inEffect.mChoice != 0) {
+        if (mApplyingRecorded != 0) {
+          // A saved game's set-up adds every unit's sight once the script
+          // has run: a sharing made here only lists its sharer, or the
+          // sharer would see through these units twice.
+          ioPlayer.SetVisionSharerListed(theOther, inEffect.mChoice != 0);
+        } else if (inEffect.mChoice != 0) {
           ioPlayer.ShareVisionWith(theOther);
         } else {
           ioPlayer.StopSharingVisionWith(theOther);
@@ -287,15 +302,13 @@ void KDScenarioManager::RunVisibilityEffect(const KDSMEffect& inEffect, KDPlayer
       } else if (theArea != nullptr) {
         std::vector<U2DPoint> theTiles;
         theArea->GetTiles(theTiles);
-        bool theChanged = false;
         for (const U2DPoint& t : theTiles) {
           KDTile* const theTile = theMap->GetKDTile(t.mX, t.mY);
           if (theTile == nullptr || theTile->GetPlayerValue(theIndex) != 0) continue;
           ioPlayer.AddTileVision(theTile);
           ioPlayer.RemoveTileVision(theTile);
-          theChanged = true;
+          ShowExploredMark(*theMap, ioPlayer, t, true);
         }
-        if (theChanged) InvalidateMiniMapFor(ioPlayer);
       }
       break;
     case 3:
@@ -306,16 +319,14 @@ void KDScenarioManager::RunVisibilityEffect(const KDSMEffect& inEffect, KDPlayer
       } else if (theArea != nullptr) {
         std::vector<U2DPoint> theTiles;
         theArea->GetTiles(theTiles);
-        bool theChanged = false;
         for (const U2DPoint& t : theTiles) {
           KDTile* const theTile = theMap->GetKDTile(t.mX, t.mY);
           if (theTile == nullptr || theTile->GetPlayerValue(theIndex) != 1) continue;
           gDoppelgangerManager.RemoveDoppelgangersAt(theTile, t.mX, t.mY, &ioPlayer);
           ioPlayer.mStatistics.SubtractFromStat(KDPlayerStatistics::kExploredTiles, 1);
           theTile->SetPlayerValue(0, theIndex);
-          theChanged = true;
+          ShowExploredMark(*theMap, ioPlayer, t, false);
         }
-        if (theChanged) InvalidateMiniMapFor(ioPlayer);
       }
       break;
     default:

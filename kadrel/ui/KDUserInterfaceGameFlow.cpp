@@ -154,9 +154,13 @@ bool DefaultLoadSetUpGame(uint32_t inSeed, UWideString& outError) {
     TSReadLockGuard theGuard(*theSetup->GetLock());
     theOptions = *theSetup;
   }
+  // A saved game brings its own clock, ticks and generator state: the
+  // simulation is cleared before it opens, and no new seed goes in after.
+  const bool theSaved = theOptions.mGameKind == kkdgkSavedGame;
+  if (theSaved && gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gGameState.mSessionSeed = inSeed;
   if (!gGameState.StartGame(theOptions, outError)) return false;
-  if (gPhysicsThread != nullptr) {
+  if (!theSaved && gPhysicsThread != nullptr) {
     // The reset clears the generator: the synchronized seed goes in after it.
     gPhysicsThread->PostAndWait(kKDPhysicsReset);
     gPhysicsThread->SeedRandom(inSeed == 0 ? 1 : inSeed);

@@ -9,9 +9,9 @@
 # checked carries the same checksum. Local effects act only where their
 # player plays: the view of player 1 moves on the host alone, player 2's
 # fades run on the joining machine alone. The host's shots show the start
-# message and, later, the dialog line, each absent from the shot before it.
-# (Its shots of the far bank before and after the reveal are not compared:
-# unexplored ground is drawn as any other.)
+# message and, later, the dialog line, each absent from the shot before it,
+# and the far bank the view flew to: black while unexplored, dimmed ground
+# once revealed.
 # Usage: orvane-scenario-effects-test.sh <folder of orvane> <host script> <join script>
 set -euo pipefail
 export LC_ALL=C
@@ -100,6 +100,12 @@ for name in Greeting "Fly to the bank" "Start cinematic" "Fade out" "Fade in" "E
   n=$((n + 1))
   [ "$(grep -c -F "$(effect "$n" "$name")" "$work/host-effects")" -eq 1 ] || fail "effect $n \"$name\" did not run once"
 done
+# The two appended effects a saved game sets again: the shelter and the
+# shared sight.
+for name in Shelter "Shared sight"; do
+  n=$((n + 1))
+  [ "$(grep -c -F "$(effect "$n" "$name")" "$work/host-effects")" -eq 1 ] || fail "effect $n \"$name\" did not run once"
+done
 # Every turn both machines checked carries the same checksum, from the
 # first turn to beyond the victory.
 sums() { grep -o 'KDPhysics: turn [0-9]* after tick [0-9]* checksum [0-9]*' "$1" | awk '{print $3, $6, $8}' | sort -k1,1; }
@@ -144,5 +150,13 @@ assert white(message, *MESSAGE) > 40, ("no message", white(message, *MESSAGE))
 assert white(dark, *MESSAGE) == 0, ("the message stayed", white(dark, *MESSAGE))
 assert ink(revealed, *DIALOG) == 0, ("a dialog before its effect", ink(revealed, *DIALOG))
 assert ink(dialog, *DIALOG) > 40, ("no dialog line", ink(dialog, *DIALOG))
+# The far bank fills the middle of the view once the view flew there.
+BANK = (432, 280, 160, 100)
+def black(shot, *inBox):
+    points = pixels(shot, *box(*inBox))
+    return sum(max(p) < 12 for p in points) / len(points)
+print("far bank black before the reveal %.2f, after %.2f" % (black(dark, *BANK), black(revealed, *BANK)), file=sys.stderr)
+assert black(dark, *BANK) > 0.9, ("the far bank shows before its reveal", black(dark, *BANK))
+assert black(revealed, *BANK) < 0.2, ("the revealed far bank stays black", black(revealed, *BANK))
 PY
 echo "1 passed, 0 failed"

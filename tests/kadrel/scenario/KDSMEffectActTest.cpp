@@ -230,41 +230,55 @@ TEST_F(KDSMEffectActTest, PopulationLimitRecordsItsAbsoluteValueAndReplaysToTheS
 struct KDVisibilityCase {
   const char* mName;
   int32_t mMode;
-  uint32_t mStart;     ///< the tile's value for player 1 before
+  int32_t mSelector;   ///< 7: player 1, who plays here; 8: player 2
+  uint32_t mStart;     ///< the tile's value for the target before
   uint32_t mExpected;  ///< and after
+  uint16_t mMeshMark;  ///< the area's explored mark on this machine's ground after
 };
 
 class KDSMVisibilityTest : public KDSMEffectActTest, public ::testing::WithParamInterface<KDVisibilityCase> {};
 
-TEST_P(KDSMVisibilityTest, AreaFormsTouchOnlyTheTilesTheyMean) {
+TEST_P(KDSMVisibilityTest, AreaFormsTouchOnlyTheTilesTheyMeanAndShowOnTheLocalGround) {
   const KDVisibilityCase& c = GetParam();
+  const uint32_t theTarget = c.mSelector == 7 ? 1 : 2;
+  constexpr uint16_t kStartMark = 5;  ///< neither "unseen" (0) nor "explored" (1)
   gWorld.SetMap(new KDMap(8, 8, KDPlayer::kPlayerSlots, 0));
   KDMap& theMap = *static_cast<KDMap*>(gWorld.mMap);
   auto* const theArea = new KDSMArea(UWideString("a"), 2, 2);
   theArea->SetRectangle(KDSMRectangle{3.0f, 2.0f, 3.0f, 2.0f});  // tiles (2..3, 2..3)
   mManager->mAreas.emplace_back(theArea);
+  for (int32_t x = 0; x < 8; ++x) {
+    for (int32_t y = 0; y < 8; ++y) theMap.GetTerrainMesh().SetViewCount(x, y, kStartMark);
+  }
   for (int32_t x = 2; x <= 3; ++x) {
-    for (int32_t y = 2; y <= 3; ++y) theMap.GetKDTile(x, y)->SetPlayerValue(c.mStart, 1);
+    for (int32_t y = 2; y <= 3; ++y) theMap.GetKDTile(x, y)->SetPlayerValue(c.mStart, theTarget);
   }
   KDSMEffect theEffect = Effect(kkdsmePlayer, 9);
-  theEffect.mTargetPlayers = 7;
+  theEffect.mTargetPlayers = c.mSelector;
   theEffect.mParam1 = c.mMode;
   theEffect.mChoice = 0;
   theEffect.mZoneArea = static_cast<int32_t>(mManager->mAreas.size()) - 1;
   Run(theEffect);
   for (int32_t x = 2; x <= 3; ++x) {
-    for (int32_t y = 2; y <= 3; ++y) EXPECT_EQ(theMap.GetKDTile(x, y)->GetPlayerValue(1), c.mExpected) << x << y;
+    for (int32_t y = 2; y <= 3; ++y) {
+      EXPECT_EQ(theMap.GetKDTile(x, y)->GetPlayerValue(theTarget), c.mExpected) << x << y;
+      EXPECT_EQ(theMap.GetTerrainMesh().GetViewCount(x, y), c.mMeshMark) << x << y;
+    }
   }
-  EXPECT_EQ(theMap.GetKDTile(5, 5)->GetPlayerValue(1), 0u);
+  EXPECT_EQ(theMap.GetKDTile(5, 5)->GetPlayerValue(theTarget), 0u);
+  EXPECT_EQ(theMap.GetTerrainMesh().GetViewCount(5, 5), kStartMark);
 }
 
+// Mark 5 is the ground as it was: the effect left this machine's view alone.
 INSTANTIATE_TEST_SUITE_P(Modes, KDSMVisibilityTest,
-                         ::testing::Values(KDVisibilityCase{"RevealUnseen", 2, 0, 1},
-                                           KDVisibilityCase{"RevealLeavesExplored", 2, 1, 1},
-                                           KDVisibilityCase{"RevealLeavesVisible", 2, 3, 3},
-                                           KDVisibilityCase{"HideExplored", 3, 1, 0},
-                                           KDVisibilityCase{"HideLeavesVisible", 3, 2, 2},
-                                           KDVisibilityCase{"HideLeavesUnseen", 3, 0, 0}),
+                         ::testing::Values(KDVisibilityCase{"RevealUnseen", 2, 7, 0, 1, 1},
+                                           KDVisibilityCase{"RevealLeavesExplored", 2, 7, 1, 1, 5},
+                                           KDVisibilityCase{"RevealLeavesVisible", 2, 7, 3, 3, 5},
+                                           KDVisibilityCase{"RevealToAnotherLeavesTheLocalView", 2, 8, 0, 1, 5},
+                                           KDVisibilityCase{"HideExplored", 3, 7, 1, 0, 0},
+                                           KDVisibilityCase{"HideLeavesVisible", 3, 7, 2, 2, 5},
+                                           KDVisibilityCase{"HideLeavesUnseen", 3, 7, 0, 0, 5},
+                                           KDVisibilityCase{"HideFromAnotherLeavesTheLocalView", 3, 8, 1, 0, 5}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDSMEffectActTest, VisibilityRevealFlagAndSharedSightRecordThemselves) {
@@ -281,6 +295,12 @@ TEST_F(KDSMEffectActTest, VisibilityRevealFlagAndSharedSightRecordThemselves) {
   EXPECT_TRUE(Player(2).SharesVisionOf(&Player(1)));
   EXPECT_FALSE(Player(1).SharesVisionOf(&Player(1)));
   ASSERT_EQ(mManager->mAppliedEffects.size(), 1u);
+  // A loaded game lists the sharer again from the record, once.
+  Player(1).SetVisionSharerListed(&Player(2), false);
+  mManager->mReplaying = 1;
+  mManager->ReplayAppliedEffects();
+  EXPECT_TRUE(Player(2).SharesVisionOf(&Player(1)));
+  EXPECT_EQ(mManager->mAppliedEffects.size(), 1u);
   theEffect.mChoice = 0;
   Run(theEffect);
   EXPECT_FALSE(Player(2).SharesVisionOf(&Player(1)));
