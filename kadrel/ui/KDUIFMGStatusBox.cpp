@@ -15,6 +15,7 @@
 #include "engine/ui/UIForm.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIPictureDrawing.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
@@ -31,7 +32,9 @@
 namespace {
 constexpr uint32_t kkduiHitPointBar = 30, kkduiSecondBar = 31, kkduiNameLabel = 43, kkduiOwnerLabel = 100;
 constexpr uint32_t kkduiFirstAttribute = 69, kkduiFirstValueLabel = 32;
-constexpr uint32_t kkduiFirstImprovement = 381;
+constexpr uint32_t kkduiFirstImprovement = 381, kkduiImprovementHint = 68;
+/// The hint's help: plain, and with "Use Advanced Help".
+constexpr int32_t kkduiHintHelp = 26800, kkduiHintAdvancedHelp = 26801;
 /// Improvement kinds of the class improvement table (0 .. 14).
 constexpr int32_t kkduiImprovementKinds = 15;
 /// Class flag bits (record bytes 440..448 become bits 13..21).
@@ -46,6 +49,16 @@ constexpr std::array<KDArmourSlot, 6> kkduiArmour = {{{15, 7, 8}, {16, 6, 10}, {
 constexpr std::array<int32_t, 7> kkduiResourcePair = {-1, -1, 34, 32, 28, 30, 36};
 /// The box's own text ids: sweat shop and super siege.
 constexpr int32_t kkduiSweatShopText = 6501, kkduiSuperSiegeText = 32858;
+/// The deck building fights with its deck unit; class 1570 names a weapon
+/// class without showing it.
+constexpr int32_t kkduiDeckBuildingClass = 507, kkduiQuietWeaponClass = 1570;
+/// The ability that makes a class fight with its weapon class's attack.
+constexpr uint32_t kkduiWeaponAttackAbility = 36;
+/// The kind whose attack grows with its passengers; the kind whose flight
+/// time is no timed value of the box.
+constexpr int32_t kkduiPassengerGainKind = 30, kkduiUntimedKind = 28;
+/// Yellow for the timed bar, blue for the energy bar.
+constexpr UIColour kkduiTimedColour{1.0f, 1.0f, 0.0f, 1.0f}, kkduiEnergyColour{0.0f, 0.0f, 1.0f, 1.0f};
 
 // ---- The icon atlas
 /// One atlas entry: its texture (0 .. 2) and its source corners in pixels.
@@ -105,6 +118,20 @@ int32_t EnergyMaximum(const KDUnit& inObject) {
   return std::max(inObject.mClassUpgrade->mMaxEnergy, 0);
 }
 
+/// A class of flight time (other than kind 28) shows it on the second bar.
+bool HasTimedBar(const KDUnit& inObject) {
+  const KDUnitClass* theClass = inObject.mUnitClass;
+  return dynamic_cast<const KDComplexUnit*>(&inObject) != nullptr && theClass != nullptr && theClass->mBaseFlightTime > 0 &&
+         theClass->mKind != kkduiUntimedKind;
+}
+
+/// A share of a maximum in percent, in 64 bits: values from data may
+/// overflow the product.
+int32_t Percent(int32_t inValue, int32_t inMaximum) {
+  const int64_t theShare = inMaximum > 0 ? int64_t{inValue} * 100 / inMaximum : 0;
+  return static_cast<int32_t>(std::clamp<int64_t>(theShare, 0, 100));
+}
+
 std::string FormatValue(const char* inFormat, int32_t inA) {
   char theText[32];
   std::snprintf(theText, sizeof theText, inFormat, inA);
@@ -117,6 +144,36 @@ std::string FormatPair(int32_t inA, int32_t inB) {
   return theText;
 }
 }  // namespace
+
+KDAttackSource KDFindAttackSource(const KDUnit& inObject) {
+  KDAttackSource theSource;
+  const KDUnitClass* theClass = inObject.mUnitClass;
+  if (theClass == nullptr) return theSource;
+  theSource.mClass = theClass;
+  theSource.mUpgrade = inObject.mClassUpgrade;
+  const auto* theComplex = dynamic_cast<const KDComplexUnit*>(&inObject);
+  if (theClass->mClassID == kkduiDeckBuildingClass && theComplex != nullptr) {
+    const KDComplexUnit* theDeck = theComplex->mDeckUnit;
+    if (theDeck == nullptr || theDeck->mHitPoints <= 0 || theDeck->mUnitClass == nullptr) {
+      theSource.mUnarmed = true;
+      return theSource;
+    }
+    theSource.mClass = theDeck->mUnitClass;
+    theSource.mUpgrade = theDeck->mClassUpgrade;
+    theSource.mOther = true;
+    return theSource;
+  }
+  const KDUnitClass* theWeapon = theClass->mProjectileClass.Get();
+  if (theWeapon == nullptr || theClass->mClassID == kkduiQuietWeaponClass) return theSource;
+  theSource.mForced = true;
+  if (theClass->mBaseAttack < 1 || theClass->TestAbility(kkduiWeaponAttackAbility)) {
+    const KDPlayer* theOwner = inObject.GetOwner();
+    theSource.mClass = theWeapon;
+    theSource.mUpgrade = theOwner != nullptr ? theOwner->GetClassUpgrade(theWeapon->mClassID) : nullptr;
+    theSource.mOther = true;
+  }
+  return theSource;
+}
 
 void KDUIFMGAttribute::SetAttribute(int32_t inKind, int32_t inPair) {
   mAttributeKind = inKind;
@@ -273,6 +330,7 @@ void KDUIFMGStatusBox::AttachControls() {
   for (uint32_t i = 0; i < mImprovements.size(); ++i) {
     mImprovements[i] = mForm.GetControl<KDUIFMGUnitImprovementButton>(kkduiFirstImprovement + i);
   }
+  mHint = mForm.GetControlByID(kkduiImprovementHint);
 }
 
 void KDUIFMGStatusBox::ShowImprovements(const KDUnit& inObject) {
@@ -284,6 +342,10 @@ void KDUIFMGStatusBox::ShowImprovements(const KDUnit& inObject) {
     theTakesImprovements = KDUnitClassImprovement::IsApplicable(*theClass, theKind);
   }
   if (!theTakesImprovements) return;
+  if (mHint != nullptr) {
+    mHintHelpID = gPreferences.GetData().mUseAdvancedHelp == 1 ? kkduiHintAdvancedHelp : kkduiHintHelp;
+    mHint->SetDisplayMode(1);
+  }
   int32_t theChosen = kkdttNoTechnology;
   const KDUnitClassUpgrade* theUpgrade = inObject.mClassUpgrade;
   const KDPlayer* theOwner = inObject.GetOwner();
@@ -295,11 +357,16 @@ void KDUIFMGStatusBox::ShowImprovements(const KDUnit& inObject) {
       theChosen = theFirst;
     }
   }
+  if (theChosen != kkdttNoTechnology) mHintHelpID = 0;
   if (KDUIFMGUnitImprovementButton* theButton = mImprovements[0]) {
     theButton->Setup(theChosen);
     theButton->SetDisplayMode(theChosen != kkdttNoTechnology ? 1 : 0);
   }
   if (KDUIFMGUnitImprovementButton* theButton = mImprovements[1]) theButton->Setup(kkdttNoTechnology);
+}
+
+int32_t KDUIFMGStatusBox::GetHelpIDOf(const UIControl* inControl) const {
+  return inControl != nullptr && inControl == mHint && mHint->IsShown() ? mHintHelpID : 0;
 }
 
 bool KDUIFMGStatusBox::GetHitPointBarShown() const { return mHitPoints != nullptr && mHitPoints->IsShown(); }
@@ -363,6 +430,8 @@ void KDUIFMGStatusBox::ShowObject(KDUnit* inObject) {
   for (KDUIFMGUnitImprovementButton* theButton : mImprovements) {
     if (theButton != nullptr) theButton->SetDisplayMode(0);
   }
+  if (mHint != nullptr) mHint->SetDisplayMode(0);
+  mHintHelpID = 0;
   mAttributeCount = 0;
   mRequested = 0;
   mResourceShown = false;
@@ -380,10 +449,12 @@ void KDUIFMGStatusBox::ShowObject(KDUnit* inObject) {
     mOwnerLabel->SetDisplayMode(1);
   }
   if (mHitPoints != nullptr && theClass.mBaseHitPoints > 0 && theClass.mKind != 1) mHitPoints->SetDisplayMode(1);
-  if (theClass.mBaseAttack > 0 && theClass.mKind != 22) TakeSlot(kkdsaAttack, 0);
-  if (theClass.TestFlag(kkduiRangeFlag)) TakeSlot(kkdsaRange, 2);
-  if (theClass.mMaxVelocity > 0.0f) TakeSlot(kkdsaSpeed, 4);
-  if (theClass.TestFlag(kkduiRateFlag)) TakeSlot(kkdsaRate, 6);
+  const KDAttackSource theSource = KDFindAttackSource(*inObject);
+  const bool theArmed = !theSource.mUnarmed;
+  if ((theClass.mBaseAttack > 0 && theClass.mKind != 22 && theArmed) || theSource.mForced) TakeSlot(kkdsaAttack, 0);
+  if (theClass.TestFlag(kkduiRangeFlag) && theArmed) TakeSlot(kkdsaRange, 2);
+  if (theClass.mMaxVelocity > 0.0f && theArmed) TakeSlot(kkdsaSpeed, 4);
+  if ((theClass.TestFlag(kkduiRateFlag) && theArmed) || theSource.mForced) TakeSlot(kkdsaRate, 6);
   if (theClass.TestFlag(kkduiKind12Flag)) TakeSlot(kkdsaKind12, 20);
   for (const KDArmourSlot& theArmour : kkduiArmour) {
     if (theClass.TestFlag(theArmour.mFlag)) TakeSlot(theArmour.mKind, theArmour.mPair);
@@ -393,9 +464,13 @@ void KDUIFMGStatusBox::ShowObject(KDUnit* inObject) {
   if ((theClass.mBaseMaxObjectCarry > 0 || theClass.mContainerValues.mPassengerCapacity > 0) && !theForeign) {
     TakeSlot(kkdsaCapacity, 46);
   }
-  // The second bar: the special energy of a class that has it, in blue.
-  if (mSecondBar != nullptr && EnergyMaximum(*inObject) > 0) {
-    mSecondBar->SetBarColour(UIColour{0.0f, 0.0f, 1.0f, 1.0f});
+  // The second bar: the flight time of a class that has one, in yellow;
+  // else the special energy of a class that has it, in blue.
+  if (mSecondBar != nullptr && HasTimedBar(*inObject)) {
+    mSecondBar->SetBarColour(kkduiTimedColour);
+    mSecondBar->SetDisplayMode(1);
+  } else if (mSecondBar != nullptr && EnergyMaximum(*inObject) > 0) {
+    mSecondBar->SetBarColour(kkduiEnergyColour);
     mSecondBar->SetDisplayMode(1);
   }
   ShowImprovements(*inObject);
@@ -416,18 +491,19 @@ void KDUIFMGStatusBox::RefreshValues(KDUnit* inObject) {
     const std::string theText = FormatPair(inObject->mHitPoints, theMaximum);
     if (mHitPoints->GetText() != theText) {
       mHitPoints->SetText(theText);
-      // In 64 bits: hit points from data may be large enough to overflow the product.
-      const int64_t theShare = theMaximum > 0 ? int64_t{inObject->mHitPoints} * 100 / theMaximum : 0;
-      mHitPoints->SetValue(static_cast<int32_t>(std::clamp<int64_t>(theShare, 0, 100)));
+      mHitPoints->SetValue(Percent(inObject->mHitPoints, theMaximum));
     }
   }
   if (mSecondBar != nullptr && mSecondBar->IsShown() && theComplex != nullptr) {
-    const int32_t theMaximum = EnergyMaximum(*inObject);
-    const std::string theText = FormatPair(theComplex->mSpecialEnergy, theMaximum);
+    // Timed values count in ms and show in whole seconds.
+    const bool theTimed = HasTimedBar(*inObject);
+    const int32_t theMaximum = theTimed ? (inObject->mClassUpgrade != nullptr ? inObject->mClassUpgrade->mFlightTime / 1000 : 0)
+                                        : EnergyMaximum(*inObject);
+    const int32_t theValue = theTimed ? theComplex->mFlightTime / 1000 : theComplex->mSpecialEnergy;
+    const std::string theText = FormatPair(theValue, theMaximum);
     if (mSecondBar->GetText() != theText) {
       mSecondBar->SetText(theText);
-      const int64_t theShare = theMaximum > 0 ? int64_t{theComplex->mSpecialEnergy} * 100 / theMaximum : 0;
-      mSecondBar->SetValue(static_cast<int32_t>(std::clamp<int64_t>(theShare, 0, 100)));
+      mSecondBar->SetValue(Percent(theValue, theMaximum));
     }
   }
   // The owner's upgrade of the class holds what its technologies and
@@ -437,11 +513,13 @@ void KDUIFMGStatusBox::RefreshValues(KDUnit* inObject) {
   const auto Upgraded = [theUpgrade](float inClass, float inUpgrade) {
     return KDRoundAttributeValue(inClass, theUpgrade != nullptr ? inUpgrade - inClass : 0.0f);
   };
-  const float theAttack = static_cast<float>(theClass.mBaseAttack);
-  SetSlotText(GetSlotOfKind(kkdsaAttack), FormatValue("%d", Upgraded(theAttack, theUpgrade != nullptr ? theUpgrade->mAttack : 0.0f)));
-  SetSlotText(GetSlotOfKind(kkdsaRange), FormatValue("%d", KDRoundAttributeValue(theClass.mBaseRange, 0.0f)));
-  SetSlotText(GetSlotOfKind(kkdsaSpeed),
-              FormatValue("%d", Upgraded(20.0f * theClass.mMaxVelocity, theUpgrade != nullptr ? 20.0f * theUpgrade->mSpeed : 0.0f)));
+  const KDAttackSource theSource = KDFindAttackSource(*inObject);
+  if (const int32_t theSlot = GetSlotOfKind(kkdsaAttack); theSlot >= 0) SetSlotText(theSlot, FormatValue("%d", AttackValue(*inObject, theSource)));
+  if (const int32_t theSlot = GetSlotOfKind(kkdsaRange); theSlot >= 0) SetSlotText(theSlot, FormatValue("%d", RangeValue(*inObject, theSource)));
+  const int32_t theSpeed = theComplex != nullptr
+                               ? KDRoundAttributeValue(20.0f * theComplex->GetDisplaySpeed(), 0.0f)
+                               : Upgraded(20.0f * theClass.mMaxVelocity, theUpgrade != nullptr ? 20.0f * theUpgrade->mSpeed : 0.0f);
+  SetSlotText(GetSlotOfKind(kkdsaSpeed), FormatValue("%d", theSpeed));
   const float theRate = 10.0f * static_cast<float>(theClass.mBaseReloadTime) / 1000.0f;
   SetSlotText(GetSlotOfKind(kkdsaRate),
               FormatValue("%d", Upgraded(theRate, theUpgrade != nullptr ? 10.0f * static_cast<float>(theUpgrade->mReloadTime) / 1000.0f : 0.0f)));
@@ -487,6 +565,29 @@ void KDUIFMGStatusBox::RefreshValues(KDUnit* inObject) {
     }
     mResourceShown = false;
   }
+}
+
+int32_t KDUIFMGStatusBox::AttackValue(const KDUnit& inObject, const KDAttackSource& inSource) {
+  const auto* theComplex = dynamic_cast<const KDComplexUnit*>(&inObject);
+  const KDUnitClass* theClass = inObject.mUnitClass;
+  // A scenario's change of the unit's attack, or a load of passengers that
+  // adds to it: what the unit strikes with.
+  if (theComplex != nullptr && theClass != nullptr &&
+      (theComplex->mAttackBonus != 0.0f || (theClass->mKind == kkduiPassengerGainKind && theComplex->GetCargoCount() > 0))) {
+    return KDRoundAttributeValue(theComplex->GetAttackDamage(), 0.0f);
+  }
+  if (inSource.mClass == nullptr) return 0;
+  const float theBase = static_cast<float>(inSource.mClass->mBaseAttack);
+  const float theDifference = inSource.mUpgrade != nullptr ? inSource.mUpgrade->mAttack - theBase : 0.0f;
+  if (inSource.mOther || theComplex == nullptr) return KDRoundAttributeValue(theBase, theDifference);
+  return KDRoundAttributeValue(theComplex->mAttackFactor * theBase, theDifference);
+}
+
+int32_t KDUIFMGStatusBox::RangeValue(const KDUnit& inObject, const KDAttackSource& inSource) {
+  const auto* theComplex = dynamic_cast<const KDComplexUnit*>(&inObject);
+  if (theComplex != nullptr && theComplex->mSuperSiege != 0) return KDRoundAttributeValue(theComplex->GetAttackRange(), 0.0f);
+  if (inSource.mClass == nullptr) return 0;
+  return KDRoundAttributeValue(inSource.mClass->mBaseRange, inSource.mUpgrade != nullptr ? inSource.mUpgrade->GetRangeBonus() : 0.0f);
 }
 
 void KDUIFMGStatusBox::RefreshUpgradeCounts(KDUnit* inObject) {

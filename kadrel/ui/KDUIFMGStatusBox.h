@@ -15,6 +15,9 @@
 
 class GETexture;
 class KDUnit;
+class KDUnitClass;
+class KDUnitClassUpgrade;
+class UIControl;
 class UIForm;
 class KDUIFMGStatusBar;
 class UITextLabel;
@@ -71,11 +74,25 @@ int32_t KDRoundAttributeValue(float inBase, float inDifference);
 /// "%d:%.2d" of a remaining time in ms.
 std::string KDFormatTimer(int32_t inMilliseconds);
 
+/// Whose class and upgrade the attack and range slots read.
+struct KDAttackSource {
+  const KDUnitClass* mClass = nullptr;          ///< null when the object shows no attack of its own kind
+  const KDUnitClassUpgrade* mUpgrade = nullptr;  ///< may be null: the class's values alone
+  bool mOther = false;     ///< the deck unit's or the weapon class's values, not the object's own
+  bool mForced = false;    ///< a weapon class: the attack and rate slots show whatever the flags say
+  bool mUnarmed = false;   ///< a deck building without a living deck unit: no attack, range, speed or rate
+};
+/// A deck building (class 507) fights with its living deck unit; a class
+/// that names a weapon class fires it, and takes the weapon's attack and
+/// range when it has no attack of its own.
+KDAttackSource KDFindAttackSource(const KDUnit& inObject);
+
 class KDUIFMGStatusBox {
  public:
   explicit KDUIFMGStatusBox(UIForm& inForm) : mForm(inForm) {}
   /// Takes the form's controls (bars 30 and 31, name 43, owner 100,
-  /// attribute buttons 69-77 with labels 32-40, improvements 381 and 382).
+  /// attribute buttons 69-77 with labels 32-40, improvements 381 and 382,
+  /// the improvement hint 68).
   void AttachControls();
   /// Lays the box out for a new object, or empties it.
   void ShowObject(KDUnit* inObject);
@@ -95,6 +112,9 @@ class KDUIFMGStatusBox {
   std::string GetSlotText(uint32_t inSlot) const;
   const std::string& GetNameText() const { return mName; }
   bool GetHitPointBarShown() const;
+  /// The help line's string id of a control of the box that has no help of
+  /// its own (the improvement hint); 0 none.
+  int32_t GetHelpIDOf(const UIControl* inControl) const;
   /// The hit-point bar control (null when the form has none).
   const KDUIFMGStatusBar* GetHitPointBar() const { return mHitPoints; }
   /// The second bar control (special energy), null when the form has none.
@@ -117,12 +137,16 @@ class KDUIFMGStatusBox {
   static bool AddIconPicture(int32_t inID, const UIRectangle& inRectangle, UIPictureDrawing& ioPictures);
 
  private:
+  /// The attack and range the box writes for the object.
+  static int32_t AttackValue(const KDUnit& inObject, const KDAttackSource& inSource);
+  static int32_t RangeValue(const KDUnit& inObject, const KDAttackSource& inSource);
   /// Gives the next free slot to an attribute; false (reported) past the ninth.
   bool TakeSlot(int32_t inKind, int32_t inPair);
   void SetSlotText(int32_t inSlot, const std::string& inText);
   std::string BuildName(const KDUnit& inObject, bool inLeadingBlank) const;
   /// The improvement chosen for a whole, living object of a class that takes
-  /// improvements shows on button 381; 382 stays empty.
+  /// improvements shows on button 381; 382 stays empty. Until one is chosen
+  /// the hint's help says that the object takes one.
   void ShowImprovements(const KDUnit& inObject);
 
   UIForm& mForm;
@@ -131,6 +155,8 @@ class KDUIFMGStatusBox {
   KDUIFMGStatusBar* mHitPoints = nullptr;
   KDUIFMGStatusBar* mSecondBar = nullptr;
   std::array<KDUIFMGUnitImprovementButton*, 2> mImprovements{};
+  UIControl* mHint = nullptr;  ///< tells that the object takes an improvement
+  int32_t mHintHelpID = 0;     ///< the hint's help line: 0 none
   UITextLabel* mNameLabel = nullptr;
   UITextLabel* mOwnerLabel = nullptr;
   uint32_t mAttributeCount = 0;

@@ -402,6 +402,7 @@ class KDUIFMainGame : public UIForm {
   int32_t mSkinCivilization = -1;
   int32_t mContextPointer = 0;
   std::string mHelpText;
+  const UIControl* mHelpControl = nullptr;  ///< the control under the pointer when the help line was last rebuilt
   bool mHelpShown = false;
   mutable bool mRefreshPanel = true;  ///< read and cleared by the data copy
   bool mHelpPopupMoved = false;

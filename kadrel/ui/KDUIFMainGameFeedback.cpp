@@ -14,6 +14,8 @@
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/tech_tree/KDTechTreeNodeData.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
+#include "kadrel/ui/KDUIFMGMainGroup.h"
+#include "kadrel/ui/KDUIFMGStatusBox.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIHelpSource.h"
 #include "kadrel/ui/KDUITOPTechGETextParser.h"
@@ -214,6 +216,11 @@ void KDUIFMainGame::RebuildHelpText() {
     std::string theText;
     mHelpShown = theSource->SetHelpString(theText);
     mHelpText = mHelpShown ? theText : std::string();
+    return;
+  }
+  if (const int32_t theHelp = mMainGroup->GetStatusBox().GetHelpIDOf(theUnder); theHelp > 0) {
+    mHelpText = KDGetDBText(theHelp);
+    mHelpShown = !mHelpText.empty();
     return;
   }
   if ((theUnder != nullptr && theUnder != mCommand && theUnder != mSelect) || mMouseHolder != 0) return;

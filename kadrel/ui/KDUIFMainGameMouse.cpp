@@ -245,6 +245,12 @@ int32_t KDUIFMainGame::UpdateMouse() {
   UpdateMouseLook();
   UpdateHoverUnit();
   if (!mPointerBusy) UpdateContextPointer();
+  // The help line follows the pointer from control to control, not only
+  // from unit to unit. The control is only compared, never reached through.
+  if (const UIControl* theUnder = FindControlAt(mLastMouse); theUnder != mHelpControl) {
+    mHelpControl = theUnder;
+    mHelpTextDirty = true;
+  }
   if (mHelpTextDirty) {
     mHelpTextDirty = false;
     RebuildHelpText();

@@ -6,8 +6,9 @@
 # right-clicked; the citizen key selects the citizen, whose build button and
 # a click on free ground order a storehouse. The log shows the research
 # orders (one, one, then five), the removal of one and the building order;
-# the shots show the status box (name, hit-point bar, attribute icon and
-# value), the count on the button before and after the removal, the
+# the shots show the status box (the centre's name and hit-point bar, the
+# citizen's attack icon and value), the count on the button before and
+# after the removal, the
 # placement mode's Cancel button, and the mode left once the site is
 # ordered. The program ends with 0.
 # Usage: orvane-command-panel-test.sh <folder of orvane> <input script>
@@ -36,6 +37,7 @@ cue() {
   (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; sleep "$2"; : >"$3") &
 }
 cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 panel-cue-brief
+cue "KDUserInterface: the hosted game resumes" 0.5 panel-cue-resumed
 cue "KDMResearchTechnology: player 1 queues 5 of 1006" 0.5 panel-cue-five
 cue "KDMRemoveTechnology: player 1 takes one 1006" 0.5 panel-cue-removed
 cue "KDMBuildUnit: player 1 raises class 1120" 1.0 panel-cue-built
@@ -56,14 +58,16 @@ grep -q "hot keys saved" "$log" || fail "the program did not end through its own
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the command panel"
 from screenshots import load, letters, pixels, design_region
 centre, queued, removed, citizen, placing, ordered = (load("KD%03d.bmp" % i) for i in range(6))
-# The status box of the town centre: its name, the hit-point bar's green
-# fill under the owner, the attack icon (red from the icon atlas) and its value.
+# The status box of the town centre: its name and the hit-point bar's green
+# fill under the owner. It fights only with a deck unit, which it has none
+# of: no attack slot.
 assert letters(centre, 636, 150, 160, 12) > 10, "no name in the status box"
 green = sum(1 for (r, g, b) in design_region(centre, 637, 175, 158, 10) if g > 200 and r < 80 and b < 80)
 assert green > 40, ("no hit-point bar", green)
-red = sum(1 for (r, g, b) in design_region(centre, 636, 196, 16, 12) if r > 180 and g < 80 and b < 80)
-assert red > 2, ("no attack icon", red)
-assert letters(centre, 654, 196, 34, 12) > 0, "no attack value"
+def attack_icon(shot):
+    return sum(1 for (r, g, b) in design_region(shot, 636, 196, 16, 12) if r > 180 and g < 80 and b < 80)
+assert attack_icon(centre) <= 2, ("an attack without a deck unit", attack_icon(centre))
+assert letters(centre, 654, 196, 34, 12) == 0, "an attack value without a deck unit"
 # The count on the build button (design 636,262, 22 x 22): small light
 # figures on its dark back, none before the orders, a number after them and
 # another after the removal.
@@ -79,6 +83,9 @@ assert figure(queued) != figure(removed), "the count did not change with the rem
 def name(shot):
     return [min(c) > 120 for c in pixels(shot, 814, 192, 205, 15)]
 assert sum(name(citizen)) > 10 and name(citizen) != name(centre), "no citizen in the status box"
+# The citizen's attack: the icon (red from the icon atlas) and its value.
+assert attack_icon(citizen) > 2, ("no attack icon", attack_icon(citizen))
+assert letters(citizen, 654, 196, 34, 12) > 0, "no attack value"
 # Cancel's label in window pixels (design 6,580, 70 x 16).
 def cancel(shot):
     return sum(min(c) > 120 for c in pixels(shot, 8, 742, 90, 20))

@@ -119,6 +119,7 @@ class KDCommandPanelTest : public KDGameFormFixture {
     for (uint32_t theID = 381; theID <= 382; ++theID) {
       theAdd(new KDUIFMGUnitImprovementButton(mForm.get(), theRecord(theID), {760.0f + 20.0f * (theID - 381), 416, 18, 18}));
     }
+    theAdd(new UIButton(mForm.get(), theRecord(68), {740, 416, 18, 18}));
     for (uint32_t theID = 208; theID <= 210; ++theID) theAdd(new UIButton(mForm.get(), theRecord(theID), {636, 402, 52, 12}));
     for (uint32_t theID = 259; theID <= 274; ++theID) theAdd(new UIButton(mForm.get(), theRecord(theID), {300, 180, 200, 14}));
     for (uint32_t theID = 348; theID <= 379; ++theID) {
@@ -171,6 +172,11 @@ class KDCommandPanelTest : public KDGameFormFixture {
   void Frame() {
     UIDrawList theItems;
     mForm->CopyData(theItems);
+  }
+  /// A frame that refreshes the panel's values (as the status poll does).
+  void RefreshedFrame() {
+    mForm->RequestPanelRefresh();
+    Frame();
   }
   KDUIFMGMainGroup& Panel() { return mForm->GetMainGroup(); }
   template <class T>
@@ -725,6 +731,62 @@ TEST_F(KDCommandPanelTest, TheChosenImprovementShowsOnTheFirstImprovementButton)
   }
 }
 
+TEST_F(KDCommandPanelTest, TheHintTellsThatAnObjectTakesAnImprovementUntilOneIsChosen) {
+  UResourceFile theDatabase;
+  theDatabase.SetString(26800, UWideString("Takes an improvement"));
+  theDatabase.SetString(26801, UWideString("Takes an improvement, in detail"));
+  UResourceFile* const theSaved = gDBResource;
+  gDBResource = &theDatabase;
+  const uint8_t theSavedAdvanced = gPreferences.GetData().mUseAdvancedHelp;
+  AddRecord(kScoutTech, 0);
+  KDComplexUnit* theUnit = UnitOffering(933, 5, {});
+  theUnit->mUnitClass->mBaseAttack = 4;  // a class that takes improvements
+  theUnit->mClassUpgrade->mOptions = {kkdttNoTechnology, kkdttNoTechnology};
+  KDComplexUnit* thePlain = UnitOffering(934, 5, {});
+  thePlain->mUnitClass->mBaseHitPoints = 0;  // nothing an improvement could change
+  thePlain->mUnitClass->mMaxVelocity = 0.0f;
+  UIControl* theHint = Control<UIControl>(68);
+  ASSERT_NE(theHint, nullptr);
+  // The pointer on the hint, then on the open map: the help line follows it.
+  const auto HelpOverHint = [this]() {
+    mManager->UpdateMouse(748, 424);
+    mForm->Update();
+    return mForm->GetHelpShown() ? mForm->GetHelpText() : std::string();
+  };
+  const auto HelpOverGround = [this]() {
+    mManager->UpdateMouse(400, 300);
+    mForm->Update();
+    return mForm->GetHelpShown() ? mForm->GetHelpText() : std::string();
+  };
+  struct Case {
+    const char* mName;
+    KDComplexUnit* mObject;
+    uint8_t mAdvanced;
+    int32_t mChosen;
+    bool mShown;
+    std::string mHelp;
+  };
+  const std::vector<Case> theCases = {
+      {"nothing chosen", theUnit, 0, kkdttNoTechnology, true, "Takes an improvement"},
+      {"advanced help", theUnit, 1, kkdttNoTechnology, true, "Takes an improvement, in detail"},
+      {"an improvement chosen", theUnit, 0, kScoutTech, true, ""},
+      {"a class without improvements", thePlain, 0, kkdttNoTechnology, false, ""},
+  };
+  for (const Case& c : theCases) {
+    gPreferences.GetData().mUseAdvancedHelp = c.mAdvanced;
+    theUnit->mClassUpgrade->mOptions = {c.mChosen, kkdttNoTechnology};
+    SelectOnly({c.mObject});
+    mForm->RequestPanelRefresh();
+    Frame();
+    EXPECT_EQ(theHint->IsShown(), c.mShown) << c.mName;
+    if (!c.mShown) continue;
+    EXPECT_EQ(HelpOverHint(), c.mHelp) << c.mName;
+    EXPECT_NE(HelpOverGround(), "Takes an improvement") << c.mName;
+  }
+  gPreferences.GetData().mUseAdvancedHelp = theSavedAdvanced;
+  gDBResource = theSaved;
+}
+
 /// The three atlas textures (240 pixels square) in a fresh data folder;
 /// those named in inMissing are left out.
 class KDStatusIconAtlasTest : public KDCommandPanelTest {
@@ -848,6 +910,175 @@ TEST_F(KDCommandPanelTest, TheValuesShowWhatTheOwnersUpgradeMadeOfTheClass) {
   EXPECT_EQ(Text(kkdsaSpeed), "35");
   EXPECT_EQ(Text(kkdsaRate), "15");
   EXPECT_EQ(Text(7), "5");  // 4.5 rounds half up
+}
+
+/// The value label of the slot showing attribute inKind; nullopt without such a slot.
+std::optional<std::string> SlotText(const KDUIFMGStatusBox& inBox, int32_t inKind) {
+  const int32_t theSlot = inBox.GetSlotOfKind(inKind);
+  if (theSlot < 0) return std::nullopt;
+  return inBox.GetSlotText(static_cast<uint32_t>(theSlot));
+}
+
+TEST_F(KDCommandPanelTest, ClassFiveHundredSevenFightsWithItsLivingDeckUnit) {
+  KDComplexUnit* theCentre = UnitOffering(507, 2, {});
+  KDUnitClass* theClass = theCentre->mUnitClass;
+  theClass->mBaseAttack = 5;
+  theClass->mBaseRange = 1.0f;
+  theClass->mMaxVelocity = 2.5f;
+  theClass->mFlags.Set(13);  // rate
+  theClass->mFlags.Set(21);  // ranged
+  theClass->mFlags.Set(15);  // an armour class stays whatever the deck holds
+  KDComplexUnit* theDeck = UnitOffering(940, 5, {});
+  theDeck->mUnitClass->mBaseAttack = 9;
+  theDeck->mUnitClass->mBaseRange = 6.0f;
+  theDeck->mClassUpgrade->mAttack = 12.0f;
+  theDeck->mClassUpgrade->SetRangeBonus(8.0f);
+  const KDUIFMGStatusBox& theBox = Panel().GetStatusBox();
+  struct Case {
+    const char* mName;
+    KDComplexUnit* mDeck;
+    int32_t mDeckHitPoints;
+    std::optional<std::string> mAttack, mRange;
+    bool mSpeedAndRate;
+  };
+  const std::vector<Case> theCases = {
+      {"no deck unit", nullptr, 100, std::nullopt, std::nullopt, false},
+      {"a living deck unit", theDeck, 100, "12", "8", true},
+      {"a dead deck unit", theDeck, 0, std::nullopt, std::nullopt, false},
+  };
+  for (const Case& c : theCases) {
+    theCentre->mDeckUnit = c.mDeck;
+    theDeck->mHitPoints = c.mDeckHitPoints;
+    SelectOnly({theCentre});
+    RefreshedFrame();
+    EXPECT_EQ(SlotText(theBox, kkdsaAttack), c.mAttack) << c.mName;
+    EXPECT_EQ(SlotText(theBox, kkdsaRange), c.mRange) << c.mName;
+    EXPECT_EQ(theBox.GetSlotOfKind(kkdsaSpeed) >= 0, c.mSpeedAndRate) << c.mName;
+    EXPECT_EQ(theBox.GetSlotOfKind(kkdsaRate) >= 0, c.mSpeedAndRate) << c.mName;
+    EXPECT_GE(theBox.GetSlotOfKind(7), 0) << c.mName;
+  }
+  theCentre->mDeckUnit = nullptr;
+}
+
+TEST_F(KDCommandPanelTest, AWeaponClassForcesAttackAndRateAndArmsAClassWithoutAttack) {
+  KDUnitClass* theBomb = MakeClass(941, 11);
+  theBomb->mBaseAttack = 40;
+  mOwner->GetClassUpgrade(941)->mAttack = 45.0f;
+  struct Case {
+    int32_t mClassID, mOwnAttack;
+    bool mAbility36;
+    std::optional<std::string> mAttack;
+    bool mRate;
+  };
+  // A class without attack of its own, or with ability 36, shows what its
+  // owner made of the weapon; class 1570 shows nothing of it.
+  const std::vector<Case> theCases = {
+      {942, 0, false, "45", true},
+      {943, 6, false, "6", true},
+      {944, 6, true, "45", true},
+      {1570, 0, false, std::nullopt, false},
+  };
+  for (const Case& c : theCases) {
+    KDComplexUnit* theUnit = UnitOffering(c.mClassID, 5, {});
+    KDUnitClass* theClass = theUnit->mUnitClass;
+    theClass->mBaseAttack = c.mOwnAttack;
+    theUnit->mClassUpgrade->mAttack = static_cast<float>(c.mOwnAttack);
+    theClass->mProjectileClass.Set(theBomb);
+    if (c.mAbility36) {
+      theClass->mAbilities.Reset(64);
+      theClass->mAbilities.Set(36);
+    }
+    SelectOnly({theUnit});
+    RefreshedFrame();
+    const KDUIFMGStatusBox& theBox = Panel().GetStatusBox();
+    EXPECT_EQ(SlotText(theBox, kkdsaAttack), c.mAttack) << c.mClassID;
+    EXPECT_EQ(theBox.GetSlotOfKind(kkdsaRate) >= 0, c.mRate) << c.mClassID;
+    theClass->mProjectileClass.Reset();
+  }
+}
+
+TEST_F(KDCommandPanelTest, TheRangeIsTheClassRangePlusWhatTheUpgradeMadeOfIt) {
+  KDComplexUnit* theUnit = UnitOffering(945, 5, {});
+  theUnit->mUnitClass->mBaseRange = 5.0f;
+  theUnit->mUnitClass->mFlags.Set(21);
+  // Range factor 1.5 over the class's 5 with nothing added: 7.5, rounded half up.
+  theUnit->mClassUpgrade->mRangeFactor = 1.5f;
+  theUnit->mClassUpgrade->SetRangeBonus(0.0f);
+  SelectOnly({theUnit});
+  RefreshedFrame();
+  const KDUIFMGStatusBox& theBox = Panel().GetStatusBox();
+  EXPECT_EQ(SlotText(theBox, kkdsaRange), "8");
+  // Under super siege the unit's own attack range shows, which a blinded
+  // unit has at 1.
+  theUnit->mBlinded = 1;
+  RefreshedFrame();
+  EXPECT_EQ(SlotText(theBox, kkdsaRange), "8");
+  theUnit->mSuperSiege = 1;
+  RefreshedFrame();
+  EXPECT_EQ(SlotText(theBox, kkdsaRange), "1");
+  theUnit->mSuperSiege = 0;
+  theUnit->mBlinded = 0;
+}
+
+TEST_F(KDCommandPanelTest, TheAttackAndSpeedFollowTheUnitsFactorsAndAScenariosChange) {
+  KDComplexUnit* theUnit = UnitOffering(946, 5, {});
+  theUnit->mUnitClass->mBaseAttack = 10;
+  theUnit->mUnitClass->mMaxVelocity = 2.0f;
+  theUnit->mClassUpgrade->mAttack = 12.0f;
+  theUnit->mClassUpgrade->mSpeed = 2.5f;
+  SelectOnly({theUnit});
+  const KDUIFMGStatusBox& theBox = Panel().GetStatusBox();
+  struct Case {
+    const char* mName;
+    float mAttackFactor, mAttackBonus, mZoneSpeedFactor;
+    std::string mAttack, mSpeed;
+  };
+  const std::vector<Case> theCases = {
+      {"as the upgrade made it", 1.0f, 0.0f, 1.0f, "12", "50"},
+      // 12 - 10 + 1.5 x 10
+      {"an attack factor", 1.5f, 0.0f, 1.0f, "17", "50"},
+      // (10 + 4) x 1.5: what the unit strikes with
+      {"a scenario's change", 1.5f, 4.0f, 1.0f, "21", "50"},
+      {"a slowing zone", 1.0f, 0.0f, 0.5f, "12", "25"},
+  };
+  for (const Case& c : theCases) {
+    theUnit->mAttackFactor = c.mAttackFactor;
+    theUnit->mAttackBonus = c.mAttackBonus;
+    theUnit->mZoneSpeedFactor = c.mZoneSpeedFactor;
+    RefreshedFrame();
+    EXPECT_EQ(SlotText(theBox, kkdsaAttack), c.mAttack) << c.mName;
+    EXPECT_EQ(SlotText(theBox, kkdsaSpeed), c.mSpeed) << c.mName;
+  }
+}
+
+TEST_F(KDCommandPanelTest, AnAircraftShowsItsFlightTimeOnTheSecondBarInYellowInSeconds) {
+  KDComplexUnit* thePlane = UnitOffering(947, 5, {});
+  thePlane->mUnitClass->mBaseFlightTime = 60000;
+  thePlane->mClassUpgrade->mFlightTime = 60000;
+  thePlane->mFlightTime = 45500;
+  // Flight time comes before special energy.
+  thePlane->mUnitClass->mBaseMaxEnergy = 80;
+  thePlane->mClassUpgrade->mMaxEnergy = 80;
+  SelectOnly({thePlane});
+  RefreshedFrame();
+  const KDUIFMGStatusBar* theBar = Panel().GetStatusBox().GetSecondBar();
+  ASSERT_NE(theBar, nullptr);
+  EXPECT_TRUE(theBar->IsShown());
+  EXPECT_EQ(theBar->GetBarColour(), (UIColour{1.0f, 1.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(theBar->GetText(), "45/60");
+  EXPECT_EQ(theBar->GetValue(), 75);
+  thePlane->mFlightTime = 12000;
+  RefreshedFrame();
+  EXPECT_EQ(theBar->GetText(), "12/60");
+  EXPECT_EQ(theBar->GetValue(), 20);
+  // Kind 28 keeps a flight time of no interest to the box.
+  KDComplexUnit* theOther = UnitOffering(948, 28, {});
+  theOther->mUnitClass->mBaseFlightTime = 60000;
+  theOther->mClassUpgrade->mFlightTime = 60000;
+  theOther->mFlightTime = 45500;
+  SelectOnly({theOther});
+  RefreshedFrame();
+  EXPECT_FALSE(theBar->IsShown());
 }
 
 TEST_F(KDCommandPanelTest, ASpecialEnergyClassShowsItsEnergyOnTheSecondBarInBlue) {
