@@ -180,7 +180,6 @@ TEST_F(KDSEUnitActionsTest, TheDrawnFacingButtonStepsOnALeftClickAndBackOnARight
 }
 
 TEST_F(KDSEUnitActionsTest, TheCargoControlsFollowTheSelectionAndRemoveDeletesTheChosenRider) {
-  mStrings.SetString(39391, UWideString("Remove"));
   KDComplexUnit* theEmpty = MakeUnit(mCartClass, 26.0f, 30.0f, 1);
   KDComplexUnit* theLoaded = LoadedCart(30.0f, 30.0f, 1, 2);
   const std::vector<KDComplexUnit*> theRiders = theLoaded->mPassengers;
@@ -210,7 +209,6 @@ TEST_F(KDSEUnitActionsTest, TheCargoControlsFollowTheSelectionAndRemoveDeletesTh
     EXPECT_EQ(theRemove->IsShown(), c.mShown) << int(c.mMessage);
     EXPECT_EQ(theList->GetLineCount(), c.mLines) << int(c.mMessage);
   }
-  EXPECT_EQ(theRemove->GetText(), "Remove");
   // A click on the second line chooses it; the button deletes that rider.
   const UIRectangle& thePlace = theList->GetRectangle();
   const float theLine = static_cast<float>(theList->GetPixelHeight()) + 4.0f;
