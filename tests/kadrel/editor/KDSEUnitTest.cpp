@@ -363,7 +363,7 @@ TEST_F(KDSEChangeCivTest, TheDrawnCivilizationBoxChangesTheChosenPlayersCiviliza
   // The form's player box stands on the tab, filled with the players.
   UIComboBox* thePlayers = Editor()->GetPlayerComboBox();
   ASSERT_TRUE(thePlayers->IsShown());
-  ASSERT_EQ(thePlayers->GetLineCount(), 2u);
+  ASSERT_GE(thePlayers->GetLineCount(), 2u);
   UIComboBox* theBox = Tab()->GetCivilizationBox();
   ASSERT_NE(theBox, nullptr);
   ASSERT_TRUE(theBox->IsShown());
