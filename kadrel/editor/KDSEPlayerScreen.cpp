@@ -211,18 +211,22 @@ void KDSEPlayerScreen::Reset() {
 void KDSEPlayerScreen::SetPlayerCount(int32_t inCount) {
   mPlayerCount = inCount;
   const int32_t theCount = std::clamp(inCount, 0, kSEPlayerRows - 1);
-  if (mPlayerComboBox != nullptr) {
-    int32_t theSelection = 0;
-    if (mPlayerComboBox->GetCurrentSelection(theSelection) != 0) theSelection = 0;
-    if (theSelection >= theCount) theSelection = std::max(theCount - 1, 0);
-    mPlayerComboBox->DeleteAllEntries();
-    for (int32_t i = 1; i <= theCount; ++i) mPlayerComboBox->AppendLine(PlayerLine(i));
-    mPlayerComboBox->SetCurrentSelection(theSelection);
-  }
+  FillPlayerComboBox(theCount);
   if (mCurrentPage <= 2) ShowRows(mCurrentPage, theCount);
   mSettingsPage->ShowPlayerCount(theCount);
   FillCivilizationCombo();
   KDSEQueueOwnAction(new KDSEAChangeWorldPlayerCount(theCount + 1));
+}
+
+void KDSEPlayerScreen::FillPlayerComboBox(int32_t inCount) {
+  if (mPlayerComboBox == nullptr) return;
+  const int32_t theCount = std::clamp(inCount, 0, kSEPlayerRows - 1);
+  int32_t theSelection = 0;
+  if (mPlayerComboBox->GetCurrentSelection(theSelection) != 0) theSelection = 0;
+  if (theSelection >= theCount) theSelection = std::max(theCount - 1, 0);
+  mPlayerComboBox->DeleteAllEntries();
+  for (int32_t i = 1; i <= theCount; ++i) mPlayerComboBox->AppendLine(PlayerLine(i));
+  mPlayerComboBox->SetCurrentSelection(theSelection);
 }
 
 void KDSEPlayerScreen::MarkPlayerForReset(int32_t inPlayer, uint8_t inValue) {

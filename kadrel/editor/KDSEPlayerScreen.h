@@ -49,6 +49,9 @@ class KDSEPlayerScreen : public KDUIFSEMainGroup {
   /// Shows rows for inCount playing players (2..16) and queues the world's
   /// player count (inCount + 1, nature included).
   void SetPlayerCount(int32_t inCount);
+  /// The form's player box lists players 1..inCount, keeping its line
+  /// where it can (the Units tab shows the box too).
+  void FillPlayerComboBox(int32_t inCount);
   int32_t GetPlayerCount() const { return mPlayerCount; }
   /// The form's Open.
   void ResetControls() { Reset(); }

@@ -16,6 +16,8 @@
 #include "engine/um/UMFastMath.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/editor/KDSEAChangeCiv.h"
+#include "kadrel/editor/KDSEPlayerRow.h"
+#include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEADeleteUnit.h"
 #include "kadrel/editor/KDSEALasso.h"
 #include "kadrel/editor/KDSEAMouseClick.h"
@@ -78,6 +80,14 @@ constexpr UIRectangle kSEUFilterCaptionPlace{29.0f, 412.0f, 190.0f, 20.0f};
 constexpr uint32_t kSEUFilterString = 30675;
 /// The type buttons' captions, one string per type.
 constexpr uint32_t kSEUFirstTypeString = 39570;
+/// Under the radios: the player and civilization boxes, then the facing
+/// and remove-cargo buttons; the cargo list in the lower panel.
+constexpr UIRectangle kSEUPlayerBoxPlace{5.0f, 358.0f, 105.0f, 20.0f};
+constexpr UIRectangle kSEUCivilizationPlace{114.0f, 358.0f, 105.0f, 20.0f};
+constexpr UIRectangle kSEURotationPlace{5.0f, 384.0f, 105.0f, 22.0f};
+constexpr UIRectangle kSEURemoveCargoPlace{114.0f, 384.0f, 105.0f, 22.0f};
+constexpr UIRectangle kSEUCargoPlace{5.0f, 444.0f, 214.0f, 100.0f};
+constexpr uint32_t kSEURemoveCargoString = 39391;
 
 /// Whether the player's tree offers the class: a node of its technology,
 /// allowed for the tree's civilization and not ended before the start epoch.
@@ -124,6 +134,34 @@ int32_t KDUIFSEESortUnitList::ProcessEvent(UIForm*, uintptr_t inArgument) {
   return kuieDone;
 }
 
+KDUIFSELBCargoList::KDUIFSELBCargoList(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle,
+                                       KDSEUnit* inTab)
+    : UIListBox(inForm, inRecord, inRectangle), mTab(inTab) {}
+
+bool KDUIFSELBCargoList::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
+  const bool theTaken = UIListBox::MouseUp(inPoint, inButton, inInside);
+  int32_t theLine = -1;
+  if (theTaken && inButton == 0 && mTab != nullptr && GetCurrentSelection(theLine) == 0) mTab->SelectCargoLine(theLine);
+  return theTaken;
+}
+
+KDUIFSEBRemoveCargo::KDUIFSEBRemoveCargo(UIForm* inForm, const UIControlRecord& inRecord,
+                                         const UIRectangle& inRectangle, KDSEUnit* inTab)
+    : UIButton(inForm, inRecord, inRectangle), mTab(inTab) {}
+
+bool KDUIFSEBRemoveCargo::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
+  const bool theReleased = inButton == 0 && GetPressed() && inInside && GetEnabled();
+  const bool theTaken = UIButton::MouseUp(inPoint, inButton, inInside);
+  if (theReleased && mTab != nullptr) mTab->DeleteSelectedCargo();
+  return theTaken;
+}
+
+int32_t KDSEUChangeCiv::ProcessEvent(UIForm*, uintptr_t inArgument) {
+  if (mTab == nullptr) return kuieFailed;
+  mTab->ChangeCivilization(static_cast<int32_t>(static_cast<intptr_t>(inArgument)));
+  return kuieDone;
+}
+
 int32_t KDUIEUnitListChange::ProcessEvent(UIForm*, uintptr_t inArgument) {
   if (mTab == nullptr) return kuieFailed;
   // The list passes -1 (as an unsigned number) when the click fell below its lines.
@@ -140,7 +178,12 @@ KDSEUnit::KDSEUnit(KDUIFScenarioEditor* inForm)
       mPlaceGateAction(new KDSEAPlaceGate()),
       mRotateAction(new KDSEARotateUnits()),
       mMoveAction(new KDSEAMoveUnit()) {
-  if (mForm != nullptr) BuildControls();
+  if (mForm != nullptr) {
+    BuildControls();
+  } else {
+    mOwnRotation = std::make_unique<KDUIFSEBRotation>(nullptr, UIControlRecord{}, UIRectangle{}, nullptr);
+    mRotation = mOwnRotation.get();
+  }
 }
 
 void KDSEUnit::BuildControls() {
@@ -202,6 +245,21 @@ void KDSEUnit::BuildControls() {
   mOwnerRadios[1]->SetChecked(mPlayerRadio);
   mOwnerRadios[0]->SetChecked(mNatureRadio);
   mSortRadios[static_cast<size_t>(mSortRadio)]->SetChecked(true);
+  mCivilizationBox = new UIComboBox(mForm, Record(kSEUCivilizationBox, kuictComboBox, std::string()), kSEUCivilizationPlace);
+  Add(mCivilizationBox);
+  auto* theCivChange = new KDSEUChangeCiv(this);
+  mCivilizationBox->SetTriggerEvent(kuitrChanged, theCivChange);
+  theCivChange->Dereference();
+  mRotation = new KDUIFSEBRotation(mForm, Record(kSEURotationButton, kuictButton, std::string()), kSEURotationPlace, mForm);
+  Add(mRotation);
+  // The cargo controls wait for a selected carrier.
+  mCargoListBox = new KDUIFSELBCargoList(mForm, Record(kSEUCargoList, kuictListBox, std::string()), kSEUCargoPlace, this);
+  mForm->AddDesignControl(mCargoListBox);
+  mForm->AddToEntityGroup(mCargoListBox, kSEUnitsGroup, false);
+  mRemoveCargoButton = new KDUIFSEBRemoveCargo(
+      mForm, Record(kSEURemoveCargo, kuictButton, KDGetString(kSEURemoveCargoString).ToUTF8()), kSEURemoveCargoPlace, this);
+  mForm->AddDesignControl(mRemoveCargoButton);
+  mForm->AddToEntityGroup(mRemoveCargoButton, kSEUnitsGroup, false);
 }
 
 void KDSEUnit::ShowUnitList() {
@@ -259,6 +317,7 @@ void KDSEUnit::SetOwnerRadios(bool inNature, bool inPlayer) {
     mOwnerRadios[1]->SetChecked(mPlayerRadio);
   }
   FillUnitList(false, false);
+  ShowCivilizationBox();
 }
 
 void KDSEUnit::SetSortRadio(int32_t inMode) {
@@ -300,12 +359,43 @@ void KDSEUnit::Activate() {
     return thePick;
   };
   mLastCivilization = kSENoCivilization;
+  ShowPlayerBox(true);
   FillUnitList(true, false);
+  ShowCivilizationBox();
+  ShowSelection();
 }
 
 void KDSEUnit::Deactivate() {
   if (mForm != nullptr) mForm->ClearSelection();
+  ShowPlayerBox(false);
   EndPlacement();
+}
+
+void KDSEUnit::ShowPlayerBox(bool inShown) {
+  UIComboBox* theBox = mForm != nullptr ? mForm->GetPlayerComboBox() : nullptr;
+  if (theBox == nullptr) return;
+  if (!inShown) {
+    mForm->SetControlShown(theBox, false);
+    return;
+  }
+  // Units are placed for the player chosen here, under the owner radios;
+  // before the Players tab filled the box, it lists the world's players.
+  UIManager* theManager = mForm->GetManager();
+  theBox->SetRectangle(theManager != nullptr ? theManager->Scale(kSEUPlayerBoxPlace) : kSEUPlayerBoxPlace);
+  KDSEPlayerScreen* thePlayers = mForm->GetPlayersTab();
+  if (theBox->GetLineCount() == 0 && thePlayers != nullptr) {
+    thePlayers->FillPlayerComboBox(std::max(gWorld.mScenarioPlayerCount, 3) - 1);
+  }
+  mForm->SetControlShown(theBox, true);
+}
+
+void KDSEUnit::ShowCivilizationBox() {
+  if (mCivilizationBox == nullptr) return;
+  const KDPlayer* thePlayer = gWorld.GetKDPlayer(static_cast<uint32_t>(GetCurrentPlayerIndex()));
+  const KDTechTree* theTree = thePlayer != nullptr ? thePlayer->mTechTree.get() : nullptr;
+  KDSEFillCivilizationCombo(mCivilizationBox, theTree != nullptr ? theTree->mStartEpoch : 0,
+                            theTree != nullptr ? theTree->mCivilization : 0, false);
+  mForm->SetControlShown(mCivilizationBox, mPlayerRadio && theTree != nullptr);
 }
 
 bool KDSEUnit::ClassListed(const KDUnitClass& inClass, bool inFilter, int32_t inOwnerMode, int32_t inType,
@@ -368,6 +458,7 @@ void KDSEUnit::FillUnitList(bool inForce, bool inKeepIfSameCivilization) {
 
 void KDSEUnit::RefreshAll() {
   FillUnitList(true, true);
+  ShowCivilizationBox();
   if (mPlacing != 0) BeginPlacement();
 }
 
@@ -732,6 +823,24 @@ void KDSEUnit::ShowSelection() {
   } else {
     mCargoSelected = std::min(theRemembered, static_cast<int32_t>(mCargoIDs.size()) - 1);
   }
+  if (mCargoListBox != nullptr) {
+    mCargoListBox->DeleteAllEntries();
+    for (const std::string& theName : theNames) mCargoListBox->AppendLine(theName);
+    mCargoListBox->SetCurrentSelection(mCargoSelected);
+  }
+  ShowCargoControls();
+}
+
+void KDSEUnit::ShowCargoControls() {
+  if (mForm == nullptr || mCargoListBox == nullptr) return;
+  const bool theShown = mForm->GetCargoSelectedCount() > 0;
+  mForm->SetControlShown(mCargoListBox, theShown);
+  mForm->SetControlShown(mRemoveCargoButton, theShown);
+}
+
+void KDSEUnit::SelectCargoLine(int32_t inLine) {
+  mCargoSelected = inLine >= 0 && inLine < static_cast<int32_t>(mCargoIDs.size()) ? inLine : -1;
+  if (mCargoListBox != nullptr) mCargoListBox->SetCurrentSelection(mCargoSelected);
 }
 
 void KDSEUnit::DeleteSelectedCargo() {
@@ -754,5 +863,5 @@ void KDSEUnit::UpdateKeyboard() {
       theAction->Dereference();
     }
   }
-  mRotation.UpdateKeyboard(mForm);
+  mRotation->UpdateKeyboard(mForm);
 }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/ui/UIControl.h"
@@ -43,6 +44,10 @@ inline constexpr uint32_t kSEUUnitList = 226, kSEUCivFilterCheck = 227, kSEUCivF
 /// category), each followed by its caption.
 inline constexpr uint32_t kSEUNatureRadio = 229, kSEUPlayerRadio = 230, kSEUFirstSortRadio = 231;  ///< 231..233
 inline constexpr uint32_t kSEUFirstRadioCaption = 234;                                                ///< 234..238
+/// The facing button, the cargo list and its remove button, and the
+/// civilization box of the current player.
+inline constexpr uint32_t kSEURotationButton = 239, kSEUCargoList = 240, kSEURemoveCargo = 241,
+                          kSEUCivilizationBox = 1016;
 
 /// A unit-type button: its release lists the classes of its type.
 class KDUIFSEBUnitType : public UIButton {
@@ -80,6 +85,38 @@ class KDUIFSEESortUnitList : public KDUINamedEvent {
   KDSEUnit* mTab;
   bool mOwner;
   int32_t mValue;
+};
+
+/// The cargo list: a click chooses the line the remove button takes.
+class KDUIFSELBCargoList : public UIListBox {
+ public:
+  KDUIFSELBCargoList(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle, KDSEUnit* inTab);
+  bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+
+ private:
+  KDSEUnit* mTab;
+};
+
+/// The remove-cargo button: its release deletes the chosen cargo line's unit.
+class KDUIFSEBRemoveCargo : public UIButton {
+ public:
+  KDUIFSEBRemoveCargo(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle, KDSEUnit* inTab);
+  bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+
+ private:
+  KDSEUnit* mTab;
+};
+
+/// The civilization box chose a line: the current player's civilization
+/// change to it is queued.
+class KDSEUChangeCiv : public KDUINamedEvent {
+ public:
+  explicit KDSEUChangeCiv(KDSEUnit* inTab) : mTab(inTab) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  const char* GetClassName() const override { return "KDSEUChangeCiv"; }
+
+ private:
+  KDSEUnit* mTab;
 };
 
 /// The drawn class list's choice: the line is selected and placement of
@@ -167,8 +204,8 @@ class KDSEUnit : public KDUIFSEMainGroup {
   KDSEUIBuildGate& GetGatePointer() { return mGatePointer; }
   int32_t GetPlacingClassID() const { return mPlacingClassID; }
   /// The facing step's facing, for new units and their first ghost.
-  float GetPlacementFacing() const { return mRotation.GetFacing(); }
-  KDUIFSEBRotation& GetRotation() { return mRotation; }
+  float GetPlacementFacing() const { return mRotation->GetFacing(); }
+  KDUIFSEBRotation& GetRotation() { return *mRotation; }
   int32_t GetHoverUnitID() const { return mHoverUnitID; }
 
   /// The civilization combo box chose the civilization at line inLine of
@@ -176,6 +213,10 @@ class KDSEUnit : public KDUIFSEMainGroup {
   void ChangeCivilization(int32_t inLine);
   /// The civilizations the current player may take (the combo box's lines).
   std::vector<int32_t> CollectCivilizations() const;
+  /// The civilization box (null without a form): the current player's
+  /// civilizations with its own chosen, shown while the player radio is.
+  UIComboBox* GetCivilizationBox() const { return mCivilizationBox; }
+  void ShowCivilizationBox();
 
   // The tab's actions (one reference each, for the life of the tab).
   KDSEAMouseClick* GetClickAction() const { return mClickAction; }
@@ -192,10 +233,14 @@ class KDSEUnit : public KDUIFSEMainGroup {
   // Selection display.
   /// Rebuilds the cargo list from the selected units' passengers.
   void ShowSelection();
+  /// The drawn cargo list and remove button show while a selected unit
+  /// carries or can carry passengers.
+  void ShowCargoControls();
+  UIListBox* GetCargoListBox() const { return mCargoListBox; }
   /// The cargo lines: the carried units' ids, ordered by class name.
   const std::vector<uint32_t>& GetCargoIDs() const { return mCargoIDs; }
   int32_t GetCargoSelectedLine() const { return mCargoSelected; }
-  void SelectCargoLine(int32_t inLine) { mCargoSelected = inLine; }
+  void SelectCargoLine(int32_t inLine);
   /// The remove button: deletes the selected cargo line's unit when it
   /// still lives.
   void DeleteSelectedCargo();
@@ -213,6 +258,8 @@ class KDSEUnit : public KDUIFSEMainGroup {
   bool ClassListed(const KDUnitClass& inClass, bool inFilter, int32_t inOwnerMode, int32_t inType,
                    const KDPlayer* inPlayer) const;
 
+  /// The form's player box under the owner radios while the tab is current.
+  void ShowPlayerBox(bool inShown);
   /// The type buttons and the drawn list, owned by the form.
   void BuildControls();
   /// The drawn list shows the class list's lines and selection.
@@ -221,6 +268,9 @@ class KDSEUnit : public KDUIFSEMainGroup {
   KDUIFSELBUnitList mUnitList;
   UIListBox* mUnitListBox = nullptr;
   UICheckBox* mCivFilterCheck = nullptr;
+  UIComboBox* mCivilizationBox = nullptr;
+  KDUIFSELBCargoList* mCargoListBox = nullptr;
+  KDUIFSEBRemoveCargo* mRemoveCargoButton = nullptr;
   std::array<UIRadioButton*, 2> mOwnerRadios{};  ///< nature, player
   std::array<UIRadioButton*, 3> mSortRadios{};   ///< name, epoch, category
   // Presentation: the tab's choices (the radio buttons keep their state
@@ -248,7 +298,9 @@ class KDSEUnit : public KDUIFSEMainGroup {
   // Unit ids rather than pointers: a carried unit may die while its line shows.
   std::vector<uint32_t> mCargoIDs;
   int32_t mCargoSelected = -1;
-  KDUIFSEBRotation mRotation;
+  /// Owned by the form, or by the tab when there is no form.
+  KDUIFSEBRotation* mRotation = nullptr;
+  std::unique_ptr<KDUIFSEBRotation> mOwnRotation;
   KDSEAMouseClick* mClickAction = nullptr;
   KDSEALasso* mLasso = nullptr;
   KDSEAPlaceUnit* mPlaceUnitAction = nullptr;

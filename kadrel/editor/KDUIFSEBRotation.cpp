@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/is/ISKeyboard.h"
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSEARotateUnits.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/map/KDMap.h"
@@ -20,7 +21,42 @@ constexpr float kSEPi = 3.14159265358979f;
 constexpr std::array<float, 8> kSEFacings{kSEPi / 4, 0.0f, -kSEPi / 4, -kSEPi / 2, -3 * kSEPi / 4, kSEPi,
                                           3 * kSEPi / 4, kSEPi / 2};
 constexpr float kSEGhostTiltDistance = 0.65f;
+/// "Facing %d".
+constexpr uint32_t kSEFacingString = 39390;
 }  // namespace
+
+KDUIFSEBRotation::KDUIFSEBRotation(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle,
+                                   KDUIFScenarioEditor* inEditor)
+    : UIButton(inForm, inRecord, inRectangle), mEditor(inEditor) {
+  SetText(Caption(mFacingStep));
+}
+
+std::string KDUIFSEBRotation::Caption(int32_t inStep) {
+  std::string theText = KDGetString(kSEFacingString).ToUTF8();
+  const std::string theNumber = std::to_string(inStep + 1);
+  const size_t theAt = theText.find("%d");
+  if (theAt == std::string::npos) return theText + " " + theNumber;
+  return theText.replace(theAt, 2, theNumber);
+}
+
+bool KDUIFSEBRotation::MouseDown(const UIPoint& inPoint, uint32_t inButton) {
+  const bool theTaken = UIButton::MouseDown(inPoint, inButton);
+  if (theTaken && (inButton == 0 || inButton == 1)) Press(inButton == 0 ? 1 : -1);
+  return theTaken;
+}
+
+bool KDUIFSEBRotation::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
+  const bool theTaken = UIButton::MouseUp(inPoint, inButton, inInside);
+  // A press let go outside the button takes no step.
+  if (theTaken && mStepDelta != 0) {
+    if (inInside) {
+      Release(mEditor);
+    } else {
+      mStepDelta = 0;
+    }
+  }
+  return theTaken;
+}
 
 float KDUIFSEBRotation::GetFacing(int32_t inStep) { return kSEFacings[static_cast<size_t>(inStep & 7)]; }
 
@@ -29,6 +65,7 @@ void KDUIFSEBRotation::Release(KDUIFScenarioEditor* inForm) {
   if (mFacingStep > 7) mFacingStep = 0;
   if (mFacingStep < 0) mFacingStep = 7;
   mStepDelta = 0;
+  SetText(Caption(mFacingStep));
   if (KDGetGhostCount() > 0) {
     RotateGhosts();
   } else {

@@ -95,8 +95,11 @@ std::string Text(uint32_t inString) { return KDGetString(inString).ToUTF8(); }
 
 bool CarriesCargo(const KDUnit* inUnit) {
   if (inUnit == nullptr || !inUnit->IsComplex()) return false;
+  // An empty transport counts too: its cargo controls show before it is loaded.
+  const KDUnitClass* theClass = inUnit->mUnitClass;
   return inUnit->mComplexUnit->GetCargoCount() > 0 ||
-         (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->mBaseMaxObjectCarry > 0);
+         (theClass != nullptr &&
+          (theClass->mBaseMaxObjectCarry > 0 || theClass->mContainerValues.mPassengerCapacity > 0));
 }
 
 /// Window size in pixels (the design size without a screen).

@@ -145,6 +145,10 @@ void RegisterPickModel(const KDUnit& inUnit, const RTSUnitParameters& inRecord, 
                         inRecord.mOpacity * inRecord.mStealthOpacity, inHeight);
 }
 
+
+/// The editor shows every unit on the map, seen by the local player or not:
+/// its maker must see what the scenario holds for every player.
+bool EditorShowsAll() { return gWorld.mEditorGame || gScenarioEditorOpen; }
 }  // namespace
 
 void KDRenderObject::TakeVisibleTerrain(const KDMap* inMap) {
@@ -238,7 +242,7 @@ float KDRenderObject::ComputeFadeIn(uint32_t inFrameTime, uint32_t inFirstSeen) 
 }
 
 uint32_t KDRenderObject::ClassifyUnit(const KDUnit& inUnit, uint32_t inVisibility, std::vector<uint32_t>& ioSeen) {
-  const bool theEditor = gWorld.mEditorGame || KDGetRenderSettings().mFogOfWarOff;
+  const bool theEditor = EditorShowsAll() || KDGetRenderSettings().mFogOfWarOff;
   if (inVisibility < 2 && !theEditor) return kNotSeen;
   if (IsTree(inUnit)) return sTreeRecordCount >= kTreeRecordCount ? kPoolFull : kDraw;
   if (sUnitRecordCount >= kUnitRecordCount) return kPoolFull;
@@ -291,7 +295,7 @@ void KDRenderObject::FillUnitRecord(const KDUnit& inUnit, KDROUnit& ioRecord, ui
                                     uint32_t inElapsed, uint32_t inLocalPlayer, bool inFromImage) {
   ioRecord.mClass = inUnit.mUnitClass;
   ioRecord.mKind = inUnit.mUnitClass != nullptr ? static_cast<uint32_t>(inUnit.mUnitClass->mKind) : 0;
-  ioRecord.mVisibilityAlpha = inFromImage ? 0.5f : (gWorld.mEditorGame || inVisibility >= 2 ? 1.0f : 0.5f);
+  ioRecord.mVisibilityAlpha = inFromImage ? 0.5f : (EditorShowsAll() || inVisibility >= 2 ? 1.0f : 0.5f);
   ioRecord.mHiddenFromLocal = 0;
   ioRecord.mModelFlag = inUnit.mComplexUnit != nullptr ? 1 : 0;
   ioRecord.mMarkerDistance = 100000.0f;
@@ -453,7 +457,7 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
 
   if (inMap != nullptr && sVisibleTerrain != nullptr) {
     const int32_t theLocal = gWorld.mLocalPlayerIndex;
-    const bool theEditor = gWorld.mEditorGame || KDGetRenderSettings().mFogOfWarOff;
+    const bool theEditor = EditorShowsAll() || KDGetRenderSettings().mFogOfWarOff;
     const KDPlayer* const theLocalPlayer = gWorld.GetLocalPlayer();
     const uint32_t theSeesAllBonus = theLocalPlayer != nullptr && theLocalPlayer->mSeesAll != 0 ? 2u : 0u;
     std::vector<uint32_t>& theSeen = sSeenUnits;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -13,6 +14,7 @@
 
 #include "engine/fs/FSArchive.h"
 #include "engine/fs/FSFile.h"
+#include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/u/UResourceFile.h"
@@ -121,6 +123,19 @@ class KDSECountingTab : public KDUIFSEMainGroup {
   void UpdateKeyboard() override { ++mKeyboard; }
   int mDeactivated = 0, mActivated = 0, mRefreshed = 0, mCommitted = 0, mAfterQuickLoad = 0, mKeyboard = 0;
 };
+
+/// A table file: the record count, then records of inRecordSize bytes with
+/// the given 32-bit fields (record, byte offset, value).
+struct KDSEField {
+  uint32_t mRecord, mOffset;
+  int32_t mValue;
+};
+inline FSMemoryFile KDSEMakeTable(uint32_t inCount, uint32_t inRecordSize, const std::vector<KDSEField>& inFields) {
+  std::vector<uint8_t> theBytes(4 + static_cast<size_t>(inCount) * inRecordSize, 0);
+  std::memcpy(theBytes.data(), &inCount, 4);
+  for (const KDSEField& f : inFields) std::memcpy(theBytes.data() + 4 + f.mRecord * inRecordSize + f.mOffset, &f.mValue, 4);
+  return FSMemoryFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+}
 
 class KDSEEditorFixture : public KDUIManagerFixture {
  public:

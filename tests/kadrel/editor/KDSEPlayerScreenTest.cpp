@@ -50,18 +50,6 @@ const std::vector<KDSEFixtureTech> kFixtureTechs = {
     {4002, -1, 0, "Writing"},  {4003, 650, 0, "Lost"},
 };
 
-/// A table file: the record count, then records of inRecordSize bytes with
-/// the given 32-bit fields (record, byte offset, value).
-struct KDSEField {
-  uint32_t mRecord, mOffset;
-  int32_t mValue;
-};
-FSMemoryFile KDSEMakeTable(uint32_t inCount, uint32_t inRecordSize, const std::vector<KDSEField>& inFields) {
-  std::vector<uint8_t> theBytes(4 + static_cast<size_t>(inCount) * inRecordSize, 0);
-  std::memcpy(theBytes.data(), &inCount, 4);
-  for (const KDSEField& f : inFields) std::memcpy(theBytes.data() + 4 + f.mRecord * inRecordSize + f.mOffset, &f.mValue, 4);
-  return FSMemoryFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
-}
 
 class KDSEPlayersTabTest : public KDSEEditorFixture {
  public:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 #include <vector>
 
 #include "kadrel/editor/KDSEADeleteUnit.h"
@@ -143,6 +144,86 @@ TEST_F(KDSEUnitActionsTest, EightStepsOfTheFacingControlComeBackAndABackStepWrap
   EXPECT_EQ(theRotation.GetFacingStep(), 7);
   EXPECT_FLOAT_EQ(KDUIFSEBRotation::GetFacing(0), 3.14159265f / 4);
   EXPECT_FLOAT_EQ(KDUIFSEBRotation::GetFacing(5), 3.14159265f);
+}
+
+struct FacingClick {
+  uint32_t mButton;  ///< 0 left, 1 right
+  bool mInside;      ///< let go over the button
+  int32_t mStep;     ///< the step afterwards
+};
+
+TEST_F(KDSEUnitActionsTest, TheDrawnFacingButtonStepsOnALeftClickAndBackOnARightClick) {
+  mStrings.SetString(39390, UWideString("Facing %d"));
+  OpenEditor();
+  ClickTab(kSETabUnits);
+  auto* theButton = Editor()->GetControl<KDUIFSEBRotation>(kSEURotationButton);
+  ASSERT_NE(theButton, nullptr);
+  ASSERT_EQ(&Tab()->GetRotation(), theButton);
+  ASSERT_TRUE(theButton->IsShown());
+  Editor()->AddToSelection(mA);
+  const UIRectangle& theRectangle = theButton->GetRectangle();
+  const UIPoint theCentre{theRectangle.mLeft + theRectangle.mWidth / 2, theRectangle.mTop + theRectangle.mHeight / 2};
+  const UIPoint theOutside{theRectangle.mLeft + theRectangle.mWidth + 40, theCentre.mY};
+  for (const FacingClick& c : {FacingClick{0, true, 1}, FacingClick{0, true, 2}, FacingClick{1, true, 1},
+                               FacingClick{1, true, 0}, FacingClick{1, true, 7}, FacingClick{0, false, 7},
+                               FacingClick{0, true, 0}}) {
+    Editor()->MouseDown(theCentre, c.mButton);
+    Editor()->MouseUp(c.mInside ? theCentre : theOutside, c.mButton);
+    ASSERT_EQ(theButton->GetFacingStep(), c.mStep) << c.mButton << c.mInside;
+    EXPECT_EQ(theButton->GetText(), "Facing " + std::to_string(c.mStep + 1));
+    // The selected unit turns with each step; the other does not.
+    float theFacing = KDUIFSEBRotation::GetFacing(c.mStep);
+    mSoldierClass->SnapPlacementYaw(theFacing);
+    EXPECT_FLOAT_EQ(mA->mOrientation.mYaw, theFacing) << c.mStep;
+  }
+  EXPECT_FLOAT_EQ(mB->mOrientation.mYaw, 0.0f);
+}
+
+TEST_F(KDSEUnitActionsTest, TheCargoControlsFollowTheSelectionAndRemoveDeletesTheChosenRider) {
+  KDComplexUnit* theEmpty = MakeUnit(mCartClass, 26.0f, 30.0f, 1);
+  KDComplexUnit* theLoaded = LoadedCart(30.0f, 30.0f, 1, 2);
+  const std::vector<KDComplexUnit*> theRiders = theLoaded->mPassengers;
+  OpenEditor();
+  ClickTab(kSETabUnits);
+  UIListBox* theList = Tab()->GetCargoListBox();
+  auto* theRemove = Editor()->GetControl<KDUIFSEBRemoveCargo>(kSEURemoveCargo);
+  ASSERT_NE(theList, nullptr);
+  ASSERT_NE(theRemove, nullptr);
+  const auto Select = [&](uint8_t inMessage, const KDUnit* inUnit) {
+    Tab()->GetClickAction()->BuildClick(inMessage, inUnit != nullptr ? inUnit->mUnitID : 0);
+    Run();
+  };
+  struct Step {
+    uint8_t mMessage;
+    const KDUnit* mUnit;
+    bool mShown;
+    uint32_t mLines;
+  };
+  // A soldier carries nothing; an empty cart shows empty controls; the
+  // loaded cart lists its two riders; nothing selected hides them again.
+  for (const Step& c : {Step{kSEMSelectUnit, mA, false, 0}, Step{kSEMSelectUnit, theEmpty, true, 0},
+                        Step{kSEMSelectUnit, theLoaded, true, 2}, Step{kSEMUnselectAll, nullptr, false, 0},
+                        Step{kSEMSelectUnit, theLoaded, true, 2}}) {
+    Select(c.mMessage, c.mUnit);
+    EXPECT_EQ(theList->IsShown(), c.mShown) << int(c.mMessage);
+    EXPECT_EQ(theRemove->IsShown(), c.mShown) << int(c.mMessage);
+    EXPECT_EQ(theList->GetLineCount(), c.mLines) << int(c.mMessage);
+  }
+  // A click on the second line chooses it; the button deletes that rider.
+  const UIRectangle& thePlace = theList->GetRectangle();
+  const float theLine = static_cast<float>(theList->GetPixelHeight()) + 4.0f;
+  const UIPoint theSecond{thePlace.mLeft + 5.0f, thePlace.mTop + theLine * 1.5f};
+  Editor()->MouseDown(theSecond, 0);
+  Editor()->MouseUp(theSecond, 0);
+  EXPECT_EQ(Tab()->GetCargoSelectedLine(), 1);
+  ASSERT_EQ(Tab()->GetCargoIDs()[1], theRiders[1]->mUnitID);
+  Click(*theRemove);
+  Run();
+  EXPECT_FALSE(Alive(theRiders[1]));
+  EXPECT_TRUE(Alive(theRiders[0]));
+  EXPECT_TRUE(Alive(theLoaded));
+  EXPECT_EQ(theList->GetLineCount(), 1u);
+  EXPECT_TRUE(theList->IsShown());
 }
 
 // ---- Deleting --------------------------------------------------------------

@@ -310,8 +310,20 @@ class KDSEChangeCivTest : public KDSEUnitFixture {
   }
   void TearDown() override {
     HoldReplacementsOfClass(610);
+    KDDuvozerCivilizationTable::Release();
     KDCivSpecificUnitDefine::Release();
     KDSEUnitFixture::TearDown();
+  }
+  /// Civilizations 3 and 4 for every epoch, named "Civ 3" and "Civ 4".
+  void LoadCivilizations() {
+    std::vector<KDSEField> theFields;
+    for (uint32_t i = 1; i <= 2; ++i) {
+      const int32_t theID = static_cast<int32_t>(i) + 2;
+      theFields.insert(theFields.end(), {{i, 4, theID}, {i, 208, 9000 + theID}, {i, 212, 0}, {i, 216, 12}});
+      mStrings.SetString(static_cast<uint32_t>(9000 + theID), UWideString("Civ " + std::to_string(theID)));
+    }
+    FSMemoryFile theTable = KDSEMakeTable(3, 344, theFields);
+    ASSERT_EQ(KDDuvozerCivilizationTable::Load(theTable), keseOK);
   }
   KDUnitClass* mGuard = nullptr;
 };
@@ -340,6 +352,48 @@ TEST_F(KDSEChangeCivTest, OnlyLivingConvertibleUnitsAreReplacedInPlaceOnce) {
   EXPECT_TRUE(Alive(theScout));
   EXPECT_TRUE(Alive(theOtherPlayers));
   EXPECT_TRUE(UnitsOf(1, 610).empty());
+}
+
+TEST_F(KDSEChangeCivTest, TheDrawnCivilizationBoxChangesTheChosenPlayersCivilizationAndConvertsItsUnits) {
+  LoadCivilizations();
+  KDComplexUnit* theSoldier = MakeUnit(KDGetUnitClass(600), 12.0f, 14.0f, 2);
+  KDComplexUnit* theOthers = MakeUnit(KDGetUnitClass(600), 16.0f, 14.0f, 1);
+  OpenEditor();
+  ClickTab(kSETabUnits);
+  // The form's player box stands on the tab, filled with the players.
+  UIComboBox* thePlayers = Editor()->GetPlayerComboBox();
+  ASSERT_TRUE(thePlayers->IsShown());
+  ASSERT_GE(thePlayers->GetLineCount(), 2u);
+  UIComboBox* theBox = Tab()->GetCivilizationBox();
+  ASSERT_NE(theBox, nullptr);
+  ASSERT_TRUE(theBox->IsShown());
+  const auto Chosen = [](UIComboBox* inBox) {
+    int32_t theLine = -1;
+    return inBox->GetCurrentSelection(theLine) == 0 ? inBox->GetLine(static_cast<uint32_t>(theLine)) : std::string();
+  };
+  EXPECT_EQ(Chosen(theBox), "Civ 3");
+  // Player 2 is chosen, then the box's next line: civilization 4.
+  Click(*thePlayers);
+  Settle();
+  ASSERT_EQ(Tab()->GetCurrentPlayerIndex(), 2);
+  Click(*theBox);
+  Run();
+  EXPECT_EQ(mPlayers[2]->mTechTree->mCivilization, 4);
+  EXPECT_EQ(mPlayers[1]->mTechTree->mCivilization, 3);
+  EXPECT_FALSE(Alive(theSoldier));
+  const std::vector<KDUnit*> theGuards = UnitsOf(2, 610);
+  ASSERT_EQ(theGuards.size(), 1u);
+  EXPECT_EQ(theGuards[0]->mTileX, theSoldier->mTileX);
+  EXPECT_TRUE(Alive(theOthers));
+  EXPECT_EQ(Chosen(theBox), "Civ 4");
+  // The box belongs to players: the nature radio hides it, the player radio shows it.
+  Click(*Editor()->GetControlByID(kSEUNatureRadio));
+  EXPECT_FALSE(theBox->IsShown());
+  Click(*Editor()->GetControlByID(kSEUPlayerRadio));
+  EXPECT_TRUE(theBox->IsShown());
+  // Leaving the tab takes the player box with it.
+  ClickTab(kSETabMap);
+  EXPECT_FALSE(thePlayers->IsShown());
 }
 
 TEST_F(KDSEChangeCivTest, NaturePlayersMissingOrTheSameCivilizationChangeNothingButEndPlacement) {

@@ -22,6 +22,7 @@
 #include "kadrel/map/KDTile.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/database/KDTableLayout.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/units/KDDoppelganger.h"
 #include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -305,6 +306,7 @@ class KDRenderFrame : public KDRenderData {
     gWorld.mNumberOfPlayers = 0;
     gWorld.mLocalPlayerIndex = -1;
     gWorld.mEditorGame = false;
+    gScenarioEditorOpen = false;
     KDRenderData::TearDown();
   }
   std::unique_ptr<KDUnitClass> MakeClass(int32_t inKind, int32_t inFootprint) {
@@ -496,6 +498,27 @@ TEST_F(KDRenderFrame, UnexploredTilesAreWalkedOnlyWithoutFogOfWar) {
   sRenderTestSettings.mFogOfWarOff = true;
   Frame(1016);
   EXPECT_EQ(KDRenderObject::GetUnitRecordCount(), 1u);
+}
+
+TEST_F(KDRenderFrame, TheOpenEditorDrawsUnitsOnTilesTheLocalPlayerNeverSaw) {
+  // Tile (5, 5) never seen, (7, 7) only explored, (9, 9) seen now.
+  Tile(7, 7)->SetPlayerValue(1, 1);
+  Tile(9, 9)->SetPlayerValue(2, 1);
+  for (const auto& [theX, theY] : {std::pair{5, 5}, std::pair{7, 7}, std::pair{9, 9}}) Place(mUnitClass.get(), theX, theY);
+  struct Case {
+    bool mEditorOpen;
+    bool mEditorGame;
+    uint32_t mDrawn;
+  };
+  uint32_t theTime = 1000;
+  for (const Case& theCase : {Case{false, false, 1}, Case{true, false, 3}, Case{false, true, 3}}) {
+    gScenarioEditorOpen = theCase.mEditorOpen;
+    gWorld.mEditorGame = theCase.mEditorGame;
+    Frame(theTime += 16);
+    ASSERT_EQ(KDRenderObject::GetUnitRecordCount(), theCase.mDrawn) << theCase.mEditorOpen << theCase.mEditorGame;
+    // What the editor draws is drawn whole, never as a faded memory.
+    for (uint32_t i = 0; i < theCase.mDrawn; ++i) EXPECT_FLOAT_EQ(KDRenderObject::GetUnitRecord(i).mVisibilityAlpha, 1.0f);
+  }
 }
 
 TEST_F(KDRenderFrame, AUnitFadesInOncePerContinuousVisibility) {
