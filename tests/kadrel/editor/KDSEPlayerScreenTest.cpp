@@ -946,6 +946,13 @@ TEST_F(KDSEPlayersTabTest, TabEditsSurviveAQuickSaveAndLoad) {
 
 TEST_F(KDSEPlayersTabTest, ColourComputerOptionSharedVisionAndSpeedSurviveAQuickSaveAndLoad) {
   mLoad.mForward = true;
+  // The option lives in the slot record, whatever kind of player holds it;
+  // this world saves persons only.
+  delete gWorld.mPlayers[3];
+  gWorld.mPlayers[3] = new KDHumanPlayer(UWideString("C"), 3);
+  Player(3).mTechTree->SetEpochs(5, 9);
+  Player(3).mTechTree->mCivilization = 3;
+  mComputer = nullptr;
   ASSERT_NO_FATAL_FAILURE(LoadColours());
   Player(2).SetColor(1, 0, 0);
   ShowPage(349);
