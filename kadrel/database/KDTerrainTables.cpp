@@ -1,6 +1,7 @@
 // Terrain and world tables.
 #include "kadrel/database/KDTerrainTables.h"
 
+#include <bit>
 #include <cmath>
 
 #include "engine/ge/GETexture.h"
@@ -189,6 +190,25 @@ float KDWorldTable::GetValue(int64_t inIndex) { return GetRule(inIndex).mValue; 
 int32_t KDWorldTable::GetIntValue(int64_t inIndex) { return GetRule(inIndex).mIntValue; }
 int32_t KDWorldTable::GetSecondIntValue(int64_t inIndex) { return GetRule(inIndex).mSecondIntValue; }
 int32_t KDWorldTable::GetMapSetting() { return sMapSetting; }
+
+float KDWorldTable::GetSecondValue(int64_t inIndex) { return std::bit_cast<float>(GetRule(inIndex).mWords[0]); }
+
+float KDWorldTable::GetGameSpeed(int32_t inLine) {
+  constexpr int64_t kNormalSpeeds = 81, kFastSpeeds = 82;
+  switch (inLine) {
+    case 0: return GetValue(kNormalSpeeds);
+    case 2: return GetValue(kFastSpeeds);
+    case 3: return GetSecondValue(kFastSpeeds);
+    default: return GetSecondValue(kNormalSpeeds);
+  }
+}
+
+int32_t KDWorldTable::GetGameSpeedLine(float inSpeed) {
+  for (int32_t theLine = 0; theLine < kGameSpeedLines - 1; ++theLine) {
+    if (GetGameSpeed(theLine) >= inSpeed) return theLine;
+  }
+  return kGameSpeedLines - 1;
+}
 
 // --------------------------------------------------------------- random map
 ESResult KDRandomMapTable::Load(FSBasicFile& inFile) {

@@ -148,6 +148,16 @@ class KDWorldTable {
   static const KDWorldEntry& GetRule(int64_t inIndex);
   /// The first word of entry 42 as an integer, which the map code uses.
   static int32_t GetMapSetting();
+  /// The entry's second value: the float whose bits its first word holds.
+  static float GetSecondValue(int64_t inIndex);
+
+  /// The four game speeds a player chooses from (lines 0..3 of the speed
+  /// choice): the two values of entry 81, then the two of entry 82. Any
+  /// other line is line 1, the normal speed.
+  static constexpr int32_t kGameSpeedLines = 4;
+  static float GetGameSpeed(int32_t inLine);
+  /// The first line whose speed is at least inSpeed; the last line above them all.
+  static int32_t GetGameSpeedLine(float inSpeed);
 };
 
 // --------------------------------------------------------------- random map

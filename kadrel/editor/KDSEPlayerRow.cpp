@@ -48,6 +48,13 @@ void SetChecked(UIControl* inControl, bool inChecked) {
   if (auto* theBox = dynamic_cast<UICheckBox*>(inControl)) theBox->SetChecked(inChecked);
 }
 
+/// Whether colour-table entry inIndex is the player's colour.
+bool IsPlayerColor(const KDPlayer& inPlayer, int32_t inIndex) {
+  if (inIndex < 0 || static_cast<uint32_t>(inIndex) >= KDColorTable::GetCount()) return false;
+  const KDColor theColor = KDColorTable::GetColor(inIndex);
+  return theColor.mRed == inPlayer.mColor.mRed && theColor.mGreen == inPlayer.mColor.mGreen && theColor.mBlue == inPlayer.mColor.mBlue;
+}
+
 int32_t Selection(const UIControl* inControl) {
   const auto* theCombo = dynamic_cast<const UIListBoxBase*>(inControl);
   int32_t theLine = -1;
@@ -83,6 +90,9 @@ std::string KDSECivilizationName(int32_t inCivilization) {
 std::vector<int32_t> KDSECivilizationsOfEpoch(int32_t inEpoch) {
   std::vector<int32_t> theIDs;
   KDCollectCivilizationsForEpoch(inEpoch, false, theIDs);
+  // Civilizations 1 and 2 are never given to a player (the commit puts 3 in
+  // their place), and the technology reader lists no technology for them.
+  std::erase_if(theIDs, [](int32_t inID) { return inID < 3; });
   return theIDs;
 }
 
@@ -278,10 +288,17 @@ void KDSEPlayerRow::Refresh(int32_t inPlayer) {
     const auto theAmount = static_cast<uint32_t>(thePlayer->GetResourceAmount(static_cast<int32_t>(k) + KDPlayer::kFirstResource));
     if (auto* theEdit = Get<UIEditBox>(kFirstResource + k)) theEdit->SetText(std::to_string(theAmount));
   }
+  const KDPlayerSlotOptions* theSlot = SlotOf(inPlayer);
   if (auto* theColor = Get<KDSERowColorButton>(kColor)) {
-    theColor->SetIndex(static_cast<int32_t>(KDColorTable::FindColor(thePlayer->mColor.mRed, thePlayer->mColor.mGreen,
-                                                                     thePlayer->mColor.mBlue)));
+    // The slot's index, while it still names the player's colour; a colour
+    // set elsewhere (a trigger, an older file) is looked up in the table.
+    const bool theSlotShows = theSlot != nullptr && IsPlayerColor(*thePlayer, theSlot->mValueD);
+    theColor->SetIndex(theSlotShows ? theSlot->mValueD
+                                    : static_cast<int32_t>(KDColorTable::FindColor(thePlayer->mColor.mRed, thePlayer->mColor.mGreen,
+                                                                                   thePlayer->mColor.mBlue)));
   }
+  SetChecked(mControls[kComputerOption], theSlot == nullptr || theSlot->mFlag3 != 0);
+  SetChecked(mControls[kSharedVision], thePlayer->mSharesAlliedVision == 1);
   if (auto* theStart = Get<UIComboBox>(kStartEpoch)) theStart->SetCurrentSelection(theTree.mStartEpoch - kSEFirstEpochChoice);
   if (auto* theLast = Get<UIComboBox>(kLastEpoch)) {
     KDSEFillEpochCombo(theLast, theTree.mCurrentEpoch);
@@ -339,6 +356,11 @@ void KDSEPlayerRow::Commit(int32_t inPlayer) {
     }
     thePlayer->SetColor(theColor.mRed, theColor.mGreen, theColor.mBlue);
   }
+  // The slot keeps its index while the player's colour is one the table
+  // lacks, so that a later refresh still finds nothing to change.
+  if (theButton != nullptr && IsPlayerColor(*thePlayer, theButton->GetIndex())) theSlot.mValueD = theButton->GetIndex();
+  if (mControls[kComputerOption] != nullptr) theSlot.mFlag3 = Checked(mControls[kComputerOption]) ? 1 : 0;
+  if (mControls[kSharedVision] != nullptr) thePlayer->SetSharesAlliedVision(Checked(mControls[kSharedVision]) ? 1 : 0);
   if (const auto* theName = Get<UIEditBox>(kNameEdit)) {
     thePlayer->mName = UWideString(theName->GetText());
     theSlot.mName = thePlayer->mName;

@@ -102,5 +102,5 @@ std::string KDSECivilizationName(int32_t inCivilization);
 void KDSEFillCivilizationCombo(UIComboBox* inCombo, int32_t inEpoch, int32_t inCivilization, bool inKeep);
 /// Fills an epoch combo with the epochs inFirst..9.
 void KDSEFillEpochCombo(UIComboBox* inCombo, int32_t inFirst);
-/// The civilizations that may start in inEpoch (ids 1..11).
+/// The civilizations that may start in inEpoch and a player may take (ids 3..11).
 std::vector<int32_t> KDSECivilizationsOfEpoch(int32_t inEpoch);

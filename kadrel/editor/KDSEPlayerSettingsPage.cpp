@@ -20,7 +20,7 @@ constexpr uint32_t kSettingsPageGroup = 8;
 constexpr std::array<uint32_t, 9> kRuleBoxIDs{358, 359, 360, 361, 389, 392, 386, 393, 394};
 constexpr std::array<uint32_t, 9> kRuleBoxStrings{30451, 30452, 30453, 30454, 31716, 30527, 30493, 31292, 31306};
 constexpr std::array<uint32_t, 4> kSpeedStrings{30656, 31254, 30657, 31713};
-constexpr int32_t kUnitLimitRange = 26, kUnitLimitStart = 27, kNormalSpeeds = 81, kFastSpeeds = 82, kDamageScales = 90;
+constexpr int32_t kUnitLimitRange = 26, kUnitLimitStart = 27, kDamageScales = 90;
 constexpr float kCellSize = 24.0f, kMatrixLeft = 30.0f, kMatrixTop = 60.0f;
 
 std::string PageString(uint32_t inID) { return KDGetString(inID).ToUTF8(); }
@@ -202,22 +202,6 @@ void KDSEPlayerSettingsPage::ShowPlayerCount(int32_t inCount) {
 
 // ---- Speeds ----------------------------------------------------------------
 
-int32_t KDSEPlayerSettingsPage::SpeedLineOf(float inSpeed) {
-  if (static_cast<float>(KDWorldTable::GetIntValue(kNormalSpeeds)) >= inSpeed) return 0;
-  if (static_cast<float>(KDWorldTable::GetSecondIntValue(kNormalSpeeds)) >= inSpeed) return 1;
-  if (static_cast<float>(KDWorldTable::GetIntValue(kFastSpeeds)) >= inSpeed) return 2;
-  return 3;
-}
-
-float KDSEPlayerSettingsPage::SpeedOfLine(int32_t inLine) {
-  switch (inLine) {
-    case 0: return static_cast<float>(KDWorldTable::GetIntValue(kNormalSpeeds));
-    case 2: return static_cast<float>(KDWorldTable::GetIntValue(kFastSpeeds));
-    case 3: return static_cast<float>(KDWorldTable::GetSecondIntValue(kFastSpeeds));
-    default: return static_cast<float>(KDWorldTable::GetSecondIntValue(kNormalSpeeds));
-  }
-}
-
 // ---- Refresh and commit ----------------------------------------------------
 
 void KDSEPlayerSettingsPage::Refresh() {
@@ -247,7 +231,7 @@ void KDSEPlayerSettingsPage::Refresh() {
   GetRuleBox(392)->SetChecked(gWorld.mDamageFactor != 1.0f);
   const auto* theMap = dynamic_cast<const KDMap*>(gWorld.mMap);
   GetRuleBox(386)->SetChecked(theMap != nullptr && (theMap->GetMapFlags() & 1u) != 0);
-  mSpeed->SetCurrentSelection(SpeedLineOf(gWorld.mGameSpeed));
+  mSpeed->SetCurrentSelection(KDWorldTable::GetGameSpeedLine(gWorld.mGameSpeed));
   if (theOptions != nullptr) {
     const int32_t theVariant = theOptions->mGameVariant;
     mVariant->SetCurrentSelection(theVariant >= 0 && theVariant < static_cast<int32_t>(mVariant->GetLineCount()) ? theVariant : 0);
@@ -302,7 +286,7 @@ void KDSEPlayerSettingsPage::Commit() {
   }
   int32_t theLine = -1;
   if (mSpeed->GetCurrentSelection(theLine) == 0 && theLine >= 0) {
-    gWorld.mGameSpeed = SpeedOfLine(theLine);
+    gWorld.mGameSpeed = KDWorldTable::GetGameSpeed(theLine);
     gWorld.ApplyGameSpeed();
     if (theOptions != nullptr) theOptions->mGameSpeed = theLine;
   }

@@ -67,10 +67,6 @@ class KDSEPlayerSettingsPage {
   /// A rule box by its control id (358..394), or null.
   UICheckBox* GetRuleBox(uint32_t inID) const;
 
-  /// The speed line of a world speed, by entries 81 and 82.
-  static int32_t SpeedLineOf(float inSpeed);
-  /// The world speed of a line.
-  static float SpeedOfLine(int32_t inLine);
   static int32_t DifficultyBand(int32_t inSlider) { return inSlider <= 4 ? 0 : inSlider <= 7 ? 1 : 2; }
   /// The game unit limit a new scenario starts with: the world table's
   /// starting limit (entry 27), at least its least limit (entry 26).

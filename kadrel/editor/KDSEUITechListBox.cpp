@@ -13,6 +13,7 @@
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/ui/KDUserInterfaceHelpers.h"
 
 namespace {
 constexpr UIColour kTechSelectionBar{0.0f, 0.38f, 0.0f, 1.0f};
@@ -50,7 +51,8 @@ void KDSEUITechListBox::Clear() {
 std::string KDSEUITechListBox::SortName(int32_t inID, bool inTechNames) {
   const KDTechTreeNode* theNode = gTechTree.GetDatabaseRecord(inID);
   if (theNode == nullptr || theNode->mData == nullptr) return std::string();
-  if (inTechNames) return KDGetString(static_cast<uint32_t>(theNode->mData->mNameStringID)).ToUTF8();
+  // Technology names live in the database strings, beside the records.
+  if (inTechNames) return KDGetDBText(theNode->mData->mNameStringID);
   const KDUnitClass* theClass = theNode->mData->mUnitClass >= 0 ? KDGetUnitClass(theNode->mData->mUnitClass) : nullptr;
   return theClass != nullptr ? theClass->GetFullNameString().ToUTF8() : std::string();
 }

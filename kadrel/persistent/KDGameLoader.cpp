@@ -2,6 +2,7 @@
 #include "kadrel/persistent/KDGameLoader.h"
 
 #include <atomic>
+#include <cmath>
 
 #include "engine/fs/FSChunk.h"
 #include "engine/fs/FSFile.h"
@@ -148,6 +149,11 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mRubbleAmounts = mState.mWorldValues.mRubbleAmounts;
       mState.mTileTerrainMap = mState.mWorldValues.mTileTerrainMap;
       mState.mActiveUnitOrder = mState.mWorldValues.mActiveUnitOrder;
+      // The game goes on at its saved speed; a speed no clock can run at
+      // (a damaged file) leaves the normal one.
+      if (std::isfinite(mState.mWorldValues.mGameSpeed) && mState.mWorldValues.mGameSpeed > 0.0f) {
+        mState.mGameSpeed = mState.mWorldValues.mGameSpeed;
+      }
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
       if (gKDApplyChatLog != nullptr) gKDApplyChatLog(mState.mWorldValues.mChatLog);
       mState.SetFXManager(theHelper->TakeEffects());

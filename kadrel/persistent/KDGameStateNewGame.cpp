@@ -62,16 +62,6 @@ int32_t TypeStringID(uint32_t inIndex) {
   return inIndex < KDRandomMap::GetNumberOfTypes() ? KDRandomMap::GetTypeStringID(inIndex) : 0;
 }
 
-float GameSpeedFor(int32_t inSpeed) {
-  const KDWorldEntry& theNormal = KDWorldTable::GetRule(81);
-  const KDWorldEntry& theFast = KDWorldTable::GetRule(82);
-  switch (inSpeed) {
-    case 0: return static_cast<float>(theNormal.mIntValue);
-    case 2: return static_cast<float>(theFast.mIntValue);
-    case 3: return static_cast<float>(theFast.mSecondIntValue);
-    default: return static_cast<float>(theNormal.mSecondIntValue);
-  }
-}
 }  // namespace
 
 void KDGameState::AssignCivilizations(int32_t inEpoch, URandomIntegers& ioRandom, KDGameOptions& ioOptions) {
@@ -245,7 +235,7 @@ bool KDGameState::SetUpNewGame(const KDGameOptions& inOptions, UWideString& outE
   }
   // The players' linked-human flag belongs to the player links (later).
 
-  mGameSpeed = GameSpeedFor(theOptions.mGameSpeed);
+  mGameSpeed = KDWorldTable::GetGameSpeed(theOptions.mGameSpeed);
   if (mGameSpeed <= 0.0f) mGameSpeed = 1.0f;  // a world table without the speeds
   int32_t theWidth = 0;
   int32_t theHeight = 0;

@@ -72,6 +72,7 @@ constexpr uint32_t kkduiTestCopyString = 30682;
 /// Shown when the test copy cannot be read back for the editor.
 constexpr uint32_t kkduiTestCopyLostString = 38450;
 constexpr uint32_t kkduiEditorPlayers = 8;
+constexpr int32_t kkduiComputerSlot = 0, kkduiPersonSlot = 1, kkduiFirstPlayerCivilization = 3;
 constexpr uint32_t kkduiSecondButtonString = 30225;
 constexpr uint32_t kkduiNextScenarioString = 10077, kkduiNextScenarioCaption = 33231;
 constexpr uint32_t kkduiPlayAgainString = 10078, kkduiPlayAgainCaption = 33232;
@@ -170,7 +171,10 @@ bool DefaultLoadSetUpGame(uint32_t inSeed, UWideString& outError) {
 /// The editor's own world when it opens with none: a new scenario-like
 /// game on a blank map of the smallest size, with every player the Players
 /// tab can offer (the scenario starts with two of them), so that the editor
-/// has players to edit and the world can be saved. Nothing runs it: no
+/// has players to edit and the world can be saved. Player 1 is the
+/// designer's, a seat open to persons; the others are computer players, so
+/// that the tab's computer-player page has someone to set. All start with
+/// civilization 3, the first a player may take. Nothing runs it: no
 /// simulation starts until a test game.
 void StartEditorWorld() {
   if (gWorld.mMap != nullptr && gWorld.mNumberOfPlayers > 1) return;
@@ -179,7 +183,9 @@ void StartEditorWorld() {
   theOptions.mMapSize = 0;
   for (uint32_t i = 0; i < kkduiEditorPlayers; ++i) {
     KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
-    theSlot.mState = 1;
+    theSlot.mState = i == 0 ? kkduiPersonSlot : kkduiComputerSlot;
+    theSlot.mFlag3 = i == 0 ? 0 : 1;
+    theSlot.mCivilization = kkduiFirstPlayerCivilization;
     theSlot.mName = UWideString("Player " + std::to_string(i + 1));
     theSlot.mValueD = static_cast<int32_t>(i);
   }

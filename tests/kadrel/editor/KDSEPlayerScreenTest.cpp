@@ -55,11 +55,13 @@ class KDSEPlayersTabTest : public KDSEEditorFixture {
  public:
   void SetUp() override {
     // World entries: unit limit 200..1200 starting at 400, speeds 1, 2 | 3,
-    // 4, damage scales 1, 1.25, 1.5. Variants: two of kind 1, one of kind 2.
+    // 4 (each entry's two floats), damage scales 1, 1.25, 1.5. Variants: two
+    // of kind 1, one of kind 2.
     // Civilizations 1, 3 and 4 for epochs 5..9 (entry 0 is none).
     const auto Float = [](float inValue) { return std::bit_cast<int32_t>(inValue); };
-    FSMemoryFile theWorld = KDSEMakeTable(100, 32, {{26, 20, 200}, {26, 24, 1200}, {27, 20, 400}, {81, 20, 1}, {81, 24, 2},
-                                                    {82, 20, 3}, {82, 24, 4}, {90, 0, Float(1.0f)}, {91, 0, Float(1.25f)},
+    FSMemoryFile theWorld = KDSEMakeTable(100, 32, {{26, 20, 200}, {26, 24, 1200}, {27, 20, 400}, {81, 0, Float(1.0f)},
+                                                    {81, 4, Float(2.0f)}, {82, 0, Float(3.0f)}, {82, 4, Float(4.0f)},
+                                                    {90, 0, Float(1.0f)}, {91, 0, Float(1.25f)},
                                                     {92, 0, Float(1.5f)}});
     ASSERT_EQ(KDWorldTable::Load(theWorld), keseOK);
     FSMemoryFile theVariants = KDSEMakeTable(3, 332, {{0, 104, 1}, {1, 104, 1}, {2, 104, 2}});
@@ -74,6 +76,8 @@ class KDSEPlayersTabTest : public KDSEEditorFixture {
     ASSERT_EQ(KDDuvozerCivilizationTable::Load(theCivilizations), keseOK);
     kdtest::RegisterSectionsOnce();
     KDSEEditorFixture::SetUp();
+    mOldDBStrings = gDBResource;
+    gDBResource = &mDBStrings;
     KDUnitClass::SetStringTables(&mStrings, &mStrings);
     std::vector<KDTestTech> theTechs;
     uint32_t theString = 9100;
@@ -83,7 +87,10 @@ class KDSEPlayersTabTest : public KDSEEditorFixture {
       t.mUnitClass = theTech.mClass;
       t.mPrerequisites[0] = theTech.mPrerequisite;
       KDPutTestString(t, theString);
-      mStrings.SetString(theString, UWideString(theTech.mName));
+      // Technology names come from the database strings; the interface
+      // strings hold another text under the same id.
+      mDBStrings.SetString(theString, UWideString(theTech.mName));
+      mStrings.SetString(theString, UWideString("wrong table"));
       t.mBytes[kListed] = 1;
       theTechs.push_back(t);
       if (theTech.mClass > 0 && theTech.mClass != 650) {
@@ -133,6 +140,7 @@ class KDSEPlayersTabTest : public KDSEEditorFixture {
     gWorld.mGameOptions = nullptr;
     gGameState.Reset();
     KDSEEditorFixture::TearDown();
+    gDBResource = mOldDBStrings;
     for (KDUnitClass* theClass : mClasses) {
       gUnitClasses[static_cast<size_t>(theClass->mClassID)] = nullptr;
       theClass->Dereference();
@@ -181,6 +189,21 @@ class KDSEPlayersTabTest : public KDSEEditorFixture {
     Click(*Editor()->GetControlByID(inID));
     Settle();
   }
+  /// Three colours: white, blue, red.
+  void LoadColours() {
+    KDParsedTable theTable;
+    std::string theError;
+    ASSERT_EQ(KDParseTable("table = DBColorTable\n[record]\nFirst = 1 1 1\n[record]\nFirst = 0 0 1\n"
+                           "[record]\nFirst = 1 0 0\n",
+                           theTable, theError),
+              keseOK)
+        << theError;
+    FSMemoryFile theBytes;
+    KDWriteTable(theBytes, *theTable.mLayout, theTable.mRecords);
+    theBytes.SetPosition(0);
+    ASSERT_EQ(KDLoadDatabaseTable(kkdttColorTable, theBytes), keseOK);
+    ASSERT_EQ(KDColorTable::GetCount(), 3u);
+  }
   std::vector<int32_t> Ids(bool inAllowed) { return List(inAllowed).GetTechIDs(); }
   bool Disabled(uint32_t inPlayer, int32_t inID) {
     return Player(inPlayer).mTechTree->GetDatabaseRecord(inID)->mIsDisabled != 0;
@@ -196,6 +219,8 @@ class KDSEPlayersTabTest : public KDSEEditorFixture {
   }
 
   KDGameOptions mOptions;
+  UResourceFile mDBStrings;
+  UResourceFile* mOldDBStrings = nullptr;
   KDComputerPlayer* mComputer = nullptr;
   std::vector<KDUnitClass*> mClasses;
   std::vector<KDComplexUnit*> mUnits;
@@ -555,19 +580,7 @@ TEST_F(KDSEPlayersTabTest, RefreshCommitRefreshLeavesRowsAndWorldAgreeing) {
 }
 
 TEST_F(KDSEPlayersTabTest, OnlyAChosenColourIsCommitted) {
-  // Three colours: white, blue, red.
-  KDParsedTable theTable;
-  std::string theError;
-  ASSERT_EQ(KDParseTable("table = DBColorTable\n[record]\nFirst = 1 1 1\n[record]\nFirst = 0 0 1\n"
-                         "[record]\nFirst = 1 0 0\n",
-                         theTable, theError),
-            keseOK)
-      << theError;
-  FSMemoryFile theBytes;
-  KDWriteTable(theBytes, *theTable.mLayout, theTable.mRecords);
-  theBytes.SetPosition(0);
-  ASSERT_EQ(KDLoadDatabaseTable(kkdttColorTable, theBytes), keseOK);
-  ASSERT_EQ(KDColorTable::GetCount(), 3u);
+  ASSERT_NO_FATAL_FAILURE(LoadColours());
   // A colour the table lacks shows as entry 0 and stays as it is.
   Player(1).SetColor(0.2f, 0.3f, 0.4f);
   Player(2).SetColor(0.2f, 0.3f, 0.4f);
@@ -582,6 +595,61 @@ TEST_F(KDSEPlayersTabTest, OnlyAChosenColourIsCommitted) {
   EXPECT_EQ(theButton->GetIndex(), 1);
   EXPECT_EQ(Player(2).mColor.mRed, theChosen.mRed);
   EXPECT_EQ(Player(2).mColor.mBlue, 1.0f);
+  KDColorTable::Release();
+}
+
+TEST_F(KDSEPlayersTabTest, RowsCarryTheColourIndexComputerOptionAndSharedVision) {
+  ASSERT_NO_FATAL_FAILURE(LoadColours());
+  struct Case {
+    uint32_t mPlayer;
+    KDColor mColor;
+    int32_t mSlotIndex;    ///< the slot record's colour index before
+    uint8_t mSlotOption;   ///< the slot record's computer option before
+    uint8_t mVision;       ///< the player's shared vision before
+    int32_t mShownIndex;   ///< the button after the refresh
+    int32_t mClicks;       ///< clicks on the colour button
+    bool mTickOption, mTickVision;
+    int32_t mSavedIndex;   ///< the slot's colour index after the commit
+    KDColor mSavedColor;
+  };
+  const KDColor kBlue{0, 0, 1}, kRed{1, 0, 0}, kWhite{1, 1, 1}, kOdd{0.2f, 0.3f, 0.4f};
+  const std::vector<Case> theCases = {
+      // The slot's index names the player's colour: shown as it is.
+      {1, kRed, 2, 1, 1, 2, 1, true, false, 0, kWhite},
+      // A stale index: the player's colour is looked up instead.
+      {2, kBlue, 0, 1, 0, 1, 0, false, true, 1, kBlue},
+      // A colour the table lacks: shown as entry 0, kept with its index.
+      {3, kOdd, 2, 0, 1, 0, 0, true, true, 2, kOdd},
+  };
+  for (const Case& c : theCases) {
+    Player(c.mPlayer).SetColor(c.mColor.mRed, c.mColor.mGreen, c.mColor.mBlue);
+    mOptions.mPlayerSlots[c.mPlayer - 1].mValueD = c.mSlotIndex;
+    mOptions.mPlayerSlots[c.mPlayer - 1].mFlag3 = c.mSlotOption;
+    Player(c.mPlayer).SetSharesAlliedVision(c.mVision);
+  }
+  ShowPage(349);
+  Tab()->Refresh();
+  for (const Case& c : theCases) {
+    SCOPED_TRACE(c.mPlayer);
+    KDSEPlayerRow& theRow = Row(static_cast<int32_t>(c.mPlayer));
+    EXPECT_EQ(theRow.Get<KDSERowColorButton>(KDSEPlayerRow::kColor)->GetIndex(), c.mShownIndex);
+    EXPECT_EQ(theRow.Get<UICheckBox>(KDSEPlayerRow::kComputerOption)->GetChecked(), c.mSlotOption != 0);
+    EXPECT_EQ(theRow.Get<UICheckBox>(KDSEPlayerRow::kSharedVision)->GetChecked(), c.mVision != 0);
+    for (int32_t i = 0; i < c.mClicks; ++i) Click(*theRow.Get<KDSERowColorButton>(KDSEPlayerRow::kColor));
+    theRow.Get<UICheckBox>(KDSEPlayerRow::kComputerOption)->SetChecked(c.mTickOption);
+    theRow.Get<UICheckBox>(KDSEPlayerRow::kSharedVision)->SetChecked(c.mTickVision);
+  }
+  Tab()->Commit();
+  for (const Case& c : theCases) {
+    SCOPED_TRACE(c.mPlayer);
+    const KDPlayerSlotOptions& theSlot = mOptions.mPlayerSlots[c.mPlayer - 1];
+    EXPECT_EQ(theSlot.mValueD, c.mSavedIndex);
+    EXPECT_EQ(theSlot.mFlag3, c.mTickOption ? 1 : 0);
+    EXPECT_EQ(Player(c.mPlayer).mSharesAlliedVision, c.mTickVision ? 1 : 0);
+    EXPECT_EQ(Player(c.mPlayer).mColor.mRed, c.mSavedColor.mRed);
+    EXPECT_EQ(Player(c.mPlayer).mColor.mGreen, c.mSavedColor.mGreen);
+    EXPECT_EQ(Player(c.mPlayer).mColor.mBlue, c.mSavedColor.mBlue);
+  }
   KDColorTable::Release();
 }
 
@@ -765,21 +833,28 @@ TEST_F(KDSEPlayersTabTest, DifficultyFiveScalesComputerDamageByEntry91) {
   EXPECT_FLOAT_EQ(gWorld.mDamageFactor, 1.0f);
 }
 
-TEST_F(KDSEPlayersTabTest, CivilizationChangesSkipIdsBelowThree) {
+TEST_F(KDSEPlayersTabTest, CivilizationsBelowThreeAreNeverOffered) {
+  // The epochs' table holds civilizations 1, 3 and 4; a player on 1 (an
+  // older file) is shown the first it may take, and the commit gives the
+  // player and its slot that one.
+  Player(2).mTechTree->mCivilization = 1;
   ShowPage(349);
+  Tab()->Refresh();
   auto* theCombo = Row(2).Get<UIComboBox>(KDSEPlayerRow::kCivilization);
-  // Lines: civilization 1, 3, 4 (the epoch's civilizations).
-  ASSERT_EQ(theCombo->GetLineCount(), 3u);
-  EXPECT_EQ(theCombo->GetLine(2), "Civ 4");
-  theCombo->SetCurrentSelection(2);
-  theCombo->FireTrigger(kuitrChanged, 2);
+  ASSERT_EQ(theCombo->GetLineCount(), 2u);
+  EXPECT_EQ(theCombo->GetLine(0), "Civ 3");
+  EXPECT_EQ(theCombo->GetLine(1), "Civ 4");
+  EXPECT_EQ(Tab()->GetCivilizationCombo()->GetLineCount(), 2u) << "the technology page's combo too";
+  Tab()->Commit();
+  EXPECT_EQ(Player(2).mTechTree->mCivilization, 3);
+  EXPECT_EQ(mOptions.mPlayerSlots[1].mCivilization, 3);
+  // A change through the combo is applied at once and kept by the commit.
+  theCombo->SetCurrentSelection(1);
+  theCombo->FireTrigger(kuitrChanged, 1);
   EXPECT_EQ(Player(2).mTechTree->mCivilization, 4);
-  theCombo->SetCurrentSelection(0);
-  theCombo->FireTrigger(kuitrChanged, 0);
-  EXPECT_EQ(Player(2).mTechTree->mCivilization, 4) << "civilization 1 is never given to a player";
   Tab()->Commit();
   EXPECT_EQ(Player(2).mTechTree->mCivilization, 4);
-  EXPECT_EQ(mOptions.mPlayerSlots[1].mCivilization, 3) << "the slot gets 3 in its place";
+  EXPECT_EQ(mOptions.mPlayerSlots[1].mCivilization, 4);
 }
 
 // ---- Through the editor's own save and load ------------------------------
@@ -855,6 +930,54 @@ TEST_F(KDSEPlayersTabTest, TabEditsSurviveAQuickSaveAndLoad) {
   EXPECT_EQ(Player(1).GetStance(2), 0);
   EXPECT_EQ(Player(2).GetUnitCount(), 0) << "player 2 started over";
   EXPECT_EQ(Player(3).GetUnitCount(), 1);
+}
+
+TEST_F(KDSEPlayersTabTest, ColourComputerOptionSharedVisionAndSpeedSurviveAQuickSaveAndLoad) {
+  mLoad.mForward = true;
+  // The option lives in the slot record, whatever kind of player holds it;
+  // this world saves persons only.
+  delete gWorld.mPlayers[3];
+  gWorld.mPlayers[3] = new KDHumanPlayer(UWideString("C"), 3);
+  Player(3).mTechTree->SetEpochs(5, 9);
+  Player(3).mTechTree->mCivilization = 3;
+  mComputer = nullptr;
+  ASSERT_NO_FATAL_FAILURE(LoadColours());
+  Player(2).SetColor(1, 0, 0);
+  ShowPage(349);
+  Tab()->Refresh();
+  Click(*Row(2).Get<KDSERowColorButton>(KDSEPlayerRow::kColor));  // red to white
+  Row(2).Get<UICheckBox>(KDSEPlayerRow::kSharedVision)->SetChecked(false);
+  Row(3).Get<UICheckBox>(KDSEPlayerRow::kComputerOption)->SetChecked(false);
+  ShowPage(346);
+  Tab()->GetSettingsPage()->GetSpeedCombo()->SetCurrentSelection(3);
+  ClickCommand(kSEQuickSaveButton);
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  ASSERT_EQ(gWorld.mGameSpeed, 4.0f);
+  // Every choice undone after the save; the load brings them back.
+  Player(2).SetColor(1, 0, 0);
+  Player(2).SetSharesAlliedVision(1);
+  mOptions.mPlayerSlots[1].mValueD = 2;
+  mOptions.mPlayerSlots[2].mFlag3 = 1;
+  mOptions.mGameSpeed = 1;
+  gWorld.mGameSpeed = 2.0f;
+  ClickCommand(kSEQuickLoadButton);
+  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  EXPECT_EQ(gWorld.mGameSpeed, 4.0f) << "the loaded game keeps its saved speed";
+  EXPECT_EQ(Player(2).mColor.mGreen, 1.0f) << "white, not red";
+  EXPECT_EQ(Player(2).mSharesAlliedVision, 0);
+  ASSERT_NE(gWorld.mGameOptions, nullptr);
+  EXPECT_EQ(gWorld.mGameOptions->mPlayerSlots[1].mValueD, 0);
+  EXPECT_EQ(gWorld.mGameOptions->mPlayerSlots[2].mFlag3, 0);
+  EXPECT_EQ(gWorld.mGameOptions->mGameSpeed, 3);
+  // The refreshed tab shows them.
+  int32_t theLine = -1;
+  ASSERT_EQ(Tab()->GetSettingsPage()->GetSpeedCombo()->GetCurrentSelection(theLine), 0);
+  EXPECT_EQ(theLine, 3);
+  EXPECT_EQ(Row(2).Get<KDSERowColorButton>(KDSEPlayerRow::kColor)->GetIndex(), 0);
+  EXPECT_FALSE(Row(2).Get<UICheckBox>(KDSEPlayerRow::kSharedVision)->GetChecked());
+  EXPECT_FALSE(Row(3).Get<UICheckBox>(KDSEPlayerRow::kComputerOption)->GetChecked());
+  KDColorTable::Release();
 }
 
 }  // namespace

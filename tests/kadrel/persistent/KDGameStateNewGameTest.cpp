@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "engine/es/ESChecksum.h"
 #include "engine/u/URandom.h"
+#include "engine/fs/FSMemoryFile.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/player/KDPlayer.h"
@@ -247,6 +250,38 @@ TEST_F(KDGameStateNewGameTest, AGameWhoseMapCannotBeMadeDoesNotOpen) {
     for (KDPlayer* thePlayer : theState.mPlayers) EXPECT_EQ(thePlayer->GetUnitCount(), 0);
   }
   std::filesystem::remove_all(theRoot);
+}
+
+TEST_F(KDGameStateNewGameTest, ANewGameRunsAtTheSpeedItsOptionsChoose) {
+  // Entries 81 and 82 hold the four speeds as two floats each: the value,
+  // then the first word's bits. Their integer words hold nonsense that a
+  // reader of the wrong fields would take.
+  constexpr uint32_t kRecord = 32, kCount = 90;
+  std::vector<uint8_t> theBytes(4 + kCount * kRecord, 0);
+  std::memcpy(theBytes.data(), &kCount, 4);
+  const auto Put = [&](uint32_t inEntry, uint32_t inOffset, auto inValue) {
+    std::memcpy(theBytes.data() + 4 + inEntry * kRecord + inOffset, &inValue, 4);
+  };
+  Put(81, 0, 0.5f);
+  Put(81, 4, 1.0f);
+  Put(81, 20, 7);
+  Put(81, 24, 8);
+  Put(82, 0, 1.5f);
+  Put(82, 4, 2.0f);
+  Put(82, 20, 9);
+  Put(82, 24, 10);
+  FSMemoryFile theWorld(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  ASSERT_EQ(KDWorldTable::Load(theWorld), keseOK);
+  const std::vector<std::pair<int32_t, float>> theCases = {{0, 0.5f}, {1, 1.0f}, {2, 1.5f}, {3, 2.0f}, {7, 1.0f}};
+  for (const auto& [theLine, theSpeed] : theCases) {
+    KDGameOptions theOptions = MixedOptions();
+    theOptions.mGameSpeed = theLine;
+    KDGameState theState;
+    ASSERT_TRUE(OpenWithSeed(theState, theOptions, 5));
+    EXPECT_EQ(theState.mGameSpeed, theSpeed) << theLine;
+    EXPECT_EQ(KDWorldTable::GetGameSpeedLine(theSpeed), theLine == 7 ? 1 : theLine) << "the line a speed shows";
+  }
+  KDWorldTable::Release();
 }
 
 }  // namespace
