@@ -148,6 +148,8 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mRubbleAmounts = mState.mWorldValues.mRubbleAmounts;
       mState.mTileTerrainMap = mState.mWorldValues.mTileTerrainMap;
       mState.mActiveUnitOrder = mState.mWorldValues.mActiveUnitOrder;
+      mState.mAnalysisBacklog = mState.mWorldValues.mAnalysisBacklog;
+      mState.mAnalysisBacklogSaved = mState.mWorldValues.mAnalysisBacklogSaved;
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
       if (gKDApplyChatLog != nullptr) gKDApplyChatLog(mState.mWorldValues.mChatLog);
       mState.SetFXManager(theHelper->TakeEffects());

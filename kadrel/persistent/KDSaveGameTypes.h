@@ -11,9 +11,10 @@
 /// the computer players' timers that 2.25 left to be drawn again after a
 /// load; 2.27 a gate's door, its chain of parts and a wall piece's joins;
 /// 2.28 a unit's weapon timers and kill count; 2.29 the players' groups
-/// under orders; older files still load.
+/// under orders; 2.30 the map analysis's backlog and a goal's try counter;
+/// older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 29;
+inline constexpr uint32_t kkdsgMinorVersion = 30;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.
