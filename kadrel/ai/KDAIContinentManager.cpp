@@ -362,6 +362,10 @@ void KDAIContinentManager::DeletePathSectors() {
 
 void KDAIContinentManager::ClearAll() {
   mDirtySectors.clear();
+  mSeenTiles.clear();
+  mReadTiles.clear();
+  mSavedReads.clear();
+  mRecordingReads = false;
   mRepairMachine.reset();
   mRepairMachineMap = nullptr;
   mRepairTraces.clear();

@@ -8,11 +8,13 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
 #include "engine/u/U2DPoint.h"
 #include "engine/u/U2DRectangle.h"
+#include "kadrel/ai/KDAIAnalysisBacklog.h"
 #include "kadrel/ai/KDAIAreaPieceFinder.h"
 #include "kadrel/ai/KDAIPathSector.h"
 #include "kadrel/ai/KDAITileFlood.h"
@@ -123,6 +125,20 @@ class KDAIContinentManager {
   /// Repairs one dirty sector; true when none is left.
   bool RepairStep();
   const std::map<uint16_t, std::vector<U2DPoint>>& GetDirtySectors() const { return mDirtySectors; }
+  /// What is left to repair, with what the analysis last read on each
+  /// changed tile and the path manager's pending repair, for a saved game.
+  KDAIAnalysisBacklog GetBacklog() const;
+  /// A loaded game's analysis reads the saved objects on the tiles the
+  /// saved game had not repaired, as that game's analysis had read them.
+  /// Kept until RestoreBacklog or ClearAll.
+  void ReadSavedWay(const KDMap& inMap, const KDAISeenTileObjects& inSeen);
+  /// After the loaded game's analysis and the path manager's reset: the
+  /// saved backlog becomes this analysis's, without the sectors and tiles
+  /// the analysed map does not have.
+  void RestoreBacklog(const KDAIAnalysisBacklog& inBacklog);
+  /// The changed tiles not yet repaired, with what the analysis last read
+  /// on each.
+  const KDAISeenTileObjects& GetSeenTiles() const { return mSeenTiles; }
   uint16_t NewSubSectorId();
   uint16_t NewPathAreaId();
 
@@ -310,6 +326,9 @@ class KDAIContinentManager {
   /// reach every piece the area may have fallen into (tiles beside the
   /// tiles it lost, and one tile of every piece it gained), and the sectors
   /// whose listing of it must be checked.
+  /// Keeps what the whole analysis or a repair step read on a tile.
+  void NoteRead(const RTSTile* inTile, const std::vector<KDAITileObject>& inObjects) const;
+
   struct RepairTrace {
     std::vector<U2DPoint> mSeeds;
     std::vector<uint16_t> mSectorsToCheck;
@@ -318,7 +337,16 @@ class KDAIContinentManager {
 
   // Derived by the analysis; not saved (the analysis runs again on load).
   std::map<int32_t, KDAIArea*> mAreas;  ///< every registered area by serial; not owning
+  // The backlog, saved by the world section: sector id → changed tiles, and
+  // what the analysis last read on each changed tile.
   std::map<uint16_t, std::vector<U2DPoint>> mDirtySectors;
+  KDAISeenTileObjects mSeenTiles;
+  /// What the analysis last read on every tile that held objects (looked
+  /// up only, never walked); derived by the reads of the analysis.
+  mutable std::unordered_map<const RTSTile*, std::vector<KDAITileObject>> mReadTiles;
+  /// A loaded game's saved reads, by tile, while its analysis runs.
+  std::map<const RTSTile*, std::vector<KDAITileObject>> mSavedReads;
+  bool mRecordingReads = false;  ///< the whole analysis or a repair step is reading
   std::vector<U2DPoint> mShoreTiles;             ///< sorted, no duplicates
   std::vector<U2DPoint> mBarrierSideWaterTiles;  ///< sorted
   std::vector<KDAIContinent*> mContinents;        ///< owned, by id; [0] null

@@ -46,6 +46,9 @@ void KDAIContinentManager::AnalyzeAreas(KDMap& inMap, const KDAIAreaStageInputs&
   mMap = &inMap;
   const int32_t theSize = inMap.GetTilesPerSide();
   const int32_t theDimension = inInputs.mMapDimension > 0 ? inInputs.mMapDimension : theSize;
+  // The whole analysis reads every tile afresh.
+  mReadTiles.clear();
+  mRecordingReads = true;
   mWeightGrid.assign(static_cast<size_t>(theSize) * static_cast<size_t>(theSize), 0);
   ComputeTileWeights(inMap, true);
   BuildPathAreasAndForests(inMap, theDimension);
@@ -66,6 +69,7 @@ void KDAIContinentManager::AnalyzeAreas(KDMap& inMap, const KDAIAreaStageInputs&
   mSubSectorGrid = {};
   mChecksum = 0;
   mAnalysisRunning = false;
+  mRecordingReads = false;
 }
 
 void KDAIContinentManager::ComputeTileWeights(const KDMap& inMap, bool inWaterPass) {

@@ -25,9 +25,27 @@ constexpr uint8_t kNaval = 4;              // bit 2
 }  // namespace
 
 void KDAIContinentManager::GetTileObjects(const RTSTile* inTile, std::vector<KDAITileObject>& outObjects) const {
+  if (!mSavedReads.empty()) {
+    const auto theSaved = mSavedReads.find(inTile);
+    if (theSaved != mSavedReads.end()) {
+      outObjects = theSaved->second;
+      NoteRead(inTile, outObjects);
+      return;
+    }
+  }
   const KDAITileObjectQuery& theQuery =
       mTileObjects != nullptr ? *mTileObjects : static_cast<const KDAITileObjectQuery&>(mUnitTileObjects);
   theQuery.GetTileObjects(inTile, outObjects);
+  NoteRead(inTile, outObjects);
+}
+
+void KDAIContinentManager::NoteRead(const RTSTile* inTile, const std::vector<KDAITileObject>& inObjects) const {
+  if (!mRecordingReads || inTile == nullptr) return;
+  if (inObjects.empty()) {
+    mReadTiles.erase(inTile);
+  } else {
+    mReadTiles[inTile] = inObjects;
+  }
 }
 
 int32_t KDAIContinentManager::GetTreeVarietyOnTile(const RTSTile* inTile) const {

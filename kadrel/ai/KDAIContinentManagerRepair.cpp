@@ -70,8 +70,59 @@ void KDAIContinentManager::AddDirtyTiles(std::vector<U2DPoint> inTiles) {
   inTiles.erase(std::unique(inTiles.begin(), inTiles.end()), inTiles.end());
   for (size_t i = inTiles.size(); i-- > 0;) {
     const KDAIPathSector* theSector = GetPathSectorAtPoint(inTiles[i]);
-    if (theSector != nullptr) mDirtySectors[theSector->GetId()].push_back(inTiles[i]);
+    if (theSector == nullptr) continue;
+    mDirtySectors[theSector->GetId()].push_back(inTiles[i]);
+    // The first change since the analysis read the tile keeps what it read
+    // there, until the tile's sector is repaired.
+    if (mSeenTiles.count(inTiles[i]) != 0) continue;
+    std::vector<KDAITileObject>& theSeen = mSeenTiles[inTiles[i]];
+    const RTSTile* theTile = mMap != nullptr ? mMap->GetTile(inTiles[i].mX, inTiles[i].mY) : nullptr;
+    const auto theRead = theTile != nullptr ? mReadTiles.find(theTile) : mReadTiles.end();
+    if (theRead != mReadTiles.end()) theSeen = theRead->second;
   }
+}
+
+KDAIAnalysisBacklog KDAIContinentManager::GetBacklog() const {
+  KDAIAnalysisBacklog theBacklog;
+  theBacklog.mDirtySectors = mDirtySectors;
+  theBacklog.mSeenTiles = mSeenTiles;
+  theBacklog.mPending = gPathManager.IsAnalysisPending();
+  theBacklog.mWakeTime = gPathManager.GetAnalysisWakeTime();
+  return theBacklog;
+}
+
+void KDAIContinentManager::ReadSavedWay(const KDMap& inMap, const KDAISeenTileObjects& inSeen) {
+  mSavedReads.clear();
+  for (const auto& [thePoint, theObjects] : inSeen) {
+    if (const RTSTile* theTile = inMap.GetTile(thePoint.mX, thePoint.mY)) mSavedReads[theTile] = theObjects;
+  }
+}
+
+void KDAIContinentManager::RestoreBacklog(const KDAIAnalysisBacklog& inBacklog) {
+  mSavedReads.clear();
+  mDirtySectors.clear();
+  mSeenTiles.clear();
+  for (const auto& [theId, theTiles] : inBacklog.mDirtySectors) {
+    const KDAIPathSector* theSector = GetPathSectorById(theId);
+    if (theSector == nullptr || mMap == nullptr) continue;
+    std::vector<U2DPoint> theKept;
+    for (const U2DPoint& theTile : theTiles) {
+      if (mMap->GetTile(theTile.mX, theTile.mY) != nullptr && theSector->GetBounds().Contains(theTile.mX, theTile.mY)) {
+        theKept.push_back(theTile);
+      }
+    }
+    if (!theKept.empty()) mDirtySectors[theId] = std::move(theKept);
+  }
+  // A seen tile stays with the changed tile it belongs to.
+  for (const auto& [thePoint, theObjects] : inBacklog.mSeenTiles) {
+    const KDAIPathSector* theSector = GetPathSectorAtPoint(thePoint);
+    if (theSector == nullptr) continue;
+    const auto theDirty = mDirtySectors.find(theSector->GetId());
+    if (theDirty == mDirtySectors.end()) continue;
+    if (std::find(theDirty->second.begin(), theDirty->second.end(), thePoint) == theDirty->second.end()) continue;
+    mSeenTiles[thePoint] = theObjects;
+  }
+  gPathManager.RestoreAnalysisPending(inBacklog.mPending, inBacklog.mWakeTime);
 }
 
 void KDAIContinentManager::DiscardSectorSubSectors(KDAIPathSector* inSector) {
@@ -124,7 +175,10 @@ bool KDAIContinentManager::RepairStep() {
   mRepairTraces.clear();
   std::vector<KDAIPathSector*> theSectors;
   const uint16_t theSectorId = mDirtySectors.begin()->first;
+  // The step reads the sector's tiles afresh.
+  for (const U2DPoint& theTile : mDirtySectors.begin()->second) mSeenTiles.erase(theTile);
   mDirtySectors.erase(mDirtySectors.begin());
+  mRecordingReads = true;
   if (KDAIPathSector* theSector = GetPathSectorById(theSectorId)) theSectors.push_back(theSector);
   for (KDAIPathSector* theSector : theSectors) DiscardSectorSubSectors(theSector);
 
@@ -199,6 +253,7 @@ bool KDAIContinentManager::RepairStep() {
   mRepairTraces.clear();
   mAnalysisMode = 0;
   mChecksum = 0;
+  mRecordingReads = false;
   return mDirtySectors.empty();
 }
 

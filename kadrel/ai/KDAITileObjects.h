@@ -34,6 +34,7 @@ struct KDAITileObject {
   bool mGateClosed = false;
   bool mGateLocked = false;
 
+  bool operator==(const KDAITileObject&) const = default;
   bool IsTree() const { return mTreeVariety != 0; }
   bool IsStandingTree() const { return IsTree() && mResourceAmount > 0; }
   bool IsGate() const { return mClassKind == kkdaiGateClassKind; }

@@ -224,6 +224,11 @@ void KDPathManager::SetAnalysisPending(bool inPending, bool inImmediately) {
   mAnalysisPending = inPending;
 }
 
+void KDPathManager::RestoreAnalysisPending(bool inPending, uint32_t inWakeTime) {
+  mAnalysisPending = inPending;
+  mAnalysisWakeTime = inWakeTime;
+}
+
 void KDPathManager::UpdateAnalysis() {
   const uint32_t theNow = KDGetGameClock();
   // A repair step rebuilds sub-sectors that queued route searches point to.

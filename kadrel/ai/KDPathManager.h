@@ -145,6 +145,9 @@ class KDPathManager {
   /// Called by the map analysis when tiles changed: a repair step is due
   /// after the game-speed scaled delay (1 ms with inImmediately).
   void SetAnalysisPending(bool inPending, bool inImmediately);
+  /// A loaded game's pending repair, with its wake time (absolute game
+  /// clock, ms), as the saved game had it.
+  void RestoreAnalysisPending(bool inPending, uint32_t inWakeTime);
   ESResult Dump(FSBasicFile& outFile) const;
   /// A spare path-finding machine for the map (or a new one), its type the
   /// movement kind; sea searches get a sea modifier.

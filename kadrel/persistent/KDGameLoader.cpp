@@ -154,6 +154,8 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       if (std::isfinite(mState.mWorldValues.mGameSpeed) && mState.mWorldValues.mGameSpeed > 0.0f) {
         mState.mGameSpeed = mState.mWorldValues.mGameSpeed;
       }
+      mState.mAnalysisBacklog = mState.mWorldValues.mAnalysisBacklog;
+      mState.mAnalysisBacklogSaved = mState.mWorldValues.mAnalysisBacklogSaved;
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
       if (gKDApplyChatLog != nullptr) gKDApplyChatLog(mState.mWorldValues.mChatLog);
       mState.SetFXManager(theHelper->TakeEffects());

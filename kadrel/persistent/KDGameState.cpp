@@ -94,6 +94,8 @@ void KDGameState::Reset() {
   mPendingObjects.clear();
   mRubbleAmounts.clear();
   mActiveUnitOrder = KDActiveUnitOrder();
+  mAnalysisBacklog = KDAIAnalysisBacklog();
+  mAnalysisBacklogSaved = false;
   mTileTerrainMap.clear();
   for (KDPlayer* thePlayer : mPlayers) delete thePlayer;
   mPlayers.clear();

@@ -17,6 +17,7 @@
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/random_map/KDRandomMap.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -149,6 +150,9 @@ bool KDGameState::GenerateRandomMap(const KDGameOptions& inOptions, UWideString&
 }
 
 bool KDGameState::SetUpNewGame(const KDGameOptions& inOptions, UWideString& outErrorMessage) {
+  // The goals of a game before this one in the process leave no trace in
+  // this game's serial numbers, which its saved records carry.
+  gGoalSerialCounter = 0;
   KDGameOptions theOptions(inOptions);
   if (gWorld.mGameOptions != nullptr) gWorld.mGameOptions->mGameVariant = inOptions.mGameVariant;
   URandomIntegers theRandom(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement,

@@ -3,6 +3,7 @@
 
 #include "engine/fs/FSBasicFile.h"
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
@@ -15,8 +16,14 @@ constexpr uint32_t kRubbleEntryBytes = 8;
 constexpr uint32_t kMinTerrainEntryBytes = 8 + 4 + 4;
 constexpr uint32_t kTerrainChangeBytes = 8;
 constexpr uint32_t kUnitIDBytes = 4;
+/// The map analysis's backlog follows the unit order from 2.30.
+constexpr uint32_t kAnalysisBacklogMinor = 30;
 // Tile coordinates are written as a float point; they must be whole and sane.
 constexpr float kLargestCoordinate = 16777216.0f;
+
+bool KDWorldSectionAtLeast(uint32_t inMajor, uint32_t inMinor, uint32_t inStepMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= inStepMinor);
+}
 
 bool FitsIn(uint32_t inCount, uint32_t inEach, const FSBasicFile& inFile) {
   return inCount <= inFile.GetRemaining() / inEach;
@@ -112,6 +119,8 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   theValues.mTileTerrainMap = inWorld.mTileTerrainMap;
   theValues.mDamageFactor = inWorld.mDamageFactor;
   theValues.mActiveUnitOrder = inWorld.GetActiveUnitOrder();
+  theValues.mAnalysisBacklog = gContinentManager.GetBacklog();
+  theValues.mAnalysisBacklogSaved = theValues.mActiveUnitOrder.mSaved;
   theValues.mInstructionsBlink = gKDReadScenarioInfoBlink != nullptr ? gKDReadScenarioInfoBlink() : 0;
   if (gKDReadChatLog != nullptr) theValues.mChatLog = gKDReadChatLog();
   auto* const theHelper = new KDPWorldHelper(theValues);
@@ -119,7 +128,7 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   return theHelper;
 }
 
-ESResult KDPWorldHelper::Persist(uint32_t, uint32_t, FSBasicFile& outFile) {
+ESResult KDPWorldHelper::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) {
   const KDPWorldValues& v = mValues;
   // Fields 1 to 15: their results are not checked one by one; a failed
   // stream fails every later write too.
@@ -178,6 +187,11 @@ ESResult KDPWorldHelper::Persist(uint32_t, uint32_t, FSBasicFile& outFile) {
   // The campaign screen's block cannot be written yet: no campaign flag.
   if (theResult == keseOK) theResult = outFile.Write(static_cast<uint8_t>(0));
   if (theResult == keseOK && v.mActiveUnitOrder.mSaved) theResult = WriteActiveUnitOrder(v.mActiveUnitOrder, outFile);
+  // The backlog follows the unit order, which it needs to be read.
+  if (theResult == keseOK && v.mActiveUnitOrder.mSaved && v.mAnalysisBacklogSaved &&
+      KDWorldSectionAtLeast(inMajor, inMinor, kAnalysisBacklogMinor)) {
+    theResult = v.mAnalysisBacklog.Persist(outFile);
+  }
   return theResult;
 }
 
@@ -259,6 +273,12 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   if (theResult == keseOK && theHasCampaignFlag) theResult = inFile.Read(v.mCampaignFlag);
   if (theResult == keseOK && v.mCampaignFlag != 0) theResult = kkdsgBadSection;  // campaign block not readable yet
   if (theResult == keseOK && inFile.GetRemaining() != 0) theResult = ReadActiveUnitOrder(inFile, v.mActiveUnitOrder);
+  if (theResult == keseOK && v.mActiveUnitOrder.mSaved && inFile.GetRemaining() != 0 &&
+      KDWorldSectionAtLeast(inMajor, inMinor, kAnalysisBacklogMinor)) {
+    theResult = v.mAnalysisBacklog.Restore(inFile);
+    if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
+    v.mAnalysisBacklogSaved = theResult == keseOK;
+  }
   if (theResult == keseOK) {
     mValues = std::move(v);
     mLoadedEffects = std::move(theEffects);

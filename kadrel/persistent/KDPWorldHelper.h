@@ -23,6 +23,7 @@
 #include "engine/fs/FSPersistent.h"
 #include "engine/ge/GETypes.h"
 #include "engine/u/UWideString.h"
+#include "kadrel/ai/KDAIAnalysisBacklog.h"
 #include "kadrel/world/KDTeam.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -69,6 +70,9 @@ struct KDPWorldValues {
   /// Written after the campaign flag; a file without it loads with the set
   /// rebuilt from the unit list.
   KDActiveUnitOrder mActiveUnitOrder;
+  /// Written after the unit order from 2.30: the map analysis's backlog.
+  KDAIAnalysisBacklog mAnalysisBacklog;
+  bool mAnalysisBacklogSaved = false;
 };
 
 /// The game screen's scenario-information blink byte, saved with the world:

@@ -11,8 +11,8 @@
 /// the computer players' timers that 2.25 left to be drawn again after a
 /// load; 2.27 a gate's door, its chain of parts and a wall piece's joins;
 /// 2.28 a unit's weapon timers and kill count; 2.29 the players' groups
-/// under orders; 2.31 the computer players' building maps; older files
-/// still load.
+/// under orders; 2.30 the map analysis's backlog and a goal's try counter;
+/// 2.31 the computer players' building maps; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
 inline constexpr uint32_t kkdsgMinorVersion = 31;
 /// Oldest header accepted: 1.182.

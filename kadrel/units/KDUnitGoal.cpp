@@ -12,6 +12,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUGBuildRepair.h"
 #include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUGExplore.h"
@@ -78,13 +79,18 @@ void KDUnitGoal::AttachToUnit(KDComplexUnit*) {}
 
 void KDUnitGoal::Update(KDComplexUnit*) {}
 
-ESResult KDUnitGoal::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
+ESResult KDUnitGoal::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
   ESResult theResult = inFile.Read(mSuspendedAction);
   if (theResult == keseOK) theResult = inFile.Read(mPlayerInitiated);
   if (theResult == keseOK) theResult = inFile.Read(mSerialNumber);
   if (theResult == keseOK) theResult = inFile.Read(mPathRequested);
   if (theResult == keseOK) theResult = inFile.Read(mLastDispatchTime);
   if (theResult == keseOK) theResult = inFile.Read(mCreationTime);
+  // Older files start the tries afresh.
+  mAuxValue = 0;
+  if (theResult == keseOK && KDUnitVersionAtLeast(inMajor, inMinor, kkdsvGoalTryCounterMinor)) {
+    theResult = inFile.Read(mAuxValue);
+  }
   return theResult;
 }
 
@@ -103,13 +109,16 @@ void KDUnitGoal::StartOnUnit(KDComplexUnit* inUnit) {
   if (inUnit->mUnitClass != nullptr) inUnit->mUnitClass->DispatchAction(inUnit);
 }
 
-ESResult KDUnitGoal::Persist(uint32_t, uint32_t, FSBasicFile& outFile) const {
+ESResult KDUnitGoal::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   ESResult theResult = outFile.Write(mSuspendedAction);
   if (theResult == keseOK) theResult = outFile.Write(mPlayerInitiated);
   if (theResult == keseOK) theResult = outFile.Write(mSerialNumber);
   if (theResult == keseOK) theResult = outFile.Write(mPathRequested);
   if (theResult == keseOK) theResult = outFile.Write(mLastDispatchTime);
   if (theResult == keseOK) theResult = outFile.Write(mCreationTime);
+  if (theResult == keseOK && KDUnitVersionAtLeast(inMajor, inMinor, kkdsvGoalTryCounterMinor)) {
+    theResult = outFile.Write(mAuxValue);
+  }
   return theResult;
 }
 

@@ -41,9 +41,11 @@ enum KDUnitGoalType : uint8_t {
 inline constexpr int32_t kkdIdleActionID = 5000;
 /// RepairPointers: a unit the goal refers to no longer exists.
 inline constexpr ESResult kkdGoalUnitGone = static_cast<ESResult>(3);
+/// The goal record holds the try counter from 2.30.
+inline constexpr uint32_t kkdsvGoalTryCounterMinor = 30;
 
 /// Counts every goal made in a game; a new goal takes the incremented value
-/// as its serial number. Not saved.
+/// as its serial number. Not saved; each new game starts it from 0.
 extern uint32_t gGoalSerialCounter;
 
 class KDUnitGoal {
@@ -143,9 +145,9 @@ class KDUnitGoal {
   uint32_t mLastDispatchTime = 0;               ///< absolute game clock, ms
   uint32_t mCreationTime;                       ///< absolute game clock, ms
   uint32_t mSerialNumber;
-  // Not saved: the dispatcher's try counter.
+  /// The dispatcher's try counter: saved after the creation time from
+  /// 2.30 (a loaded goal gives up after as many tries as the saved one).
   int32_t mAuxValue = 0;
-  // Saved.
   uint8_t mPlayerInitiated;
   uint8_t mPathRequested = 0;  ///< set by the path manager when it delivers a route
   // Derived: 1 for the attack and cast goals; rebuilt by RepairPointers.

@@ -93,6 +93,11 @@ GE3DPoint KDWorld::GetGroundPoint(const GE3DPoint& inPoint) const {
 
 void KDWorld::SetWindSystem(std::unique_ptr<RTSWindSystem> inWind) { mWindSystem = std::move(inWind); }
 
+void KDWorld::SetMap(RTSMap* inMap) {
+  if (inMap != mMap && gContinentManager.GetMap() != inMap) gContinentManager.ClearAll();
+  RTSWorld::SetMap(inMap);
+}
+
 void KDWorld::AnalyzeMap() {
   auto* const theMap = static_cast<KDMap*>(mMap);
   if (theMap == nullptr) return;

@@ -235,6 +235,10 @@ class KDWorld : public RTSWorld {
   /// makes it from the map and the game seed, clearing deletes it.
   RTSWindSystem* GetWindSystem() const { return mWindSystem.get(); }
   void SetWindSystem(std::unique_ptr<RTSWindSystem> inWind);
+  /// Replaces the map (deleting the one it replaces). The map analysis of
+  /// the replaced map goes with it: its sectors and dirty tiles would read
+  /// the freed map.
+  void SetMap(RTSMap* inMap);
   /// The map analysis: continents, then (at its later step of game start)
   /// areas, sectors and weights. Without a map it does nothing.
   void AnalyzeMap();

@@ -11,6 +11,7 @@
 #include "engine/fs/FSPersistent.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/units/KDDoppelgangerManager.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/ai/KDPathManager.h"
@@ -316,9 +317,16 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // terrain mesh of the graphics; the simulation takes the tick-skip
   // flag when it lands.
   RestoreAllVisibility();
+  // The tiles a saved game had changed but not yet repaired are read as its
+  // analysis had read them, and the repairs go on where they stopped: the
+  // loaded game's analysis is the saved one's, and it repairs the same
+  // sectors at the same ticks.
+  const bool theBacklogSaved = theLoaded && ioState.mAnalysisBacklogSaved && mMap != nullptr;
+  if (theBacklogSaved) gContinentManager.ReadSavedWay(*static_cast<KDMap*>(mMap), ioState.mAnalysisBacklog.mSeenTiles);
   AnalyzeMapAreas();
   // Every machine starts the game's path searches from the same state.
   gPathManager.Reset();
+  if (theBacklogSaved) gContinentManager.RestoreBacklog(ioState.mAnalysisBacklog);
   // The towns gather at the players' start-of-game step below, so that
   // their roads are asked for after the searches were reset.
   mTrackAreas = !mEditorGame;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/u/URandom.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/editor/KDSEUnit.h"
 #include "kadrel/tech_tree/KDTechTree.h"
@@ -29,6 +30,9 @@ class KDSEUnitFixture : public KDSEEditorFixture {
   void SetUp() override {
     KDSEEditorFixture::SetUp();
     if (HasFatalFailure()) return;
+    // The map below is set without the world: no analysis of an earlier
+    // test's map may answer for it.
+    gContinentManager.ClearAll();
     KDUnitClass::SetStringTables(&mNames, &mNames);
     gSimulationSeam = KDSimulationSeam{};
     gSimulationSeam.mSynchronizedRandom = &mRandom;

@@ -19,6 +19,7 @@
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/random_map/KDRandomMap.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "tests/kadrel/core/KDGameOptionsFixtures.h"
 
 namespace {
@@ -94,6 +95,22 @@ TEST_F(KDGameStateNewGameTest, OneSeedSetsUpTheSameGameTwice) {
     theDiffers = Fingerprint(theOther) != Fingerprint(theFirst);
   }
   EXPECT_TRUE(theDiffers);
+}
+
+TEST_F(KDGameStateNewGameTest, EachNewGameNumbersItsGoalsFromTheStart) {
+  // Goals of an earlier game in the process (a long one, and none) leave the
+  // next game's numbering alike: its saved goal records come out the same.
+  const KDGameOptions theOptions = MixedOptions();
+  uint32_t theFirstCount = 0;
+  for (const uint32_t theEarlierGoals : {0u, 5000u, 123456u}) {
+    SCOPED_TRACE(theEarlierGoals);
+    gGoalSerialCounter = theEarlierGoals;
+    KDGameState theState;
+    ASSERT_TRUE(OpenWithSeed(theState, theOptions, 4711));
+    if (theEarlierGoals == 0) theFirstCount = gGoalSerialCounter;
+    EXPECT_EQ(gGoalSerialCounter, theFirstCount);
+  }
+  EXPECT_LT(theFirstCount, 5000u);
 }
 
 TEST_F(KDGameStateNewGameTest, PlayersFollowTheSlotsWithALocalPlayerAndAGeneratedMap) {

@@ -125,6 +125,64 @@ INSTANTIATE_TEST_SUITE_P(
         KDPActiveOrderCase{"AFileFromBeforeTheOrder", {{0x01000001u}, {}, {}, false}, false}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
+// The map analysis's backlog follows the unit order from 2.30; an older
+// version, or a body without the order, has no place for it.
+KDAIAnalysisBacklog SampleBacklog() {
+  KDAIAnalysisBacklog theBacklog;
+  theBacklog.mDirtySectors[3] = {U2DPoint{4, 5}, U2DPoint{4, 6}};
+  theBacklog.mDirtySectors[9] = {U2DPoint{20, 1}};
+  KDAITileObject theTree;
+  theTree.mUnitId = 77;
+  theTree.mTreeVariety = 2;
+  theTree.mResourceAmount = 40;
+  theTree.mResourceFlag = true;
+  theBacklog.mSeenTiles[U2DPoint{4, 5}] = {theTree};
+  theBacklog.mSeenTiles[U2DPoint{4, 6}] = {};
+  theBacklog.mPending = true;
+  theBacklog.mWakeTime = 123456;
+  return theBacklog;
+}
+
+TEST(KDPWorldHelper, TheAnalysisBacklogFollowsTheOrderFrom30) {
+  const struct {
+    uint32_t mMinor;
+    bool mOrderSaved;
+    bool mBacklogRead;
+  } theCases[] = {{29, true, false}, {30, true, true}, {30, false, false}, {31, true, true}};
+  for (const auto& theCase : theCases) {
+    SCOPED_TRACE(testing::Message() << theCase.mMinor << (theCase.mOrderSaved ? " with" : " without") << " the order");
+    KDPWorldValues theValues;
+    theValues.mActiveUnitOrder = {{0x01000002u}, {}, {}, theCase.mOrderSaved};
+    theValues.mAnalysisBacklog = SampleBacklog();
+    theValues.mAnalysisBacklogSaved = true;
+    KDPWorldHelper theRead;
+    ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, theCase.mMinor, theRead));
+    EXPECT_EQ(theRead.GetValues().mAnalysisBacklogSaved, theCase.mBacklogRead);
+    if (theCase.mBacklogRead) {
+      EXPECT_EQ(theRead.GetValues().mAnalysisBacklog, theValues.mAnalysisBacklog);
+    } else {
+      EXPECT_TRUE(theRead.GetValues().mAnalysisBacklog.IsEmpty());
+    }
+  }
+}
+
+TEST(KDPWorldHelper, ADamagedBacklogFailsTheSection) {
+  KDPWorldValues theValues;
+  theValues.mActiveUnitOrder = {{0x01000002u}, {}, {}, true};
+  theValues.mAnalysisBacklog = SampleBacklog();
+  theValues.mAnalysisBacklogSaved = true;
+  KDPWorldHelper theSaved(theValues);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 30, theFile), keseOK);
+  // The pending byte is the fifth from the end: 2 is no flag.
+  std::vector<unsigned char> theBytes = theFile.GetBytes();
+  theBytes[theBytes.size() - 5] = 2;
+  FSMemoryFile theDamaged(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  KDPWorldHelper theRead;
+  EXPECT_EQ(theRead.Restore(2, 30, theDamaged), kkdsgDamaged);
+  EXPECT_FALSE(theRead.GetValues().mAnalysisBacklogSaved);
+}
+
 TEST(KDPWorldHelper, AnActiveUnitCountBeyondTheChunkIsRefused) {
   KDPWorldHelper theSaved{KDPWorldValues()};
   FSMemoryFile theFile;

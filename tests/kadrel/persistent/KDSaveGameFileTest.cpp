@@ -84,6 +84,7 @@ TEST_F(KDSaveGameAcceptance, TableOfVersionsAndSectionIDs) {
       {"2.27 is older and still accepted", 2, 27, kWrittenOrder, true, 0},
       {"2.28 is older and still accepted", 2, 28, kWrittenOrder, true, 0},
       {"2.29 is older and still accepted", 2, 29, kWrittenOrder, true, 0},
+      {"2.30 is older and still accepted", 2, 30, kWrittenOrder, true, 0},
       {"2.31 is the current", 2, 31, kWrittenOrder, true, 0},
       {"2.32 is newer", 2, 32, kWrittenOrder, false, kkdslVersionTooNew},
       {"3.0 is newer", 3, 0, kWrittenOrder, false, kkdslVersionTooNew},

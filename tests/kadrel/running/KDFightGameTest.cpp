@@ -331,6 +331,15 @@ TEST_F(KDFightGameTest, AFightSavedInTheMiddleLoadsAndEndsTheSame) {
   EXPECT_EQ(theLoaded.mSoldiers[1] > 0, theSaving.mSoldiers[1] > 0);
   EXPECT_EQ(theLoaded.mSoldiers[2] > 0, theSaving.mSoldiers[2] > 0);
   EXPECT_TRUE(theLoaded.mScoutExploring);
+  // Turn for turn as if never saved: the map analysis repairs what the
+  // fallen and the wall left at the same ticks, and the scout's tries at
+  // its waypoints go on from their saved count.
+  for (uint32_t t = 0; t < kTurns - kSaveTurn; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kSaveTurn + t]) << "turn " << kSaveTurn + t;
+  }
+  EXPECT_EQ(theLoaded.mSoldiers[1], theSaving.mSoldiers[1]);
+  EXPECT_EQ(theLoaded.mSoldiers[2], theSaving.mSoldiers[2]);
+  EXPECT_EQ(theLoaded.mWallPieces, theSaving.mWallPieces);
 }
 
 }  // namespace

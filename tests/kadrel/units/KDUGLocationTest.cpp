@@ -305,7 +305,8 @@ TEST_F(KDUGLocationTest, RetaliationByteOnlyFromVersionTwoPointSix) {
     size_t mLength;
     uint8_t mRetaliation;
   };
-  const Case theCases[] = {{1, 200, 40, 0}, {2, 5, 40, 0}, {2, 6, 41, 1}, {2, 25, 41, 1}, {3, 0, 41, 1}};
+  // From 2.30 the base record also holds the try counter (4 bytes).
+  const Case theCases[] = {{1, 200, 40, 0}, {2, 5, 40, 0}, {2, 6, 41, 1}, {2, 25, 41, 1}, {2, 30, 45, 1}, {3, 0, 45, 1}};
   for (const Case& theCase : theCases) {
     SCOPED_TRACE(testing::Message() << theCase.mMajor << "." << theCase.mMinor);
     auto theGoal = KDTestMove(GE3DPoint{7.0f, 8.0f, 9.0f},

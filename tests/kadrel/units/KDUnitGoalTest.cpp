@@ -97,7 +97,7 @@ TEST_F(KDUnitGoalTest, BaseRecordIsEighteenBytesInOrder) {
   theGoal.mPathRequested = 1;
   theGoal.mLastDispatchTime = 0x11223344;
   theGoal.mCreationTime = 0x55667788;
-  theGoal.mAuxValue = 9;  // not saved
+  theGoal.mAuxValue = 9;  // not saved before 2.30
   FSMemoryFile theFile;
   ASSERT_EQ(theGoal.Persist(kkdMajor, kkdMinor, theFile), keseOK);
   const std::vector<uint8_t> theExpected = {0x04, 0x03, 0x02, 0x01, 0x01, 0x0D, 0x0C, 0x0B, 0x0A,
@@ -123,6 +123,37 @@ TEST_F(KDUnitGoalTest, BaseRecordIsEighteenBytesInOrder) {
     theShort.Rewind();
     TypedGoal theCut(kkdugtAttackUnit);
     EXPECT_EQ(theCut.Restore(kkdMajor, kkdMinor, theShort), keseReadFailed);
+  }
+}
+
+TEST_F(KDUnitGoalTest, TheTryCounterIsSavedFromVersion30) {
+  // Up to 2.29 the record ends at the creation time and a loaded goal starts
+  // its tries from 0; from 2.30 the counter follows it.
+  const struct {
+    uint32_t mMinor;
+    size_t mBytes;
+    int32_t mLoaded;
+  } theCases[] = {{25, 18, 0}, {29, 18, 0}, {30, 22, 7}, {31, 22, 7}};
+  for (const auto& theCase : theCases) {
+    SCOPED_TRACE(theCase.mMinor);
+    TypedGoal theGoal(kkdugtLocation);
+    theGoal.mAuxValue = 7;
+    FSMemoryFile theFile;
+    ASSERT_EQ(theGoal.Persist(2, theCase.mMinor, theFile), keseOK);
+    EXPECT_EQ(theFile.GetBytes().size(), theCase.mBytes);
+    TypedGoal theRead(kkdugtLocation);
+    theRead.mAuxValue = 3;  // a goal reused for the read holds no stale count
+    theFile.Rewind();
+    ASSERT_EQ(theRead.Restore(2, theCase.mMinor, theFile), keseOK);
+    EXPECT_EQ(theRead.mAuxValue, theCase.mLoaded);
+    // A record cut inside the counter fails.
+    if (theCase.mBytes > 18) {
+      FSMemoryFile theShort;
+      for (size_t i = 0; i + 1 < theCase.mBytes; ++i) theShort.Write(theFile.GetBytes()[i]);
+      theShort.Rewind();
+      TypedGoal theCut(kkdugtLocation);
+      EXPECT_EQ(theCut.Restore(2, theCase.mMinor, theShort), keseReadFailed);
+    }
   }
 }
 
