@@ -189,6 +189,17 @@ class KDSEPlayersTabTest : public KDSEEditorFixture {
     Click(*Editor()->GetControlByID(inID));
     Settle();
   }
+  // The quick save round trips: player 3 becomes a person, as this world
+  // saves persons only, and loads run forward.
+  void MakePlayerThreeAPerson() {
+    mLoad.mForward = true;
+    delete gWorld.mPlayers[3];
+    gWorld.mPlayers[3] = new KDHumanPlayer(UWideString("C"), 3);
+    Player(3).mTechTree->SetEpochs(5, 9);
+    Player(3).mTechTree->mCivilization = 3;
+    mComputer = nullptr;
+  }
+
   /// Three colours: white, blue, red.
   void LoadColours() {
     KDParsedTable theTable;
@@ -886,12 +897,7 @@ TEST_F(KDSEPlayersTabTest, AClickOnThePlayerCountStepsToOneMorePlayer) {
 }
 
 TEST_F(KDSEPlayersTabTest, TabEditsSurviveAQuickSaveAndLoad) {
-  mLoad.mForward = true;
-  delete gWorld.mPlayers[3];
-  gWorld.mPlayers[3] = new KDHumanPlayer(UWideString("C"), 3);
-  Player(3).mTechTree->SetEpochs(5, 9);
-  Player(3).mTechTree->mCivilization = 3;
-  mComputer = nullptr;
+  MakePlayerThreeAPerson();
   AddUnit(3);
   AddUnit(2);
   for (uint32_t theOther : {2u, 3u}) {
@@ -933,14 +939,8 @@ TEST_F(KDSEPlayersTabTest, TabEditsSurviveAQuickSaveAndLoad) {
 }
 
 TEST_F(KDSEPlayersTabTest, ColourComputerOptionSharedVisionAndSpeedSurviveAQuickSaveAndLoad) {
-  mLoad.mForward = true;
-  // The option lives in the slot record, whatever kind of player holds it;
-  // this world saves persons only.
-  delete gWorld.mPlayers[3];
-  gWorld.mPlayers[3] = new KDHumanPlayer(UWideString("C"), 3);
-  Player(3).mTechTree->SetEpochs(5, 9);
-  Player(3).mTechTree->mCivilization = 3;
-  mComputer = nullptr;
+  // The option lives in the slot record, whatever kind of player holds it.
+  MakePlayerThreeAPerson();
   ASSERT_NO_FATAL_FAILURE(LoadColours());
   Player(2).SetColor(1, 0, 0);
   ShowPage(349);
