@@ -89,11 +89,11 @@ int32_t Resolve(int32_t inCode, std::vector<int32_t>& outPlayers, bool inSingle,
       theDrawn = true;
       break;
     default: {
-      // Codes from a file may lie below every row: they name no player.
+      // Codes from a file may lie below every row: they name no player
+      // (and the lowest of them cannot have the offset taken off).
+      if (inCode < kFirstNumbered) return -1;
       const int32_t theNumber = inCode - kNumberedOffset;
-      if (inCode < kFirstNumbered || theNumber >= theCount || !Counts(static_cast<uint32_t>(theNumber), inForCondition)) {
-        return -1;
-      }
+      if (theNumber >= theCount || !Counts(static_cast<uint32_t>(theNumber), inForCondition)) return -1;
       outPlayers.push_back(theNumber);
       return theNumber;
     }

@@ -236,7 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
         KDSelectorCase{7, false, false, {1}, 1, 0}, KDSelectorCase{8, false, false, {2}, 2, 0},
         KDSelectorCase{9, false, false, {}, -1, 0}, KDSelectorCase{10, false, false, {}, -1, 0},
         KDSelectorCase{10, true, false, {4}, 4, 0}, KDSelectorCase{11, false, false, {}, -1, 0},
-        KDSelectorCase{40, true, false, {}, -1, 0}));
+        KDSelectorCase{40, true, false, {}, -1, 0},
+        // The lowest code a file can hold names no player either.
+        KDSelectorCase{std::numeric_limits<int32_t>::min(), false, false, {}, -1, 0},
+        KDSelectorCase{std::numeric_limits<int32_t>::min(), true, false, {}, -1, 0}));
 
 TEST_F(KDSelectorTest, DrawnCodesFollowTheSynchronizedGenerator) {
   std::vector<int32_t> theList;
