@@ -40,8 +40,11 @@ def changed(a, b, left, top, width, height):
     return sum(1 for y in range(top, top + height, 2) for x in range(left, left + width, 2)
                if sum(abs(p - q) for p, q in zip(a[2](x, y), b[2](x, y))) > 60)
 def water(shot, left, top, width, height):
-    # The sea is drawn blue: blue well above red and green.
-    return sum(1 for (r, g, b) in pixels(shot, left, top, width, height) if b > r + 40 and b > g + 10)
+    # The sea is drawn blue. Shallow water carries the shore's foam, white
+    # up to 0.6 and pulsing with time, which pales it toward blue-grey: at
+    # its whitest the sea still has blue 30 above red and 14 above green,
+    # while ground is green or brown.
+    return sum(1 for (r, g, b) in pixels(shot, left, top, width, height) if b > r + 20 and b > g + 5)
 # The shaped map's sea lies at the view's upper left.
 assert water(blank, 0, 0, 600, 300) > 20000, ("no sea on the shaped map", water(blank, 0, 0, 600, 300))
 # The stroke along y 300 cut a channel of water there and changed nothing
