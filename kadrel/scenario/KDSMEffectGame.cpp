@@ -20,7 +20,9 @@
 #include "kadrel/scenario/KDSMEFindGraphicEffectInstance.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMEffectPosts.h"
+#include "kadrel/scenario/KDSMCondition.h"
 #include "kadrel/scenario/KDSMObject.h"
+#include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDTileLine.h"
@@ -245,6 +247,25 @@ void KDScenarioManager::RunGraphicEffect(const KDSMEffect& inEffect) {
     KDUnit* const theNext = i + 1 < theIDs.size() && theUnit->IsComplex() ? UnitByID(theIDs[i + 1]) : nullptr;
     gFXManager->StartEffectOnUnit(theDefinition, theUnit, theNext, theScale, 1.0f, -1, thePartID, thePartIndex);
   }
+}
+
+bool KDScenarioManager::OpensWithCinematic() const {
+  if (gCinematicScenario != 0) return true;
+  for (const auto& theTrigger : mTriggers) {
+    if (theTrigger->mActive == 0 || theTrigger->mDelay != 0) continue;
+    const bool theTrueAtOnce =
+        std::all_of(theTrigger->mConditionWrappers.begin(), theTrigger->mConditionWrappers.end(), [](const auto& w) {
+          return w->mConditionIndex == kkdsmcAlwaysTrue && w->mNot == 0;
+        });
+    if (!theTrueAtOnce) continue;
+    for (const auto& theWrapper : theTrigger->mEffectWrappers) {
+      const KDSMEffect* const theEffect = GetEffect(theWrapper->mEffectIndex);
+      if (theEffect != nullptr && theEffect->mCategory == kkdsmeGame && theEffect->mGameSubtype == kStartCinematic) {
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 void KDScenarioManager::RunGameEffect(KDSMEffect& ioEffect) {

@@ -169,6 +169,12 @@ class KDScenarioManager : public FSPersistent {
   void PlayCameraPath(int32_t inPath) const;
   void StartCinematic();
   void EndCinematic();
+  /// Whether the game opens on a told story: the scenario plays as a
+  /// cinematic, or a trigger that is on and true from the first pass (only
+  /// the built-in true condition, no delay) starts cinematic mode. Read from
+  /// the script alone, before the first tick, so that every start decides
+  /// alike however soon the simulation runs the effect.
+  bool OpensWithCinematic() const;
   void FinishCinematic();
   /// Ends cinematic mode at once and hands inOutcome to the scenario-finished
   /// handling.

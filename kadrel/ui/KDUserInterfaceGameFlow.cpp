@@ -39,6 +39,7 @@
 #include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUIScenarioPresentation.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
@@ -221,15 +222,18 @@ void DefaultReplaceCommunications() {
 /// begins; a saved game goes on where it stopped, a cinematic tells its
 /// story without it, and the editor's test play starts straight away (its
 /// author has the texts in the editor; the game screen's buttons and the
-/// menu still show them).
+/// menu still show them). Asked before the simulation starts: the opening
+/// cinematic is read from the script, as its start effect may run on the
+/// first tick or some ticks later.
 bool ShowsScenarioInformationAtBegin() {
   if (const KDUIManager* const theManager = FlowUIManager(); theManager != nullptr && theManager->GetScenarioEditorActive()) {
     return false;
   }
   const KDGameOptions& theOptions = KDGetWorldSetupOptions();
   TSReadLockGuard theGuard(*theOptions.GetLock());
-  return (theOptions.mGameKind == kkdgkScenario || theOptions.mGameKind == kkdgkCampaignScenario) &&
-         gWorld.mCinematic == 0;
+  if (theOptions.mGameKind != kkdgkScenario && theOptions.mGameKind != kkdgkCampaignScenario) return false;
+  const KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
+  return gWorld.mCinematic == 0 && (theScenario == nullptr || !theScenario->OpensWithCinematic());
 }
 
 KDGameFlowServices MakeDefaultServices() {
@@ -316,7 +320,7 @@ void KDUserInterface::HandleCommunicationsPosts() {
       case kkdipLoadPercent:
         PostSetPlayerLoadProgress(static_cast<uint32_t>(thePost.mA), thePost.mB);
         break;
-      case kkdipBegin:
+      case kkdipBegin: {
         // A pause a player left in the last game is not this game's. The
         // game screen's status, drawn under the interface manager's lock,
         // reads the tally; the pause actions change it under that lock too.
@@ -324,6 +328,7 @@ void KDUserInterface::HandleCommunicationsPosts() {
           KDUILockGuard theUI(gUIManager);
           KDGetPauseTally().Reset();
         }
+        const bool theBriefing = ShowsScenarioInformationAtBegin();
         if (KDGameFlowServices& theServices = KDGetGameFlowServices(); theServices.mStartSimulation) {
           ESDebugOut("KDUserInterface: the game begins\n");
           if (gWorld.mMap != nullptr) {
@@ -332,7 +337,7 @@ void KDUserInterface::HandleCommunicationsPosts() {
           theServices.mStartSimulation();
         }
         LeaveStartPointerMode();
-        if (ShowsScenarioInformationAtBegin()) {
+        if (theBriefing) {
           // Opened as the game form's own briefing command opens it, among
           // the interface's events.
           auto* theIntro = new KDUIEGameCommand(KDUIEGameCommand::kDisplayScenarioIntro);
@@ -340,6 +345,7 @@ void KDUserInterface::HandleCommunicationsPosts() {
           theIntro->Dereference();
         }
         break;
+      }
       case kkdipPreGameScreen: Post(kkduiWaitForKeyBeforeMainScreen, 0, 0); break;
       case kkdipChat: QueueOwnAction(new KDAAddChatMessage(thePost.mText, thePost.mText2, 0, thePost.mA != 0)); break;
       case kkdipPause: QueueOwnAction(new KDAUserPauseGame(thePost.mA)); break;

@@ -196,6 +196,54 @@ TEST_F(KDSMCinematicModeTest, ACinematicScenarioWinsAndGoesOnAtOnce) {
   EXPECT_EQ(mPosts, (std::vector<std::string>{"begin", "stop", "scenario end 0"}));
 }
 
+// The game's opening briefing is decided from the script before the first
+// tick: a trigger that is on and true from the first pass and starts the
+// cinematic opens the game on it, whatever its effect's delay.
+TEST_F(KDSMCinematicModeTest, TheScriptTellsWhetherTheGameOpensOnACinematic) {
+  struct Row {
+    const char* mName;
+    uint8_t mActive;
+    uint32_t mDelay;
+    int32_t mCondition;  ///< -1: a condition of its own
+    uint8_t mNot;
+    int32_t mSubtype;
+    bool mOpens;
+  };
+  const Row theRows[] = {
+      {"on at once, effect delayed 1", 1, 0, 0, 0, 4, true},
+      {"the cinematic's end only", 1, 0, 0, 0, 5, false},
+      {"a trigger turned off", 0, 0, 0, 0, 4, false},
+      {"a trigger delay of 2 s", 1, 2, 0, 0, 4, false},
+      {"a condition of its own", 1, 0, -1, 0, 4, false},
+      {"the true condition negated", 1, 0, 0, 1, 4, false},
+  };
+  for (const Row& theRow : theRows) {
+    SCOPED_TRACE(theRow.mName);
+    mManager->mTriggers.clear();
+    // A player's resource test: true or not, it is no condition of the
+    // first pass.
+    const int32_t theCondition = theRow.mCondition >= 0 ? theRow.mCondition : AddCondition(KDSMCondition{});
+    const int32_t theOther = AddEffect("other");
+    const int32_t theStart = AddEffect("start");
+    mManager->GetEffect(theStart)->mCategory = kkdsmeGame;
+    mManager->GetEffect(theStart)->mGameSubtype = theRow.mSubtype;
+    KDSMTrigger& theTrigger = AddTrigger();
+    theTrigger.mActive = theRow.mActive;
+    theTrigger.mDelay = theRow.mDelay;
+    theTrigger.SetConditionWrapper(0, theRow.mNot != 0, theCondition);
+    theTrigger.SetEffectWrapper(0, 0, theOther);
+    theTrigger.InsertEffectWrapper(1);
+    theTrigger.SetEffectWrapper(1, 1, theStart);
+    EXPECT_EQ(mManager->OpensWithCinematic(), theRow.mOpens);
+  }
+  // A scenario played as a cinematic opens on it without any trigger.
+  mManager->mTriggers.clear();
+  EXPECT_FALSE(mManager->OpensWithCinematic());
+  gCinematicScenario = 1;
+  EXPECT_TRUE(mManager->OpensWithCinematic());
+  gCinematicScenario = 0;
+}
+
 TEST_F(KDSMCinematicModeTest, TextureSetChanges) {
   UseMap();
   mMap->SetTextureSetName(UWideString("Summer"));
