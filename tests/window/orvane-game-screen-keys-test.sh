@@ -4,7 +4,8 @@
 # (a town centre and a citizen on a 64 x 64 map) started from the scenario
 # list: the town-centre key selects and centres, Ctrl+1 saves that
 # selection, a click on open ground clears it and 1 twice recalls the group
-# and centres the camera on it; keypad plus raises the speed; the flare
+# and centres the camera on it; the special-action key rings the town
+# centre's bell (a research order); keypad plus raises the speed; the flare
 # key enters pointer mode 18 and Escape leaves it; the left and the right
 # Shift key each enter and leave Shift mode; F6 turns the camera with its
 # notice; Pause holds the game.
@@ -90,6 +91,9 @@ sleep 0.8
 # Within the double-press time: a recall, then a recall that centres.
 xdotool key --delay 150 1 1
 sleep 0.8
+# The town centre, selected again, offers its bell: the special-action key
+# rings it.
+press x
 press KP_Add
 press alt+f
 press Escape
@@ -124,6 +128,7 @@ entered=$(grep -n "KDUIFMainGame: pointer mode 18 (was 0)" "$log" | head -1 | cu
 left=$(grep -n "KDUIFMainGame: pointer mode 0 (was 18)" "$log" | head -1 | cut -d: -f1)
 [ -n "$entered" ] && [ -n "$left" ] && [ "$left" -gt "$entered" ] || fail "mode 18 was not entered and then left"
 grep -q "KDUserInterface: its map is 64 x 64 tiles" "$log" || fail "the game's map is not the 64 x 64 of Vale"
+grep -q "KDMResearchTechnology: player 1 queues 1 of 1009" "$log" || fail "the special-action key did not ring the bell"
 
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the status and the notices"
 from screenshots import load, pixels
