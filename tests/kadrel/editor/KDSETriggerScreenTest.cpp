@@ -749,6 +749,9 @@ TEST_F(KDSETriggerScreenFixture, ChooserWithNothingSelectedKeepsTheStoredValues)
   KDSMCondition* theCondition = AddCondition("Rich");
   theCondition->mValueCode = 70;  // no line of the attribute list
   theCondition->mComparison = 9;
+  // A technology the list does not offer.
+  KDSMCondition* theResearch = AddCondition("Lore", kkdsmcPlayerResearch);
+  theResearch->mEpochOrTech = 123456;
   OpenTriggers();
   ShowComponent(kSETSConditions);
   SelectLine(0);
@@ -757,6 +760,10 @@ TEST_F(KDSETriggerScreenFixture, ChooserWithNothingSelectedKeepsTheStoredValues)
   Screen()->Commit();
   EXPECT_EQ(theCondition->mValueCode, 70);
   EXPECT_EQ(theCondition->mComparison, 9);
+  SelectLine(1);
+  EXPECT_EQ(theControls.mCombos[0]->GetSelectedLine(), -1);
+  Screen()->Commit();
+  EXPECT_EQ(theResearch->mEpochOrTech, 123456);
 }
 
 TEST_F(KDSETriggerScreenFixture, GameAndCounterConditionsReadTheirBoxes) {
