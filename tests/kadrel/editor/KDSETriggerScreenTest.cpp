@@ -986,6 +986,35 @@ INSTANTIATE_TEST_SUITE_P(
                       KDTUCase{"NothingRefers", kSETSConditions, {}}),
     [](const ::testing::TestParamInfo<KDTUCase>& inInfo) { return std::string(inInfo.param.mName); });
 
+// More users than the form's list shows: choosing its last shown line brings
+// the next one into view, so that every user can be reached.
+TEST_F(KDSETriggerScreenFixture, UsageListScrollsToUsersBeyondItsBox) {
+  AddCondition("Watched");  // 3
+  constexpr int32_t kUsers = 20;
+  for (int32_t i = 0; i < kUsers; ++i) AddTrigger(("T" + std::to_string(i)).c_str())->SetConditionWrapper(0, false, 3);
+  OpenTriggers();
+  ShowComponent(kSETSConditions);
+  SelectLine(0);
+  const UIRectangle& theComponents = Screen()->GetComponentList()->GetRectangle();
+  const float theComponentRow = static_cast<float>(Screen()->GetComponentList()->GetPixelHeight()) + 4.0f;
+  Editor()->DoubleClick(UIPoint{theComponents.mLeft + 5, theComponents.mTop + theComponentRow * 0.5f}, 0);
+  Settle();
+  KDSETSComponentUsageForm* theForm = Screen()->GetUsageForm();
+  ASSERT_TRUE(gUIManager->IsFormOnStack(theForm));
+  ASSERT_EQ(theForm->GetList()->GetData().size(), static_cast<size_t>(kUsers));
+  const uint32_t theShown = theForm->GetList()->GetShownLineCount();
+  ASSERT_LT(theShown, static_cast<uint32_t>(kUsers));
+  const UIRectangle& r = theForm->GetList()->GetRectangle();
+  const float theRow = static_cast<float>(theForm->GetList()->GetPixelHeight()) + 4.0f;
+  const UIPoint theLastShown{r.mLeft + 5, r.mTop + theRow * (static_cast<float>(theShown) - 0.5f)};
+  for (int32_t i = 0; i < kUsers && Screen()->GetSelectedLine() != kUsers - 1; ++i) {
+    theForm->MouseDown(theLastShown, 0);
+    theForm->MouseUp(theLastShown, 0);
+  }
+  EXPECT_EQ(Screen()->GetCurrentComponent(), kSETSTriggers);
+  EXPECT_EQ(Screen()->GetSelectedLine(), kUsers - 1);
+}
+
 struct KDTUGameCase {
   const char* mName;
   int32_t mAction;
