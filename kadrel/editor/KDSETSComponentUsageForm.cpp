@@ -119,6 +119,9 @@ KDSETSComponentUsageForm::KDSETSComponentUsageForm(UIManager* inManager, KDSETri
   AddBackground(new KDUIBGenericBackground(theBack, theBack.mRectangle));
   mUsageListBox = new KDSETSUIComponentListBox(this, UFControl(kSETSUsageList, kuictListBox, std::string(), kUFText),
                                                UIRectangle{240, 50, 320, 150}, inScreen);
+  // Users are listed without a limit: the lines past the box come into view
+  // as the last shown one is chosen.
+  mUsageListBox->SetScrollsAtEdges(true);
   AddControl(mUsageListBox);
   mOkButton = new KDSETSCUOK(this, UFControl(kSETSUsageOK, kuictButton, KDGetString(kUFOKString).ToUTF8(), kUFBlack),
                              UIRectangle{375, 210, 50, 25});

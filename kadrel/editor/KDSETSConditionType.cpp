@@ -11,6 +11,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSETSCallEvent.h"
 #include "kadrel/editor/KDSETSCondition.h"
+#include "kadrel/editor/KDSETSEffectType.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/scenario/KDSMCondition.h"
@@ -78,17 +79,14 @@ bool KDSETSCComboBox::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool in
 KDSETSCControlSet::KDSETSCControlSet(KDSETriggerScreen& ioScreen, KDSETSCondition* inEditor) : mScreen(ioScreen) {
   UIForm* theForm = ioScreen.GetForm();
   const auto Record = [](uint32_t inID, uint32_t inType) { return KDSETriggerScreen::Record(inID, inType, std::string()); };
-  const std::array<UIRectangle, 5> theLabels{{{230, 325, 300, 16}, {230, 345, 150, 16}, {390, 345, 150, 16},
-                                              {550, 345, 150, 16}, {230, 405, 150, 16}}};
   for (size_t i = 0; i < mLabels.size(); ++i) {
-    mLabels[i] = ioScreen.AddControl(new UITextLabel(theForm, Record(2310 + static_cast<uint32_t>(i), kuictTextLabel), theLabels[i]),
+    mLabels[i] = ioScreen.AddControl(new UITextLabel(theForm, Record(2310 + static_cast<uint32_t>(i), kuictTextLabel), kLabelPlaces[i]),
                                      kCTGroup, false);
   }
   for (size_t i = 0; i < mNumberEdits.size(); ++i) {
     UIControlRecord theRecord = Record(2320 + static_cast<uint32_t>(i), kuictEditBox);
     theRecord.mMaxLength = 6;
-    mNumberEdits[i] = ioScreen.AddControl(new UIEditBox(theForm, theRecord, UIRectangle{i == 0 ? 700.0f : 560.0f, 385, 60, 19}),
-                                          kCTGroup, false);
+    mNumberEdits[i] = ioScreen.AddControl(new UIEditBox(theForm, theRecord, kNumberEditPlaces[i]), kCTGroup, false);
   }
   UIControlRecord theLine = Record(2325, kuictEditBox);
   theLine.mMaxLength = 255;
@@ -120,6 +118,11 @@ KDSETSCControlSet::KDSETSCControlSet(KDSETriggerScreen& ioScreen, KDSETSConditio
                                      kCTGroup, false);
   }
   mSlider = ioScreen.AddControl(new UISlider(theForm, Record(2370, kuictSlider), UIRectangle{550, 405, 150, 16}), kCTGroup, false);
+}
+
+void KDSETSCControlSet::PlaceAsMade() {
+  for (size_t i = 0; i < mLabels.size(); ++i) KDSETSEControlSet::PlaceBox(mLabels[i], kLabelPlaces[i]);
+  for (size_t i = 0; i < mNumberEdits.size(); ++i) KDSETSEControlSet::PlaceBox(mNumberEdits[i], kNumberEditPlaces[i]);
 }
 
 std::vector<UIControl*> KDSETSCControlSet::All() const {
@@ -379,6 +382,13 @@ void KDSETSCTGame::LayOutControls(KDSETSCControlSet& c) {
   c.mLabels[2]->SetText(KDSETriggerScreen::Text(30314));
   c.mNumberEdits[0]->SetText("0");
   c.mNumberEdits[1]->SetText("0");
+  // The time range's boxes stand under their labels, clear of the hour box
+  // that shares their usual row and of the difficulty combo; HideControls
+  // puts them back.
+  KDSETSEControlSet::PlaceBox(c.mLabels[1], UIRectangle{230, 345, 75, 16});
+  KDSETSEControlSet::PlaceBox(c.mLabels[2], UIRectangle{310, 345, 75, 16});
+  KDSETSEControlSet::PlaceBox(c.mNumberEdits[0], UIRectangle{230, 365, 70, 19});
+  KDSETSEControlSet::PlaceBox(c.mNumberEdits[1], UIRectangle{310, 365, 70, 19});
   c.mSlider->SetRangeMaximum(23);
   KDSETSCControlSet* theControls = &c;
   for (UICheckBox* theBox : c.mCheckBoxes) {
@@ -394,6 +404,7 @@ void KDSETSCTGame::LayOutControls(KDSETSCControlSet& c) {
 void KDSETSCTGame::HideControls(KDSETSCControlSet& c) {
   for (UICheckBox* theBox : c.mCheckBoxes) theBox->SetTriggerEvent(kuitrChanged, nullptr);
   c.mSlider->SetTriggerEvent(kuitrChanged, nullptr);
+  c.PlaceAsMade();
   KDSETSConditionType::HideControls(c);
 }
 

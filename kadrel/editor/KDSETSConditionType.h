@@ -39,9 +39,16 @@ struct KDSETSCControlSet {
   KDSETSCControlSet(KDSETriggerScreen& ioScreen, KDSETSCondition* inEditor);
   /// Every control of the set, for hiding them all.
   std::vector<UIControl*> All() const;
+  /// Puts the labels and number boxes a type moved back where they were made.
+  void PlaceAsMade();
 
   std::array<UITextLabel*, 5> mLabels{};          ///< 2310..2314
   std::array<UIEditBox*, 2> mNumberEdits{};       ///< 2320, 2321
+  /// Where the labels and number boxes stand unless a type moves them
+  /// (design size).
+  static constexpr std::array<UIRectangle, 5> kLabelPlaces{
+      {{230, 325, 300, 16}, {230, 345, 150, 16}, {390, 345, 150, 16}, {550, 345, 150, 16}, {230, 405, 150, 16}}};
+  static constexpr std::array<UIRectangle, 2> kNumberEditPlaces{{{700, 385, 60, 19}, {560, 385, 60, 19}}};
   UIEditBox* mLineEdit = nullptr;                 ///< 2325
   std::array<KDSETSCComboBox*, 3> mCombos{};      ///< 2355..2357
   std::array<KDSETSEScenarioComboBox*, 4> mScenarioCombos{};  ///< 2358..2361

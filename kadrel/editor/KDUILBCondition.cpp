@@ -10,6 +10,10 @@
 namespace {
 constexpr uint32_t kLBNotString = 30502;
 constexpr UIColour kLBSelection{0.0f, 0.0f, 1.0f, 1.0f};
+// The scroll bar's strip is as see-through as the list's back (0.4); its
+// thumb stands out in the text's yellow.
+constexpr UIColour kLBScrollBar{0.0f, 0.0f, 0.0f, 0.4f};
+constexpr UIColour kLBScrollThumb{254.0f / 255.0f, 247.0f / 255.0f, 32.0f / 255.0f, 0.6f};
 }  // namespace
 
 template <class Line>
@@ -19,7 +23,17 @@ void KDUILBRecordList<Line>::DrawRecords(UIDrawList& outItems) const {
   const float theRow = RowHeight();
   const float theTop = mRectangle.mTop;
   // The scroll bar takes its width from the separators' right end.
-  const float theWidth = mRectangle.mWidth - (HasScrollBar() ? 12.0f : 0.0f);
+  const float theWidth = mRectangle.mWidth - (HasScrollBar() ? kScrollBarWidth : 0.0f);
+  if (HasScrollBar()) {
+    UIDrawItem theBar;
+    theBar.mKind = UIDrawItem::kRectangle;
+    theBar.mRectangle = UIRectangle{mRectangle.mLeft + theWidth, theTop, kScrollBarWidth, mRectangle.mHeight};
+    theBar.mColour = kLBScrollBar;
+    outItems.push_back(theBar);
+    theBar.mRectangle = GetScrollThumb();
+    theBar.mColour = kLBScrollThumb;
+    outItems.push_back(theBar);
+  }
   const auto Separator = [&](float inY) {
     UIDrawItem theLine;
     theLine.mKind = UIDrawItem::kRectangle;

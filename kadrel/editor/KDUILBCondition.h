@@ -113,9 +113,25 @@ class KDUILBRecordList : public UIListBoxBase {
     if (inLine < mFirstVisible) SetFirstVisibleLine(inLine);
     if (inLine >= mFirstVisible + GetVisibleLineCount()) SetFirstVisibleLine(inLine - GetVisibleLineCount() + 1);
   }
-  /// The line under a point, or -1.
+  /// The width of the scroll bar at the right, in the list's units.
+  static constexpr float kScrollBarWidth = 12.0f;
+  /// Whether a point lies on the scroll bar (there is none when every line
+  /// fits).
+  bool OnScrollBar(const UIPoint& inPoint) const {
+    return HasScrollBar() && mRectangle.Contains(inPoint) && inPoint.mX >= mRectangle.mLeft + mRectangle.mWidth - kScrollBarWidth;
+  }
+  /// The scroll bar's thumb: its height is the shown part of the lines, its
+  /// place the first visible line's.
+  UIRectangle GetScrollThumb() const {
+    const float theCount = static_cast<float>(std::max(1, Count()));
+    const float theHeight = mRectangle.mHeight * static_cast<float>(GetVisibleLineCount()) / theCount;
+    return UIRectangle{mRectangle.mLeft + mRectangle.mWidth - kScrollBarWidth,
+                       mRectangle.mTop + mRectangle.mHeight * static_cast<float>(mFirstVisible) / theCount, kScrollBarWidth,
+                       std::min(theHeight, mRectangle.mHeight)};
+  }
+  /// The line under a point, or -1 (the scroll bar has none).
   int32_t LineAt(const UIPoint& inPoint) const {
-    if (!mRectangle.Contains(inPoint)) return -1;
+    if (!mRectangle.Contains(inPoint) || OnScrollBar(inPoint)) return -1;
     const int32_t theLine = mFirstVisible + static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / RowHeight());
     return theLine < Count() ? theLine : -1;
   }
@@ -136,6 +152,15 @@ class KDUILBRecordList : public UIListBoxBase {
       return true;
     }
     if (inButton != 0) return false;
+    if (OnScrollBar(inPoint)) {
+      // Above the thumb one line up, below it one line down: lines that a
+      // long trigger pushed out of view come back without changing the
+      // selection or the line the editor's controls show.
+      const UIRectangle theThumb = GetScrollThumb();
+      if (inPoint.mY < theThumb.mTop) SetFirstVisibleLine(mFirstVisible - 1);
+      if (inPoint.mY >= theThumb.mTop + theThumb.mHeight) SetFirstVisibleLine(mFirstVisible + 1);
+      return true;
+    }
     const int32_t theLine = LineAt(inPoint);
     if (theLine >= 0) ChangeSelectionIndex(theLine, true, false);
     return true;

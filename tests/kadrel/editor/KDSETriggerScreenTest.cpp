@@ -548,6 +548,54 @@ TEST_F(KDSETriggerScreenFixture, EffectListDrawsDelaysAtTheRightEdge) {
   EXPECT_TRUE(SeparatorRows(theItems).empty());
 }
 
+// A trigger with more wrappers than its list shows: the scroll bar at the
+// right brings the lines pushed out of view back one at a time, without
+// choosing a line; a list whose lines all fit has none and its right edge
+// chooses lines.
+TEST_F(KDSETriggerScreenFixture, WrapperListScrollBarBringsHiddenLinesBack) {
+  OpenTriggers();
+  KDUILBCondition theList(Editor(), KDSETriggerScreen::Record(1, kuictListBox, std::string()), UIRectangle{0, 100, 100, 30}, nullptr);
+  const float theRow = static_cast<float>(theList.GetPixelHeight()) + 1.0f;
+  const UIPoint theBarTop{95, 101}, theBarBottom{95, 100 + 2 * theRow - 1};
+  const auto Click = [&](const UIPoint& inPoint) {
+    ASSERT_TRUE(theList.MouseDown(inPoint, 0));
+    theList.MouseUp(inPoint, 0, true);
+  };
+  theList.AppendLine(KDUILBCData{"Wood", kkdsmoAnd, 0});
+  theList.AppendLine(KDUILBCData{"Stone", kkdsmoNone, 0});
+  ASSERT_EQ(theList.GetVisibleLineCount(), 2);
+  EXPECT_FALSE(theList.HasScrollBar());
+  Click(theBarBottom);
+  EXPECT_EQ(theList.GetSelectedLine(), 1);
+  for (const char* theName : {"Gold", "Iron", "Food"}) theList.AppendLine(KDUILBCData{theName, kkdsmoAnd, 0});
+  // AND on the last line selects the new line and scrolls to it.
+  theList.ChangeSelectionIndex(4, false, true);
+  ASSERT_EQ(theList.GetFirstVisibleLine(), 3);
+  UIDrawList theItems;
+  theList.CopyData(theItems);
+  const UIRectangle theThumb = theList.GetScrollThumb();
+  EXPECT_FLOAT_EQ(theThumb.mHeight, 30.0f * 2 / 5);
+  EXPECT_FLOAT_EQ(theThumb.mTop, 100 + 30.0f * 3 / 5);
+  EXPECT_EQ(std::count_if(theItems.begin(), theItems.end(), [&](const UIDrawItem& inItem) {
+              return inItem.mKind == UIDrawItem::kRectangle && inItem.mRectangle == theThumb;
+            }), 1);
+  // Up a line at a time to the top, where the bar stops; the selection stays.
+  for (const int32_t theFirst : {2, 1, 0, 0}) {
+    Click(theBarTop);
+    EXPECT_EQ(theList.GetFirstVisibleLine(), theFirst);
+  }
+  EXPECT_EQ(theList.GetSelectedLine(), 4);
+  EXPECT_EQ(Texts(theItems).size(), 2u);
+  // Now the first line can be chosen; then down again to the bottom.
+  Click(UIPoint{20, 101});
+  EXPECT_EQ(theList.GetSelectedLine(), 0);
+  for (const int32_t theFirst : {1, 2, 3, 3}) {
+    Click(theBarBottom);
+    EXPECT_EQ(theList.GetFirstVisibleLine(), theFirst);
+  }
+  EXPECT_EQ(theList.GetSelectedLine(), 0);
+}
+
 TEST_F(KDSETriggerScreenFixture, TextBoxesDrawTheirSquareAndName) {
   OpenTriggers();
   KDSETSTextCheckBox theBox(Editor(), KDSETriggerScreen::Record(1, kuictCheckBox, std::string()), UIRectangle{10, 20, 100, 16});
@@ -701,6 +749,9 @@ TEST_F(KDSETriggerScreenFixture, ChooserWithNothingSelectedKeepsTheStoredValues)
   KDSMCondition* theCondition = AddCondition("Rich");
   theCondition->mValueCode = 70;  // no line of the attribute list
   theCondition->mComparison = 9;
+  // A technology the list does not offer.
+  KDSMCondition* theResearch = AddCondition("Lore", kkdsmcPlayerResearch);
+  theResearch->mEpochOrTech = 123456;
   OpenTriggers();
   ShowComponent(kSETSConditions);
   SelectLine(0);
@@ -709,6 +760,10 @@ TEST_F(KDSETriggerScreenFixture, ChooserWithNothingSelectedKeepsTheStoredValues)
   Screen()->Commit();
   EXPECT_EQ(theCondition->mValueCode, 70);
   EXPECT_EQ(theCondition->mComparison, 9);
+  SelectLine(1);
+  EXPECT_EQ(theControls.mCombos[0]->GetSelectedLine(), -1);
+  Screen()->Commit();
+  EXPECT_EQ(theResearch->mEpochOrTech, 123456);
 }
 
 TEST_F(KDSETriggerScreenFixture, GameAndCounterConditionsReadTheirBoxes) {
@@ -745,6 +800,40 @@ TEST_F(KDSETriggerScreenFixture, GameAndCounterConditionsReadTheirBoxes) {
   Screen()->Commit();
   EXPECT_EQ(theCounter->mTestTime, 0);
   EXPECT_EQ(theCounter->mTimeTo, 5u);
+}
+
+// Every condition type with all its boxes checked shows its controls apart,
+// and a type shown after another finds the shared controls where they were
+// made: a click reaches the control it aims at.
+TEST_F(KDSETriggerScreenFixture, EachConditionTypeShowsItsControlsApart) {
+  AddCondition("C");
+  OpenTriggers();
+  ShowComponent(kSETSConditions);
+  SelectLine(0);
+  KDSETSCondition* theEditor = ConditionEditor();
+  KDSETSCControlSet& theControls = theEditor->GetControls();
+  const auto Overlap = [](const UIRectangle& a, const UIRectangle& b) {
+    return a.mLeft < b.mLeft + b.mWidth && b.mLeft < a.mLeft + a.mWidth && a.mTop < b.mTop + b.mHeight &&
+           b.mTop < a.mTop + a.mHeight;
+  };
+  // Each type after the game's state, whose time boxes move, and again.
+  for (const int32_t theType : {7, 2, 3, 4, 5, 6, 7, 8, 9, 7, 2}) {
+    Choose(theEditor->GetTypeCombo(), theType - 2);
+    ASSERT_EQ(theEditor->GetCurrentType(), theType);
+    for (KDSETSTextCheckBox* theBox : theControls.mCheckBoxes) {
+      if (theBox->IsShown() && !theBox->GetChecked()) Click(*theBox);
+    }
+    std::vector<UIControl*> theShown;
+    for (UIControl* theControl : theControls.All()) {
+      if (theControl->IsShown()) theShown.push_back(theControl);
+    }
+    for (size_t i = 0; i < theShown.size(); ++i) {
+      for (size_t j = i + 1; j < theShown.size(); ++j) {
+        EXPECT_FALSE(Overlap(theShown[i]->GetRectangle(), theShown[j]->GetRectangle()))
+            << "type " << theType << ": controls " << theShown[i]->GetID() << " and " << theShown[j]->GetID();
+      }
+    }
+  }
 }
 
 struct KDTCNameCase {
@@ -896,6 +985,35 @@ INSTANTIATE_TEST_SUITE_P(
                       KDTUCase{"CameraPathPlayedByTriggers", kSETSCameras, {{kSETSTriggers, 0}}},
                       KDTUCase{"NothingRefers", kSETSConditions, {}}),
     [](const ::testing::TestParamInfo<KDTUCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+// More users than the form's list shows: choosing its last shown line brings
+// the next one into view, so that every user can be reached.
+TEST_F(KDSETriggerScreenFixture, UsageListScrollsToUsersBeyondItsBox) {
+  AddCondition("Watched");  // 3
+  constexpr int32_t kUsers = 20;
+  for (int32_t i = 0; i < kUsers; ++i) AddTrigger(("T" + std::to_string(i)).c_str())->SetConditionWrapper(0, false, 3);
+  OpenTriggers();
+  ShowComponent(kSETSConditions);
+  SelectLine(0);
+  const UIRectangle& theComponents = Screen()->GetComponentList()->GetRectangle();
+  const float theComponentRow = static_cast<float>(Screen()->GetComponentList()->GetPixelHeight()) + 4.0f;
+  Editor()->DoubleClick(UIPoint{theComponents.mLeft + 5, theComponents.mTop + theComponentRow * 0.5f}, 0);
+  Settle();
+  KDSETSComponentUsageForm* theForm = Screen()->GetUsageForm();
+  ASSERT_TRUE(gUIManager->IsFormOnStack(theForm));
+  ASSERT_EQ(theForm->GetList()->GetData().size(), static_cast<size_t>(kUsers));
+  const uint32_t theShown = theForm->GetList()->GetShownLineCount();
+  ASSERT_LT(theShown, static_cast<uint32_t>(kUsers));
+  const UIRectangle& r = theForm->GetList()->GetRectangle();
+  const float theRow = static_cast<float>(theForm->GetList()->GetPixelHeight()) + 4.0f;
+  const UIPoint theLastShown{r.mLeft + 5, r.mTop + theRow * (static_cast<float>(theShown) - 0.5f)};
+  for (int32_t i = 0; i < kUsers && Screen()->GetSelectedLine() != kUsers - 1; ++i) {
+    theForm->MouseDown(theLastShown, 0);
+    theForm->MouseUp(theLastShown, 0);
+  }
+  EXPECT_EQ(Screen()->GetCurrentComponent(), kSETSTriggers);
+  EXPECT_EQ(Screen()->GetSelectedLine(), kUsers - 1);
+}
 
 struct KDTUGameCase {
   const char* mName;

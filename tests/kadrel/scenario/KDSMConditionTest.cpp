@@ -2,7 +2,10 @@
 // the counter.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <map>
+#include <string>
 
 #include "kadrel/scenario/KDSMCounter.h"
 #include "kadrel/scenario/KDSMStrings.h"
@@ -203,6 +206,28 @@ TEST_F(KDSMConditionTest, ValueCodeZeroDrawsAtEveryCallButNotForAnEmptySlot) {
   thePlayer.mScenarioCounters[1][2] = 8;
   EXPECT_EQ(KDGetPlayerValue(1, 26), 8);
   EXPECT_EQ(KDGetPlayerValue(1, 99), 0);
+}
+
+// The sample strings label each resource code with the resource it reads,
+// so that the condition editor's "Food" tests the food.
+TEST_F(KDSMConditionTest, SampleLabelsNameTheResourceEachCodeReads) {
+  std::map<uint32_t, std::string> theStrings;
+  std::ifstream theFile(std::string(ORVANE_SOURCE_DIR) + "/data/strings/Language.txt");
+  ASSERT_TRUE(theFile);
+  for (std::string theLine; std::getline(theFile, theLine);) {
+    const size_t theEquals = theLine.find(" = ");
+    if (theEquals == std::string::npos || theLine.empty() || theLine[0] < '0' || theLine[0] > '9') continue;
+    theStrings[static_cast<uint32_t>(std::stoul(theLine.substr(0, theEquals)))] = theLine.substr(theEquals + 3);
+  }
+  // The player's resources 2..6, as the scenario sources name them.
+  const char* const kNames[] = {"Food", "Wood", "Stone", "Gold", "Iron"};
+  KDPlayer& thePlayer = Player(1);
+  for (int32_t k = 2; k <= 6; ++k) thePlayer.mResources[static_cast<size_t>(k)] = 1000 + k;
+  for (int32_t theCode = 2; theCode <= 6; ++theCode) {
+    const int32_t theResource = KDGetPlayerValue(1, theCode) - 1000;
+    ASSERT_TRUE(theResource >= 2 && theResource <= 6) << "code " << theCode;
+    EXPECT_EQ(theStrings[29670u + static_cast<uint32_t>(theCode)], kNames[theResource - 2]) << "code " << theCode;
+  }
 }
 
 TEST_F(KDSMConditionTest, ResearchTestsTheEpochOrTheTechnologyAsIfNotYetResearched) {
