@@ -797,6 +797,27 @@ TEST_F(KDSEPlayersTabTest, SettingsCommitDifficultyLimitAndMapFlag) {
   EXPECT_EQ(thePage.GetUnitLimitSlider()->GetPosition(), 1000u);
 }
 
+TEST_F(KDSEPlayersTabTest, TheUnitLimitNeverShowsLessThanTheLeastLimit) {
+  // A new scenario's world holds the options' default limit, below the
+  // least of entry 26 (200 here): the page shows the least, which is what
+  // a commit writes.
+  KDSEPlayerSettingsPage& thePage = *Tab()->GetSettingsPage();
+  for (const auto& [theWorldLimit, theShown] : std::vector<std::pair<uint32_t, uint32_t>>{{50, 200}, {0, 200}, {700, 700}}) {
+    gWorld.SetUnitLimit(theWorldLimit);
+    Tab()->Refresh();
+    EXPECT_EQ(thePage.GetUnitLimitSlider()->GetPosition(), theShown) << theWorldLimit;
+    EXPECT_EQ(Editor()->GetControl<UITextLabel>(362)->GetText(), std::to_string(theShown)) << theWorldLimit;
+  }
+  gWorld.SetUnitLimit(50);
+  Tab()->Refresh();
+  Tab()->Commit();
+  EXPECT_EQ(gWorld.mUnitLimit, 200u);
+  // The slider moved left of the least shows the least.
+  thePage.GetUnitLimitSlider()->FireTrigger(kuitrChanged, 30);
+  EXPECT_EQ(Editor()->GetControl<UITextLabel>(362)->GetText(), "200");
+  EXPECT_EQ(thePage.GetPerPlayerLabel()->GetText(), std::to_string(200 / (gWorld.mScenarioPlayerCount - 1)));
+}
+
 TEST_F(KDSEPlayersTabTest, SpeedLinesFollowEntries81And82) {
   KDSEPlayerSettingsPage& thePage = *Tab()->GetSettingsPage();
   const std::vector<std::pair<float, int32_t>> theCases = {{0.5f, 0}, {1.0f, 0}, {2.0f, 1}, {2.5f, 2}, {3.0f, 2}, {4.0f, 3}};
@@ -894,6 +915,24 @@ TEST_F(KDSEPlayersTabTest, AClickOnThePlayerCountStepsToOneMorePlayer) {
   ASSERT_EQ(Tab()->GetMaxPlayerCombo()->GetCurrentSelection(theLine), 0);
   EXPECT_EQ(theLine, 1) << "three players";
   EXPECT_TRUE(Row(3).Get(KDSEPlayerRow::kNameEdit)->IsShown());
+  // A right click steps back, as on every combo box; from two players it
+  // wraps round to the last count the world's slots allow.
+  const auto RightClick = [](UIControl& inControl) {
+    const UIRectangle& theRectangle = inControl.GetRectangle();
+    const UIPoint thePoint{theRectangle.mLeft + theRectangle.mWidth / 2, theRectangle.mTop + theRectangle.mHeight / 2};
+    inControl.GetForm()->MouseDown(thePoint, 1);
+    inControl.GetForm()->MouseUp(thePoint, 1);
+  };
+  const auto theLast = static_cast<int32_t>(Tab()->GetMaxPlayerCombo()->GetLineCount()) - 1;
+  ASSERT_GE(theLast, 1);
+  for (const int32_t theExpected : {0, theLast}) {
+    RightClick(*Tab()->GetMaxPlayerCombo());
+    Settle();
+    ASSERT_EQ(Tab()->GetMaxPlayerCombo()->GetCurrentSelection(theLine), 0);
+    EXPECT_EQ(theLine, theExpected);
+    EXPECT_EQ(Tab()->GetPlayerCount(), theExpected + 2);
+  }
+  EXPECT_TRUE(Row(theLast + 2).Get(KDSEPlayerRow::kNameEdit)->IsShown());
 }
 
 TEST_F(KDSEPlayersTabTest, TabEditsSurviveAQuickSaveAndLoad) {
