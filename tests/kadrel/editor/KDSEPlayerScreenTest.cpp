@@ -590,6 +590,43 @@ TEST_F(KDSEPlayersTabTest, RefreshCommitRefreshLeavesRowsAndWorldAgreeing) {
   EXPECT_EQ(theLine, 2);
 }
 
+TEST_F(KDSEPlayersTabTest, SixteenPlayersLeaveRowsSlotsAndComputerPlayersAgreeing) {
+  // Every row of a full world: each edit lands on its own player, slot and
+  // computer player, and the next refresh shows it back in its own row.
+  for (uint32_t p = 4; p <= 16; ++p) {
+    gWorld.mPlayers[p] = new KDComputerPlayer(UWideString("P" + std::to_string(p)), p);
+    Player(p).mTechTree->SetEpochs(5, 9);
+    Player(p).mTechTree->mCivilization = 3;
+  }
+  gWorld.mNumberOfPlayers = 17;
+  gWorld.mScenarioPlayerCount = 17;
+  Tab()->Refresh();
+  Settle();
+  for (int32_t p = 1; p <= 16; ++p) {
+    Row(p).Get<UIEditBox>(KDSEPlayerRow::kNameEdit)->SetText("Name " + std::to_string(p));
+    Row(p).Get<UIEditBox>(KDSEPlayerRow::kFirstResource)->SetText(std::to_string(100 + p));
+    Row(p).Get<UISlider>(KDSEPlayerRow::kPercentage)->SetPosition(static_cast<uint32_t>(10 + p));
+  }
+  Tab()->Commit();
+  for (int32_t p = 1; p <= 16; ++p) {
+    Row(p).Get<UIEditBox>(KDSEPlayerRow::kNameEdit)->SetText("stale");
+    Row(p).Get<UIEditBox>(KDSEPlayerRow::kFirstResource)->SetText("0");
+  }
+  Tab()->Refresh();
+  for (uint32_t p = 1; p <= 16; ++p) {
+    const auto theRow = static_cast<int32_t>(p);
+    const std::string theName = "Name " + std::to_string(p);
+    EXPECT_EQ(Player(p).mName.ToUTF8(), theName);
+    EXPECT_EQ(mOptions.mPlayerSlots[p - 1].mName.ToUTF8(), theName) << p;
+    EXPECT_EQ(Row(theRow).Get<UIEditBox>(KDSEPlayerRow::kNameEdit)->GetText(), theName);
+    EXPECT_EQ(Player(p).GetResourceAmount(KDPlayer::kFirstResource), 100 + static_cast<int32_t>(p)) << p;
+    EXPECT_EQ(Row(theRow).Get<UIEditBox>(KDSEPlayerRow::kFirstResource)->GetText(), std::to_string(100 + p));
+    if (Player(p).mComputerPlayer == nullptr) continue;
+    EXPECT_NEAR(Player(p).mComputerPlayer->mCitizenTargetCountPopLimitPercentage, 0.01f * static_cast<float>(10 + p), 1e-5f) << p;
+    EXPECT_EQ(Row(theRow).Get<UISlider>(KDSEPlayerRow::kPercentage)->GetPosition(), 10 + p) << p;
+  }
+}
+
 TEST_F(KDSEPlayersTabTest, OnlyAChosenColourIsCommitted) {
   ASSERT_NO_FATAL_FAILURE(LoadColours());
   // A colour the table lacks shows as entry 0 and stays as it is.
