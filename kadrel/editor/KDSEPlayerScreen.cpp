@@ -37,6 +37,19 @@ UIControlRecord TabRecord(uint32_t inType, uint32_t inID, const std::string& inT
   return theRecord;
 }
 
+/// inText broken at the space nearest its middle (unchanged without one).
+std::string TwoLines(std::string inText) {
+  const size_t theMiddle = inText.size() / 2;
+  size_t theBest = std::string::npos;
+  for (size_t i = 0; i < inText.size(); ++i) {
+    if (inText[i] != ' ') continue;
+    const auto Distance = [theMiddle](size_t inAt) { return inAt > theMiddle ? inAt - theMiddle : theMiddle - inAt; };
+    if (theBest == std::string::npos || Distance(i) < Distance(theBest)) theBest = i;
+  }
+  if (theBest != std::string::npos) inText[theBest] = '\n';
+  return inText;
+}
+
 std::string PlayerLine(int32_t inPlayer) {
   return inPlayer == 1 ? PlayersText(kPlayerOneString) : PlayersText(kPlayerString) + " " + std::to_string(inPlayer);
 }
@@ -106,8 +119,15 @@ void KDSEPlayerScreen::BuildHeader() {
   Label(365, 500, 85, 60, 30456, 1);
   Label(366, 560, 65, 60, 30457, 1);
   Label(367, 560, 85, 60, 30458, 1);
+  // The computer switches' columns stand 35 apart, too close for their
+  // names on one line: the names take two lines each, in two staggered
+  // rows, so that each has the width of two columns.
   for (uint32_t k = 0; k < 9; ++k) {
-    Label(369 + k, 260.0f + 35.0f * static_cast<float>(k), 85, 34, 20556 + k, 2);
+    UIControlRecord theRecord = TabRecord(kuictTextLabel, 369 + k, TwoLines(PlayersText(20556 + k)));
+    theRecord.mPixelHeight = 11;
+    auto* theLabel = new UITextLabel(mForm, theRecord, UIRectangle{260.0f + 35.0f * static_cast<float>(k), k % 2 == 0 ? 56.0f : 82.0f, 68, 26});
+    AddTabControl(theLabel, kPlayersGroup, false);
+    mHeaderLabels.emplace_back(theLabel, 2);
   }
   Label(323, 5, 110, 90, 20517, kAllRowPages);
   Label(347, 400, 35, 120, 20512, kAllRowPages);

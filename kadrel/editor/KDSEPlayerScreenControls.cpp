@@ -37,6 +37,20 @@ void ChangeCivilization(int32_t inCivilization, int32_t inPlayer, KDSEPlayerScre
 
 // ---- Page tabs, the count combo, "set players" -----------------------------
 
+void KDSECaptionedRadio::CopyData(UIDrawList& outItems) const {
+  UIDrawItem theBack;
+  theBack.mRectangle = mRectangle;
+  theBack.mColour = UIColour{0.16f, 0.16f, 0.2f, 1.0f};
+  outItems.push_back(theBack);
+  if (GetChecked()) {
+    UIDrawItem theMark;
+    theMark.mRectangle = UIRectangle{mRectangle.mLeft, mRectangle.mTop + mRectangle.mHeight - 3, mRectangle.mWidth, 3};
+    theMark.mColour = mColour;
+    outItems.push_back(theMark);
+  }
+  AppendText(outItems, mCaption, UIRectangle{mRectangle.mLeft + 4, mRectangle.mTop + 3, mRectangle.mWidth - 8, mRectangle.mHeight - 6});
+}
+
 int32_t KDSETab::PageOf(uint32_t inID) {
   switch (inID) {
     case 300: return 0;
@@ -61,8 +75,12 @@ void KDSECBMaxPlayer::ChangeSelection(int32_t inIndex) {
 }
 
 bool KDSECBMaxPlayer::MouseUp(const UIPoint&, uint32_t inButton, bool inInside) {
-  if (inButton != 0 || !inInside || mLines.empty()) return false;
-  ChangeSelection(mSelection + 1 < static_cast<int32_t>(mLines.size()) ? mSelection + 1 : 0);
+  if (inButton > 1 || !inInside || mLines.empty()) return false;
+  // As every combo box of the interface: a click steps to the next line, a
+  // right click to the one before, each wrapping round.
+  const auto theCount = static_cast<int32_t>(mLines.size());
+  const int32_t theLine = std::max(mSelection, 0);
+  ChangeSelection(inButton == 0 ? (theLine + 1) % theCount : (theLine + theCount - 1) % theCount);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIRadioButton.h"
@@ -17,11 +18,24 @@ class KDSEPlayerScreen;
 /// Radio groups of the tab's radio buttons.
 inline constexpr uint32_t kSEPageRadioGroup = 1, kSECategoryRadioGroup = 2;
 
+/// A radio button of the tab drawn as a captioned bar: its name on its
+/// back, the checked one lit under its name. (A plain check box draws its
+/// box only, which for a wide button is a bar without a name.)
+class KDSECaptionedRadio : public UIRadioButton {
+ public:
+  KDSECaptionedRadio(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle, uint32_t inGroup)
+      : UIRadioButton(inForm, inRecord, inRectangle, inGroup), mCaption(inRecord.mText) {}
+  void CopyData(UIDrawList& outItems) const override;
+
+ private:
+  std::string mCaption;
+};
+
 /// A page tab (300, 349, 368, 301, 346): checking it shows its page.
-class KDSETab : public UIRadioButton {
+class KDSETab : public KDSECaptionedRadio {
  public:
   KDSETab(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle, KDSEPlayerScreen* inTab)
-      : UIRadioButton(inForm, inRecord, inRectangle, kSEPageRadioGroup), mTab(inTab) {}
+      : KDSECaptionedRadio(inForm, inRecord, inRectangle, kSEPageRadioGroup), mTab(inTab) {}
   void Check() override;
   /// The page of a tab id; -1 for any other id.
   static int32_t PageOf(uint32_t inID);
@@ -92,10 +106,10 @@ class KDSEAChangeWorldPlayerCount : public KDAction {
 // ---- The technology page.
 
 /// A category radio (330..333): refills the lists and the civilizations.
-class KDSERBUnitTypes : public UIRadioButton {
+class KDSERBUnitTypes : public KDSECaptionedRadio {
  public:
   KDSERBUnitTypes(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle, KDSEPlayerScreen* inTab)
-      : UIRadioButton(inForm, inRecord, inRectangle, kSECategoryRadioGroup), mTab(inTab) {}
+      : KDSECaptionedRadio(inForm, inRecord, inRectangle, kSECategoryRadioGroup), mTab(inTab) {}
   void Check() override;
 
  private:

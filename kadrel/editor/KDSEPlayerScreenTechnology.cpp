@@ -62,8 +62,13 @@ void KDSEPlayerScreen::BuildTechnologyPage() {
                                   UIRectangle{410, 250.0f + 35.0f * static_cast<float>(k), 50, 28}, this),
                   kTechPageGroup, true);
   }
-  mGroupByEpoch = new UICheckBox(mForm, PageRecord(kuictCheckBox, kSEGroupByEpochBox, PageText(20547)), UIRectangle{150, 100, 200, 22});
+  // The box draws only itself: its caption is a label beside it.
+  UIControlRecord theBox = PageRecord(kuictCheckBox, kSEGroupByEpochBox, PageText(20547));
+  theBox.mBackColour = UIColour{0.3f, 0.3f, 0.36f, 1.0f};
+  mGroupByEpoch = new UICheckBox(mForm, theBox, UIRectangle{150, 101, 20, 20});
   AddTabControl(mGroupByEpoch, kTechPageGroup, true);
+  AddTabControl(new UITextLabel(mForm, PageRecord(kuictTextLabel, NextControlID(), PageText(20547)), UIRectangle{178, 100, 200, 20}),
+                kTechPageGroup, true);
   auto* theDisplay = new KDSEEDisplayEpoch(this);
   mGroupByEpoch->SetTriggerEvent(kuitrChanged, theDisplay);
   theDisplay->Dereference();

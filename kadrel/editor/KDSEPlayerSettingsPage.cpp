@@ -86,8 +86,12 @@ uint32_t KDSEEGameUnitLimit::PerPlayer(uint32_t inLimit) {
 }
 
 int32_t KDSEEGameUnitLimit::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
-  if (mPerPlayer != nullptr) mPerPlayer->SetText(std::to_string(PerPlayer(static_cast<uint32_t>(inArgument))));
-  return UIESliderChange::ProcessEvent(inForm, inArgument);
+  // The slider's range starts at the least limit: a click left of it shows
+  // the least, which is what the commit writes.
+  const auto theLeast = static_cast<uintptr_t>(std::max(KDSEPlayerSettingsPage::LeastUnitLimit(), 0));
+  const uintptr_t theValue = std::max(inArgument, theLeast);
+  if (mPerPlayer != nullptr) mPerPlayer->SetText(std::to_string(PerPlayer(static_cast<uint32_t>(theValue))));
+  return UIESliderChange::ProcessEvent(inForm, theValue);
 }
 
 // ---- Construction ----------------------------------------------------------
@@ -159,9 +163,13 @@ KDSEPlayerSettingsPage::KDSEPlayerSettingsPage(KDSEPlayerScreen* inTab) : mTab(i
   mWonders->SetTriggerEvent(kuitrChanged, theWondersEvent);
   theWondersEvent->Dereference();
   for (size_t i = 0; i < kRuleBoxIDs.size(); ++i) {
-    mRuleBoxes[i] = static_cast<UICheckBox*>(Add(new UICheckBox(
-        theForm, SettingsRecord(kuictCheckBox, kRuleBoxIDs[i], PageString(kRuleBoxStrings[i])),
-        UIRectangle{theX, 272.0f + 24.0f * static_cast<float>(i), 320, 22})));
+    // A check box draws its box only: a small square, its caption a label
+    // beside it, so that the nine read as nine boxes.
+    const float theY = 272.0f + 24.0f * static_cast<float>(i);
+    UIControlRecord theBox = SettingsRecord(kuictCheckBox, kRuleBoxIDs[i], PageString(kRuleBoxStrings[i]));
+    theBox.mBackColour = UIColour{0.3f, 0.3f, 0.36f, 1.0f};
+    mRuleBoxes[i] = static_cast<UICheckBox*>(Add(new UICheckBox(theForm, theBox, UIRectangle{theX, theY + 1, 20, 20})));
+    Label(inTab->NextControlID(), theX + 28, theY, 290, PageString(kRuleBoxStrings[i]));
   }
 }
 
@@ -181,8 +189,10 @@ int32_t KDSEPlayerSettingsPage::StartUnitLimit() {
   return std::max(std::max(KDWorldTable::GetIntValue(kUnitLimitStart), 0), KDWorldTable::GetIntValue(kUnitLimitRange));
 }
 
+int32_t KDSEPlayerSettingsPage::LeastUnitLimit() { return KDWorldTable::GetIntValue(kUnitLimitRange); }
+
 int32_t KDSEPlayerSettingsPage::UnitLimitValue() const {
-  return std::max(static_cast<int32_t>(mUnitLimit->GetPosition()), KDWorldTable::GetIntValue(kUnitLimitRange));
+  return std::max(static_cast<int32_t>(mUnitLimit->GetPosition()), LeastUnitLimit());
 }
 
 // ---- Showing ---------------------------------------------------------------
@@ -218,7 +228,10 @@ void KDSEPlayerSettingsPage::Refresh() {
     }
   }
   const KDGameOptions* theOptions = gWorld.mGameOptions;
-  mUnitLimit->SetPosition(gWorld.mUnitLimit);
+  // A world that never had a limit committed (a new scenario holds the
+  // options' default) shows the least limit the slider's range allows, the
+  // value a commit would write.
+  mUnitLimit->SetPosition(std::max<uint32_t>(gWorld.mUnitLimit, static_cast<uint32_t>(std::max(LeastUnitLimit(), 0))));
   mUnitLimitValue->SetText(std::to_string(mUnitLimit->GetPosition()));
   mPerPlayer->SetText(std::to_string(KDSEEGameUnitLimit::PerPlayer(mUnitLimit->GetPosition())));
   mWonders->SetPosition(static_cast<uint32_t>(std::max(gWorld.mWondersRequired, 0)));

@@ -71,6 +71,9 @@ class KDSEPlayerSettingsPage {
   /// The game unit limit a new scenario starts with: the world table's
   /// starting limit (entry 27), at least its least limit (entry 26).
   static int32_t StartUnitLimit();
+  /// The least game unit limit (world table entry 26): the slider's range
+  /// starts there.
+  static int32_t LeastUnitLimit();
 
  private:
   int32_t UnitLimitValue() const;

@@ -154,6 +154,14 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       if (std::isfinite(mState.mWorldValues.mGameSpeed) && mState.mWorldValues.mGameSpeed > 0.0f) {
         mState.mGameSpeed = mState.mWorldValues.mGameSpeed;
       }
+      // The saved time of day, the computer players' byte and the two
+      // counters player code reads go on where they were; a time outside
+      // the day (a damaged file) leaves the state's own.
+      const float theTime = mState.mWorldValues.mTimeOfDay;
+      if (std::isfinite(theTime) && theTime >= 0.0f && theTime < 1.0f) mState.mTimeOfDay = theTime;
+      mState.mComputerPlayerFlag = mState.mWorldValues.mComputerPlayerByte != 0;
+      mState.mCounterA = static_cast<uint32_t>(mState.mWorldValues.mCounter1);
+      mState.mCounterB = static_cast<uint16_t>(mState.mWorldValues.mCounter2);
       mState.mAnalysisBacklog = mState.mWorldValues.mAnalysisBacklog;
       mState.mAnalysisBacklogSaved = mState.mWorldValues.mAnalysisBacklogSaved;
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);

@@ -115,6 +115,9 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   theValues.mStandardVictory = inWorld.mStandardVictory ? 1 : 0;
   theValues.mDiplomacyLocked = inWorld.mDiplomacyLocked ? 1 : 0;
   theValues.mCheatsAllowed = inWorld.mCheatsAllowed ? 1 : 0;
+  theValues.mComputerPlayerByte = inWorld.mComputerPlayerFlag;
+  theValues.mCounter1 = static_cast<int32_t>(inWorld.mCounterA);
+  theValues.mCounter2 = static_cast<int16_t>(inWorld.mCounterB);
   theValues.mRubbleAmounts = inWorld.mRubbleAmounts;
   theValues.mTileTerrainMap = inWorld.mTileTerrainMap;
   theValues.mDamageFactor = inWorld.mDamageFactor;

@@ -309,6 +309,13 @@ class KDWorld : public RTSWorld {
   uint32_t mGameSeed = 0;  ///< the game's seed, set at game start
   uint32_t mGameNumber = 0;
   uint16_t mLagStatus = 0;
+  /// Two counters that player code reads; set at game start from the game
+  /// state and saved with the world.
+  uint32_t mCounterA = 0;
+  uint16_t mCounterB = 0;
+  /// The byte the computer players read; set at game start from the game
+  /// state and saved with the world.
+  uint8_t mComputerPlayerFlag = 1;
   bool mStandardVictory = false;
   bool mEditorGame = false;   ///< the scenario editor runs this world
   bool mReloading = false;    ///< the running game is being replaced

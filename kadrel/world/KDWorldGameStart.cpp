@@ -215,6 +215,8 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   mCinematic = false;
   mSavedGameSpeed = 0.0f;
   mScenarioPlayerCount = ioState.mScenarioPlayerCount;
+  mCounterA = ioState.mCounterA;
+  mCounterB = ioState.mCounterB;
   CreateInfluenceTable();
 
   bool theCentreOnMap = false;
@@ -294,6 +296,7 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   }
   mDiplomacyLocked = theOptions.mLockTeams != 0;
   mCheatsAllowed = theOptions.mCheatCodes != 0;
+  mComputerPlayerFlag = ioState.mComputerPlayerFlag ? 1 : 0;
   PlaceCameraAtStart(ioState.mCameraPosition, theCentreOnMap, theCentreOnTown);
 
   ioState.SettlePendingObjects();

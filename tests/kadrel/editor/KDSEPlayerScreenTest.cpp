@@ -590,6 +590,43 @@ TEST_F(KDSEPlayersTabTest, RefreshCommitRefreshLeavesRowsAndWorldAgreeing) {
   EXPECT_EQ(theLine, 2);
 }
 
+TEST_F(KDSEPlayersTabTest, SixteenPlayersLeaveRowsSlotsAndComputerPlayersAgreeing) {
+  // Every row of a full world: each edit lands on its own player, slot and
+  // computer player, and the next refresh shows it back in its own row.
+  for (uint32_t p = 4; p <= 16; ++p) {
+    gWorld.mPlayers[p] = new KDComputerPlayer(UWideString("P" + std::to_string(p)), p);
+    Player(p).mTechTree->SetEpochs(5, 9);
+    Player(p).mTechTree->mCivilization = 3;
+  }
+  gWorld.mNumberOfPlayers = 17;
+  gWorld.mScenarioPlayerCount = 17;
+  Tab()->Refresh();
+  Settle();
+  for (int32_t p = 1; p <= 16; ++p) {
+    Row(p).Get<UIEditBox>(KDSEPlayerRow::kNameEdit)->SetText("Name " + std::to_string(p));
+    Row(p).Get<UIEditBox>(KDSEPlayerRow::kFirstResource)->SetText(std::to_string(100 + p));
+    Row(p).Get<UISlider>(KDSEPlayerRow::kPercentage)->SetPosition(static_cast<uint32_t>(10 + p));
+  }
+  Tab()->Commit();
+  for (int32_t p = 1; p <= 16; ++p) {
+    Row(p).Get<UIEditBox>(KDSEPlayerRow::kNameEdit)->SetText("stale");
+    Row(p).Get<UIEditBox>(KDSEPlayerRow::kFirstResource)->SetText("0");
+  }
+  Tab()->Refresh();
+  for (uint32_t p = 1; p <= 16; ++p) {
+    const auto theRow = static_cast<int32_t>(p);
+    const std::string theName = "Name " + std::to_string(p);
+    EXPECT_EQ(Player(p).mName.ToUTF8(), theName);
+    EXPECT_EQ(mOptions.mPlayerSlots[p - 1].mName.ToUTF8(), theName) << p;
+    EXPECT_EQ(Row(theRow).Get<UIEditBox>(KDSEPlayerRow::kNameEdit)->GetText(), theName);
+    EXPECT_EQ(Player(p).GetResourceAmount(KDPlayer::kFirstResource), 100 + static_cast<int32_t>(p)) << p;
+    EXPECT_EQ(Row(theRow).Get<UIEditBox>(KDSEPlayerRow::kFirstResource)->GetText(), std::to_string(100 + p));
+    if (Player(p).mComputerPlayer == nullptr) continue;
+    EXPECT_NEAR(Player(p).mComputerPlayer->mCitizenTargetCountPopLimitPercentage, 0.01f * static_cast<float>(10 + p), 1e-5f) << p;
+    EXPECT_EQ(Row(theRow).Get<UISlider>(KDSEPlayerRow::kPercentage)->GetPosition(), 10 + p) << p;
+  }
+}
+
 TEST_F(KDSEPlayersTabTest, OnlyAChosenColourIsCommitted) {
   ASSERT_NO_FATAL_FAILURE(LoadColours());
   // A colour the table lacks shows as entry 0 and stays as it is.
@@ -797,6 +834,27 @@ TEST_F(KDSEPlayersTabTest, SettingsCommitDifficultyLimitAndMapFlag) {
   EXPECT_EQ(thePage.GetUnitLimitSlider()->GetPosition(), 1000u);
 }
 
+TEST_F(KDSEPlayersTabTest, TheUnitLimitNeverShowsLessThanTheLeastLimit) {
+  // A new scenario's world holds the options' default limit, below the
+  // least of entry 26 (200 here): the page shows the least, which is what
+  // a commit writes.
+  KDSEPlayerSettingsPage& thePage = *Tab()->GetSettingsPage();
+  for (const auto& [theWorldLimit, theShown] : std::vector<std::pair<uint32_t, uint32_t>>{{50, 200}, {0, 200}, {700, 700}}) {
+    gWorld.SetUnitLimit(theWorldLimit);
+    Tab()->Refresh();
+    EXPECT_EQ(thePage.GetUnitLimitSlider()->GetPosition(), theShown) << theWorldLimit;
+    EXPECT_EQ(Editor()->GetControl<UITextLabel>(362)->GetText(), std::to_string(theShown)) << theWorldLimit;
+  }
+  gWorld.SetUnitLimit(50);
+  Tab()->Refresh();
+  Tab()->Commit();
+  EXPECT_EQ(gWorld.mUnitLimit, 200u);
+  // The slider moved left of the least shows the least.
+  thePage.GetUnitLimitSlider()->FireTrigger(kuitrChanged, 30);
+  EXPECT_EQ(Editor()->GetControl<UITextLabel>(362)->GetText(), "200");
+  EXPECT_EQ(thePage.GetPerPlayerLabel()->GetText(), std::to_string(200 / (gWorld.mScenarioPlayerCount - 1)));
+}
+
 TEST_F(KDSEPlayersTabTest, SpeedLinesFollowEntries81And82) {
   KDSEPlayerSettingsPage& thePage = *Tab()->GetSettingsPage();
   const std::vector<std::pair<float, int32_t>> theCases = {{0.5f, 0}, {1.0f, 0}, {2.0f, 1}, {2.5f, 2}, {3.0f, 2}, {4.0f, 3}};
@@ -894,6 +952,24 @@ TEST_F(KDSEPlayersTabTest, AClickOnThePlayerCountStepsToOneMorePlayer) {
   ASSERT_EQ(Tab()->GetMaxPlayerCombo()->GetCurrentSelection(theLine), 0);
   EXPECT_EQ(theLine, 1) << "three players";
   EXPECT_TRUE(Row(3).Get(KDSEPlayerRow::kNameEdit)->IsShown());
+  // A right click steps back, as on every combo box; from two players it
+  // wraps round to the last count the world's slots allow.
+  const auto RightClick = [](UIControl& inControl) {
+    const UIRectangle& theRectangle = inControl.GetRectangle();
+    const UIPoint thePoint{theRectangle.mLeft + theRectangle.mWidth / 2, theRectangle.mTop + theRectangle.mHeight / 2};
+    inControl.GetForm()->MouseDown(thePoint, 1);
+    inControl.GetForm()->MouseUp(thePoint, 1);
+  };
+  const auto theLast = static_cast<int32_t>(Tab()->GetMaxPlayerCombo()->GetLineCount()) - 1;
+  ASSERT_GE(theLast, 1);
+  for (const int32_t theExpected : {0, theLast}) {
+    RightClick(*Tab()->GetMaxPlayerCombo());
+    Settle();
+    ASSERT_EQ(Tab()->GetMaxPlayerCombo()->GetCurrentSelection(theLine), 0);
+    EXPECT_EQ(theLine, theExpected);
+    EXPECT_EQ(Tab()->GetPlayerCount(), theExpected + 2);
+  }
+  EXPECT_TRUE(Row(theLast + 2).Get(KDSEPlayerRow::kNameEdit)->IsShown());
 }
 
 TEST_F(KDSEPlayersTabTest, TabEditsSurviveAQuickSaveAndLoad) {

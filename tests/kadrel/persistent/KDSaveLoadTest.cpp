@@ -284,4 +284,24 @@ TEST_F(KDLoadAtOnceTest, AnOpenGameIsStartedAndItsSavedChecksumCompared) {
   EXPECT_NE(gWorld.mChecksumReport.find("checksum"), std::string::npos);
 }
 
+// The time of day, the computer players' byte and the two counters player
+// code reads come back into the loaded world as they were saved, not as
+// the world held them when the load began.
+TEST_F(KDLoadAtOnceTest, TheTimeOfDayCountersAndComputerByteComeBackWithTheWorld) {
+  gWorld.SetTimeOfDay(0.625f);
+  gWorld.mCounterA = 70000;
+  gWorld.mCounterB = 513;
+  gWorld.mComputerPlayerFlag = 0;
+  FSFileSpec theSpec = Save("day.kds", UWideString());
+  gWorld.SetTimeOfDay(0.125f);
+  gWorld.mCounterA = 1;
+  gWorld.mCounterB = 2;
+  gWorld.mComputerPlayerFlag = 1;
+  ASSERT_EQ(KDLoadGameFromFile(theSpec, true, true, false), keseOK);
+  EXPECT_FLOAT_EQ(gWorld.mTimeOfDay, 0.625f);
+  EXPECT_EQ(gWorld.mCounterA, 70000u);
+  EXPECT_EQ(gWorld.mCounterB, 513u);
+  EXPECT_EQ(gWorld.mComputerPlayerFlag, 0);
+}
+
 }  // namespace
