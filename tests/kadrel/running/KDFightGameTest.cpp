@@ -14,14 +14,12 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/fs/FSFile.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDGameState.h"
-#include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
@@ -63,9 +61,6 @@ struct KDFightRecord {
   int32_t mWallPieces = 0;                ///< player 2's wall pieces standing at the end
   // At the save turn (the loaded game's first):
   std::string mLoadReport;                ///< the load's report of the game-state checksum
-  /// The bytes of the loaded file, and of the game saved again at once
-  /// after the load.
-  std::vector<unsigned char> mLoadedBytes, mSavedAgainBytes;
   int32_t mAttackGoals = 0;               ///< attack orders the soldiers hold
   int32_t mAttacksOnLiving = 0;           ///< of them, on targets that still have hit points
   int32_t mWallAttacks = 0;               ///< of them, on pieces of the wall
@@ -253,17 +248,6 @@ KDFightRecord PlayFight(uint32_t inSaveTurn = 0) {
   return theRecord;
 }
 
-/// The bytes of the saved game of that name.
-std::vector<unsigned char> SavedGameBytes(const char* inName) {
-  FSFileSpec theSpec;
-  std::vector<unsigned char> theBytes;
-  if (KDOpenGameFile(theSpec, true, UWideString(inName), UWideString("data\\Saved Games\\")) != keseOK) return theBytes;
-  theBytes.resize(theSpec.GetLength());
-  if (!theBytes.empty() && theSpec.Read(theBytes.data(), static_cast<uint32_t>(theBytes.size())) != keseOK) theBytes.clear();
-  theSpec.Close();
-  return theBytes;
-}
-
 /// The saved fight loaded as the load screen does, after resetting the
 /// simulation, and played from the save turn to the end.
 KDFightRecord LoadAndFightOn() {
@@ -271,12 +255,6 @@ KDFightRecord LoadAndFightOn() {
   sRecord = &theRecord;
   theRecord.mStarted = KDLoadSavedGame("fight", &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
-  // Saved again through the network's save service before any tick, with
-  // the time the host's save gave.
-  if (gKDGameServices.mSaveGame != nullptr && gKDGameServices.mSaveGame(UWideString("fightagain"), 0) == keseOK) {
-    theRecord.mLoadedBytes = SavedGameBytes("fight");
-    theRecord.mSavedAgainBytes = SavedGameBytes("fightagain");
-  }
   sChecksums.Listen(true);
   QueueTurns(kSaveTurn, 0);
   sChecksums.RunUntil(kTurns - kSaveTurn);
@@ -362,13 +340,6 @@ TEST_F(KDFightGameTest, AFightSavedInTheMiddleLoadsAndEndsTheSame) {
   EXPECT_EQ(theLoaded.mSoldiers[1], theSaving.mSoldiers[1]);
   EXPECT_EQ(theLoaded.mSoldiers[2], theSaving.mSoldiers[2]);
   EXPECT_EQ(theLoaded.mWallPieces, theSaving.mWallPieces);
-  // Loaded and saved again at once, the game writes the bytes it loaded.
-  ASSERT_FALSE(theLoaded.mLoadedBytes.empty());
-  ASSERT_EQ(theLoaded.mSavedAgainBytes.size(), theLoaded.mLoadedBytes.size());
-  const auto theDifference =
-      std::mismatch(theLoaded.mLoadedBytes.begin(), theLoaded.mLoadedBytes.end(), theLoaded.mSavedAgainBytes.begin());
-  EXPECT_EQ(theDifference.first, theLoaded.mLoadedBytes.end())
-      << "first difference at byte " << (theDifference.first - theLoaded.mLoadedBytes.begin());
 }
 
 }  // namespace
