@@ -941,7 +941,7 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// path in flight is asked for again after loading.
   std::vector<GE3DPoint> mGroupWaypoints;
   std::vector<KDGoalQueueContainer> mGoalQueues;  ///< queue 0: the unit's own orders
-  std::deque<KDIgnoredTarget> mIgnoredTargets;    ///< not saved
+  std::deque<KDIgnoredTarget> mIgnoredTargets;
   std::vector<KDComplexUnit*> mAttachedUnits;     ///< one reference each
   std::vector<KDComplexUnit*> mFollowers;         ///< one reference each
   std::vector<KDComplexUnit*> mSupportUnits;
@@ -1037,6 +1037,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// The weapon's timers and marks and the kill count, read into
   /// mCombatState only when the whole of them was read.
   void LoadCombatState(KDRecordReader& ioReader);
+  /// The next idle check and the ignored targets (2.33 on); nothing is
+  /// taken from a record that fails.
+  void LoadTargetMemory(KDRecordReader& ioReader);
   ESResult RepairComplexPointers(uint32_t inMajor, uint32_t inMinor);
   void ResolveComplexHitPoints();
   void RepairClassLinks(uint32_t inMajor, uint32_t inMinor, bool& ioCleanUp);

@@ -32,6 +32,9 @@ constexpr uint32_t kUnitStepBit27 = 22;
 constexpr uint32_t kUnitStepCareUnit = 23;
 constexpr uint32_t kUnitStepGateState = 27;
 constexpr uint32_t kUnitStepLiveState = 28;
+constexpr uint32_t kUnitStepTargetMemory = 33;
+/// Bytes of one ignored target in the record: two tiles, an id, an expiry.
+constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// The behaviour a unit has while its record is read, and the index saved
 /// for a behaviour the table does not hold.
 constexpr int64_t kLoadingBehavior = 5;
@@ -125,8 +128,10 @@ ESResult KDComplexUnit::SaveComplex(uint32_t inMajor, uint32_t inMinor, FSBasicF
   return w.Result();
 }
 
-ESResult KDComplexUnit::SaveComplexTail(uint32_t, uint32_t inMinor, FSBasicFile& outFile) const {
-  (void)inMinor;  // the writer always writes the current version
+ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
+  // The values up to 2.28 are always written; a record of an older version
+  // than 2.33 ends before the target memory, so that a player's record
+  // written in that version reads back whole.
   KDRecordWriter w(outFile);
   w(static_cast<uint8_t>(mManeuverData != nullptr ? 1 : 0));
   if (mManeuverData != nullptr) w.Object(*mManeuverData);
@@ -173,7 +178,29 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t, uint32_t inMinor, FSBasicFile&
   // loaded walker takes a waypoint again or a held unit moves on.
   w(mArrivedAtWaypoint)(mSunk)(mYieldUntilTime)(mBobPitchPhase)(mBobRollPhase)(mBobRoll)(mStoredRoll)(mWobblePhase);
   w(mHoldUntilTime)(mHasDelivered)(mFlagA)(mFlagB)(mIsDeployed)(mPowerCharge)(mCollisionFlag)(mHoldGoals)(mTrampling);
+  // When an idle unit next looks about it, and the targets it gave up on:
+  // without them a loaded unit checks its range at other ticks and goes
+  // back to a target it could not reach.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepTargetMemory)) return w.Result();
+  w(mNextIdleCheckTime)(static_cast<uint32_t>(mIgnoredTargets.size()));
+  for (const KDIgnoredTarget& e : mIgnoredTargets) {
+    w(e.mOwnTile.mX)(e.mOwnTile.mY)(e.mTargetTile.mX)(e.mTargetTile.mY)(e.mTargetID)(e.mExpiry);
+  }
   return w.Result();
+}
+
+void KDComplexUnit::LoadTargetMemory(KDRecordReader& ioReader) {
+  uint32_t theNextIdleCheck = 0, theCount = 0;
+  ioReader(theNextIdleCheck).Count(theCount, kIgnoredTargetBytes);
+  std::deque<KDIgnoredTarget> theTargets;
+  for (uint32_t i = 0; ioReader.Ok() && i < theCount; ++i) {
+    KDIgnoredTarget e;
+    ioReader(e.mOwnTile.mX)(e.mOwnTile.mY)(e.mTargetTile.mX)(e.mTargetTile.mY)(e.mTargetID)(e.mExpiry);
+    theTargets.push_back(e);
+  }
+  if (!ioReader.Ok()) return;
+  mNextIdleCheckTime = theNextIdleCheck;
+  mIgnoredTargets = std::move(theTargets);
 }
 
 void KDComplexUnit::LoadCombatState(KDRecordReader& ioReader) {
@@ -367,5 +394,6 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
     r(mArrivedAtWaypoint)(mSunk)(mYieldUntilTime)(mBobPitchPhase)(mBobRollPhase)(mBobRoll)(mStoredRoll)(mWobblePhase);
     r(mHoldUntilTime)(mHasDelivered)(mFlagA)(mFlagB)(mIsDeployed)(mPowerCharge)(mCollisionFlag)(mHoldGoals)(mTrampling);
   }
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepTargetMemory)) LoadTargetMemory(r);
   return r.Result();
 }

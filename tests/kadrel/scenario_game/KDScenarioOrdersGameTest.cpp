@@ -315,6 +315,13 @@ TEST_F(KDScenarioOrdersGameTest, SavedWhileTheGuardsMarchItLoadsSetsTheComputerS
     EXPECT_EQ(theRestored[i].mY, theSaved[i].mY) << i;
   }
   EXPECT_FALSE(theLoaded.mCampStands);
+  // Turn for turn as if never saved, through the storm, the turncoat's
+  // watch and the rout to the end: every unit looks about it at the ticks
+  // it would have and passes over the targets it had given up on.
+  ASSERT_EQ(theSaving.mChecksums.size(), kOrdersTurns);
+  for (uint32_t t = 0; t < kOrdersTurns - kOrdersSaveTurn; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kOrdersSaveTurn + t]) << "turn " << kOrdersSaveTurn + t;
+  }
   // In the first turn after the save the computer player and the generator
   // stand where the saving game's stood.
   ASSERT_FALSE(theSaving.mComputerDump.empty());

@@ -29,11 +29,14 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr uint32_t kMajor = 2;
-constexpr uint32_t kMinor = 28;
+constexpr uint32_t kMinor = 33;
 /// The 2.28 tail: the weapon's timers and marks and the kill count (ten
 /// 4-byte values, the 2-byte count, ten bytes), then the way and hold state
 /// (eight 4-byte values and nine bytes).
 constexpr size_t kLiveStateBytes = 10 * 4 + 2 + 10 + 8 * 4 + 9;
+/// The 2.33 tail of a unit that ignores no target: the next idle check and
+/// the count 0; each ignored target adds six 4-byte values.
+constexpr size_t kTargetMemoryBytes = 4 + 4, kIgnoredTargetBytes = 6 * 4;
 
 Bytes SaveBytes(const KDComplexUnit& inUnit, uint32_t inMinor = kMinor) {
   FSMemoryFile theFile;
@@ -172,6 +175,9 @@ class KDComplexUnitSaveTest : public KDProductionFixture {
     b.mArrivedAtWaypoint = 1;
     b.mBobRoll = 0.125f;
     b.mPowerCharge = 40;
+    b.mNextIdleCheckTime = 4350;
+    b.mIgnoredTargets.push_back({U2DPoint{3, 4}, U2DPoint{9, 11}, mOthers[3]->mUnitID, 31000});
+    b.mIgnoredTargets.push_back({U2DPoint{5, 4}, U2DPoint{12, 2}, 777, 45000});
     for (uint32_t theBit : {0u, 1u, 5u, 19u, 25u, 26u, 27u}) b.SetStateBit(theBit, true);
     b.AddGoal(std::make_unique<KDUGLocation>(GE3DPoint{8.0f, 8.0f, 0.0f}, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0);
   }
@@ -203,6 +209,14 @@ TEST_F(KDComplexUnitSaveTest, AUnitWithEveryListFilledSavesTheSameBytesAfterALoa
   EXPECT_EQ(theLoaded->mCombatState.mDamageSourceClass, KDGetUnitClass(302));
   EXPECT_EQ(theLoaded->mArrivedAtWaypoint, 1);
   EXPECT_EQ(theLoaded->mPowerCharge, 40);
+  // The idle check's time and the ignored targets, the id of one that is
+  // gone too: the entry expires by itself.
+  EXPECT_EQ(theLoaded->mNextIdleCheckTime, 4350u);
+  ASSERT_EQ(theLoaded->mIgnoredTargets.size(), 2u);
+  EXPECT_EQ(theLoaded->mIgnoredTargets[0].mTargetID, mOthers[3]->mUnitID);
+  EXPECT_EQ(theLoaded->mIgnoredTargets[0].mTargetTile, (U2DPoint{9, 11}));
+  EXPECT_EQ(theLoaded->mIgnoredTargets[1].mOwnTile, (U2DPoint{5, 4}));
+  EXPECT_EQ(theLoaded->mIgnoredTargets[1].mExpiry, 45000u);
   EXPECT_EQ(theLoaded->mSpecialEnergy, 3);
   EXPECT_EQ(theLoaded->mStoredHitPoints, 37);
   EXPECT_EQ(theLoaded->mFlightTime, 250);
@@ -260,6 +274,7 @@ TEST_F(KDComplexUnitSaveTest, ThePendingPathByteGoesBothWays) {
 struct KDVersionCase {
   uint32_t mMinor;
   bool mBit25, mSpeedFactors, mBit26, mCalamityCount, mZoneSpeed, mBit27, mCareUnit, mGateState, mLiveState;
+  bool mTargetMemory = false;
 };
 
 class KDComplexUnitVersionTest : public KDComplexUnitSaveTest, public ::testing::WithParamInterface<KDVersionCase> {};
@@ -286,10 +301,14 @@ TEST_P(KDComplexUnitVersionTest, AnOlderFileReadsOnlyWhatItHolds) {
   mBuilding->mCombatState.mKillCount = 2;
   mBuilding->mCombatState.mReloadCountdown = 300;
   mBuilding->mHoldUntilTime = 9000;
+  // Idle, about to look about it, and ignoring a target it could not reach.
+  mBuilding->mNextIdleCheckTime = 700;
+  mBuilding->mIgnoredTargets.push_back({U2DPoint{1, 2}, U2DPoint{3, 4}, mOthers[2]->mUnitID, 30000});
   Bytes theBytes = SaveBytes(*mBuilding);
   // The writer writes every value; an older file ends before the values its
   // version lacks, which are the last ones.
   size_t theCut = 0;
+  theCut += theCase.mTargetMemory ? 0 : kTargetMemoryBytes + kIgnoredTargetBytes;
   theCut += theCase.mLiveState ? 0 : kLiveStateBytes;
   theCut += theCase.mGateState ? 0 : 4 + 1 + 1 + 4 + 4 + 4;
   theCut += theCase.mCareUnit ? 0 : 4;
@@ -323,6 +342,8 @@ TEST_P(KDComplexUnitVersionTest, AnOlderFileReadsOnlyWhatItHolds) {
   EXPECT_EQ(theLoaded->mCombatState.mKillCount, theCase.mLiveState ? 2 : 0);
   EXPECT_EQ(theLoaded->mCombatState.mReloadCountdown, theCase.mLiveState ? 300 : 0);
   EXPECT_EQ(theLoaded->mHoldUntilTime, theCase.mLiveState ? 9000u : 0u);
+  EXPECT_EQ(theLoaded->mNextIdleCheckTime, theCase.mTargetMemory ? 700u : 0u);
+  EXPECT_EQ(theLoaded->mIgnoredTargets.size(), theCase.mTargetMemory ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, KDComplexUnitVersionTest,
@@ -336,14 +357,17 @@ INSTANTIATE_TEST_SUITE_P(Versions, KDComplexUnitVersionTest,
                                            KDVersionCase{23, true, true, true, true, true, true, true, false, false},
                                            KDVersionCase{26, true, true, true, true, true, true, true, false, false},
                                            KDVersionCase{27, true, true, true, true, true, true, true, true, false},
-                                           KDVersionCase{28, true, true, true, true, true, true, true, true, true}));
+                                           KDVersionCase{28, true, true, true, true, true, true, true, true, true},
+                                           KDVersionCase{31, true, true, true, true, true, true, true, true, true},
+                                           KDVersionCase{33, true, true, true, true, true, true, true, true, true, true}));
 
 TEST_F(KDComplexUnitSaveTest, AVersionBefore28TakesTheFacingOfTheRealOrientation) {
   mBuilding->mOrientation.mYaw = 1.25f;
   mBuilding->mYaw = 0.5f;
   Bytes theBytes = SaveBytes(*mBuilding);
   // A 2.7 file ends after row 132, before the gate's values.
-  theBytes.resize(theBytes.size() - (4 + 1 + 4 + 4 + 1) - (4 + 1 + 1 + 4 + 4 + 4) - kLiveStateBytes);
+  theBytes.resize(theBytes.size() - (4 + 1 + 4 + 4 + 1) - (4 + 1 + 1 + 4 + 4 + 4) - kLiveStateBytes -
+                   kTargetMemoryBytes);
   KDComplexUnit* const theLoaded = LoadAndRelink(theBytes, 7);
   EXPECT_FLOAT_EQ(theLoaded->mYaw, 1.25f);
 }
@@ -357,6 +381,23 @@ TEST_F(KDComplexUnitSaveTest, ARecordCutAnywhereFailsAndLeaksNothing) {
     ESResult theResult = keseOK;
     Load(Bytes(theBytes.begin(), theBytes.begin() + static_cast<std::ptrdiff_t>(theLength)), theResult);
     EXPECT_NE(theResult, keseOK) << "cut at " << theLength;
+  }
+}
+
+TEST_F(KDComplexUnitSaveTest, AnIgnoredTargetCountBeyondTheRecordFailsItBeforeAnythingIsTaken) {
+  mBuilding->mNextIdleCheckTime = 900;
+  mBuilding->mIgnoredTargets.push_back({U2DPoint{1, 2}, U2DPoint{3, 4}, mOthers[2]->mUnitID, 30000});
+  const Bytes theBytes = SaveBytes(*mBuilding);
+  // The count is the record's last value but one entry's.
+  const size_t theCountAt = theBytes.size() - kIgnoredTargetBytes - 4;
+  for (const uint32_t theCount : {2u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    Bytes theDamaged = theBytes;
+    std::memcpy(theDamaged.data() + theCountAt, &theCount, sizeof(theCount));
+    ESResult theResult = keseOK;
+    KDComplexUnit* const theLoaded = Load(theDamaged, theResult);
+    EXPECT_NE(theResult, keseOK) << theCount;
+    EXPECT_TRUE(theLoaded->mIgnoredTargets.empty()) << theCount;
+    EXPECT_EQ(theLoaded->mNextIdleCheckTime, 0u) << theCount;
   }
 }
 
