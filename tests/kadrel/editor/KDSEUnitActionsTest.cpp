@@ -317,6 +317,27 @@ TEST_F(KDSEUnitActionsTest, DeletingALoadedTransportKillsItsCargo) {
   for (KDComplexUnit* theRider : theRiders) EXPECT_EQ(gWorld.GetPlayer(1)->FindUnitByID(theRider->mUnitID), nullptr);
 }
 
+TEST_F(KDSEUnitActionsTest, DeletingTheSelectedLoadedTransportEmptiesTheCargoListAndTheStatusBox) {
+  KDComplexUnit* theCart = LoadedCart(30.0f, 30.0f, 1, 2);
+  OpenEditor();
+  ClickTab(kSETabUnits);
+  Tab()->GetClickAction()->BuildClick(kSEMSelectUnit, theCart->mUnitID);
+  Run();
+  UIListBox* theList = Tab()->GetCargoListBox();
+  ASSERT_NE(theList, nullptr);
+  ASSERT_EQ(theList->GetLineCount(), 2u);
+  ASSERT_TRUE(theList->IsShown());
+  EXPECT_EQ(Tab()->GetStatusUnitID(), theCart->mUnitID);
+  PressKey(kSEKeyDelete, {});
+  Run();
+  EXPECT_FALSE(Alive(theCart));
+  EXPECT_EQ(theList->GetLineCount(), 0u);
+  EXPECT_TRUE(Tab()->GetCargoIDs().empty());
+  EXPECT_FALSE(theList->IsShown());
+  EXPECT_FALSE(Editor()->GetControlByID(kSEURemoveCargo)->IsShown());
+  EXPECT_EQ(Tab()->GetStatusUnitID(), 0u);
+}
+
 TEST_F(KDSEUnitActionsTest, DeletingAPassengerUnloadsItFirstAndTheCargoListFollows) {
   KDComplexUnit* theCart = LoadedCart(30.0f, 30.0f, 2, 2);
   KDComplexUnit* theRider = theCart->mPassengers[0];
