@@ -10,7 +10,9 @@
 # key and cancelled by a right click leaves the map as it was. The wagon is
 # deleted with its rider, player 2's civilization changed, and a quick save
 # made; a box over everything and Shift+Delete empty the map, and the quick
-# load brings the saved units and civilization back. The program ends with 0.
+# load brings the saved units and civilization back. A chosen storehouse's
+# preview follows the cursor and goes with a right click. The program ends
+# with 0.
 # Usage: orvane-editor-units-steps-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -18,19 +20,26 @@ cd "$1"
 script="$2"
 log=orvane-editor-units-steps-test.log
 quick=KDQuickSave.scn
-cleanup() { rm -f KD[0-9][0-9][0-9].bmp "$quick"; }
+cleanup() { jobs -p | xargs -r kill 2>/dev/null || true; rm -f KD[0-9][0-9][0-9].bmp "$quick" units-cue-*; }
 cleanup
 trap cleanup EXIT
+rm -f "$log"
+# cue <log text> <count> <file>: makes the file once the log shows the text
+# that many times, for the input script's wait steps.
+cue() {
+  (until n=$(grep -c -F "$1" "$log" 2>/dev/null); [ "${n:-0}" -ge "$2" ]; do sleep 0.05; done; : >"$3") &
+}
+for i in 1 2 3 4 5; do cue "the placement ghost of class" "$i" "units-cue-ghost-$i"; done
 status=0
 timeout 200 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
-for i in $(seq 0 12); do name=$(printf 'KD%03d.bmp' "$i"); [ -f "$name" ] || fail "no $name"; done
+for i in $(seq 0 14); do name=$(printf 'KD%03d.bmp' "$i"); [ -f "$name" ] || fail "no $name"; done
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the Units tab's work"
 from screenshots import load, pixels, text, alike
 (listed, placed, loaded, walled, gated, boxed, turned, moved, copied,
- deleted, changed, emptied, reloaded) = [load("KD%03d.bmp" % i) for i in range(13)]
+ deleted, changed, emptied, reloaded, previewed, ended) = [load("KD%03d.bmp" % i) for i in range(15)]
 assert (listed[0], listed[1]) == (1024, 768), (listed[0], listed[1])
 def navy(shot, left, top, width, height):
     # Player 2's units are drawn dark blue, player 1's grey; the ground is green.
@@ -76,5 +85,12 @@ assert not alike(deleted, changed, *civilization), "the civilization did not cha
 assert navy(emptied, *view) == 0 and grey(emptied, *own) < 50, "Shift+Delete left units"
 assert navy(reloaded, *view) > 5000, "the quick load brought no units back"
 assert alike(changed, reloaded, *civilization), "the quick load lost player 2's civilization"
+def changes(a, b, left, top, width, height):
+    return sum(1 for y in range(top, top + height) for x in range(left, left + width)
+               if sum(abs(p - q) for p, q in zip(a[2](x, y), b[2](x, y))) > 60)
+# The preview stands under the cursor and nowhere else; the right click takes it away.
+assert changes(reloaded, previewed, 770, 60, 100, 110) > 500, "no preview under the cursor"
+assert changes(reloaded, previewed, *view) - changes(reloaded, previewed, 770, 60, 100, 110) < 100, "the preview changed the view elsewhere"
+assert changes(reloaded, ended, *view) == 0, "the preview stayed after the right click"
 PY
 echo "1 passed, 0 failed"
