@@ -94,9 +94,15 @@ void KDSEADeleteUnit::Perform() {
     if (theUnit != nullptr) {
       theUnit->Reference();
       theUnits.push_back(theUnit);
-      if (theForm != nullptr && theUnit->mEditorSelected != 0) theForm->RemoveFromSelection(theUnit);
+      if (theForm != nullptr && theUnit->mEditorSelected != 0) {
+        theForm->RemoveFromSelection(theUnit);
+        mCargoChanged = 1;
+      }
     }
   } else if (theForm != nullptr && theForm->GetSelectionCount() > 0) {
+    // The units leave the selection before they die: the cargo list may
+    // show what a deleted carrier held.
+    mCargoChanged = 1;
     if (mDeleteAll != 0) {
       for (KDUnit* theUnit : theForm->GetSelectedUnits()) {
         theUnit->Reference();

@@ -78,6 +78,7 @@ void KDSELoadServices::CreatePlacementGhost(int32_t inObjectType, int32_t inPlay
   // Walls and gates show their own ghosts.
   if (theTab->GetWallMode() || theTab->GetGateMode()) return;
   KDCreateBuildingGhosts(inObjectType, thePlayer, theTab->GetPlacementFacing(), false);
+  ESDebugOut("KDSELoadThread: the placement ghost of class %d stands ready\n", inObjectType);
 }
 bool KDSELoadServices::PreloadUnitType(int32_t inObjectType, int32_t inPlayer, std::string& outName) {
   KDPlayer* thePlayer = nullptr;

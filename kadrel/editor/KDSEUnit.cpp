@@ -27,6 +27,9 @@
 #include "kadrel/editor/KDSEAPlaceWall.h"
 #include "kadrel/editor/KDSEARotateUnits.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/ui/KDUICPortrait.h"
+#include "kadrel/ui/KDUIFMGStatusBar.h"
+#include "kadrel/ui/KDUIFMGStatusBox.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/editor/KDSELoadThread.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
@@ -88,6 +91,17 @@ constexpr UIRectangle kSEURotationPlace{5.0f, 384.0f, 105.0f, 22.0f};
 constexpr UIRectangle kSEURemoveCargoPlace{114.0f, 384.0f, 105.0f, 22.0f};
 constexpr UIRectangle kSEUCargoPlace{5.0f, 444.0f, 214.0f, 100.0f};
 constexpr uint32_t kSEURemoveCargoString = 39391;
+/// The status box in the lower panel right of the cargo list: the picture,
+/// the name over the two bars, then the attribute rows in two columns
+/// (five, then four), each an icon and its value.
+constexpr UIRectangle kSEUPortraitPlace{228.0f, 444.0f, 56.0f, 56.0f};
+constexpr UIRectangle kSEUNamePlace{290.0f, 444.0f, 180.0f, 18.0f};
+constexpr float kSEUBarLeft = 290.0f, kSEUBarTop = 464.0f, kSEUBarWidth = 160.0f, kSEUBarHeight = 16.0f, kSEUBarStep = 18.0f;
+constexpr float kSEUAttributeLeft = 476.0f, kSEUAttributeColumn = 90.0f, kSEUAttributeTop = 444.0f, kSEUAttributeRow = 18.0f;
+constexpr float kSEUIconSide = 16.0f, kSEUValueWidth = 66.0f;
+constexpr uint32_t kSEUAttributesInFirstColumn = 5;
+constexpr UIColour kSEUWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr UIColour kSEUHitPointColour{0.5f, 0.0f, 0.0f, 1.0f};
 
 /// Whether the player's tree offers the class: a node of its technology,
 /// allowed for the tree's civilization and not ended before the start epoch.
@@ -260,6 +274,65 @@ void KDSEUnit::BuildControls() {
       mForm, Record(kSEURemoveCargo, kuictButton, KDGetString(kSEURemoveCargoString).ToUTF8()), kSEURemoveCargoPlace, this);
   mForm->AddDesignControl(mRemoveCargoButton);
   mForm->AddToEntityGroup(mRemoveCargoButton, kSEUnitsGroup, false);
+  BuildStatusBox();
+}
+
+void KDSEUnit::BuildStatusBox() {
+  const auto Record = [](uint32_t inID, uint32_t inType, const UIColour& inColour) {
+    UIControlRecord theRecord;
+    theRecord.mID = inID;
+    theRecord.mType = inType;
+    theRecord.mColour = inColour;
+    theRecord.mBackColour = kSEUBack;
+    return theRecord;
+  };
+  // Outside the tab's entity group: the box shows a control only while it
+  // has something to say, and only while the tab is current.
+  const auto Add = [this](UIControl* inControl) {
+    mForm->AddDesignControl(inControl);
+    inControl->SetDisplayMode(0);
+  };
+  Add(new KDUICPortrait(mForm, Record(kSEUStatusPortrait, KDUICPortrait::kControlType, kSEUWhite), kSEUPortraitPlace));
+  Add(new UITextLabel(mForm, Record(kSEUStatusName, kuictTextLabel, kSEUText), kSEUNamePlace));
+  for (uint32_t theBar = 0; theBar < 2; ++theBar) {
+    auto* theControl = new KDUIFMGStatusBar(
+        mForm, Record(kSEUStatusHitPoints + theBar, KDUIFMGStatusBar::kControlType, kSEUWhite),
+        UIRectangle{kSEUBarLeft, kSEUBarTop + kSEUBarStep * static_cast<float>(theBar), kSEUBarWidth, kSEUBarHeight});
+    theControl->SetBarColour(kSEUHitPointColour);
+    Add(theControl);
+  }
+  for (uint32_t theSlot = 0; theSlot < kkduifmgsbMaxAttributes; ++theSlot) {
+    const uint32_t theColumn = theSlot < kSEUAttributesInFirstColumn ? 0 : 1;
+    const uint32_t theRow = theColumn == 0 ? theSlot : theSlot - kSEUAttributesInFirstColumn;
+    const float theLeft = kSEUAttributeLeft + kSEUAttributeColumn * static_cast<float>(theColumn);
+    const float theTop = kSEUAttributeTop + kSEUAttributeRow * static_cast<float>(theRow);
+    Add(new KDUIFMGAttribute(mForm, Record(kSEUStatusFirstAttribute + theSlot, KDUIFMGAttribute::kControlType, kSEUWhite),
+                             UIRectangle{theLeft, theTop, kSEUIconSide, kSEUIconSide}));
+    Add(new UITextLabel(mForm, Record(kSEUStatusFirstValue + theSlot, kuictTextLabel, kSEUText),
+                        UIRectangle{theLeft + kSEUIconSide + 2.0f, theTop, kSEUValueWidth, kSEUIconSide}));
+  }
+  mStatusBox = std::make_unique<KDUIFMGStatusBox>(*mForm);
+  KDStatusBoxControls theIDs;
+  theIDs.mPortrait = kSEUStatusPortrait;
+  theIDs.mHitPointBar = kSEUStatusHitPoints;
+  theIDs.mSecondBar = kSEUStatusSecondBar;
+  theIDs.mNameLabel = kSEUStatusName;
+  theIDs.mOwnerLabel = 0;
+  theIDs.mFirstAttribute = kSEUStatusFirstAttribute;
+  theIDs.mFirstValueLabel = kSEUStatusFirstValue;
+  theIDs.mFirstImprovement = 0;
+  theIDs.mImprovementHint = 0;
+  mStatusBox->AttachControls(theIDs);
+  mStatusBox->ShowObject(nullptr);
+}
+
+void KDSEUnit::SetStatusUnit(KDUnit* inUnit) {
+  if (mStatusBox == nullptr) return;
+  // Another tab may select units (the object and camera editors): the box
+  // belongs to this tab's panel and stays empty elsewhere.
+  KDUnit* theShown = mForm->GetCurrentTabGroup() == this ? inUnit : nullptr;
+  mStatusUnitID = theShown != nullptr ? theShown->mUnitID : 0;
+  mStatusBox->ShowObject(theShown);
 }
 
 void KDSEUnit::ShowUnitList() {
@@ -280,6 +353,8 @@ void KDSEUnit::ChooseLine(int32_t inLine) {
 }
 
 KDSEUnit::~KDSEUnit() {
+  // The box's picture holds its unit: it lets go while the form's controls are still there.
+  if (mStatusBox != nullptr) mStatusBox->ShowObject(nullptr);
   // A pointer still active gives its media hold back.
   if (mGateMode != 0) mGatePointer.End();
   if (mWallMode != 0) mWallPointer.End();
@@ -363,6 +438,7 @@ void KDSEUnit::Activate() {
   FillUnitList(true, false);
   ShowCivilizationBox();
   ShowSelection();
+  if (mForm != nullptr) SetStatusUnit(mForm->GetFirstSelectedUnit());
 }
 
 void KDSEUnit::Deactivate() {
@@ -593,6 +669,14 @@ bool KDSEUnit::InView(const GE2DPoint& inLayoutPoint) {
 }
 
 void KDSEUnit::Update() {
+  if (mStatusUnitID != 0 && mForm != nullptr) {
+    // The form holds the first selected unit; the box follows its values.
+    KDUnit* theShown = mForm->GetFirstSelectedUnit();
+    if (theShown != nullptr && theShown->mUnitID == mStatusUnitID) {
+      mStatusBox->RefreshValues(theShown);
+      mStatusBox->RefreshUpgradeCounts(theShown);
+    }
+  }
   if (gISMouse == nullptr) return;
   const GE2DPoint theMouse{static_cast<float>(gISMouse->GetX()), static_cast<float>(gISMouse->GetY())};
   if (mWallMode != 0) {

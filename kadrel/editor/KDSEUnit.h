@@ -29,6 +29,7 @@ class KDSEAPlaceWall;
 class KDSEARotateUnits;
 class KDUnit;
 class KDUnitClass;
+class KDUIFMGStatusBox;
 
 /// Unit-type buttons and what sorts a class onto them.
 inline constexpr int32_t kSEUnitTypeCount = 6;
@@ -48,6 +49,11 @@ inline constexpr uint32_t kSEUFirstRadioCaption = 234;                          
 /// civilization box of the current player.
 inline constexpr uint32_t kSEURotationButton = 239, kSEUCargoList = 240, kSEURemoveCargo = 241,
                           kSEUCivilizationBox = 1016;
+/// The status box's 22 controls: the picture, the name, the hit-point and
+/// second bars, nine attribute icons, then their nine value labels.
+inline constexpr uint32_t kSEUStatusPortrait = 1050, kSEUStatusName = 1051, kSEUStatusHitPoints = 1052,
+                          kSEUStatusSecondBar = 1053, kSEUStatusFirstAttribute = 1054, kSEUStatusFirstValue = 1063,
+                          kSEUStatusLast = 1071;
 
 /// A unit-type button: its release lists the classes of its type.
 class KDUIFSEBUnitType : public UIButton {
@@ -241,6 +247,13 @@ class KDSEUnit : public KDUIFSEMainGroup {
   const std::vector<uint32_t>& GetCargoIDs() const { return mCargoIDs; }
   int32_t GetCargoSelectedLine() const { return mCargoSelected; }
   void SelectCargoLine(int32_t inLine);
+  /// The status box shows inUnit (null: none) while the tab is current; the
+  /// form's selection operations choose the unit.
+  void SetStatusUnit(KDUnit* inUnit);
+  /// Null without a form.
+  const KDUIFMGStatusBox* GetStatusBox() const { return mStatusBox.get(); }
+  /// The id of the unit the box shows, 0 for none.
+  uint32_t GetStatusUnitID() const { return mStatusUnitID; }
   /// The remove button: deletes the selected cargo line's unit when it
   /// still lives.
   void DeleteSelectedCargo();
@@ -262,6 +275,8 @@ class KDSEUnit : public KDUIFSEMainGroup {
   void ShowPlayerBox(bool inShown);
   /// The type buttons and the drawn list, owned by the form.
   void BuildControls();
+  /// The status box's controls in the lower panel, hidden until a unit shows.
+  void BuildStatusBox();
   /// The drawn list shows the class list's lines and selection.
   void ShowUnitList();
 
@@ -298,6 +313,8 @@ class KDSEUnit : public KDUIFSEMainGroup {
   // Unit ids rather than pointers: a carried unit may die while its line shows.
   std::vector<uint32_t> mCargoIDs;
   int32_t mCargoSelected = -1;
+  std::unique_ptr<KDUIFMGStatusBox> mStatusBox;
+  uint32_t mStatusUnitID = 0;
   /// Owned by the form, or by the tab when there is no form.
   KDUIFSEBRotation* mRotation = nullptr;
   std::unique_ptr<KDUIFSEBRotation> mOwnRotation;

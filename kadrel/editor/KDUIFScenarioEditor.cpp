@@ -472,14 +472,17 @@ void KDUIFScenarioEditor::AddToSelection(KDUnit* inUnit) {
   mSelectedUnits.push_back(inUnit);
   inUnit->mEditorSelected = 1;
   if (CarriesCargo(inUnit)) ++mCargoSelectedCount;
+  if (mSelectedUnits.size() == 1) ShowStatusUnit();
 }
 
 void KDUIFScenarioEditor::RemoveFromSelection(KDUnit* inUnit) {
   const auto theFound = std::find(mSelectedUnits.begin(), mSelectedUnits.end(), inUnit);
   if (theFound == mSelectedUnits.end()) return;
   inUnit->mEditorSelected = 0;
+  const bool theWasFirst = theFound == mSelectedUnits.begin();
   mSelectedUnits.erase(theFound);
   if (CarriesCargo(inUnit) && mCargoSelectedCount > 0) --mCargoSelectedCount;
+  if (theWasFirst) ShowStatusUnit();
   inUnit->Dereference();
 }
 
@@ -495,6 +498,11 @@ void KDUIFScenarioEditor::ClearSelection() {
     theUnit->Dereference();
   }
   mCargoSelectedCount = 0;
+  ShowStatusUnit();
+}
+
+void KDUIFScenarioEditor::ShowStatusUnit() {
+  if (KDSEUnit* theTab = GetUnitsTab()) theTab->SetStatusUnit(GetFirstSelectedUnit());
 }
 
 // ---- Tabs ------------------------------------------------------------------

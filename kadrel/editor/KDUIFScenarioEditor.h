@@ -130,6 +130,8 @@ class KDUIFScenarioEditor : public UIForm {
   uint32_t GetSelectionCount() const { return static_cast<uint32_t>(mSelectedUnits.size()); }
   const std::vector<KDUnit*>& GetSelectedUnits() const { return mSelectedUnits; }
   int32_t GetCargoSelectedCount() const { return mCargoSelectedCount; }
+  /// The Units tab's status box shows the first selected unit, or none.
+  void ShowStatusUnit();
 
   // ---- Tabs.
   KDUIFSEMainGroup* GetCurrentTabGroup() const;

@@ -149,6 +149,8 @@ class KDRenderObject : public RTSRenderObject {
   static KDROUnit& GetUnitRecord(uint32_t inIndex) { return sUnitRecords[inIndex]; }
   static KDROTree& GetTreeRecord(uint32_t inIndex) { return sTreeRecords[inIndex]; }
   static uint32_t GetUnitRecordCount() { return sUnitRecordCount; }
+  /// This frame's placement, move and copy previews, one per ghost.
+  static const std::vector<KDROGhostUnit>& GetGhostRecords() { return sGhostRecords; }
   static uint32_t GetTreeRecordCount() { return sTreeRecordCount; }
   /// The unit state bit a scenario sets to show a unit's own name over it.
   static constexpr uint32_t kNameShownStateBit = 19;
@@ -204,6 +206,9 @@ class KDRenderObject : public RTSRenderObject {
   /// The opacity factor of a record first seen at inFirstSeen (fade-in).
   static float ComputeFadeIn(uint32_t inFrameTime, uint32_t inFirstSeen);
   /// Sends the records to the batches, sorters and shadow batches.
+  /// The ghosts' records, queued half see-through while the ghosts are
+  /// under the cursor in the view (takes gGhostUnitLock).
+  static void QueueGhostRecords(uint64_t inFrame);
   static void QueueUnitRecord(KDROUnit& ioRecord, uint64_t inFrame);
   static void QueueTreeRecord(KDROTree& ioRecord, uint64_t inFrame);
   /// 0 none, 1 ground shadow, 2 and 3 volumetric.

@@ -24,6 +24,7 @@
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDDoppelganger.h"
+#include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -186,6 +187,9 @@ namespace {
 
 /// The descriptor a unit is drawn with: its own (complex units), else its
 /// class's graphic object's.
+/// Previews are drawn half see-through.
+constexpr float kGhostOpacity = 0.5f;
+
 const RTSUnitDescriptor* RecordDescriptor(const KDUnit& inUnit) {
   if (inUnit.mComplexUnit != nullptr) return inUnit.mComplexUnit->GetDescriptor();
   const KDGraphicObject* const theGraphic = inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mGraphicObject : nullptr;
@@ -402,6 +406,59 @@ void KDRenderObject::QueueUnitRecord(KDROUnit& ioRecord, uint64_t inFrame) {
   }
 }
 
+void KDRenderObject::QueueGhostRecords(uint64_t inFrame) {
+  TSCriticalSectionGuard theGuard(gGhostUnitLock);
+  const std::vector<std::unique_ptr<KDGhostUnit>>& theGhosts = KDGetGhostsLocked();
+  if (gGhostsShown == 0 || theGhosts.empty()) return;
+  // The sorters keep pointers to the records until the next frame: the
+  // vector is sized once, before any is queued.
+  sGhostRecords.resize(theGhosts.size());
+  for (size_t i = 0; i < theGhosts.size(); ++i) {
+    const KDGhostUnit& theGhost = *theGhosts[i];
+    KDROGhostUnit& theRecord = sGhostRecords[i];
+    theRecord = KDROGhostUnit{};
+    KDUnitClass* const theClass = theGhost.mUnitClass;
+    theRecord.mClass = theClass;
+    theRecord.mKind = theClass != nullptr ? static_cast<uint32_t>(theClass->mKind) : 0;
+    theRecord.mFrameTime = sLastFrameTime;
+    theRecord.mUnitID = -1;
+    theRecord.mOwnerIndex = theGhost.mPlayer != nullptr ? theGhost.mPlayer->GetNumber() : 0;
+    theRecord.mFootprintSize = theClass != nullptr ? static_cast<uint32_t>(std::max(theClass->mFootprintSize, 1)) : 1;
+    theRecord.mHitPointRatio = 1.0f;
+    theRecord.mVisibilityAlpha = 1.0f;
+    theRecord.mOpacity = kGhostOpacity;
+    theRecord.mStealthOpacity = 1.0f;
+    theRecord.mScale = 1.0f;
+    theRecord.mHeading = theGhost.mYaw;
+    theRecord.mNormalPass = 1;
+    theRecord.mPlaceable = theGhost.mPlaceable;
+    // The ghost keeps its place in its matrix's last row.
+    const GE3DPoint thePosition(theGhost.mTransformation(3, 0), theGhost.mTransformation(3, 1), theGhost.mTransformation(3, 2));
+    theRecord.mTransformation.Set(thePosition, theGhost.mYaw, 0.0f, 0.0f);
+    theRecord.mUnsunkHeight = thePosition.z;
+    if (theGhost.mPlayer != nullptr) CopyColor(theGhost.mPlayer->mColor, theRecord.mTeamColor);
+    theRecord.mTileX = theGhost.mTileX;
+    theRecord.mTileY = theGhost.mTileY;
+    for (int32_t x = 0; x < KDGhostUnit::kGridSize; ++x) {
+      for (int32_t y = 0; y < KDGhostUnit::kGridSize; ++y) {
+        const auto theCell = static_cast<size_t>(x * KDGhostUnit::kGridSize + y);
+        theRecord.mHeights[theCell] = theGhost.mHeights[static_cast<size_t>(x)][static_cast<size_t>(y)];
+        theRecord.mCells[theCell] = theGhost.mTileOk[static_cast<size_t>(x)][static_cast<size_t>(y)];
+      }
+    }
+    const KDGraphicObject* const theGraphic = theClass != nullptr ? theClass->mGraphicObject : nullptr;
+    FillVariantLook(theGraphic != nullptr ? theGraphic->GetUnitDescriptor() : nullptr,
+                    static_cast<uint32_t>(std::max(theGhost.mAnimation, 0)),
+                    static_cast<uint32_t>(std::max(theGhost.mAnimationFrame, 0)), theRecord);
+    // A preview casts no shadow and shows in no water.
+    theRecord.mLook.mVolumetricShadows = false;
+    theRecord.mLook.mReflections = false;
+    if (theRecord.mLook.mModel == nullptr) continue;
+    RTSChooseUnitTechniques(theRecord, theRecord.mTechniques);
+    QueueUnitRecord(theRecord, inFrame);
+  }
+}
+
 void KDRenderObject::QueueTreeRecord(KDROTree& ioRecord, uint64_t inFrame) {
   const float theDepth = GetRecordDepth(ioRecord);
   if (ioRecord.mOpacity < 1.0f) {
@@ -557,6 +614,7 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
       gAmbientSoundManager.Update(theView, TMGetTime());
     }
   }
+  QueueGhostRecords(sFrameNumber);
   sUnitsPrepared = true;
   if (theMouseOver != nullptr) theMouseOver->Dereference();
 

@@ -18,6 +18,7 @@
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
+#include "kadrel/ui/KDUICPortrait.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/units/KDUnitClassImprovement.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -30,9 +31,6 @@
 #include "kadrel/world/KDWorld.h"
 
 namespace {
-constexpr uint32_t kkduiHitPointBar = 30, kkduiSecondBar = 31, kkduiNameLabel = 43, kkduiOwnerLabel = 100;
-constexpr uint32_t kkduiFirstAttribute = 69, kkduiFirstValueLabel = 32;
-constexpr uint32_t kkduiFirstImprovement = 381, kkduiImprovementHint = 68;
 /// The hint's help: plain, and with "Use Advanced Help".
 constexpr int32_t kkduiHintHelp = 26800, kkduiHintAdvancedHelp = 26801;
 /// Improvement kinds of the class improvement table (0 .. 14).
@@ -107,6 +105,12 @@ struct KDIconAtlas {
 KDIconAtlas& IconAtlas() {
   static KDIconAtlas sAtlas;
   return sAtlas;
+}
+
+/// The form's control inID of type T; id 0 names none.
+template <class T>
+T* BoxControl(const UIForm& inForm, uint32_t inID) {
+  return inID != 0 ? inForm.GetControl<T>(inID) : nullptr;
 }
 
 /// The energy maximum a complex object's bar shows: its upgrade's, when its
@@ -318,19 +322,23 @@ std::string KDFormatTimer(int32_t inMilliseconds) {
   return theText;
 }
 
-void KDUIFMGStatusBox::AttachControls() {
-  mHitPoints = mForm.GetControl<KDUIFMGStatusBar>(kkduiHitPointBar);
-  mSecondBar = mForm.GetControl<KDUIFMGStatusBar>(kkduiSecondBar);
-  mNameLabel = mForm.GetControl<UITextLabel>(kkduiNameLabel);
-  mOwnerLabel = mForm.GetControl<UITextLabel>(kkduiOwnerLabel);
+void KDUIFMGStatusBox::AttachControls(const KDStatusBoxControls& inIDs) {
+  // Id 0 stands for a control the form does not have; a first id of 0 for a
+  // whole row of them.
+  const auto ID = [](uint32_t inFirst, uint32_t inOffset) { return inFirst != 0 ? inFirst + inOffset : 0u; };
+  mPortrait = BoxControl<KDUICPortrait>(mForm, inIDs.mPortrait);
+  mHitPoints = BoxControl<KDUIFMGStatusBar>(mForm, inIDs.mHitPointBar);
+  mSecondBar = BoxControl<KDUIFMGStatusBar>(mForm, inIDs.mSecondBar);
+  mNameLabel = BoxControl<UITextLabel>(mForm, inIDs.mNameLabel);
+  mOwnerLabel = BoxControl<UITextLabel>(mForm, inIDs.mOwnerLabel);
   for (uint32_t i = 0; i < kkduifmgsbMaxAttributes; ++i) {
-    mButtons[i] = mForm.GetControl<KDUIFMGAttribute>(kkduiFirstAttribute + i);
-    mLabels[i] = mForm.GetControl<UITextLabel>(kkduiFirstValueLabel + i);
+    mButtons[i] = BoxControl<KDUIFMGAttribute>(mForm, ID(inIDs.mFirstAttribute, i));
+    mLabels[i] = BoxControl<UITextLabel>(mForm, ID(inIDs.mFirstValueLabel, i));
   }
   for (uint32_t i = 0; i < mImprovements.size(); ++i) {
-    mImprovements[i] = mForm.GetControl<KDUIFMGUnitImprovementButton>(kkduiFirstImprovement + i);
+    mImprovements[i] = BoxControl<KDUIFMGUnitImprovementButton>(mForm, ID(inIDs.mFirstImprovement, i));
   }
-  mHint = mForm.GetControlByID(kkduiImprovementHint);
+  mHint = BoxControl<UIControl>(mForm, inIDs.mImprovementHint);
 }
 
 void KDUIFMGStatusBox::ShowImprovements(const KDUnit& inObject) {
@@ -416,6 +424,11 @@ std::string KDUIFMGStatusBox::BuildName(const KDUnit& inObject, bool inLeadingBl
 }
 
 void KDUIFMGStatusBox::ShowObject(KDUnit* inObject) {
+  if (mPortrait != nullptr) {
+    KDComplexUnit* theComplex = inObject != nullptr && inObject->mUnitClass != nullptr ? inObject->mComplexUnit : nullptr;
+    mPortrait->SetUnit(theComplex);
+    mPortrait->SetDisplayMode(theComplex != nullptr ? 1 : 0);
+  }
   if (mHitPoints != nullptr) mHitPoints->SetDisplayMode(0);
   if (mSecondBar != nullptr) mSecondBar->SetDisplayMode(0);
   if (mNameLabel != nullptr) mNameLabel->SetDisplayMode(0);

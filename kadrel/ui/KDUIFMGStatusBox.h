@@ -22,6 +22,7 @@ class UIForm;
 class KDUIFMGStatusBar;
 class UITextLabel;
 class UIPictureDrawing;
+class KDUICPortrait;
 class KDUIFMGUnitImprovementButton;
 
 /// The nine attribute buttons of the box.
@@ -87,13 +88,24 @@ struct KDAttackSource {
 /// range when it has no attack of its own.
 KDAttackSource KDFindAttackSource(const KDUnit& inObject);
 
+/// The ids of the controls a status box drives; 0 where the form has no
+/// such control. The defaults are the game form's.
+struct KDStatusBoxControls {
+  uint32_t mPortrait = 0;  ///< the object's picture (the game form shows its own elsewhere)
+  uint32_t mHitPointBar = 30, mSecondBar = 31;
+  uint32_t mNameLabel = 43, mOwnerLabel = 100;
+  uint32_t mFirstAttribute = 69, mFirstValueLabel = 32;  ///< nine ids each, in slot order
+  uint32_t mFirstImprovement = 381;                       ///< two ids
+  uint32_t mImprovementHint = 68;
+};
+
 class KDUIFMGStatusBox {
  public:
   explicit KDUIFMGStatusBox(UIForm& inForm) : mForm(inForm) {}
-  /// Takes the form's controls (bars 30 and 31, name 43, owner 100,
-  /// attribute buttons 69-77 with labels 32-40, improvements 381 and 382,
-  /// the improvement hint 68).
-  void AttachControls();
+  /// Takes the form's controls of those ids (by default the game form's:
+  /// bars 30 and 31, name 43, owner 100, attribute buttons 69-77 with
+  /// labels 32-40, improvements 381 and 382, the improvement hint 68).
+  void AttachControls(const KDStatusBoxControls& inIDs = {});
   /// Lays the box out for a new object, or empties it.
   void ShowObject(KDUnit* inObject);
   /// The per-frame values of the object shown.
@@ -119,6 +131,8 @@ class KDUIFMGStatusBox {
   const KDUIFMGStatusBar* GetHitPointBar() const { return mHitPoints; }
   /// The second bar control (special energy), null when the form has none.
   const KDUIFMGStatusBar* GetSecondBar() const { return mSecondBar; }
+  /// The picture control (null when the box has none).
+  const KDUICPortrait* GetPortrait() const { return mPortrait; }
 
   /// The icon atlas shared by every status box: 48 looks (even ids normal,
   /// odd ids pressed) cut from "textures\unit improvements_01", "_02" and
@@ -150,6 +164,9 @@ class KDUIFMGStatusBox {
   void ShowImprovements(const KDUnit& inObject);
 
   UIForm& mForm;
+  /// Holds a reference to the object it shows until the box shows another
+  /// or none: its owner empties the box before the form's controls go.
+  KDUICPortrait* mPortrait = nullptr;
   std::array<KDUIFMGAttribute*, kkduifmgsbMaxAttributes> mButtons{};
   std::array<UITextLabel*, kkduifmgsbMaxAttributes> mLabels{};
   KDUIFMGStatusBar* mHitPoints = nullptr;

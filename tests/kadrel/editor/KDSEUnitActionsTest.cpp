@@ -4,6 +4,7 @@
 // with ghosts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,9 @@
 #include "kadrel/editor/KDSEAMouseClick.h"
 #include "kadrel/editor/KDSEAMoveUnit.h"
 #include "kadrel/editor/KDSEARotateUnits.h"
+#include "kadrel/ui/KDUICPortrait.h"
+#include "kadrel/ui/KDUIFMGStatusBar.h"
+#include "kadrel/ui/KDUIFMGStatusBox.h"
 #include "tests/kadrel/editor/KDSEUnitFixture.h"
 
 namespace {
@@ -226,6 +230,75 @@ TEST_F(KDSEUnitActionsTest, TheCargoControlsFollowTheSelectionAndRemoveDeletesTh
   EXPECT_TRUE(theList->IsShown());
 }
 
+// ---- Status box ------------------------------------------------------------
+
+TEST_F(KDSEUnitActionsTest, TheStatusBoxShowsTheFirstSelectedUnitOnlyWhileTheTabIsCurrent) {
+  OpenEditor();
+  ClickTab(kSETabUnits);
+  const KDUIFMGStatusBox* theBox = Tab()->GetStatusBox();
+  ASSERT_NE(theBox, nullptr);
+  // The box drives its own 22 controls of the lower panel.
+  for (uint32_t theID = kSEUStatusPortrait; theID <= kSEUStatusLast; ++theID) {
+    EXPECT_NE(Editor()->GetControlByID(theID), nullptr) << theID;
+  }
+  const auto* theName = Editor()->GetControl<UITextLabel>(kSEUStatusName);
+  const KDUICPortrait* thePortrait = theBox->GetPortrait();
+  ASSERT_NE(theName, nullptr);
+  ASSERT_NE(thePortrait, nullptr);
+  EXPECT_FALSE(theName->IsShown());
+  EXPECT_FALSE(thePortrait->IsShown());
+
+  struct Step {
+    const char* mWhat;
+    std::function<void()> mAct;
+    const KDComplexUnit* mShown;
+  };
+  const auto Message = [this](uint8_t inMessage, const KDUnit* inUnit) {
+    return [this, inMessage, inUnit] {
+      Tab()->GetClickAction()->BuildClick(inMessage, inUnit != nullptr ? inUnit->mUnitID : 0);
+      Run();
+    };
+  };
+  const std::vector<Step> theSteps = {
+      {"a click selects A", Message(kSEMSelectUnit, mA), mA},
+      {"B joins behind A", Message(kSEMToggleUnit, mB), mA},
+      {"A leaves: B is first", Message(kSEMToggleUnit, mA), mB},
+      {"nothing selected", Message(kSEMUnselectAll, nullptr), nullptr},
+      {"a click selects B", Message(kSEMSelectUnit, mB), mB},
+  };
+  for (const Step& c : theSteps) {
+    c.mAct();
+    EXPECT_EQ(Tab()->GetStatusUnitID(), c.mShown != nullptr ? c.mShown->mUnitID : 0u) << c.mWhat;
+    EXPECT_EQ(thePortrait->GetUnit(), c.mShown) << c.mWhat;
+    EXPECT_EQ(thePortrait->IsShown(), c.mShown != nullptr) << c.mWhat;
+    EXPECT_EQ(theName->IsShown(), c.mShown != nullptr) << c.mWhat;
+    EXPECT_EQ(theBox->GetHitPointBarShown(), c.mShown != nullptr) << c.mWhat;
+    if (c.mShown != nullptr) EXPECT_EQ(theName->GetText(), "Soldier") << c.mWhat;
+  }
+  // The tab's update follows the shown unit's values.
+  mB->mHitPoints = 40;
+  Settle();
+  ASSERT_NE(theBox->GetHitPointBar(), nullptr);
+  EXPECT_EQ(theBox->GetHitPointBar()->GetText(), "40/100");
+  EXPECT_EQ(theBox->GetHitPointBar()->GetValue(), 40);
+
+  // Leaving the tab empties the box and lets the unit go; a selection made
+  // on another tab (the object editors select too) shows nothing.
+  const int32_t theHeld = mB->GetReferenceCount();
+  ClickTab(kSETabMap);
+  EXPECT_EQ(Tab()->GetStatusUnitID(), 0u);
+  EXPECT_EQ(thePortrait->GetUnit(), nullptr);
+  EXPECT_FALSE(thePortrait->IsShown());
+  EXPECT_FALSE(theName->IsShown());
+  EXPECT_EQ(mB->GetReferenceCount(), theHeld - 2);  // the selection's and the picture's
+  Editor()->AddToSelection(mA);
+  EXPECT_EQ(Tab()->GetStatusUnitID(), 0u);
+  EXPECT_FALSE(theName->IsShown());
+  // Coming back shows what is selected.
+  ClickTab(kSETabUnits);
+  EXPECT_EQ(Tab()->GetStatusUnitID(), mA->mUnitID);
+}
+
 // ---- Deleting --------------------------------------------------------------
 
 TEST_F(KDSEUnitActionsTest, DeletingALoadedTransportKillsItsCargo) {
@@ -242,6 +315,27 @@ TEST_F(KDSEUnitActionsTest, DeletingALoadedTransportKillsItsCargo) {
   // No tick runs in the editor: the dead leave their owner's table at once.
   EXPECT_EQ(gWorld.GetPlayer(1)->FindUnitByID(theCart->mUnitID), nullptr);
   for (KDComplexUnit* theRider : theRiders) EXPECT_EQ(gWorld.GetPlayer(1)->FindUnitByID(theRider->mUnitID), nullptr);
+}
+
+TEST_F(KDSEUnitActionsTest, DeletingTheSelectedLoadedTransportEmptiesTheCargoListAndTheStatusBox) {
+  KDComplexUnit* theCart = LoadedCart(30.0f, 30.0f, 1, 2);
+  OpenEditor();
+  ClickTab(kSETabUnits);
+  Tab()->GetClickAction()->BuildClick(kSEMSelectUnit, theCart->mUnitID);
+  Run();
+  UIListBox* theList = Tab()->GetCargoListBox();
+  ASSERT_NE(theList, nullptr);
+  ASSERT_EQ(theList->GetLineCount(), 2u);
+  ASSERT_TRUE(theList->IsShown());
+  EXPECT_EQ(Tab()->GetStatusUnitID(), theCart->mUnitID);
+  PressKey(kSEKeyDelete, {});
+  Run();
+  EXPECT_FALSE(Alive(theCart));
+  EXPECT_EQ(theList->GetLineCount(), 0u);
+  EXPECT_TRUE(Tab()->GetCargoIDs().empty());
+  EXPECT_FALSE(theList->IsShown());
+  EXPECT_FALSE(Editor()->GetControlByID(kSEURemoveCargo)->IsShown());
+  EXPECT_EQ(Tab()->GetStatusUnitID(), 0u);
 }
 
 TEST_F(KDSEUnitActionsTest, DeletingAPassengerUnloadsItFirstAndTheCargoListFollows) {
