@@ -46,8 +46,9 @@ inline void KDBenchLoadSampleBehavior() {
 }
 
 /// Two hostile players of one soldier class (attack type as given, range
-/// 5, sight 8), 1,000 units spread over the map on their tiles, cells and
-/// the world's list, ids 1 to 1,000, alternating between the players.
+/// 5, sight 8), 1,000 units (or as many as asked) spread over the map on
+/// their tiles, cells and the world's list, ids from 1, alternating between
+/// the players.
 /// Lets the benchmark's units go, then deletes the players of slots 1 to
 /// inPlayers and empties the world's player count.
 inline void KDBenchReleaseUnitsAndPlayers(const std::vector<KDComplexUnit*>& inUnits, uint32_t inPlayers) {
@@ -64,7 +65,10 @@ inline void KDBenchReleaseUnitsAndPlayers(const std::vector<KDComplexUnit*>& inU
 }
 
 struct KDBenchUnitWorld {
-  explicit KDBenchUnitWorld(int32_t inAttackType) {
+  /// inCount units on tiles inFirst to inLast in both directions (by
+  /// default the whole map but its edge).
+  explicit KDBenchUnitWorld(int32_t inAttackType, int32_t inCount = kkdBenchUnitCount, int32_t inFirst = 2,
+                            int32_t inLast = kkdBenchMapSide - 3) {
     KDComplexUnit::SetUpComplexUnitPool(250, 8);
     mMap = std::make_unique<KDMap>(kkdBenchMapSide, kkdBenchMapSide, 3, 0);
     gWorld.mMap = mMap.get();
@@ -97,11 +101,10 @@ struct KDBenchUnitWorld {
     mUpgrade->mLineOfSight = 8.0f;
     for (KDPlayer* thePlayer : mPlayers) thePlayer->mUnitClassUpgrades[20] = mUpgrade.get();
     URandomIntegers thePlaces(1103515245u, 0u, 12345u, 7u);
-    const int32_t theLast = mMap->GetTilesPerSide() - 3;
-    for (int32_t i = 0; i < kkdBenchUnitCount; ++i) {
+    for (int32_t i = 0; i < inCount; ++i) {
       UMMatrix theTransformation;
-      theTransformation(3, 0) = static_cast<float>(thePlaces.Generate(2, theLast));
-      theTransformation(3, 1) = static_cast<float>(thePlaces.Generate(2, theLast));
+      theTransformation(3, 0) = static_cast<float>(thePlaces.Generate(inFirst, inLast));
+      theTransformation(3, 1) = static_cast<float>(thePlaces.Generate(inFirst, inLast));
       KDComplexUnit* theUnit = KDComplexUnit::CreateComplexUnit(mClass, theTransformation, mPlayers[i % 2], false);
       theUnit->mHitPoints = 10;
       theUnit->mUnitID = static_cast<uint32_t>(i + 1);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "fuzz/FuzzRoundTrip.h"
+#include "fuzz/FuzzScenarioWorld.h"
 #include "engine/u/URandom.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/map/KDMap.h"
@@ -31,32 +33,10 @@ constexpr size_t kMostRecords = 12;
 constexpr uint32_t kMajor = 2, kMinor = 25;
 
 bool SetUpWorld() {
-  static URandom sRandom;
-  sRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 7u);
-  // The world owns its map and players and deletes them at exit.
-  gWorld.mMap = new KDMap(kSide, kSide, 4, 0);
-  gWorld.SetNumberOfPlayers(4);
-  gWorld.SetPlayer(0, new KDPlayer(0));
-  gWorld.SetPlayer(1, new KDHumanPlayer(UWideString("person"), 1));
-  gWorld.SetPlayer(2, new KDComputerPlayer(UWideString("computer"), 2));
-  gWorld.SetPlayer(3, new KDComputerPlayer(UWideString("computer"), 3));
-  gSimulationSeam.mSynchronizedRandom = &sRandom;
+  fuzz::SetUpScenarioWorld(kSide, {new KDHumanPlayer(UWideString("person"), 1),
+                                   new KDComputerPlayer(UWideString("computer"), 2),
+                                   new KDComputerPlayer(UWideString("computer"), 3)});
   return true;
-}
-
-/// Writes the record, reads it back and writes it again: the two writes
-/// must be the same bytes.
-template <typename Record>
-void ExpectRoundTrip(const Record& inRecord) {
-  FSMemoryFile theFirst;
-  if (inRecord.Persist(kMajor, kMinor, theFirst) != keseOK) std::abort();
-  theFirst.SetPosition(0);
-  Record theAgain;
-  if (theAgain.Restore(kMajor, kMinor, theFirst) != keseOK) std::abort();
-  FSMemoryFile theSecond;
-  if (theAgain.Persist(kMajor, kMinor, theSecond) != keseOK || theSecond.GetBytes() != theFirst.GetBytes()) {
-    std::abort();
-  }
 }
 
 }  // namespace
@@ -77,21 +57,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
       case 0: {
         auto theArea = std::make_unique<KDSMArea>();
         if (theArea->Restore(kMajor, kMinor, theFile) != keseOK) break;
-        ExpectRoundTrip(*theArea);
+        fuzz::ExpectRoundTrip(*theArea, kMajor, kMinor);
         theManager->mAreas.push_back(std::move(theArea));
         continue;
       }
       case 1: {
         auto theObject = std::make_unique<KDSMObject>();
         if (theObject->Restore(kMajor, kMinor, theFile) != keseOK) break;
-        ExpectRoundTrip(*theObject);
+        fuzz::ExpectRoundTrip(*theObject, kMajor, kMinor);
         theManager->mObjects.push_back(std::move(theObject));
         continue;
       }
       default: {
         KDSMEffect theEffect;
         if (theEffect.Restore(kMajor, kMinor, theFile) != keseOK) break;
-        ExpectRoundTrip(theEffect);
+        fuzz::ExpectRoundTrip(theEffect, kMajor, kMinor);
         theEffect.mCategory = theKind % 4 == 2 ? kkdsmeObject : kkdsmeComputerPlayer;
         theEffects.push_back(theEffect);
         continue;
