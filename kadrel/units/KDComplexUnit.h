@@ -1037,7 +1037,7 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// The weapon's timers and marks and the kill count, read into
   /// mCombatState only when the whole of them was read.
   void LoadCombatState(KDRecordReader& ioReader);
-  /// The next idle check and the ignored targets (2.33 on); nothing is
+  /// The next idle check and the ignored targets (2.32 on); nothing is
   /// taken from a record that fails.
   void LoadTargetMemory(KDRecordReader& ioReader);
   ESResult RepairComplexPointers(uint32_t inMajor, uint32_t inMinor);

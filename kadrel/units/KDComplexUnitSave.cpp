@@ -32,7 +32,7 @@ constexpr uint32_t kUnitStepBit27 = 22;
 constexpr uint32_t kUnitStepCareUnit = 23;
 constexpr uint32_t kUnitStepGateState = 27;
 constexpr uint32_t kUnitStepLiveState = 28;
-constexpr uint32_t kUnitStepTargetMemory = 33;
+constexpr uint32_t kUnitStepTargetMemory = 32;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// The behaviour a unit has while its record is read, and the index saved
@@ -130,7 +130,7 @@ ESResult KDComplexUnit::SaveComplex(uint32_t inMajor, uint32_t inMinor, FSBasicF
 
 ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   // The values up to 2.28 are always written; a record of an older version
-  // than 2.33 ends before the target memory, so that a player's record
+  // than 2.32 ends before the target memory, so that a player's record
   // written in that version reads back whole.
   KDRecordWriter w(outFile);
   w(static_cast<uint8_t>(mManeuverData != nullptr ? 1 : 0));

@@ -29,12 +29,12 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr uint32_t kMajor = 2;
-constexpr uint32_t kMinor = 33;
+constexpr uint32_t kMinor = 32;
 /// The 2.28 tail: the weapon's timers and marks and the kill count (ten
 /// 4-byte values, the 2-byte count, ten bytes), then the way and hold state
 /// (eight 4-byte values and nine bytes).
 constexpr size_t kLiveStateBytes = 10 * 4 + 2 + 10 + 8 * 4 + 9;
-/// The 2.33 tail of a unit that ignores no target: the next idle check and
+/// The 2.32 tail of a unit that ignores no target: the next idle check and
 /// the count 0; each ignored target adds six 4-byte values.
 constexpr size_t kTargetMemoryBytes = 4 + 4, kIgnoredTargetBytes = 6 * 4;
 
@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, KDComplexUnitVersionTest,
                                            KDVersionCase{27, true, true, true, true, true, true, true, true, false},
                                            KDVersionCase{28, true, true, true, true, true, true, true, true, true},
                                            KDVersionCase{31, true, true, true, true, true, true, true, true, true},
-                                           KDVersionCase{33, true, true, true, true, true, true, true, true, true, true}));
+                                           KDVersionCase{32, true, true, true, true, true, true, true, true, true, true}));
 
 TEST_F(KDComplexUnitSaveTest, AVersionBefore28TakesTheFacingOfTheRealOrientation) {
   mBuilding->mOrientation.mYaw = 1.25f;
