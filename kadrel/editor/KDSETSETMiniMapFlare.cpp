@@ -77,7 +77,7 @@ void KDSETSETMiniMapFlare::LayOutControls(KDSETSEControlSet& c) {
 }
 
 void KDSETSETMiniMapFlare::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) {
-  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mPlayers);
+  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mTargetPlayers);
   const bool theArea = inEffect.mChoice != 0;
   MFCheckPair(c, theArea ? 0 : 1, theArea ? 1 : 0);
   KDSETSETPlayerView::FillAreaOrObjectCombo(c.mLabels[3], c.mScenarioCombos[1], theArea);
@@ -127,7 +127,7 @@ void KDSETSETPRenameCiv::LayOutControls(KDSETSEControlSet& c) {
 }
 
 void KDSETSETPRenameCiv::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) {
-  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mPlayers);
+  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mTargetPlayers);
   c.mLineEdit->SetText(inEffect.mNewName.ToUTF8());
 }
 

@@ -23,7 +23,7 @@ constexpr uint32_t kOETitle = 30353, kOEActions = 29350, kOEObjectLabel = 30302,
 constexpr int32_t kOEActionCount = 17;
 constexpr uint32_t kOEOrderStrings = 29375, kOEStanceStrings = 29475, kOEOperationStrings = 29590;
 constexpr int32_t kOEPlainOrders = 9, kOEStances = 13;
-/// Unit class ids run 0..2048.
+/// Unit class ids run 1..2048.
 constexpr int64_t kOELastClassID = 2048;
 /// The class flag that offers a class as a replacement.
 constexpr uint32_t kOEReplacementFlag = 8;
@@ -331,8 +331,9 @@ void KDSETSETSetObjectName::HideControls(KDSETSEControlSet& c) {
 // ---- Replacement ---------------------------------------------------------------------------
 
 KDSETSETReplaceObject::KDSETSETReplaceObject() {
-  // The table is indexed by id: 0..2048 are scanned through it.
-  for (int64_t theID = 0; theID <= kOELastClassID; ++theID) {
+  // The table is indexed by id: 1..2048 are scanned through it. Id 0 names
+  // no class here and is never offered.
+  for (int64_t theID = 1; theID <= kOELastClassID; ++theID) {
     const KDUnitClass* theClass = KDGetUnitClass(theID);
     if (theClass == nullptr || !theClass->TestFlag(kOEReplacementFlag) || theClass->mIsActiveKind == 0) continue;
     mCandidates.push_back(static_cast<int32_t>(theID));

@@ -95,10 +95,12 @@ void KDSETSETPlayer::HideHeader(KDSETSEControlSet& c) {
 }
 
 void KDSETSETPlayer::ReadHeader(KDSMEffect& ioEffect, KDSETSEControlSet& c) {
-  ioEffect.mPlayers = KDSETSEControlSet::PlayerValue(c.mPlayerCombos[0], ioEffect.mPlayers);
+  // The run time acts on the players of this field for every player effect
+  // (the media and game effects name theirs in mPlayers).
+  ioEffect.mTargetPlayers = KDSETSEControlSet::PlayerValue(c.mPlayerCombos[0], ioEffect.mTargetPlayers);
 }
 
-void KDSETSETPlayer::FillHeader(const KDSMEffect& inEffect, KDSETSEControlSet& c) { KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mPlayers); }
+void KDSETSETPlayer::FillHeader(const KDSMEffect& inEffect, KDSETSEControlSet& c) { KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mTargetPlayers); }
 
 void KDSETSETPlayer::AfterTypeLayOut(const KDSMEffect& inEffect, KDSETSEControlSet& c) { FillHeader(inEffect, c); }
 
@@ -128,7 +130,7 @@ std::string KDSETSETPlayer::NameBody(const KDSMEffect& inEffect, KDSETSEControlS
 // ---- Victory ------------------------------------------------------------------------------
 
 void KDSETSETPlayerVictory::LayOutControls(KDSETSEControlSet& c) { KDSETSEControlSet::SetMask(c.mPlayerCombos[0], kPEVictoryMask); }
-void KDSETSETPlayerVictory::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) { KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mPlayers); }
+void KDSETSETPlayerVictory::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) { KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mTargetPlayers); }
 
 // ---- Diplomacy -----------------------------------------------------------------------------
 
@@ -156,7 +158,7 @@ void KDSETSETPlayerDiplomacy::ReadControls(KDSMEffect& ioEffect, KDSETSEControlS
 }
 
 void KDSETSETPlayerDiplomacy::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) {
-  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mPlayers);
+  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mTargetPlayers);
   KDSETSESelectPlayer(c.mPlayerCombos[1], inEffect.mOtherPlayers);
   KDSETSESelect(c.mRefreshCombos[1], inEffect.mDiplomacyStance);
   KDSETSECheck(c.mCheckBoxes[0], inEffect.mChoice != 0);
@@ -212,7 +214,7 @@ void KDSETSETPlayerResource::ReadControls(KDSMEffect& ioEffect, KDSETSEControlSe
 }
 
 void KDSETSETPlayerResource::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) {
-  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mPlayers);
+  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mTargetPlayers);
   KDSETSESelect(c.mRefreshCombos[1], inEffect.mResourceType);
   KDSETSESelect(c.mCombos[2], inEffect.mResourceMode);
   c.mLineEdit->SetText(inEffect.mValueText.ToUTF8());
@@ -328,7 +330,7 @@ void KDSETSETPCameraFade::LayOutControls(KDSETSEControlSet& c) {
 void KDSETSETPCameraFade::ReadControls(KDSMEffect& ioEffect, KDSETSEControlSet& c) { ioEffect.mParam1 = ReadMilliseconds(c.mNumberEdit3->GetText(0)); }
 
 void KDSETSETPCameraFade::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) {
-  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mPlayers);
+  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mTargetPlayers);
   c.mNumberEdit3->SetText(ShowSeconds(inEffect.mParam1));
 }
 
@@ -371,7 +373,7 @@ void KDSETSETPlayerObjective::ReadControls(KDSMEffect& ioEffect, KDSETSEControlS
 }
 
 void KDSETSETPlayerObjective::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) {
-  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mPlayers);
+  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mTargetPlayers);
   PESelectRadio(c, inEffect.mObjectiveAction == 1 ? 6 : inEffect.mObjectiveAction == 2 ? 5 : 4, {4, 5, 6});
   KDSETSESelect(c.mCombos[1], PEShownLine(c.mCombos[1], inEffect.mObjectiveSelector));
 }

@@ -181,7 +181,7 @@ void KDSETSETPlayerTechnology::LayOutControls(KDSETSEControlSet& c) {
 }
 
 void KDSETSETPlayerTechnology::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) {
-  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mPlayers);
+  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mTargetPlayers);
   const int32_t theKind = inEffect.mTechnologyAction;
   FillItemCombo(theKind, c.mRefreshCombos[1], inEffect.mTechnology);
   KDSETSESelect(c.mScenarioCombos[0], theKind >= 0 && theKind < kPTKinds ? theKind : 0);

@@ -183,7 +183,7 @@ void KDSETSETPlayerView::LayOutControls(KDSETSEControlSet& c) {
 }
 
 void KDSETSETPlayerView::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) {
-  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mPlayers);
+  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mTargetPlayers);
   const bool theMoveToArea = inEffect.mChoice == 1;
   PVFillTarget(c, theMoveToArea, 0, c.mLabels[3], c.mScenarioCombos[1], theMoveToArea ? inEffect.mZoneArea : inEffect.mZoneObject);
   const bool theFaceArea = inEffect.mAlternateMode == 1;
@@ -315,7 +315,7 @@ void KDSETSETPVisibility::LayOutControls(KDSETSEControlSet& c) {
 }
 
 void KDSETSETPVisibility::FillControls(const KDSMEffect& inEffect, KDSETSEControlSet& c) {
-  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mPlayers);
+  KDSETSESelectPlayer(c.mPlayerCombos[0], inEffect.mTargetPlayers);
   const int32_t theKind = PVShownLine(c.mCombos[2], inEffect.mParam1);
   KDSETSESelect(c.mCombos[2], theKind);
   const bool theFirst = (theKind != 0 && inEffect.mChoice == 1) || (theKind == 0 && inEffect.mAtArea == 1);

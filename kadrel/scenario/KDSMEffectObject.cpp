@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/um/UMFastMath.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
@@ -344,6 +345,9 @@ void KDSMEffect::KillObjectUnits(KDScenarioManager& ioManager, bool inKill) cons
   for (const uint32_t theID : std::vector<uint32_t>(theObject->mUnitIds)) {
     KDUnit* const theUnit = ObLiveUnit(theID);
     if (theUnit == nullptr) continue;
+    // The script's log: which units the effect took, to follow a scenario.
+    ESDebugOut("KDScenarioManager: unit %u of object \"%s\" %s\n", theID, theObject->mName.ToUTF8().c_str(),
+               inKill ? "dies" : "is removed");
     theUnit->Kill(inKill, !inKill, false, false, nullptr);
     // A unit the map does not list is not taken off by the map's upkeep.
     if (!theUnit->HasWorldLink()) {

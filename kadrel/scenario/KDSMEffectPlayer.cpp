@@ -157,6 +157,8 @@ void KDSMEffect::ApplyPlayerValue(KDScenarioManager& ioManager, KDPlayer& ioPlay
   const int32_t theCurrent = CurrentValue(ioPlayer, inCode);
   const int32_t theNew = theRelative ? ClampToInt(theCurrent + theDelta) : ClampToInt(theDelta);
   if (inCode >= 2 && inCode <= 6) {
+    ESDebugOut("KDScenarioManager: player %u's resource %d goes from %d to %d\n", ioPlayer.GetIndex(),
+               kResourceIndex[inCode - 2], theCurrent, theNew);
     ioPlayer.SetResourceAmount(kResourceIndex[inCode - 2], theNew);
   } else if (inCode == 8) {
     ioPlayer.mPopulationBonus =
@@ -453,6 +455,8 @@ void KDScenarioManager::RunObjectivesEffect(const KDSMEffect& inEffect, const KD
   for (int32_t n = theFirst; n <= theLast; ++n) {
     switch (inEffect.mObjectiveAction) {
       case 0:
+        ESDebugOut("KDScenarioManager: player %d's objectives list objective %d \"%s\"\n", thePlayer, n,
+                   mDescription.mObjectives[static_cast<size_t>(n)].mName.ToUTF8().c_str());
         AddPlayerObjective(thePlayer, n, theSelector == 1 ? 1 : 0);
         break;
       case 1:

@@ -391,15 +391,15 @@ TEST_F(KDSETSEffectFixture, PlayerNamesUseTheSelectorAndTheShortActionText) {
   AddEntries();
   KDSMEffect* theVictory = AddEffect("<v>", kkdsmePlayer);
   theVictory->mPlayerSubtype = 0;
-  theVictory->mPlayers = 9;
+  theVictory->mTargetPlayers = 9;
   KDSMEffect* theDiplomacy = AddEffect("<d>", kkdsmePlayer);
   theDiplomacy->mPlayerSubtype = 3;
-  theDiplomacy->mPlayers = 8;
+  theDiplomacy->mTargetPlayers = 8;
   theDiplomacy->mOtherPlayers = 9;
   theDiplomacy->mDiplomacyStance = 1;
   KDSMEffect* theEnemies = AddEffect("<e>", kkdsmePlayer);
   theEnemies->mPlayerSubtype = 0;
-  theEnemies->mPlayers = 4;
+  theEnemies->mTargetPlayers = 4;
   OpenEffects();
   SelectLine(0);
   EXPECT_EQ(theVictory->mName.ToUTF8(), "<Victory Player 3 >");
@@ -407,6 +407,21 @@ TEST_F(KDSETSEffectFixture, PlayerNamesUseTheSelectorAndTheShortActionText) {
   EXPECT_EQ(theDiplomacy->mName.ToUTF8(), "<Set Player 2 Player 3 Enemy>");
   SelectLine(2);
   EXPECT_EQ(theEnemies->mName.ToUTF8(), "<Victory Enemies >");
+}
+
+TEST_F(KDSETSEffectFixture, PlayerEffectsStoreTheChosenPlayersWhereTheRunTimeReadsThem) {
+  AddEntries();
+  KDSMEffect* theEffect = AddEffect("Gold", kkdsmePlayer);
+  theEffect->mPlayerSubtype = 4;
+  theEffect->mTargetPlayers = 7;
+  theEffect->mPlayers = 3;
+  OpenEffects();
+  SelectLine(0);
+  EXPECT_EQ(Controls().mPlayerCombos[0]->GetValue(), 7);
+  Controls().mPlayerCombos[0]->SelectValue(8);
+  Screen()->Commit();
+  EXPECT_EQ(theEffect->mTargetPlayers, 8);
+  EXPECT_EQ(theEffect->mPlayers, 3) << "the media and game effects' selector is not the player effects'";
 }
 
 TEST(KDSETSETPlayerName, ShortActionTextCutsBeforeTheLastEarlyBlank) {
@@ -523,7 +538,7 @@ TEST_F(KDSETSEffectFixture, RemovedNoBuildZoneShowsBothRows) {
   KDSMEffect* theEffect = AddEffect("<z>", kkdsmePlayer);
   theEffect->mPlayerSubtype = 6;
   theEffect->mChoice = 0;
-  theEffect->mPlayers = 8;
+  theEffect->mTargetPlayers = 8;
   theEffect->mZoneArea = 40;  // past the list: line 0
   theEffect->mZoneObject = 2;
   OpenEffects();
