@@ -109,6 +109,8 @@ void KDRenderObject::UpdateView(uint32_t inFrameTime) {
     if (sLetterbox.mLevel >= 1.0f) {
       sLetterboxTop = 0;
       sLetterboxBottom = kReferenceHeight;
+      // Open again: the whole picture's shape, not the last narrowed one.
+      sGameViewport.SetAspectRatio(1600.0f / static_cast<float>(kReferenceHeight));
     } else {
       sLetterboxTop = theBar;
       sLetterboxBottom = kReferenceHeight - theBar;

@@ -206,11 +206,15 @@ TEST_F(KDRenderData, LetterboxHalfwayGivesBarsOfEightyFive) {
   EXPECT_TRUE(KDRenderObject::GetLetterboxChanged());
   EXPECT_EQ(KDRenderObject::GetLetterboxTop(), 85);
   EXPECT_EQ(KDRenderObject::GetLetterboxBottom(), 1115);
+  // The picture between the bars keeps the world's proportions.
+  EXPECT_FLOAT_EQ(KDRenderObject::GetGameViewport().GetAspectRatio(), 1600.0f / 1030.0f);
   KDRenderObject::Fade(kkdgLetterboxOut, 0);
   KDRenderObject::StartFrame();
   KDRenderObject::UpdateView(5516);
   EXPECT_FLOAT_EQ(KDRenderObject::GetLetterbox(), 1.0f);
   EXPECT_EQ(KDRenderObject::GetLetterboxTop(), 0);
+  // Opened at once, the view takes the whole picture's shape back.
+  EXPECT_FLOAT_EQ(KDRenderObject::GetGameViewport().GetAspectRatio(), 4.0f / 3.0f);
 }
 
 KDReflectionSource WaterSource() {
