@@ -228,6 +228,9 @@ void MPFillList(UIForm& inForm) {
 void MPStopSearching(UIForm& inForm) {
   inForm.SetFormUpdateEvent(nullptr);
   KDStopSearchingForNetworkGames(true);
+  // What was found is forgotten with the search: a list kept until the page
+  // opens again would offer games nobody has heard of since.
+  if (auto* const theList = inForm.GetControl<UIListBoxBase>(kMPGameList)) theList->DeleteAllEntries();
 }
 
 /// Searches and keeps the list of games found up to date.

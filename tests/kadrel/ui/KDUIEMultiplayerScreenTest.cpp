@@ -301,11 +301,13 @@ TEST_F(KDMultiplayerScreenTest, AGameFoundOnTheNetworkIsListedAndJoinedFromTheLi
   theHost.AllowNewPlayers(true);
   gUIManager->Pop(true);
   ASSERT_EQ(Top(), kMultiplayerForm);
+  theList->DeleteAllEntries();  // the line put there by hand above
   AwaitLong(theListed);
   EXPECT_TRUE(theListed()) << "the search goes on when the screen is back on top";
 
   // Joined from the list at the address the host answered from.
   while (Top() != 12) gUIManager->Pop(true);
+  EXPECT_EQ(theList->GetLineCount(), 0u) << "what was found is forgotten when the search stops";
   Open();  // a fresh start button, with no pause running
   AwaitLong(theListed);
   ASSERT_TRUE(theListed());
