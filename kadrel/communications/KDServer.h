@@ -7,6 +7,7 @@
 // thread; the game's threads reach it through gCommunications.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -156,6 +157,10 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   uint32_t mPlaybackPosition = 0;
   std::string mRecordingFile;
   bool mGameStarted = false;
+  /// Set by the interface before it answers that its main screen is up:
+  /// a one-machine game stands from its first turn (for the briefing the
+  /// interface opens over it) until the interface resumes it.
+  std::atomic<bool> mHoldAtBegin{false};
   std::map<uint8_t, uint8_t> mSlotToID;
   std::map<uint8_t, ConnectionRecord> mConnectionRecords;
   std::map<uint8_t, uint8_t> mLobbyFlagsA, mLobbyFlagsB;

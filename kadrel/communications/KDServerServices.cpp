@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ne/NEEngineMessages.h"
 #include "engine/ne/NEWire.h"
 #include "engine/ts/TSReadWriteLock.h"
@@ -399,6 +400,12 @@ void KDServer::StartRecordingOrPlayback() {
   }
   SetGameState(3);
   mGameStarted = true;
+  // Held here, while the start's own bundle is delivered and before any
+  // turn of ticks is sent: the interface hears of the begin only later.
+  if (mHoldAtBegin.exchange(false) && mPlayerCount <= 1 && !IsMigrating()) {
+    ESDebugOut("KDServer: the game stands at its begin for the interface\n");
+    PauseGame(kNEAddressServer);
+  }
   PostToInterface({kkdipBegin});
   DropUnconnectedPlayers();
 }

@@ -251,6 +251,20 @@ void KDScenarioManager::RunGraphicEffect(const KDSMEffect& inEffect) {
 
 bool KDScenarioManager::OpensWithCinematic() const {
   if (gCinematicScenario != 0) return true;
+  const auto theStartsCinematic = [this](int32_t inEffect) {
+    const KDSMEffect* const theEffect = GetEffect(inEffect);
+    return theEffect != nullptr && theEffect->mCategory == kkdsmeGame && theEffect->mGameSubtype == kStartCinematic;
+  };
+  // The game opens on a cinematic that starts before the triggers' second
+  // pass; one due later begins in a game already under way. The first pass
+  // may already have fired the opening trigger: its effects then wait their
+  // delays in the queue.
+  for (const KDSMPendingEffect& thePending : mPendingEffects) {
+    if (thePending.mFired == 0 && static_cast<float>(thePending.mDueTime) < kPassInterval &&
+        theStartsCinematic(thePending.mEffectIndex)) {
+      return true;
+    }
+  }
   for (const auto& theTrigger : mTriggers) {
     if (theTrigger->mActive == 0 || theTrigger->mDelay != 0) continue;
     const bool theTrueAtOnce =
@@ -259,8 +273,9 @@ bool KDScenarioManager::OpensWithCinematic() const {
         });
     if (!theTrueAtOnce) continue;
     for (const auto& theWrapper : theTrigger->mEffectWrappers) {
-      const KDSMEffect* const theEffect = GetEffect(theWrapper->mEffectIndex);
-      if (theEffect != nullptr && theEffect->mCategory == kkdsmeGame && theEffect->mGameSubtype == kStartCinematic) {
+      // The delay is in hundredths of a second.
+      if (static_cast<float>(theWrapper->mEffectDelay) * 10.0f < kPassInterval &&
+          theStartsCinematic(theWrapper->mEffectIndex)) {
         return true;
       }
     }

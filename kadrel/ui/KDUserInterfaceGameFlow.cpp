@@ -53,6 +53,7 @@
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUIECampaignScreenEvents.h"
 #include "kadrel/ui/KDUIEGameCommands.h"
+#include "kadrel/ui/KDUIEScenarioEvents.h"
 #include "kadrel/ui/KDUICommandLineServices.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
@@ -236,6 +237,21 @@ bool ShowsScenarioInformationAtBegin() {
   return gWorld.mCinematic == 0 && (theScenario == nullptr || !theScenario->OpensWithCinematic());
 }
 
+/// The briefing at a game's begin, opened as the game form's own briefing
+/// command opens it. A game held for a briefing that has nothing to show
+/// after all goes on at once.
+class KDUIEBriefingAtBegin : public UIEvent {
+ public:
+  explicit KDUIEBriefingAtBegin(bool inHeld) : mHeld(inHeld) {}
+  int32_t ProcessEvent(UIForm*, uintptr_t) override {
+    if (!KDShowScenarioInformation() && mHeld) KDRequestServerUnpause();
+    return kuieDone;
+  }
+
+ private:
+  bool mHeld;
+};
+
 KDGameFlowServices MakeDefaultServices() {
   return KDGameFlowServices{DefaultStopSimulation,        DefaultWaitForPreloading, DefaultClearGame,
                             DefaultReplaceCommunications, DefaultLoadSetUpGame,     DefaultStartSimulation};
@@ -329,6 +345,16 @@ void KDUserInterface::HandleCommunicationsPosts() {
           KDGetPauseTally().Reset();
         }
         const bool theBriefing = ShowsScenarioInformationAtBegin();
+        // The briefing opens over a game that has not moved: the host holds
+        // it before the simulation starts, not once the interface comes to
+        // the briefing, which on a busy machine can be a second later.
+        const bool theHeldForBriefing = theBriefing && KDRequestServerPause() == 0;
+        // A hold the host took at the begin for a briefing that, as things
+        // stand now, will not open, ends here.
+        if (const auto* theHost = dynamic_cast<const KDServer*>(gCommunications);
+            !theBriefing && theHost != nullptr && theHost->IsPaused()) {
+          KDRequestServerUnpause();
+        }
         if (KDGameFlowServices& theServices = KDGetGameFlowServices(); theServices.mStartSimulation) {
           ESDebugOut("KDUserInterface: the game begins\n");
           if (gWorld.mMap != nullptr) {
@@ -340,7 +366,7 @@ void KDUserInterface::HandleCommunicationsPosts() {
         if (theBriefing) {
           // Opened as the game form's own briefing command opens it, among
           // the interface's events.
-          auto* theIntro = new KDUIEGameCommand(KDUIEGameCommand::kDisplayScenarioIntro);
+          auto* theIntro = new KDUIEBriefingAtBegin(theHeldForBriefing);
           PostEvent(theIntro, 0);
           theIntro->Dereference();
         }
@@ -723,6 +749,7 @@ void KDUserInterface::ShowLoadedMainScreen() {
                                                   theManager->GetScenarioEditorForm() != nullptr) {
     StartEditorWorld();
   }
+  const bool theBriefing = gWorld.mGameInProgress && ShowsScenarioInformationAtBegin();
   {
     KDUILockGuard theGuard(gUIManager);
     KDWorldLockGuard theWrite(WorldLock(), true);
@@ -739,6 +766,7 @@ void KDUserInterface::ShowLoadedMainScreen() {
       }
     }
     if (gCommunications != nullptr) {
+      if (auto* const theHost = dynamic_cast<KDServer*>(gCommunications)) theHost->mHoldAtBegin = theBriefing;
       const int32_t theIndex = gWorld.mLocalPlayerIndex;
       auto* theAnswer = new KDMLoadMainScreenResponse(gCommunications->GetLocalPlayerID(),
                                                       static_cast<uint8_t>(theIndex < 0 ? 0 : theIndex));

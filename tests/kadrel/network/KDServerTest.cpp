@@ -382,6 +382,24 @@ TEST_F(KDServerTest, TheSimulationCountsAOneMachineHostAsSinglePlay) {
   gPhysicsThread = theOld;
 }
 
+// A one-machine game its interface will brief stands from the start's own
+// bundle on: no turn of ticks goes out before the interface can resume it.
+TEST_F(KDServerTest, AGameHeldAtItsBeginStandsBeforeItsFirstTurnOfTicks) {
+  for (const bool theHold : {true, false}) {
+    Host(false);
+    mServer->mHoldAtBegin = theHold;
+    mServer->RunOnNetworkThread([this] {
+      mServer->SetGameState(2);
+      mServer->HandleLoadMainScreenResponse(kNEAddressServer, 0);
+    });
+    ASSERT_TRUE(KDWaitFor([&] { return mServer->IsGameRunning(); })) << theHold;
+    EXPECT_EQ(mServer->IsPaused(), theHold);
+    EXPECT_FALSE(mServer->mHoldAtBegin) << "the hold is for one begin";
+    KDEndNetworkGame();
+    mServer = nullptr;
+  }
+}
+
 // The network thread feeds every turn into the simulation's queue: the
 // worker objects' shutdown ends it before the simulation goes, or a turn
 // arriving at quit waits on the deleted simulation's lock.

@@ -208,14 +208,18 @@ TEST_F(KDSMCinematicModeTest, TheScriptTellsWhetherTheGameOpensOnACinematic) {
     uint8_t mNot;
     int32_t mSubtype;
     bool mOpens;
+    bool mOpensAfterFirstPass;  ///< once the first pass ran (here its condition holds)
+    uint32_t mEffectDelay = 1;  ///< hundredths of a second
   };
   const Row theRows[] = {
-      {"on at once, effect delayed 1", 1, 0, 0, 0, 4, true},
-      {"the cinematic's end only", 1, 0, 0, 0, 5, false},
-      {"a trigger turned off", 0, 0, 0, 0, 4, false},
-      {"a trigger delay of 2 s", 1, 2, 0, 0, 4, false},
-      {"a condition of its own", 1, 0, -1, 0, 4, false},
-      {"the true condition negated", 1, 0, 0, 1, 4, false},
+      {"on at once, effect delayed 1", 1, 0, 0, 0, 4, true, true},
+      {"the cinematic's end only", 1, 0, 0, 0, 5, false, false},
+      {"a trigger turned off", 0, 0, 0, 0, 4, false, false},
+      {"a trigger delay of 2 s", 1, 2, 0, 0, 4, false, false},
+      {"a condition of its own", 1, 0, -1, 0, 4, false, true},
+      {"the true condition negated", 1, 0, 0, 1, 4, false, false},
+      {"the start due before the second pass", 1, 0, 0, 0, 4, true, true, 49},
+      {"the start due 6 s into the game", 1, 0, 0, 0, 4, false, false, 600},
   };
   for (const Row& theRow : theRows) {
     SCOPED_TRACE(theRow.mName);
@@ -233,8 +237,13 @@ TEST_F(KDSMCinematicModeTest, TheScriptTellsWhetherTheGameOpensOnACinematic) {
     theTrigger.SetConditionWrapper(0, theRow.mNot != 0, theCondition);
     theTrigger.SetEffectWrapper(0, 0, theOther);
     theTrigger.InsertEffectWrapper(1);
-    theTrigger.SetEffectWrapper(1, 1, theStart);
+    theTrigger.SetEffectWrapper(1, theRow.mEffectDelay, theStart);
     EXPECT_EQ(mManager->OpensWithCinematic(), theRow.mOpens);
+    // The same once the first pass has fired the trigger and queued its
+    // effects.
+    mManager->RunStartTriggers();
+    EXPECT_EQ(mManager->OpensWithCinematic(), theRow.mOpensAfterFirstPass);
+    mManager->mPendingEffects.clear();
   }
   // A scenario played as a cinematic opens on it without any trigger.
   mManager->mTriggers.clear();

@@ -739,6 +739,39 @@ TEST_F(KDGameFlowTest, TheGameBeginsWhenTheHostSaysSo) {
   EXPECT_FALSE(KDGetCommunicationsLink().mGameAlreadyPaused());
 }
 
+/// A scenario's game is held for its briefing from before its first tick;
+/// one with nothing to brief goes on at once, and a game of another kind
+/// the host held at its begin goes on.
+TEST_F(KDGameFlowTest, AScenarioIsHeldForItsBriefingBeforeTheSimulationStarts) {
+  struct Case {
+    int32_t mKind;
+    bool mHeldAtStart;
+  };
+  KDCommunications* const theOld = gCommunications;
+  const auto theOldKind = KDGetWorldSetupOptions().mGameKind;
+  for (const Case& theCase : {Case{kkdgkScenario, true}, Case{kkdgkCampaignScenario, true}, Case{kkdgkRandomMap, false}}) {
+    {
+      TSWriteLockGuard theGuard(*KDGetWorldSetupOptions().GetLock());
+      KDGetWorldSetupOptions().mGameKind = theCase.mKind;
+    }
+    KDServer theHost(UWideString("Host"), true);
+    theHost.SetCurrentCommunicationsTick(1);
+    // As the host holds a game it was told opens on a briefing.
+    theHost.PauseGame(kNEAddressServer);
+    gCommunications = &theHost;
+    bool theHeldAtStart = false;
+    KDGetGameFlowServices().mStartSimulation = [&] { theHeldAtStart = theHost.IsPaused(); };
+    theHost.PostToInterface({kkdipBegin});
+    Settle();
+    gCommunications = theOld;
+    EXPECT_EQ(theHeldAtStart, theCase.mHeldAtStart) << theCase.mKind;
+    // No scenario is loaded here, so its briefing has nothing to show.
+    EXPECT_FALSE(theHost.IsPaused()) << theCase.mKind;
+  }
+  TSWriteLockGuard theGuard(*KDGetWorldSetupOptions().GetLock());
+  KDGetWorldSetupOptions().mGameKind = theOldKind;
+}
+
 // ------------------------------------------------------ lost connections
 
 /// Two machines in this process over loopback: a host with the set-up lobby
