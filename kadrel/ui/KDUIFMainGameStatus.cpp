@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/tm/TMTime.h"
 #include "engine/u/ULanguage.h"
 #include "engine/u/UWideString.h"
@@ -356,6 +357,7 @@ void KDUIFMainGame::RefreshObjectivesList() {
   theList->DeleteArray();
   const std::vector<KDSMObjective>* theObjectives = theScenario->GetPlayerObjectives(static_cast<int32_t>(thePlayer->GetIndex()));
   if (theObjectives == nullptr || theObjectives->empty() || !mObjectivesShown) {
+    if (theList->GetDisplayMode() != 0) ESDebugOut("KDUIFMainGame: the objectives list is hidden\n");
     theList->SetDisplayMode(0);
     return;
   }
@@ -369,4 +371,5 @@ void KDUIFMainGame::RefreshObjectivesList() {
   }
   theList->SetDisplayMode(1);
   theList->AddObjective(KDGetString(kSTObjectivesEnd).ToUTF8(), -1, true, false);
+  ESDebugOut("KDUIFMainGame: the objectives list is shown (%zu)\n", theObjectives->size());
 }

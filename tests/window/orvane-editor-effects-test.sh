@@ -11,7 +11,8 @@
 # and the objective effect as they were before the save. The saved
 # scenario is then played from the scenario list: its log shows player 1's
 # gold rise by 500, the object's unit die and the objective listed for
-# player 1. Each program ends with 0.
+# player 1; the game's objectives list shows it, the objectives key (Alt +
+# U) hides the list and shows it again. Each program ends with 0.
 # Usage: orvane-editor-effects-test.sh <folder of orvane> <editor script> <play script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -100,18 +101,50 @@ PY
 rm -f KD[0-9][0-9][0-9].bmp
 
 # The playing half: the saved scenario from the scenario list.
+# cue <text> <times> <seconds> <file>: the file appears the given seconds
+# after the log has shown the text the given number of times.
 cue() {
-  (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; sleep "$2"; : >"$3") &
+  (until [ "$(grep -c -F "$1" "$log" 2>/dev/null)" -ge "$2" ]; do sleep 0.05; done; sleep "$3"; : >"$4") &
 }
 rm -f "$log"
 sed "s/SCENARIO_Y/$(y 'Quay effects')/" "$play_script" >effects-play.script
-cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 effects-cue-brief
-cue "objectives list objective" 0.5 effects-cue-shot
+cue "KDShowScenarioInformation: the scenario's information opens over its game" 1 0.5 effects-cue-brief
+cue "KDUIFMainGame: the objectives list is shown (1)" 1 0.5 effects-cue-shot
+cue "KDUIFMainGame: the objectives list is hidden" 1 0.5 effects-cue-hidden
+cue "KDUIFMainGame: the objectives list is shown (1)" 2 0.5 effects-cue-again
 status=0
 timeout 180 ./orvane -inputscript effects-play.script >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the game ended with $status"
-[ -f KD000.bmp ] || fail "no shot of the game"
+for i in 0 1 2; do [ -f "$(printf KD%03d.bmp "$i")" ] || fail "no game shot $i"; done
 grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the objectives list does not show the objective"
+from screenshots import load, pixels, text
+listed, hidden, again = (load("KD%03d.bmp" % i) for i in range(3))
+# The game form's objectives list (design rectangle 600 180 160 120) in
+# the 1024 x 768 window: its heading on the first 12-pixel line, then the
+# objective after its picture. An objective the player has not read yet
+# is written in light blue, which neither the ground nor the sky is.
+left, top, width = 768, 230, 205
+def spans(mask, columns):
+    found = [x for x in range(columns) if any(mask[y * columns + x] for y in range(len(mask) // columns))]
+    return (found[0], found[-1]) if found else None
+def heading(shot):
+    return spans(text(shot, left, top, width, 12), width)
+def blue(shot, line):
+    mask = [b > 120 and b > r + 80 and b > g + 40
+            for (r, g, b) in pixels(shot, left + 14, top + 12 * line, width - 14, 12)]
+    return spans(mask, width - 14)
+for name, shot in (("shown", listed), ("shown again", again)):
+    title, objective = heading(shot), blue(shot, 1)
+    assert title is not None and objective is not None, (name, "no heading or no objective", title, objective)
+    assert blue(shot, 0) is None and blue(shot, 2) is None, (name, "more than one objective listed")
+    # "Catch them" is as long as the heading "Objectives"; the other
+    # objective's name, "Watch the quay", would be half as long again.
+    ratio = (objective[1] - objective[0]) / float(title[1] - title[0])
+    assert 0.8 <= ratio <= 1.25, (name, "the objective listed is not the renamed one", ratio)
+# The objectives key hid the whole list, heading and all.
+assert heading(hidden) is None and all(blue(hidden, line) is None for line in range(10)), "the key did not hide the list"
+PY
 # Player 1's gold (resource kind 5) rises by the 500 typed; the object's
 # one unit dies; the renamed objective, now objective 0, is listed.
 grep -q "KDScenarioManager: player 1's resource 5 goes from \([0-9]*\) to " "$log" || fail "no resource change"
