@@ -297,6 +297,7 @@ void KDSEPlayerScreen::Commit() {
     if (gWorld.GetPlayer(p) != nullptr) mRows[p]->Commit(static_cast<int32_t>(p));
   }
   mSettingsPage->Commit();
+  if (gMiniMap != nullptr) gMiniMap->RecolorUnits();
   for (int32_t p = 0; p < kSEPlayerRows; ++p) {
     auto& theMark = mResetMarks[static_cast<size_t>(p)];
     if (theMark.first == 0) continue;

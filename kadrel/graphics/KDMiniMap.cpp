@@ -391,6 +391,7 @@ void KDMiniMap::RebuildNow() {
   }
   mRebuildPending = false;
   mRebuildNow = false;
+  ++mFullRebuildCount;
 }
 
 void KDMiniMap::AddTileVisionFromPlayer(int32_t inX, int32_t inY) {

@@ -77,7 +77,9 @@ class KDMiniMap : public RTSMiniMap {
                           bool inForce);
   void MarkUnitSelected(KDUnit* inUnit);
   void MarkUnitUnselected(KDUnit* inUnit);
-  void RecolorAllDots();
+  /// Gives every player's dots their owner's colour again (after a colour
+  /// change); the changed pixels are drawn at the next flush.
+  void RecolorUnits();
   /// Radius in tiles.
   void AddRevealCircle(KDUnit* inUnit, float inRadius);
   void RemoveRevealCircle(KDUnit* inUnit, float inRadius);
@@ -115,6 +117,11 @@ class KDMiniMap : public RTSMiniMap {
   float GetBrightness(int32_t inX, int32_t inY) const;
   const std::deque<MMMapUnit*>* GetDots(int32_t inX, int32_t inY) const;
   uint32_t GetQueuedCount() const { return mQueueCount; }
+  /// Whether a full rebuild waits for the next flush, and how many full
+  /// rebuilds were made so far (a change that should cost one can be told
+  /// from one that costs none or several).
+  bool IsFullRebuildPending() const { return mRebuildPending; }
+  uint32_t GetFullRebuildCount() const { return mFullRebuildCount; }
   /// Map point to area pixel (not rounded).
   GE2DPoint MapToPixel(float inX, float inY) const;
   /// Area pixel to map point, as a matrix for row vectors (the minimap
@@ -204,6 +211,7 @@ class KDMiniMap : public RTSMiniMap {
   bool mFullRebuild = false;
   bool mRebuildPending = true;
   bool mRebuildNow = true;
+  uint32_t mFullRebuildCount = 0;
   std::vector<GE2DPoint> mWaypoints;
   mutable std::mutex mFlareLock;
   std::vector<MMFlare> mFlares;

@@ -192,7 +192,7 @@ void KDMiniMap::MarkUnitUnselected(KDUnit* inUnit) {
   RecolorUnitDots(inUnit, theColor, 0);
 }
 
-void KDMiniMap::RecolorAllDots() {
+void KDMiniMap::RecolorUnits() {
   for (int32_t y = 0; y < mHeight; ++y) {
     for (int32_t x = 0; x < mWidth; ++x) {
       bool theChanged = false;

@@ -21,6 +21,7 @@
 #include "kadrel/editor/KDSEPlayerSettingsPage.h"
 #include "kadrel/editor/KDSEUITechListBox.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
+#include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGameFixtures.h"
 #include "kadrel/tech_tree/KDTechTreeTestSupport.h"
@@ -697,6 +698,45 @@ TEST_F(KDSEPlayersTabTest, RowsCarryTheColourIndexComputerOptionAndSharedVision)
     EXPECT_EQ(Player(c.mPlayer).mColor.mRed, c.mSavedColor.mRed);
     EXPECT_EQ(Player(c.mPlayer).mColor.mGreen, c.mSavedColor.mGreen);
     EXPECT_EQ(Player(c.mPlayer).mColor.mBlue, c.mSavedColor.mBlue);
+  }
+  KDColorTable::Release();
+}
+
+TEST_F(KDSEPlayersTabTest, AColourChangeGivesTheMinimapOneFullRedraw) {
+  ASSERT_NO_FATAL_FAILURE(LoadColours());
+  for (uint32_t p = 1; p <= 3; ++p) Player(p).SetColor(1, 1, 1);
+  KDMiniMap theMiniMap(gWorld.mMap, &Player(1));
+  theMiniMap.SetMapArea({0, 0, 31, 31});
+  theMiniMap.FlushPixelQueue(true);
+  struct Restore {
+    KDMiniMap* mOld;
+    ~Restore() { gMiniMap = mOld; }
+  } theRestore{gMiniMap};
+  gMiniMap = &theMiniMap;
+  struct Case {
+    const char* mWhat;
+    std::vector<int32_t> mRecoloured;  ///< rows whose colour button is clicked once
+    uint32_t mRedraws;
+  };
+  // However many players change colour, one commit asks for one redraw;
+  // a commit that changes none asks for none, even right after one that did.
+  const std::vector<Case> theCases = {
+      {"no colour changed", {}, 0},
+      {"one player's colour", {2}, 1},
+      {"three players' colours", {1, 2, 3}, 1},
+      {"the colours kept", {}, 0},
+  };
+  for (const Case& c : theCases) {
+    SCOPED_TRACE(c.mWhat);
+    Tab()->Refresh();
+    for (int32_t theRow : c.mRecoloured) Click(*Row(theRow).Get<KDSERowColorButton>(KDSEPlayerRow::kColor));
+    const uint32_t theBefore = theMiniMap.GetFullRebuildCount();
+    Tab()->Commit();
+    EXPECT_EQ(theMiniMap.IsFullRebuildPending(), c.mRedraws > 0);
+    theMiniMap.FlushPixelQueue(true);
+    theMiniMap.FlushPixelQueue(true);
+    EXPECT_EQ(theMiniMap.GetFullRebuildCount() - theBefore, c.mRedraws);
+    EXPECT_FALSE(theMiniMap.IsFullRebuildPending());
   }
   KDColorTable::Release();
 }
