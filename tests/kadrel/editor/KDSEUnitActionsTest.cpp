@@ -18,6 +18,7 @@
 #include "kadrel/ui/KDUICPortrait.h"
 #include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
+#include "kadrel/units/KDTileRegions.h"
 #include "tests/kadrel/editor/KDSEUnitFixture.h"
 
 namespace {
@@ -122,7 +123,15 @@ TEST_F(KDSEUnitActionsTest, ARectangleNeverAddsCameraUnitsButARemovingOneTakesTh
 // ---- Turning ---------------------------------------------------------------
 
 TEST_F(KDSEUnitActionsTest, ATurnReachesEverySelectedUnitAndNoOther) {
+  // An airfield keeps its facing: its runway is laid on the ground.
+  KDUnitClass* const theAirfieldClass = AddClass(630, 2, "Airfield", "FootprintSize = 3\n");
+  ASSERT_NE(theAirfieldClass, nullptr);
+  theAirfieldClass->mTargetValues.mBuildingState = 1;
+  ASSERT_TRUE(KDUnitClassIsBuildingInState1(theAirfieldClass));
+  KDComplexUnit* const theAirfield = MakeUnit(theAirfieldClass, 30.0f, 30.0f, 1, 0.5f);
+  const float theAirfieldYaw = theAirfield->mOrientation.mYaw;
   Editor()->AddToSelection(mA);
+  Editor()->AddToSelection(theAirfield);
   Editor()->AddToSelection(mCamera);
   const float theOther = mB->mOrientation.mYaw;
   Tab()->GetRotateAction()->SetFacingAndQueue(1.25f);
@@ -131,6 +140,7 @@ TEST_F(KDSEUnitActionsTest, ATurnReachesEverySelectedUnitAndNoOther) {
   EXPECT_FLOAT_EQ(mA->mYaw, 1.25f);
   EXPECT_FLOAT_EQ(mCamera->mYaw, 1.25f);
   EXPECT_FLOAT_EQ(mB->mOrientation.mYaw, theOther);
+  EXPECT_FLOAT_EQ(theAirfield->mOrientation.mYaw, theAirfieldYaw);
 }
 
 TEST_F(KDSEUnitActionsTest, EightStepsOfTheFacingControlComeBackAndABackStepWraps) {
