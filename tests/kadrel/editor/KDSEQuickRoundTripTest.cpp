@@ -32,11 +32,7 @@ TEST_F(KDSEQuickRoundTripTest, QuickLoadBringsTheQuickSaveBack) {
   ASSERT_TRUE(std::filesystem::is_regular_file(mFolder / "KDQuickSave.scn"));
   theTab->GetScenarioNameBox()->SetText("After");
   gWorld.mPlayers[2]->mName = UWideString("Renamed");
-  KDSERecordingMapGraphics theGraphics;
-  KDSESetMapGraphics(&theGraphics);
-  struct GameGraphicsBack {
-    ~GameGraphicsBack() { KDSESetMapGraphics(nullptr); }
-  } theBack;
+  KDSEInstalledMapGraphics theGraphics;
   ClickCommand(kSEQuickLoadButton);
   for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
   ASSERT_FALSE(Editor()->GetInputBlocked());

@@ -91,11 +91,7 @@ TEST_F(KDSEQuickTest, DrawingThatCannotStopLeavesTheEditorUsable) {
 // could not read its file starts it again all the same (the loaded case is
 // in the round trip).
 TEST_F(KDSEQuickTest, DrawingStartsAgainAfterAFailedQuickLoad) {
-  KDSERecordingMapGraphics theGraphics;
-  KDSESetMapGraphics(&theGraphics);
-  struct GameGraphicsBack {
-    ~GameGraphicsBack() { KDSESetMapGraphics(nullptr); }
-  } theBack;
+  KDSEInstalledMapGraphics theGraphics;
   ClickCommand(kSEQuickLoadButton);
   SettleUntilUnblocked();
   EXPECT_NE(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << "no file yet";
