@@ -1,6 +1,8 @@
 // The input-script reader and player.
 #include "engine/is/ISInputScript.h"
 
+#include "engine/es/ESDebugOut.h"
+
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -75,6 +77,12 @@ bool ParseLine(const std::string& inLine, ISScriptStep& outStep) {
     if (theFound == std::end(kNames)) return false;
     outStep.mWindowEvent = true;
     outStep.mWindow = theFound->second;
+  } else if (theVerb == "frames") {
+    int64_t theFrames = 0;
+    std::string theRest;
+    if (!ReadNumber(theLine, 1, kisMaxScriptFrames, theFrames) || (theLine >> theRest)) return false;
+    outStep.mFrames = static_cast<uint32_t>(theFrames);
+    return true;
   } else if (theVerb == "wait") {
     std::getline(theLine >> std::ws, outStep.mWaitPath);
     return !outStep.mWaitPath.empty() && outStep.mWaitPath.size() <= kisMaxScriptPath;
@@ -139,6 +147,7 @@ void ISInputScript::SetSteps(std::vector<ISScriptStep> inSteps) {
   mSteps = std::move(inSteps);
   mNext = 0;
   mPass = 0;
+  mHolding = false;
 }
 
 uint32_t ISInputScript::RunPass() {
@@ -147,7 +156,27 @@ uint32_t ISInputScript::RunPass() {
     const ISScriptStep& theStep = mSteps[mNext];
     if (!theStep.mWaitPath.empty()) {
       std::error_code theError;
-      if (!std::filesystem::exists(theStep.mWaitPath, theError)) return thePass;
+      if (!std::filesystem::exists(theStep.mWaitPath, theError)) {
+        // Logged once, so that whoever makes the cue knows the script is there.
+        if (!mHolding) ESDebugOut("ISInputScript: pass %u waits for %s\n", thePass, theStep.mWaitPath.c_str());
+        mHolding = true;
+        return thePass;
+      }
+      mHolding = false;
+      ++mNext;
+      continue;
+    }
+    if (theStep.mFrames != 0) {
+      if (mFrameCounter) {
+        const uint64_t theFrames = mFrameCounter();
+        if (!mHolding) {
+          mHolding = true;
+          mHoldFrame = theFrames;
+          return thePass;
+        }
+        if (theFrames - mHoldFrame < theStep.mFrames) return thePass;
+      }
+      mHolding = false;
       ++mNext;
       continue;
     }

@@ -2,6 +2,7 @@
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
 
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/editor/KDSENewMapSteps.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEScenarioFileEvents.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
@@ -19,6 +20,10 @@ void KDSEAQuickSaveLoad::Perform() {
   const bool theLoad = mLoad != 0;
   if (theLoad && theForm != nullptr) theForm->BeforeQuickLoadCurrentTab();
   KDAQuickSaveLoad::Perform();
+  // The interface thread stopped drawing before it queued the load, so that
+  // no frame reads a world half replaced; the world as loaded (or as it was,
+  // when the file could not be read) is drawn again.
+  if (theLoad) KDSEGetMapGraphics().StartDrawing();
   if (theForm == nullptr) return;
   if (KDSEPlayerScreen* thePlayers = theForm->GetPlayersTab()) {
     // The scenario's own players: the world holds a player for every row

@@ -56,6 +56,7 @@ uint32_t KDRenderObject::sLastFrameTime = 0;
 bool KDRenderObject::sLastFrameTimeSet = false;
 uint32_t KDRenderObject::sMusicTime = 0;
 uint32_t KDRenderObject::sMusicLevel = 0;
+uint32_t KDRenderObject::sFadingRecords = 0;
 
 GERasterizer* KDRenderObject::sRasterizer = nullptr;
 uint32_t KDRenderObject::sScreen = 0;

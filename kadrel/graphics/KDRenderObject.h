@@ -224,6 +224,12 @@ class KDRenderObject : public RTSRenderObject {
   static uint32_t GetMouseOverUnitID() { return sMouseOverUnitID; }
   static const KDROUnit* GetFocusRecord() { return sFocusRecord; }
   static uint32_t GetMusicLevel() { return sMusicLevel; }
+  /// The unit and tree records of the last prepared frame still fading in.
+  /// A frame that starts a fade after none logs it, and the frame that ends
+  /// it logs that every record is fully shown: one pair of lines per batch
+  /// of newly seen records, which tells a watcher when the picture holds
+  /// what the world holds.
+  static uint32_t GetFadingRecordCount() { return sFadingRecords; }
   /// One line per record of each batch in drawing order with its
   /// techniques (the debug record list).
   static std::string DescribeRecords();
@@ -292,6 +298,7 @@ class KDRenderObject : public RTSRenderObject {
   static bool sLastFrameTimeSet;
   static uint32_t sMusicTime;
   static uint32_t sMusicLevel;
+  static uint32_t sFadingRecords;  ///< presentation: this frame's records still fading in
   // View (Part of the frame's shared data).
   static KDFadeState sSceneFade;
   static KDFadeState sLetterbox;
@@ -321,6 +328,10 @@ class KDRenderObject : public RTSRenderObject {
   static void FillTreeRecord(const KDUnit& inUnit, const KDMap& inMap, KDROTree& ioRecord, uint32_t inElapsed,
                              bool inFromImage);
   static void FillCommon(const KDUnit& inUnit, RTSUnitParameters& ioRecord, bool inTree, uint32_t inElapsed);
+  /// Counts a seen (not remembered) record whose fade-in is not over.
+  static void CountFadeIn(const RTSUnitParameters& inRecord);
+  /// Logs the start and the end of a batch of fading records.
+  static void LogFadeBatch(uint32_t inPrevious);
 };
 
 using KDROUnit = KDRenderObject::KDROUnit;

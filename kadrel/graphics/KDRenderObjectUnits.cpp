@@ -1,11 +1,13 @@
 // The frame's units: the walk over the visible tiles, classification, the
-// unit and tree records, their queueing into batches and sorters, and the
-// music level the screen asks for. Graphics thread, under the world lock.
+// unit and tree records, their queueing into batches and sorters, the log of
+// fade-in batches, and the music level the screen asks for. Graphics thread,
+// under the world lock.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEMeshInterface.h"
 #include "engine/ge/GETechnique.h"
 #include "engine/tm/TMTime.h"
@@ -243,6 +245,18 @@ float KDRenderObject::ComputeFadeIn(uint32_t inFrameTime, uint32_t inFirstSeen) 
   const uint32_t theSince = inFrameTime - inFirstSeen;
   return theSince <= kFadeInMilliseconds ? static_cast<float>(theSince) / static_cast<float>(kFadeInMilliseconds)
                                          : 1.0f;
+}
+
+void KDRenderObject::CountFadeIn(const RTSUnitParameters& inRecord) {
+  if (sSavedStatesValid && ComputeFadeIn(sLastFrameTime, inRecord.mFirstSeenTime) < 1.0f) ++sFadingRecords;
+}
+
+void KDRenderObject::LogFadeBatch(uint32_t inPrevious) {
+  if (inPrevious == 0 && sFadingRecords != 0) {
+    ESDebugOut("KDRenderObject: %u newly seen records fade in\n", sFadingRecords);
+  } else if (inPrevious != 0 && sFadingRecords == 0) {
+    ESDebugOut("KDRenderObject: every record is fully shown\n");
+  }
 }
 
 uint32_t KDRenderObject::ClassifyUnit(const KDUnit& inUnit, uint32_t inVisibility, std::vector<uint32_t>& ioSeen) {
@@ -492,6 +506,8 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
   sMarkedTreeRecords.clear();
   sGhostRecords.clear();
   sDragUnits.clear();
+  const uint32_t thePreviousFading = sFadingRecords;
+  sFadingRecords = 0;
   sMusicCounts = KDMusicCounts{};
   // Hovering picks from last frame's models, before they are replaced.
   KDUnit* const theMouseOver = gWorld.mEditorGame || !sDragUnits.empty() ? nullptr : PickMouseOverUnit();
@@ -574,6 +590,7 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
             KDROTree& theRecord = sTreeRecords[sTreeRecordCount++];
             theRecord.mCopyNode = TakeCopyNode(theUnit, true);
             FillTreeRecord(theUnit, *inMap, theRecord, theElapsed, false);
+            CountFadeIn(theRecord);
             QueueTreeRecord(theRecord, sFrameNumber);
             RegisterPickModel(theUnit, theRecord, theRecord.mGroundHeight);
             // The hovered tree shows its ring and what is left of it.
@@ -586,6 +603,7 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
             KDROUnit& theRecord = sUnitRecords[sUnitRecordCount++];
             theRecord.mCopyNode = TakeCopyNode(theUnit, false);
             FillUnitRecord(theUnit, theRecord, theVisibility, theElapsed, static_cast<uint32_t>(std::max(theLocal, 0)), false);
+            CountFadeIn(theRecord);
             QueueUnitRecord(theRecord, sFrameNumber);
             RegisterPickModel(theUnit, theRecord, theRecord.mUnsunkHeight);
             theRecord.mSelectionRingSize = 0.0f;
@@ -615,6 +633,7 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
     }
   }
   QueueGhostRecords(sFrameNumber);
+  LogFadeBatch(thePreviousFading);
   sUnitsPrepared = true;
   if (theMouseOver != nullptr) theMouseOver->Dereference();
 

@@ -148,6 +148,10 @@ int32_t KDUserInterface::Run(const UWideString& inCommandLine) {
     gGraphicsThread->PostRefreshForms(false);
     gGraphicsThread->StartDrawing();
   }
+  // A script's frames steps count the frames the window presents.
+  if (mInputScript != nullptr && gRasterizer != nullptr) {
+    mInputScript->SetFrameCounter([] { return gRasterizer != nullptr ? gRasterizer->GetFrameCount() : 0; });
+  }
   UMSetFloatingPointPrecision(kumPrecision53);
 
   const KDPreferenceData& thePreferences = gPreferences.GetData();

@@ -30,8 +30,28 @@ cue() {
   (until n=$(grep -c -F "$1" "$log" 2>/dev/null); [ "${n:-0}" -ge "$2" ]; do sleep 0.05; done; : >"$3") &
 }
 for i in 1 2 3 4 5; do cue "the placement ghost of class" "$i" "units-cue-ghost-$i"; done
+# stills: the script's cues for a still picture, in order. The script has
+# drawn two frames since its last step when it logs that it waits for the
+# cue; if a batch of newly seen units was fading in by then, the cue waits
+# for the batch's end. Units fade in over half a second of the clock, so a
+# shot taken at once could catch them half shown.
+stills() {
+  local still=0 at fading
+  while [ "$still" -lt "$(grep -c "wait units-cue-still-" "$script")" ]; do
+    until at=$(grep -n -m 1 -E "waits for units-cue-still-$still\$" "$log" 2>/dev/null | cut -d: -f1); [ -n "$at" ]; do
+      sleep 0.05
+    done
+    fading=$(head -n "$at" "$log" | grep -n -E "KDRenderObject: ([0-9]+ newly seen records fade in|every record is fully shown)" | tail -n 1 || true)
+    if [ "${fading%fade in}" != "$fading" ]; then
+      until tail -n +"${fading%%:*}" "$log" | grep -q -F "KDRenderObject: every record is fully shown"; do sleep 0.05; done
+    fi
+    : >"units-cue-still-$still"
+    still=$((still + 1))
+  done
+}
+stills &
 status=0
-timeout 200 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout 300 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 [ -f "$quick" ] || fail "the quick save wrote no $quick"

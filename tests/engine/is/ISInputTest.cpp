@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <tuple>
 #include <vector>
 #include <unistd.h>
@@ -166,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(Lines, ISInputScriptRefusal,
                          ::testing::Values("x key 1 down", "-1 key 1 down", "10000001 key 1 down", "1 key 0 down",
                                            "1 key 256 down", "1 key 1 sideways", "1 key 1 down extra", "1 type",
                                            "1 click 3 0 0", "1 move 100001 0", "1 window fly", "1 dance",
-                                           "1 move 1e3 0", "1 wait", "1 wait    "));
+                                           "1 move 1e3 0", "1 wait", "1 wait    ", "1 frames", "1 frames 0",
+                                           "1 frames 1001", "1 frames 2 more"));
 
 // A wait step holds the script, and the steps after it keep their distance
 // in passes from it, until the file appears.
@@ -198,6 +200,40 @@ TEST(ISInputScript, WaitHoldsTheLaterStepsUntilTheFileExists) {
   EXPECT_EQ(theKeysByPass, (std::vector<uint32_t>{0, 0, 3}));
   EXPECT_TRUE(theScript.GetFinished());
   std::filesystem::remove(theCue);
+}
+
+// A frames step holds the script until the window has presented that many
+// frames after the step was reached; frames presented before do not count.
+// Without a frame counter there is nothing to wait for.
+TEST(ISInputScript, FramesHoldTheLaterStepsUntilThatManyFramesArePresented) {
+  std::vector<ISScriptStep> theSteps;
+  uint32_t theLine = 0;
+  ASSERT_EQ(ISInputScript::Parse("1 key 2 down\n2 frames 2\n3 key 3 down\n", theSteps, theLine), keseOK);
+  ASSERT_EQ(theSteps[1].mFrames, 2u);
+  uint64_t theFrames = 40;
+  std::vector<uint32_t> theKeysByPass;
+  ISInputScript theScript;
+  const auto RunPass = [&](uint64_t inPresented) {
+    theScript.RunPass();
+    theFrames += inPresented;
+    std::vector<GEInputEvent> theEvents;
+    GETakeInputEvents(theEvents);
+    theKeysByPass.push_back(theEvents.empty() ? 0 : theEvents.front().mKey);
+  };
+  theScript.SetSteps(theSteps);
+  theScript.SetFrameCounter([&] { return theFrames; });
+  GEClearInputEvents();
+  for (uint64_t thePresented : std::initializer_list<uint64_t>{5, 5, 0, 0, 1, 0, 0, 1, 0, 0}) RunPass(thePresented);
+  // The frames step is reached by the third run, at 50 frames; the ninth
+  // run sees 52 and ends pass 2, so pass 3's key comes with the tenth.
+  EXPECT_EQ(theKeysByPass, (std::vector<uint32_t>{0, 2, 0, 0, 0, 0, 0, 0, 0, 3}));
+  EXPECT_TRUE(theScript.GetFinished());
+
+  theKeysByPass.clear();
+  theScript.SetSteps(theSteps);
+  theScript.SetFrameCounter({});
+  for (int i = 0; i < 4; ++i) RunPass(0);
+  EXPECT_EQ(theKeysByPass, (std::vector<uint32_t>{0, 2, 0, 3}));
 }
 
 }  // namespace

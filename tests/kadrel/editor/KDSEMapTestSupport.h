@@ -42,6 +42,16 @@ class KDSERecordingMapGraphics : public KDSEMapGraphics {
   bool mHeldWorldLock = false, mHeldUILock = false;
 };
 
+/// A recording graphics object the map actions use while it lives; the
+/// game's own comes back when it goes.
+class KDSEInstalledMapGraphics : public KDSERecordingMapGraphics {
+ public:
+  KDSEInstalledMapGraphics() { KDSESetMapGraphics(this); }
+  ~KDSEInstalledMapGraphics() override { KDSESetMapGraphics(nullptr); }
+  KDSEInstalledMapGraphics(const KDSEInstalledMapGraphics&) = delete;
+  KDSEInstalledMapGraphics& operator=(const KDSEInstalledMapGraphics&) = delete;
+};
+
 class KDSEMapFixture : public KDSEEditorFixture {
  public:
   void SetUp() override {

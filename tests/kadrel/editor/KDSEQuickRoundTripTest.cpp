@@ -1,8 +1,10 @@
 // Quick save, an edit, quick load: the saved scenario and players come back
-// through the editor's buttons, the loader thread and the interface thread.
+// through the editor's buttons, the loader thread and the interface thread,
+// and drawing starts again.
 #include <fstream>
 #include <iterator>
 
+#include "kadrel/editor/KDSEMapTestSupport.h"
 #include "kadrel/editor/KDSETriggerTestSupport.h"
 #include "kadrel/editor/KDSEInstructions.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
@@ -30,10 +32,13 @@ TEST_F(KDSEQuickRoundTripTest, QuickLoadBringsTheQuickSaveBack) {
   ASSERT_TRUE(std::filesystem::is_regular_file(mFolder / "KDQuickSave.scn"));
   theTab->GetScenarioNameBox()->SetText("After");
   gWorld.mPlayers[2]->mName = UWideString("Renamed");
+  KDSEInstalledMapGraphics theGraphics;
   ClickCommand(kSEQuickLoadButton);
   for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
   ASSERT_FALSE(Editor()->GetInputBlocked());
   ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
+  // Drawing, stopped while the world was replaced, goes on.
+  EXPECT_EQ(theGraphics.mCalls, (std::vector<std::string>{"start"}));
   // The tab shows the loaded scenario's name; the players are the saved ones.
   EXPECT_EQ(theTab->GetScenarioNameBox()->GetText(0), "Before");
   ASSERT_NE(gWorld.GetScenarioManager(), nullptr);

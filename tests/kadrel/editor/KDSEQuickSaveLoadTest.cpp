@@ -1,9 +1,11 @@
 // The editor's quick save and quick load: a load with no file yet, the
-// pause bracket, the volume, drawing that cannot stop and a failed write.
+// pause bracket, the volume, drawing that cannot stop, drawing started again
+// after a failed load, and a failed write.
 #include <fstream>
 
 #include "engine/se/SESoundManager.h"
 #include "kadrel/editor/KDEditorTestSupport.h"
+#include "kadrel/editor/KDSEMapTestSupport.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
 #include "kadrel/ui/KDUIFError.h"
@@ -83,6 +85,18 @@ TEST_F(KDSEQuickTest, DrawingThatCannotStopLeavesTheEditorUsable) {
   Settle();
   EXPECT_FALSE(Editor()->GetInputBlocked());
   ASSERT_NE(Box(), nullptr);
+}
+
+// The interface thread stops drawing before it queues a load; a load that
+// could not read its file starts it again all the same (the loaded case is
+// in the round trip).
+TEST_F(KDSEQuickTest, DrawingStartsAgainAfterAFailedQuickLoad) {
+  KDSEInstalledMapGraphics theGraphics;
+  ClickCommand(kSEQuickLoadButton);
+  SettleUntilUnblocked();
+  EXPECT_NE(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << "no file yet";
+  EXPECT_EQ(theGraphics.mCalls, (std::vector<std::string>{"start"}));
+  KDCloseOpenDialogs(*this);
 }
 
 TEST_F(KDSEQuickTest, AFailedWriteIsToldAndTheVolumeComesBack) {

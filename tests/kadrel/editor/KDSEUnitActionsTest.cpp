@@ -4,6 +4,7 @@
 // with ghosts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "kadrel/ui/KDUICPortrait.h"
 #include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
+#include "kadrel/units/KDTileRegions.h"
 #include "tests/kadrel/editor/KDSEUnitFixture.h"
 
 namespace {
@@ -121,7 +123,15 @@ TEST_F(KDSEUnitActionsTest, ARectangleNeverAddsCameraUnitsButARemovingOneTakesTh
 // ---- Turning ---------------------------------------------------------------
 
 TEST_F(KDSEUnitActionsTest, ATurnReachesEverySelectedUnitAndNoOther) {
+  // An airfield keeps its facing: its runway is laid on the ground.
+  KDUnitClass* const theAirfieldClass = AddClass(630, 2, "Airfield", "FootprintSize = 3\n");
+  ASSERT_NE(theAirfieldClass, nullptr);
+  theAirfieldClass->mTargetValues.mBuildingState = 1;
+  ASSERT_TRUE(KDUnitClassIsBuildingInState1(theAirfieldClass));
+  KDComplexUnit* const theAirfield = MakeUnit(theAirfieldClass, 30.0f, 30.0f, 1, 0.5f);
+  const float theAirfieldYaw = theAirfield->mOrientation.mYaw;
   Editor()->AddToSelection(mA);
+  Editor()->AddToSelection(theAirfield);
   Editor()->AddToSelection(mCamera);
   const float theOther = mB->mOrientation.mYaw;
   Tab()->GetRotateAction()->SetFacingAndQueue(1.25f);
@@ -130,6 +140,7 @@ TEST_F(KDSEUnitActionsTest, ATurnReachesEverySelectedUnitAndNoOther) {
   EXPECT_FLOAT_EQ(mA->mYaw, 1.25f);
   EXPECT_FLOAT_EQ(mCamera->mYaw, 1.25f);
   EXPECT_FLOAT_EQ(mB->mOrientation.mYaw, theOther);
+  EXPECT_FLOAT_EQ(theAirfield->mOrientation.mYaw, theAirfieldYaw);
 }
 
 TEST_F(KDSEUnitActionsTest, EightStepsOfTheFacingControlComeBackAndABackStepWraps) {
@@ -465,6 +476,36 @@ TEST_F(KDSEMoveTest, UnitsKeepTheirArrangementAroundTheClickedUnit) {
   EXPECT_FLOAT_EQ(mA->GetPosition().y, 38.0f);
   EXPECT_EQ(mA->mTileX, 38);
   EXPECT_EQ(KDGetGhostCount(), 0u);
+}
+
+// A flyer dropped with a walker lands at the ground's height plus its
+// cruise altitude; the walker stands on the ground.
+TEST_F(KDSEMoveTest, AFlyerIsDroppedAtItsCruiseAltitudeOverTheGround) {
+  KDUnitClass* const theFlyerClass = AddClass(620, 7, "Flyer");
+  ASSERT_NE(theFlyerClass, nullptr);
+  ASSERT_TRUE(theFlyerClass->IsFlying(nullptr));
+  theFlyerClass->mCruiseAltitude = 6.0f;
+  KDComplexUnit* const theFlyer = MakeUnit(theFlyerClass, 12.0f, 10.0f, 1);
+  Editor()->AddToSelection(mA);
+  Editor()->AddToSelection(theFlyer);
+  KDSEAMoveUnit* theMove = Tab()->GetMoveAction();
+  theMove->Begin(static_cast<int32_t>(mA->mUnitID), false);
+  Run();
+  ASSERT_TRUE(theMove->GetMoving());
+  MoveGhostsTo(30.0f, 31.0f);
+  {
+    // The cursor lays the ghosts on the ground, a little above it.
+    TSCriticalSectionGuard theGuard(gGhostUnitLock);
+    for (const auto& theGhost : KDGetGhostsLocked()) theGhost->mTransformation(3, 2) = 0.5f;
+  }
+  ASSERT_TRUE(theMove->Drop(-1));
+  Run();
+  ASSERT_FALSE(theMove->GetMoving());
+  const GETerrainMesh& theMesh = gWorld.mMap->GetTerrainMesh();
+  const GE3DPoint theLanded = theFlyer->GetPosition();
+  EXPECT_FLOAT_EQ(theLanded.x, 32.0f);
+  EXPECT_FLOAT_EQ(theLanded.z, std::max(theMesh.GetMeshZ(theLanded.x, theLanded.y), 0.0f) + 6.0f);
+  EXPECT_FLOAT_EQ(mA->GetPosition().z, 0.5f) << "the walker stands where its ghost stood";
 }
 
 TEST_F(KDSEMoveTest, CopyThenCancelLeavesTheWorldAsBefore) {

@@ -3,6 +3,7 @@
 // player's civilization change converting the player's units.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -235,6 +236,32 @@ TEST_F(KDSEPlaceTest, AllOrNothingGhostsPlaceNothingWhenOneIsInvalidAndGiveEvery
   EXPECT_TRUE(UnitsOf(1, 605).empty());
   EXPECT_EQ(MediaCount(605, 1), theStart);
   EXPECT_EQ(theTransport->GetReferenceCount(), theReferences);
+}
+
+// A camera unit placed anywhere stands under the view's eye and turns as
+// the view turns, whatever place and turn its ghost had. (How much of the
+// view's tilt it keeps is its class's business: this one stands level.)
+TEST_F(KDSEPlaceTest, ACameraUnitTakesTheViewsPlaceAndTurn) {
+  AddClass(kSECameraClass, 5, "Camera");
+  GETransformation theView;
+  theView.Set(GE3DPoint(20.0f, 22.0f, 30.0f), 0.7f, -0.4f, 0.0f);
+  gWorld.SetViewTransformation(theView);
+  struct ViewBack {
+    ~ViewBack() { gWorld.SetViewTransformation(GETransformation{}); }
+  } theBack;
+  Ghost(kSECameraClass, 1, 5, 6, true, false)->SetYaw(2.0f);
+  ASSERT_TRUE(Tab()->GetPlaceUnitAction()->Prepare(1, -1));
+  KDDeleteGhosts();
+  Run();
+  const std::vector<KDUnit*> theCameras = UnitsOf(1, kSECameraClass);
+  ASSERT_EQ(theCameras.size(), 1u);
+  const GE3DPoint thePosition = theCameras[0]->GetPosition();
+  EXPECT_FLOAT_EQ(thePosition.x, 20.0f);
+  EXPECT_FLOAT_EQ(thePosition.y, 22.0f);
+  ASSERT_NE(theCameras[0]->mComplexUnit, nullptr);
+  // The unit's forward row points along the view's yaw.
+  const UMMatrix& theModel = theCameras[0]->mComplexUnit->mModelTransformation;
+  EXPECT_NEAR(std::atan2(theModel(0, 1), theModel(0, 0)), 0.7f, 1e-4f);
 }
 
 TEST_F(KDSEPlaceTest, PlacingOverAnOwnTransportWithRoomLoadsItAndSelectsTheTransport) {

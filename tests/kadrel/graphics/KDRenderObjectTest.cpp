@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "engine/ge/GEMeshInterface.h"
+#include "engine/ge/GEModel.h"
 #include "engine/ge/GETechniqueManager.h"
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GERasterizer.h"
@@ -21,11 +24,15 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/database/KDMediaTestSupport.h"
 #include "kadrel/database/KDTableLayout.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/units/KDDoppelganger.h"
 #include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -545,6 +552,32 @@ TEST_F(KDRenderFrame, AUnitFadesInOncePerContinuousVisibility) {
   EXPECT_FLOAT_EQ(Opacity(1800), 0.0f);
 }
 
+// The frame counts the records still fading in: a unit seen while another
+// fades keeps the batch going until its own fade is over, and a unit that
+// was seen before the saved states were valid never fades.
+TEST_F(KDRenderFrame, TheFadingRecordsAreCountedUntilTheLastNewcomerIsFullyShown) {
+  SeeAll(2);
+  KDRenderObject::SetSavedStatesValid(false);
+  Place(mUnitClass.get(), 2, 2);
+  Frame(900);
+  EXPECT_EQ(KDRenderObject::GetFadingRecordCount(), 0u) << "seen before saved states were kept";
+  KDRenderObject::SetSavedStatesValid(true);
+  Frame(950);
+  EXPECT_EQ(KDRenderObject::GetFadingRecordCount(), 0u);
+  Place(mUnitClass.get(), 6, 6);
+  Frame(1000);
+  EXPECT_EQ(KDRenderObject::GetFadingRecordCount(), 1u);
+  Place(mTreeClass.get(), 9, 9);
+  Frame(1300);
+  EXPECT_EQ(KDRenderObject::GetFadingRecordCount(), 2u) << "a tree fades in too";
+  Frame(1500);
+  EXPECT_EQ(KDRenderObject::GetFadingRecordCount(), 1u) << "the first newcomer is fully shown";
+  Frame(1799);
+  EXPECT_EQ(KDRenderObject::GetFadingRecordCount(), 1u);
+  Frame(1801);
+  EXPECT_EQ(KDRenderObject::GetFadingRecordCount(), 0u);
+}
+
 TEST_F(KDRenderFrame, DrawnUnitsAreRegisteredWithThePickerOnceFadedIn) {
   SeeAll(2);
   KDRenderObject::SetSavedStatesValid(true);
@@ -560,6 +593,109 @@ TEST_F(KDRenderFrame, DrawnUnitsAreRegisteredWithThePickerOnceFadedIn) {
   KDRenderObject::ReleaseScene();
   EXPECT_EQ(gUnitPicker->GetModelCount(), 0u);
   EXPECT_EQ(theUnit->GetReferenceCount(), theBefore);
+}
+
+// A placement preview is drawn from the ghost list while the ghosts are
+// under the cursor: one record per ghost with its class's model, its place,
+// facing and owner, half see-through (so in the translucent batch and the
+// depth sorter), casting no shadow and showing in no water, where a unit of
+// the same class casts its shadow. No ghost, or ghosts away from the view,
+// give no record.
+TEST_F(KDRenderFrame, AGhostUnderTheCursorIsDrawnHalfSeeThroughWithoutShadow) {
+  KDTestMediaFolder theFolder;
+  ASSERT_TRUE(theFolder.IsReady());
+  {
+    // The stand-in descriptor shows one triangle two units high.
+    std::filesystem::create_directories(theFolder.mRoot + "models");
+    GEModelNodeData theNode;
+    theNode.mName = UWideString("body");
+    theNode.mTransformations.assign(1, UMMatrix{});
+    theNode.mVertices = {GEModelVertex{UMVector3{0, 0, 0}, UMVector3{0, 0, 1}, UMVector2{}},
+                         GEModelVertex{UMVector3{1, 0, 0}, UMVector3{0, 0, 1}, UMVector2{}},
+                         GEModelVertex{UMVector3{0, 0, 2}, UMVector3{0, 0, 1}, UMVector2{}}};
+    theNode.mTriangles = {GEModelTriangle{{0, 1, 2}, 0}};
+    theNode.mBox = GEModelBox{UMVector3{0, 0, 0}, UMVector3{1, 0, 2}};
+    GEModel theModel;
+    ASSERT_EQ(theModel.Build(UWideString("ghost"), 1, {}, {theNode}), keseOK);
+    FSMemoryFile theModelBytes;
+    ASSERT_EQ(theModel.Save(theModelBytes), keseOK);
+    RTSUnitDescriptor theDescriptor;
+    for (auto& theMedia : theDescriptor.mAnimationMedia) theMedia.mModelName = UWideString("ghost");
+    FSMemoryFile theDescriptorBytes;
+    ASSERT_EQ(theDescriptor.Save(theDescriptorBytes), keseOK);
+    for (const auto& [thePath, theBytes] : {std::pair{"models/ghost.gem", &theModelBytes},
+                                            std::pair{"units/StandIn.udf", &theDescriptorBytes}}) {
+      FSFile theFile(theFolder.mRoot + thePath);
+      ASSERT_EQ(theFile.Open(kfsOpenWrite), keseOK);
+      ASSERT_EQ(theFile.Write(theBytes->GetData(), theBytes->GetLength()), keseOK);
+      ASSERT_EQ(theFile.Close(), keseOK);
+    }
+  }
+  KDGraphicObject theLook{KDRecord(1024, KDGraphicLayout::kStringCount)};
+  ASSERT_EQ(theLook.AcquireMedia(), keseOK);
+  ASSERT_NE(theLook.GetUnitDescriptor(), nullptr);
+  const GEModel* const theModel = theLook.GetUnitDescriptor()->mAnimationMedia[0].mModelData->mModels[0];
+  ASSERT_NE(theModel, nullptr);
+  mUnitClass->mGraphicObject = &theLook;
+  sRenderTestSettings.mShadowQuality = 2;
+  SeeAll(2);
+  KDRenderObject::SetSavedStatesValid(false);  // the unit shows at once, without its fade-in
+  Place(mUnitClass.get(), 2, 2);
+
+  const auto GhostLines = [] {
+    std::string theLines;
+    std::istringstream theText(KDRenderObject::DescribeRecords());
+    for (std::string theLine; std::getline(theText, theLine);) {
+      if (theLine.find(" unit -1 ") != std::string::npos) theLines += theLine.substr(0, theLine.find(" techniques")) + "\n";
+    }
+    return theLines;
+  };
+  Frame(1000);
+  EXPECT_TRUE(KDRenderObject::GetGhostRecords().empty()) << "no ghost";
+  ASSERT_EQ(KDRenderObject::GetUnitRecordCount(), 1u);
+  EXPECT_NE(KDRenderObject::GetShadowMode(KDRenderObject::GetUnitRecord(0)), 0u) << "the placed unit casts its shadow";
+
+  auto theGhost = std::make_unique<KDGhostUnit>(5, mPlayer.get(), true);
+  theGhost->mUnitClass = mUnitClass.get();
+  theGhost->SetYaw(0.75f);
+  theGhost->mTransformation(3, 0) = 6.5f;
+  theGhost->mTransformation(3, 1) = 7.5f;
+  theGhost->mTransformation(3, 2) = 0.25f;
+  theGhost->mTileX = 6;
+  theGhost->mTileY = 7;
+  KDAddGhost(std::move(theGhost));
+  gGhostsShown = 0;
+  Frame(1016);
+  EXPECT_TRUE(KDRenderObject::GetGhostRecords().empty()) << "the cursor is away from the view";
+  EXPECT_EQ(GhostLines(), "");
+
+  gGhostsShown = 1;
+  Frame(1032);
+  ASSERT_EQ(KDRenderObject::GetGhostRecords().size(), 1u);
+  const KDROGhostUnit& theRecord = KDRenderObject::GetGhostRecords()[0];
+  EXPECT_EQ(theRecord.mClass, mUnitClass.get());
+  EXPECT_EQ(theRecord.mLook.mModel, theModel);
+  EXPECT_EQ(theRecord.mOwnerIndex, 1u);
+  EXPECT_FLOAT_EQ(theRecord.mOpacity, 0.5f);
+  EXPECT_FLOAT_EQ(theRecord.mHeading, 0.75f);
+  const GE3DPoint thePosition = theRecord.mTransformation.GetPosition();
+  EXPECT_FLOAT_EQ(thePosition.x, 6.5f);
+  EXPECT_FLOAT_EQ(thePosition.y, 7.5f);
+  EXPECT_FLOAT_EQ(thePosition.z, 0.25f);
+  EXPECT_EQ((std::pair{theRecord.mTileX, theRecord.mTileY}), (std::pair{6, 7}));
+  EXPECT_FALSE(theRecord.mLook.mReflections);
+  EXPECT_EQ(KDRenderObject::GetShadowMode(theRecord), 0u);
+  EXPECT_EQ(GhostLines(), "batch 1 unit -1 opacity 0.50\ndepth unit -1 opacity 0.50\n")
+      << "translucent, sorted by depth, in no shadow batch";
+
+  KDDeleteGhosts();
+  Frame(1048);
+  EXPECT_TRUE(KDRenderObject::GetGhostRecords().empty()) << "the ghosts deleted";
+  EXPECT_EQ(GhostLines(), "");
+  gGhostsShown = 0;
+  KDRenderObject::ReleaseScene();
+  mUnitClass->mGraphicObject = nullptr;
+  theLook.ReleaseMedia();
 }
 
 TEST_F(KDRenderFrame, ClassificationCodes) {
