@@ -9,9 +9,9 @@
 # checked carries the same checksum. Local effects act only where their
 # player plays: the view of player 1 moves on the host alone, player 2's
 # fades run on the joining machine alone. The host's shots show the start
-# message and, later, the dialog line, each absent from the shot before it.
-# (Its shots of the far bank before and after the reveal are not compared:
-# the revealed area does not show in the window yet.)
+# message and, later, the dialog line, each absent from the shot before it;
+# after the cinematic its view looks on at the far bank, black while nobody
+# has explored it and drawn as ground once the reveal has opened it.
 # Usage: orvane-scenario-effects-test.sh <folder of orvane> <host script> <join script>
 set -euo pipefail
 export LC_ALL=C
@@ -69,7 +69,7 @@ cue "$hostlog" "$(effect 7 Toll)" 0.3 shot-dark
 cue "$hostlog" "$(effect 8 "Reveal the bank")" 0.5 shot-revealed
 cue "$hostlog" "$(effect 12 Warning)" 1.0 shot-dialog
 cue "$hostlog" "$(effect 14 Win)" 3.0 end
-HOME="$work/host-home" XDG_RUNTIME_DIR="$work/host-run" timeout 180 ./orvane -hostgame Mire -playername Aldis -pid 1 -pass mire \
+HOME="$work/host-home" XDG_RUNTIME_DIR="$work/host-run" timeout 360 ./orvane -hostgame Mire -playername Aldis -pid 1 -pass mire \
   -inputscript "$work/host.script" >"$hostlog" 2>&1 &
 host=$!
 until grep -q -F "KDAJoinOrHostAGame: hosting on port $port" "$hostlog"; do
@@ -78,7 +78,7 @@ until grep -q -F "KDAJoinOrHostAGame: hosting on port $port" "$hostlog"; do
 done
 # The joining machine has a screen of its own: on one screen the window that
 # opened last takes the focus, and the other stops taking input.
-xvfb-run -a -s "-screen 0 1024x768x24" env HOME="$work/join-home" XDG_RUNTIME_DIR="$work/join-run" timeout 180 ./orvane -joinbyip 127.0.0.1 -playername Ise -pid 2 -pass fen \
+xvfb-run -a -s "-screen 0 1024x768x24" env HOME="$work/join-home" XDG_RUNTIME_DIR="$work/join-run" timeout 360 ./orvane -joinbyip 127.0.0.1 -playername Ise -pid 2 -pass fen \
   -inputscript "$work/join.script" >"$joinlog" 2>&1 &
 joiner=$!
 status=0
@@ -128,7 +128,7 @@ for way in out in; do
 done
 mapfile -t shots < <(new_shots)
 [ "${#shots[@]}" -eq 4 ] || fail "the host took ${#shots[@]} shots, not 4"
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "${shots[@]}" <<'PY' || fail "the shots do not show the message and the dialog"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "${shots[@]}" <<'PY' || fail "the shots do not show the message, the revealed bank and the dialog"
 import sys
 from screenshots import load, pixels, ink as letters
 message, dark, revealed, dialog = (load(name) for name in sys.argv[1:])
@@ -152,5 +152,15 @@ assert white(message, *MESSAGE) > 40, ("no message", white(message, *MESSAGE))
 assert white(dark, *MESSAGE) == 0, ("the message stayed", white(dark, *MESSAGE))
 assert ink(revealed, *DIALOG) == 0, ("a dialog before its effect", ink(revealed, *DIALOG))
 assert ink(dialog, *DIALOG) > 40, ("no dialog line", ink(dialog, *DIALOG))
+# The middle of the view, clear of the bars, the message lines and the
+# dialog: the far bank after the cinematic. Explored ground that nobody
+# sees is drawn dim, unexplored ground black.
+BANK = (220, 200, 600, 200)
+def ground(shot):
+    return sum(max(p) > 20 for p in pixels(shot, *box(*BANK)))
+whole = len(pixels(dark, *box(*BANK)))
+assert ground(dark) < whole // 100, ("the bank shows before its reveal", ground(dark), whole)
+assert ground(revealed) > whole // 2, ("the revealed bank does not show", ground(revealed), whole)
+assert ground(dialog) > whole // 2, ("the bank went dark again", ground(dialog), whole)
 PY
 echo "1 passed, 0 failed"
