@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/ge/GETerrainMesh.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
@@ -48,8 +49,8 @@ constexpr int32_t kShelter = 10;  ///< what "Shelter" adds to each human's limit
 constexpr size_t kRecorded = 3;
 /// Where the host's view is looked at: the flight to the far bank done and
 /// the cinematic not begun (5 s); the cinematic over and the bank not yet
-/// revealed (15 s); the bank revealed (19 s).
-constexpr uint32_t kLookTurns[3] = {200, 600, 760};
+/// revealed (15 s); the bank revealed (19 s); the loaded game's first turn.
+constexpr uint32_t kLookTurns[4] = {200, 600, 760, kMireSaveTurn};
 /// The far bank's centre tile, where the view flies and comes back to.
 constexpr float kFarBankX = 39.0f;
 constexpr float kFarBankY = 24.0f;
@@ -61,6 +62,7 @@ struct KDMireLook {
   float mAimX = -1.0f;  ///< where the middle of the view meets the ground
   float mAimY = -1.0f;
   uint32_t mExplored = 0;  ///< player 1's visibility value of the tile there
+  uint16_t mDrawn = 0;     ///< the view count the ground there is drawn with
 };
 
 struct KDMireRecord {
@@ -77,11 +79,11 @@ struct KDMireRecord {
   bool mSharedAtEnd = false;
   size_t mRecordedAtLoad = 0;
   size_t mRecordedAtEnd = 0;
-  KDMireLook mLooks[3];
+  KDMireLook mLooks[4];
 };
 
 KDTurnChecksums sChecksums;
-KDMireLook sLooks[3];  ///< written by the simulation thread between a run's turns
+KDMireLook sLooks[4];  ///< written by the simulation thread between a run's turns
 
 /// Looks at the view the camera gave the world at the end of the last
 /// tick: the ray through its middle down to the ground's height at the
@@ -106,7 +108,11 @@ class KDMireLookMessage : public NEMessage {
         theMap != nullptr ? theMap->GetTile(static_cast<int32_t>(std::lround(theLook.mAimX)),
                                             static_cast<int32_t>(std::lround(theLook.mAimY)))
                           : nullptr;
-    if (theTile != nullptr) theLook.mExplored = theTile->GetPlayerValue(1);
+    if (theTile != nullptr) {
+      theLook.mExplored = theTile->GetPlayerValue(1);
+      theLook.mDrawn = theMap->GetTerrainMesh().GetViewCount(static_cast<int32_t>(std::lround(theLook.mAimX)),
+                                                             static_cast<int32_t>(std::lround(theLook.mAimY)));
+    }
     sLooks[mIndex] = theLook;
   }
 
@@ -184,10 +190,12 @@ KDMireRecord LoadAndPlayOn() {
       theRecord.mLoadClock = static_cast<uint32_t>(theScript->mClock);
     }
   }
+  for (KDMireLook& theLook : sLooks) theLook = KDMireLook{};
   sChecksums.Listen(true);
   QueueTurns(kMireSaveTurn, 0);
   sChecksums.RunUntil(kMireTurns - kMireSaveTurn);
   sChecksums.Stop();
+  std::copy(std::begin(sLooks), std::end(sLooks), std::begin(theRecord.mLooks));
   theRecord.mChecksums = sChecksums.Sums();
   TakeEffects(theRecord);
   TakeState(theRecord.mBonusAtEnd, theRecord.mSharedAtEnd, theRecord.mRecordedAtEnd);
@@ -258,7 +266,7 @@ TEST_F(KDMireScenarioGameTest, SavedMidRunItLoadsSetsTheRecordedEffectsOnceAndPl
   const KDMireLook& theFlown = theSaving.mLooks[0];
   const KDMireLook& theBefore = theSaving.mLooks[1];
   const KDMireLook& theAfter = theSaving.mLooks[2];
-  for (const KDMireLook& theLook : theSaving.mLooks) {
+  for (const KDMireLook& theLook : {theFlown, theBefore, theAfter, theLoaded.mLooks[3]}) {
     ASSERT_TRUE(theLook.mTaken);
     EXPECT_FALSE(theLook.mCinematic);
     EXPECT_NEAR(theLook.mAimX, kFarBankX, 1.0f);
@@ -267,6 +275,11 @@ TEST_F(KDMireScenarioGameTest, SavedMidRunItLoadsSetsTheRecordedEffectsOnceAndPl
   EXPECT_EQ(theFlown.mExplored, 0u);
   EXPECT_EQ(theBefore.mExplored, 0u);
   EXPECT_EQ(theAfter.mExplored, 1u) << "explored, not in sight";
+  EXPECT_EQ(theAfter.mDrawn, 1u);
+  // The loaded game looks on at the bank as the saved one did, and draws it
+  // explored.
+  EXPECT_EQ(theLoaded.mLooks[3].mExplored, 1u);
+  EXPECT_EQ(theLoaded.mLooks[3].mDrawn, 1u);
 
   // Every turn after the load carries the saving game's checksum.
   ASSERT_EQ(theSaving.mChecksums.size(), kMireTurns);
