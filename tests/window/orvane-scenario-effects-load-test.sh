@@ -19,6 +19,7 @@
 set -euo pipefail
 export LC_ALL=C
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/orvane-mire-machines.sh"
 cd "$1"
 [ -f data/Scenarios/Mire.scn ] || { echo "the sample scenario was not compiled"; exit 1; }
 work=$(mktemp -d /tmp/orvane-scenario-effects-load-XXXXXX)
@@ -27,10 +28,8 @@ folder="data/Saved Games"
 # the test cannot know before the save.
 name="Mire Crossing"
 saves_before=$(mktemp)
-shots_before=$(mktemp)
 ls "$folder" 2>/dev/null | sort >"$saves_before" || true
-ls KD[0-9][0-9][0-9].bmp 2>/dev/null | sort >"$shots_before" || true
-new_shots() { ls KD[0-9][0-9][0-9].bmp 2>/dev/null | sort | comm -13 "$shots_before" -; }
+mark_shots
 cleanup() {
   jobs -p | xargs -r kill 2>/dev/null || true
   new_shots | xargs -r rm -f
@@ -48,7 +47,6 @@ fail() {
 }
 # Both machines log their checksum at every turn, for the comparisons below.
 export ORVANE_TURN_LOG=1
-effect() { printf 'KDScenarioManager: effect %s "%s" runs' "$1" "$2"; }
 # cue <log> <log text> <seconds> <cue file>: makes the cue file that long
 # after the log first shows the text.
 cue() {
@@ -63,33 +61,12 @@ row_of() {
   [ -n "$row" ] || return 1
   echo $(( 77 + 18 * (row - 1) + 9 ))
 }
-# play <run>: the host and the joining machine of one run, each with a
-# home and a runtime folder of its own and the joining machine on a screen
-# of its own; the run's scripts and cues are ready in $work/<run>.
+# play <run>: the host and the joining machine of one run; the run's
+# scripts and cues are ready in $work/<run>.
 play() {
-  local run="$1" hostlog="$work/$1-host.log" joinlog="$work/$1-join.log" host joiner status port
-  mkdir -p "$work/$run-host-home" "$work/$run-join-home" "$work/$run-host-run" "$work/$run-join-run"
-  chmod 700 "$work/$run-host-run" "$work/$run-join-run"
-  port=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
-  export ORVANE_GAME_PORT="$port"
-  HOME="$work/$run-host-home" XDG_RUNTIME_DIR="$work/$run-host-run" timeout 480 ./orvane -hostgame Mire -playername Aldis -pid 1 \
-    -pass mire -inputscript "$work/$run/host.script" >"$hostlog" 2>&1 &
-  host=$!
-  until grep -q -F "KDAJoinOrHostAGame: hosting on port $port" "$hostlog"; do
-    kill -0 "$host" 2>/dev/null || fail "the $run run's host ended before it listened"
-    sleep 0.1
-  done
-  xvfb-run -a -s "-screen 0 1024x768x24" env HOME="$work/$run-join-home" XDG_RUNTIME_DIR="$work/$run-join-run" timeout 480 \
-    ./orvane -joinbyip 127.0.0.1 -playername Ise -pid 2 -pass fen -inputscript "$work/$run/join.script" >"$joinlog" 2>&1 &
-  joiner=$!
-  status=0
-  wait "$host" || status=$?
-  [ "$status" -eq 0 ] || fail "the $run run's host ended with $status"
-  status=0
-  wait "$joiner" || status=$?
-  [ "$status" -eq 0 ] || fail "the $run run's joining machine ended with $status"
-  grep -q "hot keys saved" "$hostlog" || fail "the $run run's host did not end through its own shutdown"
-  grep -q "hot keys saved" "$joinlog" || fail "the $run run's joining machine did not end through its own shutdown"
+  ORVANE_GAME_PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+  export ORVANE_GAME_PORT
+  mire_machines "$work/$1/host.script" "$work/$1/join.script" "$work/$1-host.log" "$work/$1-join.log" "$work/$1" "the $1 run's"
 }
 # lobby_cues <run> <host log>: the host's steps in the set-up lobby.
 lobby_cues() {
