@@ -9,27 +9,22 @@
 # checked carries the same checksum. Local effects act only where their
 # player plays: the view of player 1 moves on the host alone, player 2's
 # fades run on the joining machine alone. The host's shots show the start
-# message and, later, the dialog line, each absent from the shot before it.
-# (Its shots of the far bank before and after the reveal are not compared:
-# the revealed area does not show in the window yet.)
+# message and, later, the dialog line, each absent from the shot before it;
+# after the cinematic its view looks on at the far bank, black while nobody
+# has explored it and drawn as ground once the reveal has opened it.
 # Usage: orvane-scenario-effects-test.sh <folder of orvane> <host script> <join script>
 set -euo pipefail
 export LC_ALL=C
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/orvane-mire-machines.sh"
 cd "$1"
 [ -f data/Scenarios/Mire.scn ] || { echo "the sample scenario was not compiled"; exit 1; }
 work=$(mktemp -d /tmp/orvane-scenario-effects-XXXXXX)
 cues="$work/cues"
-# Each machine has a home and a runtime folder of its own: the second copy
-# of the program on one runtime folder would leave at once.
-mkdir -p "$cues" "$work/host-home" "$work/join-home" "$work/host-run" "$work/join-run"
-chmod 700 "$work/host-run" "$work/join-run"
+mkdir -p "$cues"
 hostlog="$work/host.log"
 joinlog="$work/join.log"
-shots_before=$(mktemp)
-ls KD[0-9][0-9][0-9].bmp 2>/dev/null | sort >"$shots_before" || true
-# The shots this run made, in the order they were taken.
-new_shots() { ls KD[0-9][0-9][0-9].bmp 2>/dev/null | sort | comm -13 "$shots_before" -; }
+mark_shots
 cleanup() {
   jobs -p | xargs -r kill 2>/dev/null || true
   new_shots | xargs -r rm -f
@@ -50,7 +45,6 @@ port=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print
 export ORVANE_GAME_PORT="$port"
 # Both machines log their checksum at every turn, for the comparison below.
 export ORVANE_TURN_LOG=1
-effect() { printf 'KDScenarioManager: effect %s "%s" runs' "$1" "$2"; }
 # cue <log> <log text> <seconds> <name>: makes the cue file that long after
 # the log first shows the text.
 cue() {
@@ -65,30 +59,14 @@ cue "$hostlog" "Online: player 2's profile" 5.0 start
 cue "$hostlog" "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 host-brief
 cue "$joinlog" "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 join-brief
 cue "$hostlog" "$(effect 1 Greeting)" 1.0 shot-message
-cue "$hostlog" "$(effect 7 Toll)" 0.3 shot-dark
-cue "$hostlog" "$(effect 8 "Reveal the bank")" 0.5 shot-revealed
+# The far bank before its reveal: from the cinematic's end the view looks
+# on at it, six seconds of game time before the reveal, so that a shot a
+# busy machine draws late still comes before it.
+cue "$hostlog" "KDScenarioManager: the cinematic ends after" 1.0 shot-dark
+cue "$hostlog" "$(effect 8 "Reveal the bank")" 1.0 shot-revealed
 cue "$hostlog" "$(effect 12 Warning)" 1.0 shot-dialog
 cue "$hostlog" "$(effect 14 Win)" 3.0 end
-HOME="$work/host-home" XDG_RUNTIME_DIR="$work/host-run" timeout 180 ./orvane -hostgame Mire -playername Aldis -pid 1 -pass mire \
-  -inputscript "$work/host.script" >"$hostlog" 2>&1 &
-host=$!
-until grep -q -F "KDAJoinOrHostAGame: hosting on port $port" "$hostlog"; do
-  kill -0 "$host" 2>/dev/null || fail "the host ended before it listened"
-  sleep 0.1
-done
-# The joining machine has a screen of its own: on one screen the window that
-# opened last takes the focus, and the other stops taking input.
-xvfb-run -a -s "-screen 0 1024x768x24" env HOME="$work/join-home" XDG_RUNTIME_DIR="$work/join-run" timeout 180 ./orvane -joinbyip 127.0.0.1 -playername Ise -pid 2 -pass fen \
-  -inputscript "$work/join.script" >"$joinlog" 2>&1 &
-joiner=$!
-status=0
-wait "$host" || status=$?
-[ "$status" -eq 0 ] || fail "the host ended with $status"
-status=0
-wait "$joiner" || status=$?
-[ "$status" -eq 0 ] || fail "the joining machine ended with $status"
-grep -q "hot keys saved" "$hostlog" || fail "the host did not end through its own shutdown"
-grep -q "hot keys saved" "$joinlog" || fail "the joining machine did not end through its own shutdown"
+mire_machines "$work/host.script" "$work/join.script" "$hostlog" "$joinlog" "$work" the
 # The same effects in the same order, on the same ticks and scenario times,
 # with the same generator state.
 grep -F 'KDScenarioManager: effect ' "$hostlog" | sed 's/^.*KDScenarioManager/KDScenarioManager/' >"$work/host-effects"
@@ -128,7 +106,7 @@ for way in out in; do
 done
 mapfile -t shots < <(new_shots)
 [ "${#shots[@]}" -eq 4 ] || fail "the host took ${#shots[@]} shots, not 4"
-PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "${shots[@]}" <<'PY' || fail "the shots do not show the message and the dialog"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "${shots[@]}" <<'PY' || fail "the shots do not show the message, the revealed bank and the dialog"
 import sys
 from screenshots import load, pixels, ink as letters
 message, dark, revealed, dialog = (load(name) for name in sys.argv[1:])
@@ -152,5 +130,15 @@ assert white(message, *MESSAGE) > 40, ("no message", white(message, *MESSAGE))
 assert white(dark, *MESSAGE) == 0, ("the message stayed", white(dark, *MESSAGE))
 assert ink(revealed, *DIALOG) == 0, ("a dialog before its effect", ink(revealed, *DIALOG))
 assert ink(dialog, *DIALOG) > 40, ("no dialog line", ink(dialog, *DIALOG))
+# The middle of the view, clear of the bars, the message lines and the
+# dialog: the far bank after the cinematic. Explored ground that nobody
+# sees is drawn dim, unexplored ground black.
+BANK = (220, 200, 600, 200)
+def ground(shot):
+    return sum(max(p) > 20 for p in pixels(shot, *box(*BANK)))
+whole = len(pixels(dark, *box(*BANK)))
+assert ground(dark) < whole // 100, ("the bank shows before its reveal", ground(dark), whole)
+assert ground(revealed) > whole // 2, ("the revealed bank does not show", ground(revealed), whole)
+assert ground(dialog) > whole // 2, ("the bank went dark again", ground(dialog), whole)
 PY
 echo "1 passed, 0 failed"
