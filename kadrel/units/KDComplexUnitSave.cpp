@@ -149,7 +149,10 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   if (mSoundDefinition != nullptr) w.Object(UWideString());
   w(mRandomYawB)(mAvailableForTasking).Bit(mStateBits, 7).Bit(mStateBits, 8).Bit(mStateBits, 9);
   w(mSpeedBoost)(mCapabilityFlag)(mDamageFactorMode)(mHealRate)(mFrozen)(mAttackerCount);
-  w.Bit(mStateBits, 15).Bit(mStateBits, 17)(mFormationYaw).Bit(mStateBits, 18)(mNextRangeCheckTime);
+  // A unit that never checked its range holds -1, which a load turns into
+  // 0; both let the check run at once. The 0 is written, so that a loaded
+  // game saved again writes the record it read.
+  w.Bit(mStateBits, 15).Bit(mStateBits, 17)(mFormationYaw).Bit(mStateBits, 18)(std::max(mNextRangeCheckTime, 0));
   w(mTargetIndexB)(mGoalValueB).Bit(mStateBits, 22)(mClassValueC).Values(mAuxiliaryValues)(mMoveSpeedBonus)(mAttackBonus);
   w(static_cast<uint32_t>(mForceObjects.size()));
   for (const KDPForceObject* theObject : mForceObjects) {

@@ -230,6 +230,20 @@ TEST_F(KDComplexUnitSaveTest, AUnitWithEveryListFilledSavesTheSameBytesAfterALoa
   EXPECT_EQ(theLoaded->mSavedLinks, nullptr) << "the ids are dropped once the unit is whole";
 }
 
+// A unit as its class makes it, never having checked its range (its next
+// check at -1): what a load sets from the record is what a new save writes.
+TEST_F(KDComplexUnitSaveTest, AUnitAsMadeSavesTheSameBytesAfterALoad) {
+  ASSERT_LT(mOthers[0]->mNextRangeCheckTime, 0);
+  const Bytes theFirst = SaveBytes(*mOthers[0]);
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(theFirst, theResult, kMinor, mWalkerClass);
+  ASSERT_EQ(theResult, keseOK);
+  ASSERT_EQ(theLoaded->RepairPointers(kMajor, kMinor), keseOK);
+  theLoaded->ResolveHitPoints();
+  EXPECT_EQ(theLoaded->mNextRangeCheckTime, 0);
+  EXPECT_EQ(FirstDifference(SaveBytes(*theLoaded), theFirst), -1) << "of " << theFirst.size() << " bytes";
+}
+
 TEST_F(KDComplexUnitSaveTest, PendingTargetsNoLongerValidAreLeftOut) {
   mBuilding->AddPendingTarget(mOthers[0]);
   mBuilding->AddPendingTarget(mOthers[1]);
