@@ -415,38 +415,33 @@ TEST_F(KDComplexUnitSaveTest, ARecordCutAnywhereFailsAndLeaksNothing) {
   }
 }
 
-TEST_F(KDComplexUnitSaveTest, AnIgnoredTargetCountBeyondTheRecordFailsItBeforeAnythingIsTaken) {
+// A count of ignored targets or of blocked tiles larger than the record
+// can hold fails the record before anything is allocated, and the unit
+// keeps neither list nor the value read with it.
+TEST_F(KDComplexUnitSaveTest, AMemoryCountBeyondTheRecordFailsItBeforeAnythingIsTaken) {
   mBuilding->mNextIdleCheckTime = 900;
   mBuilding->mIgnoredTargets.push_back({U2DPoint{1, 2}, U2DPoint{3, 4}, mOthers[2]->mUnitID, 30000});
-  const Bytes theBytes = SaveBytes(*mBuilding);
-  // The count comes before one entry and the path memory, which ends the
-  // record.
-  const size_t theCountAt = theBytes.size() - kPathMemoryBytes - kIgnoredTargetBytes - 4;
-  for (const uint32_t theCount : {2u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-    Bytes theDamaged = theBytes;
-    std::memcpy(theDamaged.data() + theCountAt, &theCount, sizeof(theCount));
-    ESResult theResult = keseOK;
-    KDComplexUnit* const theLoaded = Load(theDamaged, theResult);
-    EXPECT_NE(theResult, keseOK) << theCount;
-    EXPECT_TRUE(theLoaded->mIgnoredTargets.empty()) << theCount;
-    EXPECT_EQ(theLoaded->mNextIdleCheckTime, 0u) << theCount;
-  }
-}
-
-TEST_F(KDComplexUnitSaveTest, ABlockedTileCountBeyondTheRecordFailsItBeforeAnythingIsTaken) {
   mBuilding->mPathRequestCount = 4;
   mBuilding->mBlockedTiles = {U2DPoint{2, 3}};
   const Bytes theBytes = SaveBytes(*mBuilding);
-  // The count is the record's last value but one tile's.
-  const size_t theCountAt = theBytes.size() - kBlockedTileBytes - 4;
-  for (const uint32_t theCount : {2u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-    Bytes theDamaged = theBytes;
-    std::memcpy(theDamaged.data() + theCountAt, &theCount, sizeof(theCount));
-    ESResult theResult = keseOK;
-    KDComplexUnit* const theLoaded = Load(theDamaged, theResult);
-    EXPECT_NE(theResult, keseOK) << theCount;
-    EXPECT_TRUE(theLoaded->mBlockedTiles.empty()) << theCount;
-    EXPECT_EQ(theLoaded->mPathRequestCount, 0) << theCount;
+  // The blocked-tile count is the record's last value but one tile's; the
+  // ignored-target count comes before one entry and the path memory.
+  const size_t theTileCountAt = theBytes.size() - kBlockedTileBytes - 4;
+  const size_t theTargetCountAt = theTileCountAt - 4 - kIgnoredTargetBytes - 4;
+  for (const size_t theCountAt : {theTargetCountAt, theTileCountAt}) {
+    for (const uint32_t theCount : {2u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+      Bytes theDamaged = theBytes;
+      std::memcpy(theDamaged.data() + theCountAt, &theCount, sizeof(theCount));
+      ESResult theResult = keseOK;
+      KDComplexUnit* const theLoaded = Load(theDamaged, theResult);
+      EXPECT_NE(theResult, keseOK) << theCountAt << ": " << theCount;
+      EXPECT_TRUE(theLoaded->mBlockedTiles.empty()) << theCountAt << ": " << theCount;
+      EXPECT_EQ(theLoaded->mPathRequestCount, 0) << theCountAt << ": " << theCount;
+      if (theCountAt == theTargetCountAt) {
+        EXPECT_TRUE(theLoaded->mIgnoredTargets.empty()) << theCount;
+        EXPECT_EQ(theLoaded->mNextIdleCheckTime, 0u) << theCount;
+      }
+    }
   }
 }
 
