@@ -7,6 +7,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
+#include "engine/ge/GETextureSet.h"
 
 namespace {
 
@@ -140,7 +141,15 @@ void GETerrainMesh::ReferenceVertex(int32_t inColumn, int32_t inRow, uint32_t /*
   // A never-seen vertex counts its first viewer from "explored".
   if (theVertex->mViewCount == 0) theVertex->mViewCount = 1;
   if (theVertex->mViewCount < 0xFFFF) ++theVertex->mViewCount;
+  if (theVertex->mTerrain[0] == theVertex->mTerrain[1]) return;
   theVertex->mTerrain[0] = theVertex->mTerrain[1];
+  // The vertex shows other terrain now: its blend and its neighbours'
+  // follow, as they would if the mesh were read again.
+  for (int32_t theRow = inRow - 1; theRow <= inRow + 1; ++theRow) {
+    for (int32_t theColumn = inColumn - 1; theColumn <= inColumn + 1; ++theColumn) {
+      GETextureSet::SetTextureFormat(*this, theColumn, theRow);
+    }
+  }
 }
 
 void GETerrainMesh::DereferenceVertex(int32_t inColumn, int32_t inRow) {

@@ -75,7 +75,8 @@ class GETerrainMesh {
   // View counts: above 1 a vertex is drawn as seen; 1 explored; 0 unknown.
   uint16_t GetViewCount(int32_t inColumn, int32_t inRow) const;
   void SetViewCount(int32_t inColumn, int32_t inRow, uint16_t inCount);
-  /// One more viewer; a vertex that becomes seen shows its real terrain.
+  /// One more viewer; a vertex that becomes seen shows its real terrain,
+  /// and the blend formats around it follow that terrain.
   /// inKey marks the caller in debugging builds and changes nothing.
   void ReferenceVertex(int32_t inColumn, int32_t inRow, uint32_t inKey = 0);
   /// One viewer less; an explored vertex stays explored.

@@ -56,8 +56,12 @@ class KDCPILocation {
   /// point read leaves (0, 0).
   ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  /// Names again, on the newly analysed map, the area the location named
+  /// when saved. A location that named none (a unit's tile) keeps none: the
+  /// saved game never looked its area up, and a loaded one that did would
+  /// act on an area the saved one did not know.
   ESResult RepairPointers(uint32_t, uint32_t) {
-    RefreshArea();
+    if (mAreaType != kNone) RefreshArea();
     return keseOK;
   }
 

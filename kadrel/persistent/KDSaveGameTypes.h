@@ -13,9 +13,10 @@
 /// 2.28 a unit's weapon timers and kill count; 2.29 the players' groups
 /// under orders; 2.30 the map analysis's backlog and a goal's try counter;
 /// 2.31 the computer players' building maps; 2.32 a unit's next idle check
-/// and the targets it ignores; older files still load.
+/// and the targets it ignores; 2.33 the tiles a unit's path searches avoid
+/// and its count of path requests; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 32;
+inline constexpr uint32_t kkdsgMinorVersion = 33;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

@@ -178,16 +178,10 @@ void KDPhysics::UpdateEffects(float inElapsed, uint32_t inNow) {
 void KDPhysics::IdleUpdate() {
   const uint32_t theNow = TMGetTime();
   if (!gScenarioEditorOpen) {
-    // Effects run on while the clock stands, without ageing. The world's
-    // start replaces and deletes its effect manager under the world lock,
-    // so the manager is only reached under that lock too; a turn the world
-    // is busy is skipped rather than waited for, as in the editor below.
-    // No tick runs, so the clock is not published.
-    TSReadWriteLock* const theLock = gWorld.GetLock();
-    if (theLock == nullptr || theLock->TryWriteLock()) {
-      UpdateEffects(0.0f, 0);
-      if (theLock != nullptr) theLock->WriteUnlock();
-    }
+    // A game whose clock stands is left as it is, its effects too: their
+    // clock and update count are saved with the game, and a game loaded
+    // (or waiting for its start) and saved before its clock runs must
+    // write what it holds, not what the time it stood made of it.
     mLastIdleTime = theNow;
     return;
   }

@@ -904,7 +904,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// Reads that part; a unit saved with a queued search is handed to the
   /// path manager to ask again once the game is loaded.
   ESResult LoadQueuedPathTarget(FSBasicFile& inFile);
-  std::vector<GE3DPoint> mPendingPath;  ///< not saved; emptied by every delivered path
+  /// Not saved: nothing fills it between ticks (every delivered path and
+  /// every new target empties it), so a saved game holds none.
+  std::vector<GE3DPoint> mPendingPath;
 
   /// Units taken from the pool (for loading) and made from it.
   static KDComplexUnit* TakeComplexUnitFromPool();
@@ -948,7 +950,7 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   std::vector<uint32_t> mPaidCost;
   std::list<KDComplexUnit*> mCollisionNeighbours;  ///< derived: contacts, kept on both sides
   /// Tiles the unit's next path searches avoid (a way round an obstacle it
-  /// ran into); not saved.
+  /// ran into); saved from 2.33.
   std::vector<U2DPoint> mBlockedTiles;
   std::vector<int32_t> mUpgradeCounters;
   std::vector<KDZoneBase*> mZonesAffectedBy;  ///< derived
@@ -1040,6 +1042,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// The next idle check and the ignored targets (2.32 on); nothing is
   /// taken from a record that fails.
   void LoadTargetMemory(KDRecordReader& ioReader);
+  /// Reads the path memory of 2.33 (the request count, then the blocked
+  /// tiles); a record that fails leaves both as they were.
+  void LoadPathMemory(KDRecordReader& ioReader);
   ESResult RepairComplexPointers(uint32_t inMajor, uint32_t inMinor);
   void ResolveComplexHitPoints();
   void RepairClassLinks(uint32_t inMajor, uint32_t inMinor, bool& ioCleanUp);

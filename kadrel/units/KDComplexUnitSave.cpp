@@ -33,8 +33,11 @@ constexpr uint32_t kUnitStepCareUnit = 23;
 constexpr uint32_t kUnitStepGateState = 27;
 constexpr uint32_t kUnitStepLiveState = 28;
 constexpr uint32_t kUnitStepTargetMemory = 32;
+constexpr uint32_t kUnitStepPathMemory = 33;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
+/// Bytes of one blocked tile in the record: its column and row.
+constexpr uint32_t kBlockedTileBytes = 2 * sizeof(int32_t);
 /// The behaviour a unit has while its record is read, and the index saved
 /// for a behaviour the table does not hold.
 constexpr int64_t kLoadingBehavior = 5;
@@ -130,8 +133,9 @@ ESResult KDComplexUnit::SaveComplex(uint32_t inMajor, uint32_t inMinor, FSBasicF
 
 ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   // The values up to 2.28 are always written; a record of an older version
-  // than 2.32 ends before the target memory, so that a player's record
-  // written in that version reads back whole.
+  // than 2.32 ends before the target memory, and one older than 2.33 before
+  // the path memory, so that a player's record written in that version
+  // reads back whole.
   KDRecordWriter w(outFile);
   w(static_cast<uint8_t>(mManeuverData != nullptr ? 1 : 0));
   if (mManeuverData != nullptr) w.Object(*mManeuverData);
@@ -149,7 +153,10 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   if (mSoundDefinition != nullptr) w.Object(UWideString());
   w(mRandomYawB)(mAvailableForTasking).Bit(mStateBits, 7).Bit(mStateBits, 8).Bit(mStateBits, 9);
   w(mSpeedBoost)(mCapabilityFlag)(mDamageFactorMode)(mHealRate)(mFrozen)(mAttackerCount);
-  w.Bit(mStateBits, 15).Bit(mStateBits, 17)(mFormationYaw).Bit(mStateBits, 18)(mNextRangeCheckTime);
+  // A unit that never checked its range holds -1, which a load turns into
+  // 0; both let the check run at once. The 0 is written, so that a loaded
+  // game saved again writes the record it read.
+  w.Bit(mStateBits, 15).Bit(mStateBits, 17)(mFormationYaw).Bit(mStateBits, 18)(std::max(mNextRangeCheckTime, 0));
   w(mTargetIndexB)(mGoalValueB).Bit(mStateBits, 22)(mClassValueC).Values(mAuxiliaryValues)(mMoveSpeedBonus)(mAttackBonus);
   w(static_cast<uint32_t>(mForceObjects.size()));
   for (const KDPForceObject* theObject : mForceObjects) {
@@ -186,7 +193,28 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   for (const KDIgnoredTarget& e : mIgnoredTargets) {
     w(e.mOwnTile.mX)(e.mOwnTile.mY)(e.mTargetTile.mX)(e.mTargetTile.mY)(e.mTargetID)(e.mExpiry);
   }
+  // The tiles the unit's next path searches avoid, and whether it ever
+  // asked for a path (a walker that did gives way to one overtaking it):
+  // without them a loaded unit takes another way round an obstacle.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepPathMemory)) return w.Result();
+  w(mPathRequestCount)(static_cast<uint32_t>(mBlockedTiles.size()));
+  for (const U2DPoint& t : mBlockedTiles) w(t.mX)(t.mY);
   return w.Result();
+}
+
+void KDComplexUnit::LoadPathMemory(KDRecordReader& ioReader) {
+  int32_t theRequests = 0;
+  uint32_t theCount = 0;
+  ioReader(theRequests).Count(theCount, kBlockedTileBytes);
+  std::vector<U2DPoint> theTiles;
+  for (uint32_t i = 0; ioReader.Ok() && i < theCount; ++i) {
+    U2DPoint t;
+    ioReader(t.mX)(t.mY);
+    theTiles.push_back(t);
+  }
+  if (!ioReader.Ok()) return;
+  mPathRequestCount = theRequests;
+  mBlockedTiles = std::move(theTiles);
 }
 
 void KDComplexUnit::LoadTargetMemory(KDRecordReader& ioReader) {
@@ -395,5 +423,6 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
     r(mHoldUntilTime)(mHasDelivered)(mFlagA)(mFlagB)(mIsDeployed)(mPowerCharge)(mCollisionFlag)(mHoldGoals)(mTrampling);
   }
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepTargetMemory)) LoadTargetMemory(r);
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepPathMemory)) LoadPathMemory(r);
   return r.Result();
 }

@@ -92,6 +92,26 @@ TEST(GETerrainMesh, ViewCountsAndTerrainBytes) {
   EXPECT_EQ(theMesh.GetTextureFormatByte(1, 1), 1u << 7);  // only the lower-right neighbour differs
 }
 
+// A vertex that comes into view shows its real terrain, and the blends of
+// it and its neighbours follow at once: a mesh read again computes them
+// from the shown terrain, and a game saved again after a load must write
+// the blends it had.
+TEST(GETerrainMesh, AVertexThatComesIntoViewBringsTheBlendsAroundItUpToDate) {
+  GETerrainMesh theMesh;
+  ASSERT_EQ(theMesh.CreateFlatMesh(6, 6, 0.0f), keseOK);
+  theMesh.SetTextureSet(2, 2, 5, false);
+  EXPECT_EQ(theMesh.GetTextureFormatByte(2, 2), 0u);  // unseen: the shown terrain did not change
+  theMesh.ReferenceVertex(2, 2);
+  EXPECT_EQ(theMesh.GetTextureFormatByte(2, 2), 0xFFu);    // every neighbour shows other terrain
+  EXPECT_EQ(theMesh.GetTextureFormatByte(1, 1), 1u << 7);  // its lower-right neighbour differs
+  EXPECT_EQ(theMesh.GetTextureFormatByte(3, 3), 1u << 0);  // its upper-left neighbour differs
+  EXPECT_EQ(theMesh.GetTextureFormatByte(4, 4), 0u);       // out of reach
+  // Seen again with nothing new to show, the blends stay as they are.
+  theMesh.SetTextureFormatByte(1, 1, 0);
+  theMesh.ReferenceVertex(2, 2);
+  EXPECT_EQ(theMesh.GetTextureFormatByte(1, 1), 0u);
+}
+
 TEST(GETerrainMesh, SavedBlockRoundTripAndDamage) {
   GETerrainMesh theMesh;
   ASSERT_EQ(theMesh.CreateFlatMesh(12, 12, 0.25f), keseOK);

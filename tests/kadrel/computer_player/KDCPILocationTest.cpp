@@ -1,12 +1,16 @@
 // The computer player's map places: adjacency, the area off the analysed
-// map and the 20-byte record.
+// map, the 20-byte record and its relink.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDAIArea.h"
+#include "kadrel/ai/KDAIContinent.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDCPILocation.h"
+#include "tests/kadrel/computer_player/KDCPCombatFixture.h"
 
 namespace {
 
@@ -95,6 +99,45 @@ TEST(KDCPILocation, TheRecordIsTwentyBytesInOrderAndAShortPointLeavesTheOrigin) 
   FSMemoryFile theShort(theBytes.data(), 6);
   EXPECT_NE(c.Restore(2, 25, theShort), keseOK);
   EXPECT_EQ(c.mPoint, (U2DPoint{0, 0}));
+}
+
+/// The fixture's map analysed as a game start does.
+class KDCPILocationRelinkTest : public KDCPCombatFixture {
+ protected:
+  void SetUp() override {
+    KDCPCombatFixture::SetUp();
+    gContinentManager.AnalyzeContinents(*mMap);
+  }
+  void TearDown() override {
+    gContinentManager.ClearAll();
+    KDCPCombatFixture::TearDown();
+  }
+  /// inLocation saved, read into a fresh location and relinked.
+  static KDCPILocation Loaded(const KDCPILocation& inLocation) {
+    FSMemoryFile theFile;
+    EXPECT_EQ(inLocation.Persist(2, 25, theFile), keseOK);
+    theFile.Rewind();
+    KDCPILocation theLoaded;
+    EXPECT_EQ(theLoaded.Restore(2, 25, theFile), keseOK);
+    EXPECT_EQ(theLoaded.RepairPointers(2, 25), keseOK);
+    return theLoaded;
+  }
+};
+
+// A loaded location names the area it named when saved, by the id the new
+// analysis gives it; one that named no area (a unit's tile) still names
+// none, as in the game that was saved.
+TEST_F(KDCPILocationRelinkTest, ALoadedLocationNamesTheAreaItNamedAndNoOther) {
+  const KDAIArea* const theContinent = gContinentManager.GetContinentAtTile(5, 5);
+  ASSERT_NE(theContinent, nullptr);
+  const KDCPILocation theNone(U2DPoint{5, 5});
+  const KDCPILocation theLoadedNone = Loaded(theNone);
+  EXPECT_EQ(theLoadedNone.mAreaType, KDCPILocation::kNone);
+  EXPECT_EQ(theLoadedNone.mAreaID, 0);
+  const KDCPILocation theNamed = ::Place(5, 5, 999, KDCPILocation::kContinent, 0);
+  const KDCPILocation theLoadedNamed = Loaded(theNamed);
+  EXPECT_EQ(theLoadedNamed.mAreaType, KDCPILocation::kContinent);
+  EXPECT_EQ(theLoadedNamed.mAreaID, theContinent->GetSerial());
 }
 
 }  // namespace

@@ -25,12 +25,14 @@
 #include "kadrel/communications/KDMessage.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/persistent/KDSavedGameImage.h"
 
 /// Starts the simulation on the queued turns and waits (three minutes at
 /// most) until inDone says the turns arrived and the last turn's tick ran;
@@ -125,6 +127,19 @@ inline bool KDLoadSavedGame(const std::string& inName, std::string* outReport = 
     *outReport = gWorld.mChecksumReport;
   }
   return true;
+}
+
+/// Saves the game just loaded from the saved game inLoadedName again at
+/// once, through the network's save service with the time 0 the host's
+/// saves give, as inLoadedName + "again"; where it differs from the file it
+/// was loaded from (empty: nowhere, apart from its name and date).
+inline std::string KDSaveAgainAndCompare(const std::string& inLoadedName) {
+  const std::string theAgain = inLoadedName + "again";
+  if (gKDGameServices.mSaveGame == nullptr || gKDGameServices.mSaveGame(UWideString(theAgain), 0) != keseOK) {
+    return "not saved again";
+  }
+  const std::string theFolder = gStartupDirectory + "data/Saved Games/";
+  return KDSavedGameDifference(KDReadSavedGameImage(theFolder, inLoadedName), KDReadSavedGameImage(theFolder, theAgain));
 }
 
 /// Queues inTurns one-tick turns at inTickRate; each message goes in the

@@ -234,22 +234,23 @@ TEST_F(KDPhysicsIdleTest, AnIdleTurnSkipsAWorldHeldElsewhereAndTheNextOneCatches
   EXPECT_EQ(mAnimations->mAdvances, (std::vector<uint32_t>{0, 150}));
 }
 
-// Outside the editor the idle turn still runs the world's effects, but only
-// under the world lock: game start replaces and deletes the manager while
-// holding it. A world held elsewhere is not waited for; the next free turn
-// runs the effects again.
-TEST_F(KDPhysicsIdleTest, TheGamesIdleTurnRunsTheEffectsOnlyUnderTheWorldLock) {
-  gScenarioEditorOpen = false;
+// Outside the editor the idle turn leaves the world's effects alone: their
+// clock and update count go into a saved game, so a game loaded and saved
+// again before its clock runs writes what it read. The editor's idle turn
+// runs them, under the world lock it holds.
+TEST_F(KDPhysicsIdleTest, OnlyTheEditorsIdleTurnRunsTheEffects) {
   KDFXManager* const theEffects = KDMakeWorldFXManager();
   const uint32_t theFirst = theEffects->GetTickStamp();
-  const bool theReturned = IdleTurnWhileTheWorldIsHeldElsewhere();
-  const uint32_t theWhileHeld = theEffects->GetTickStamp();
+  gScenarioEditorOpen = false;
   mPhysics->IdleUpdate();
-  const uint32_t theAfter = theEffects->GetTickStamp();
+  mPhysics->IdleUpdate();
+  const uint32_t theInGame = theEffects->GetTickStamp();
+  gScenarioEditorOpen = true;
+  mPhysics->IdleUpdate();
+  const uint32_t theInEditor = theEffects->GetTickStamp();
   KDSetWorldFXManager(nullptr);
-  ASSERT_TRUE(theReturned) << "the idle turn waited for the world";
-  EXPECT_EQ(theWhileHeld, theFirst);
-  EXPECT_EQ(theAfter, theFirst + 1);
+  EXPECT_EQ(theInGame, theFirst);
+  EXPECT_EQ(theInEditor, theFirst + 1);
   EXPECT_FALSE(gWorld.GetLock()->IsWriteLockedByCurrentThread());
 }
 

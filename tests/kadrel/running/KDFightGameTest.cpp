@@ -61,6 +61,9 @@ struct KDFightRecord {
   int32_t mWallPieces = 0;                ///< player 2's wall pieces standing at the end
   // At the save turn (the loaded game's first):
   std::string mLoadReport;                ///< the load's report of the game-state checksum
+  /// Where the game saved again at once after the load differs from the
+  /// file it loaded (empty: nowhere), or why it could not be saved.
+  std::string mSavedAgainDifference;
   int32_t mAttackGoals = 0;               ///< attack orders the soldiers hold
   int32_t mAttacksOnLiving = 0;           ///< of them, on targets that still have hit points
   int32_t mWallAttacks = 0;               ///< of them, on pieces of the wall
@@ -255,6 +258,7 @@ KDFightRecord LoadAndFightOn() {
   sRecord = &theRecord;
   theRecord.mStarted = KDLoadSavedGame("fight", &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("fight");
   sChecksums.Listen(true);
   QueueTurns(kSaveTurn, 0);
   sChecksums.RunUntil(kTurns - kSaveTurn);
@@ -307,6 +311,8 @@ TEST_F(KDFightGameTest, AFightSavedInTheMiddleLoadsAndEndsTheSame) {
   ASSERT_TRUE(theSaving.mStarted);
   ASSERT_TRUE(theLoaded.mStarted);
   KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  // Loaded and saved again at once, the game writes what it loaded.
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
   // Saved in the thick of the fight, some orders on falling targets: every
   // attack order came back with it, and each living target and each player
   // holds exactly the counts of the orders aimed at it, as in the game that

@@ -21,7 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/fs/FSChunk.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ne/NEMessage.h"
@@ -36,7 +35,6 @@
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPCampaignScenarioReader.h"
-#include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -134,24 +132,7 @@ void TakeEffects(KDSampleRecord& ioRecord) {
 
 /// The scenario manager's section of a saved game, as stored (uncompressed).
 std::vector<unsigned char> SavedScriptSection(const std::string& inName) {
-  FSFileSpec theSpec("", gStartupDirectory + "data/Saved Games/", inName);
-  if (theSpec.Open(kfsOpenRead) != keseOK) return {};
-  FSMemoryFile theFile(1000, true, 1);
-  const ESResult theLoad = theFile.Load(theSpec);
-  theSpec.Close();
-  KDPSaveGameHeader theHeader;
-  if (theLoad != keseOK || theHeader.Restore(kkdsgMajorVersion, kkdsgMinorVersion, theFile) != keseOK) return {};
-  for (size_t i = 0; i < theHeader.mSectionIDs.size(); ++i) {
-    FSChunk theChunk;
-    if (theChunk.LoadChunkHeader(theFile) != keseOK) return {};
-    if (theChunk.GetTagID() != kkdcidScenarioManager) {
-      if (theChunk.SkipChunk(theFile) != keseOK) return {};
-      continue;
-    }
-    if (theChunk.LoadChunkFromFile(theFile) != keseOK) return {};
-    return theChunk.GetData();
-  }
-  return {};
+  return KDSavedSectionBytes(KDReadSavedGameImage(gStartupDirectory + "data/Saved Games/", inName), kkdcidScenarioManager);
 }
 
 std::vector<unsigned char> ScriptBytes(KDScenarioManager& inScript) {

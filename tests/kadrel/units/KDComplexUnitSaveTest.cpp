@@ -29,7 +29,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 constexpr uint32_t kMajor = 2;
-constexpr uint32_t kMinor = 32;
+constexpr uint32_t kMinor = 33;
 /// The 2.28 tail: the weapon's timers and marks and the kill count (ten
 /// 4-byte values, the 2-byte count, ten bytes), then the way and hold state
 /// (eight 4-byte values and nine bytes).
@@ -37,6 +37,9 @@ constexpr size_t kLiveStateBytes = 10 * 4 + 2 + 10 + 8 * 4 + 9;
 /// The 2.32 tail of a unit that ignores no target: the next idle check and
 /// the count 0; each ignored target adds six 4-byte values.
 constexpr size_t kTargetMemoryBytes = 4 + 4, kIgnoredTargetBytes = 6 * 4;
+/// The 2.33 tail of a unit that avoids no tile: its count of path requests
+/// and the count 0; each blocked tile adds two 4-byte values.
+constexpr size_t kPathMemoryBytes = 4 + 4, kBlockedTileBytes = 2 * 4;
 
 Bytes SaveBytes(const KDComplexUnit& inUnit, uint32_t inMinor = kMinor) {
   FSMemoryFile theFile;
@@ -178,6 +181,8 @@ class KDComplexUnitSaveTest : public KDProductionFixture {
     b.mNextIdleCheckTime = 4350;
     b.mIgnoredTargets.push_back({U2DPoint{3, 4}, U2DPoint{9, 11}, mOthers[3]->mUnitID, 31000});
     b.mIgnoredTargets.push_back({U2DPoint{5, 4}, U2DPoint{12, 2}, 777, 45000});
+    b.mPathRequestCount = 3;
+    b.mBlockedTiles = {U2DPoint{7, 8}, U2DPoint{9, 8}};
     for (uint32_t theBit : {0u, 1u, 5u, 19u, 25u, 26u, 27u}) b.SetStateBit(theBit, true);
     b.AddGoal(std::make_unique<KDUGLocation>(GE3DPoint{8.0f, 8.0f, 0.0f}, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), 0);
   }
@@ -217,6 +222,9 @@ TEST_F(KDComplexUnitSaveTest, AUnitWithEveryListFilledSavesTheSameBytesAfterALoa
   EXPECT_EQ(theLoaded->mIgnoredTargets[0].mTargetTile, (U2DPoint{9, 11}));
   EXPECT_EQ(theLoaded->mIgnoredTargets[1].mOwnTile, (U2DPoint{5, 4}));
   EXPECT_EQ(theLoaded->mIgnoredTargets[1].mExpiry, 45000u);
+  // The tiles its next path search avoids, and its requests.
+  EXPECT_EQ(theLoaded->mPathRequestCount, 3);
+  EXPECT_EQ(theLoaded->mBlockedTiles, (std::vector<U2DPoint>{U2DPoint{7, 8}, U2DPoint{9, 8}}));
   EXPECT_EQ(theLoaded->mSpecialEnergy, 3);
   EXPECT_EQ(theLoaded->mStoredHitPoints, 37);
   EXPECT_EQ(theLoaded->mFlightTime, 250);
@@ -228,6 +236,20 @@ TEST_F(KDComplexUnitSaveTest, AUnitWithEveryListFilledSavesTheSameBytesAfterALoa
   EXPECT_EQ(theLoaded->mGoalQueues[0].GetCount(), 1u);
   EXPECT_TRUE(theLoaded->TestStateBit(29)) << "a unit with abilities is marked";
   EXPECT_EQ(theLoaded->mSavedLinks, nullptr) << "the ids are dropped once the unit is whole";
+}
+
+// A unit as its class makes it, never having checked its range (its next
+// check at -1): what a load sets from the record is what a new save writes.
+TEST_F(KDComplexUnitSaveTest, AUnitAsMadeSavesTheSameBytesAfterALoad) {
+  ASSERT_LT(mOthers[0]->mNextRangeCheckTime, 0);
+  const Bytes theFirst = SaveBytes(*mOthers[0]);
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(theFirst, theResult, kMinor, mWalkerClass);
+  ASSERT_EQ(theResult, keseOK);
+  ASSERT_EQ(theLoaded->RepairPointers(kMajor, kMinor), keseOK);
+  theLoaded->ResolveHitPoints();
+  EXPECT_EQ(theLoaded->mNextRangeCheckTime, 0);
+  EXPECT_EQ(FirstDifference(SaveBytes(*theLoaded), theFirst), -1) << "of " << theFirst.size() << " bytes";
 }
 
 TEST_F(KDComplexUnitSaveTest, PendingTargetsNoLongerValidAreLeftOut) {
@@ -275,6 +297,7 @@ struct KDVersionCase {
   uint32_t mMinor;
   bool mBit25, mSpeedFactors, mBit26, mCalamityCount, mZoneSpeed, mBit27, mCareUnit, mGateState, mLiveState;
   bool mTargetMemory = false;
+  bool mPathMemory = false;
 };
 
 class KDComplexUnitVersionTest : public KDComplexUnitSaveTest, public ::testing::WithParamInterface<KDVersionCase> {};
@@ -304,10 +327,14 @@ TEST_P(KDComplexUnitVersionTest, AnOlderFileReadsOnlyWhatItHolds) {
   // Idle, about to look about it, and ignoring a target it could not reach.
   mBuilding->mNextIdleCheckTime = 700;
   mBuilding->mIgnoredTargets.push_back({U2DPoint{1, 2}, U2DPoint{3, 4}, mOthers[2]->mUnitID, 30000});
+  // Gone round an obstacle after asking for paths twice.
+  mBuilding->mPathRequestCount = 2;
+  mBuilding->mBlockedTiles = {U2DPoint{6, 6}};
   Bytes theBytes = SaveBytes(*mBuilding);
   // The writer writes every value; an older file ends before the values its
   // version lacks, which are the last ones.
   size_t theCut = 0;
+  theCut += theCase.mPathMemory ? 0 : kPathMemoryBytes + kBlockedTileBytes;
   theCut += theCase.mTargetMemory ? 0 : kTargetMemoryBytes + kIgnoredTargetBytes;
   theCut += theCase.mLiveState ? 0 : kLiveStateBytes;
   theCut += theCase.mGateState ? 0 : 4 + 1 + 1 + 4 + 4 + 4;
@@ -344,6 +371,8 @@ TEST_P(KDComplexUnitVersionTest, AnOlderFileReadsOnlyWhatItHolds) {
   EXPECT_EQ(theLoaded->mHoldUntilTime, theCase.mLiveState ? 9000u : 0u);
   EXPECT_EQ(theLoaded->mNextIdleCheckTime, theCase.mTargetMemory ? 700u : 0u);
   EXPECT_EQ(theLoaded->mIgnoredTargets.size(), theCase.mTargetMemory ? 1u : 0u);
+  EXPECT_EQ(theLoaded->mPathRequestCount, theCase.mPathMemory ? 2 : 0);
+  EXPECT_EQ(theLoaded->mBlockedTiles.size(), theCase.mPathMemory ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, KDComplexUnitVersionTest,
@@ -359,7 +388,9 @@ INSTANTIATE_TEST_SUITE_P(Versions, KDComplexUnitVersionTest,
                                            KDVersionCase{27, true, true, true, true, true, true, true, true, false},
                                            KDVersionCase{28, true, true, true, true, true, true, true, true, true},
                                            KDVersionCase{31, true, true, true, true, true, true, true, true, true},
-                                           KDVersionCase{32, true, true, true, true, true, true, true, true, true, true}));
+                                           KDVersionCase{32, true, true, true, true, true, true, true, true, true, true},
+                                           KDVersionCase{33, true, true, true, true, true, true, true, true, true, true,
+                                                         true}));
 
 TEST_F(KDComplexUnitSaveTest, AVersionBefore28TakesTheFacingOfTheRealOrientation) {
   mBuilding->mOrientation.mYaw = 1.25f;
@@ -367,7 +398,7 @@ TEST_F(KDComplexUnitSaveTest, AVersionBefore28TakesTheFacingOfTheRealOrientation
   Bytes theBytes = SaveBytes(*mBuilding);
   // A 2.7 file ends after row 132, before the gate's values.
   theBytes.resize(theBytes.size() - (4 + 1 + 4 + 4 + 1) - (4 + 1 + 1 + 4 + 4 + 4) - kLiveStateBytes -
-                   kTargetMemoryBytes);
+                   kTargetMemoryBytes - kPathMemoryBytes);
   KDComplexUnit* const theLoaded = LoadAndRelink(theBytes, 7);
   EXPECT_FLOAT_EQ(theLoaded->mYaw, 1.25f);
 }
@@ -384,20 +415,33 @@ TEST_F(KDComplexUnitSaveTest, ARecordCutAnywhereFailsAndLeaksNothing) {
   }
 }
 
-TEST_F(KDComplexUnitSaveTest, AnIgnoredTargetCountBeyondTheRecordFailsItBeforeAnythingIsTaken) {
+// A count of ignored targets or of blocked tiles larger than the record
+// can hold fails the record before anything is allocated, and the unit
+// keeps neither list nor the value read with it.
+TEST_F(KDComplexUnitSaveTest, AMemoryCountBeyondTheRecordFailsItBeforeAnythingIsTaken) {
   mBuilding->mNextIdleCheckTime = 900;
   mBuilding->mIgnoredTargets.push_back({U2DPoint{1, 2}, U2DPoint{3, 4}, mOthers[2]->mUnitID, 30000});
+  mBuilding->mPathRequestCount = 4;
+  mBuilding->mBlockedTiles = {U2DPoint{2, 3}};
   const Bytes theBytes = SaveBytes(*mBuilding);
-  // The count is the record's last value but one entry's.
-  const size_t theCountAt = theBytes.size() - kIgnoredTargetBytes - 4;
-  for (const uint32_t theCount : {2u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
-    Bytes theDamaged = theBytes;
-    std::memcpy(theDamaged.data() + theCountAt, &theCount, sizeof(theCount));
-    ESResult theResult = keseOK;
-    KDComplexUnit* const theLoaded = Load(theDamaged, theResult);
-    EXPECT_NE(theResult, keseOK) << theCount;
-    EXPECT_TRUE(theLoaded->mIgnoredTargets.empty()) << theCount;
-    EXPECT_EQ(theLoaded->mNextIdleCheckTime, 0u) << theCount;
+  // The blocked-tile count is the record's last value but one tile's; the
+  // ignored-target count comes before one entry and the path memory.
+  const size_t theTileCountAt = theBytes.size() - kBlockedTileBytes - 4;
+  const size_t theTargetCountAt = theTileCountAt - 4 - kIgnoredTargetBytes - 4;
+  for (const size_t theCountAt : {theTargetCountAt, theTileCountAt}) {
+    for (const uint32_t theCount : {2u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+      Bytes theDamaged = theBytes;
+      std::memcpy(theDamaged.data() + theCountAt, &theCount, sizeof(theCount));
+      ESResult theResult = keseOK;
+      KDComplexUnit* const theLoaded = Load(theDamaged, theResult);
+      EXPECT_NE(theResult, keseOK) << theCountAt << ": " << theCount;
+      EXPECT_TRUE(theLoaded->mBlockedTiles.empty()) << theCountAt << ": " << theCount;
+      EXPECT_EQ(theLoaded->mPathRequestCount, 0) << theCountAt << ": " << theCount;
+      if (theCountAt == theTargetCountAt) {
+        EXPECT_TRUE(theLoaded->mIgnoredTargets.empty()) << theCount;
+        EXPECT_EQ(theLoaded->mNextIdleCheckTime, 0u) << theCount;
+      }
+    }
   }
 }
 
