@@ -3,8 +3,9 @@
 # starts it, in a real window under a virtual X server: single player, the
 # scenario list, its line and Play. The log shows the scenario loading, the
 # game opened for the scenario's own player 1 (the person's name is not
-# among its players) and begun, then its information screen opened over the
-# held game, and the game resumed once Back left it, in that order; the shots
+# among its players), held from its first turn and begun, then its
+# information screen opened over the held game, and the game resumed once
+# Back left it, in that order; the shots
 # show the list with the sample's name, the information screen's briefing,
 # its hints and its map picture alone, and the game form with the start
 # trigger's message; the program ends with 0.
@@ -32,12 +33,13 @@ begun=$(line "KDUserInterface: the game begins")
 [ -n "$begun" ] || fail "the scenario's game did not begin"
 [ "$loading" -lt "$opened" ] && [ "$opened" -lt "$begun" ] || fail "loading, opened and begun came out of order"
 briefed=$(line "KDShowScenarioInformation: the scenario's information opens over its game")
-paused=$(line "KDUserInterface: the hosted game pauses")
+held=$(line "KDServer: the game stands at its begin for the interface")
 resumed=$(line "KDUserInterface: the hosted game resumes")
 [ -n "$briefed" ] || fail "the scenario's information did not open as its game began"
-[ -n "$paused" ] && [ -n "$resumed" ] || fail "the game was not held while the information showed"
-[ "$begun" -lt "$briefed" ] && [ "$briefed" -lt "$paused" ] && [ "$paused" -lt "$resumed" ] ||
-  fail "begun, information, pause and resume came out of order"
+[ -n "$held" ] && [ -n "$resumed" ] || fail "the game was not held while the information showed"
+# Held from its first turn: before the interface hears of the begin.
+[ "$opened" -lt "$held" ] && [ "$held" -lt "$begun" ] && [ "$begun" -lt "$briefed" ] && [ "$briefed" -lt "$resumed" ] ||
+  fail "held, begun, information and resume came out of order"
 grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the screens"
 from screenshots import load, ink, alike
