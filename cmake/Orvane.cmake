@@ -142,7 +142,16 @@ function(orvane_test_folders)
     # A folder whose games run for minutes of real time (ORVANE_TEST_SHARDS_<name>)
     # is split into shards that ctest runs side by side, each in its own time
     # limit.
-    set(theEnvironment "ORVANE_HEADLESS=1;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
+    # The games the tests play run their clock as fast as the machine lets
+    # them (at most 25 times real time): a tick stands for the same game time
+    # at any pace, so they reach the same states without waiting on the clock.
+    # A folder whose machines time each other out on the network
+    # (ORVANE_TEST_REAL_CLOCK_<name>) keeps real time.
+    set(theClock "ORVANE_CLOCK_PERCENT=2500")
+    if(ORVANE_TEST_REAL_CLOCK_${theName})
+      set(theClock "ORVANE_CLOCK_PERCENT=100")
+    endif()
+    set(theEnvironment "ORVANE_HEADLESS=1;${theClock};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1")
     if(DEFINED ORVANE_TEST_SHARDS_${theName} AND ORVANE_TEST_SHARDS_${theName} GREATER 1)
       set(theShards ${ORVANE_TEST_SHARDS_${theName}})
       math(EXPR theLastShard "${theShards} - 1")

@@ -2,8 +2,11 @@
 // record of the lower half.
 #include "rts/physics/RTSPhysics.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "engine/es/ESDebugOut.h"
@@ -20,7 +23,10 @@
 
 RTSPhysics::RTSPhysics(TSEvent* inRenderNow, TMTimer* inTimer, uint32_t inDefaultTickRate, int32_t inThreadPriority,
                        bool inStartThread)
-    : mRenderNow(inRenderNow), mTimer(inTimer), mDefaultTickRate(inDefaultTickRate == 0 ? 1 : inDefaultTickRate) {
+    : mRenderNow(inRenderNow),
+      mTimer(inTimer),
+      mClockPercent(ClockPercentFromEnvironment()),
+      mDefaultTickRate(inDefaultTickRate == 0 ? 1 : inDefaultTickRate) {
   ESVerify(TSScheduler::CreateEvent(this->mThreadCreated) == keseOK);
   ESVerify(TSScheduler::CreateEvent(this->mThreadDone) == keseOK);
   ESVerify(TSScheduler::CreateEvent(this->mStartThreadMainLoop) == keseOK);
@@ -66,7 +72,22 @@ void RTSPhysics::GetNetworkTurns(uint32_t& outProcessed, uint32_t& outCurrent) c
   outCurrent = 0;
 }
 
-uint32_t RTSPhysics::GetTimerInterval() const { return mTickMilliseconds * 100u / mSpeedPercent; }
+uint32_t RTSPhysics::GetTimerInterval() const {
+  const uint64_t theInterval =
+      uint64_t{mTickMilliseconds} * 10000u / (uint64_t{std::max(mSpeedPercent, 1u)} * std::max(mClockPercent, 1u));
+  return static_cast<uint32_t>(std::clamp<uint64_t>(theInterval, 1, UINT32_MAX));
+}
+
+uint32_t RTSPhysics::ClockPercentFromEnvironment() {
+  const char* const theText = std::getenv("ORVANE_CLOCK_PERCENT");
+  if (theText == nullptr || *theText == '\0' || std::strlen(theText) > 5) return 100;
+  uint32_t thePercent = 0;
+  for (const char* c = theText; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return 100;
+    thePercent = thePercent * 10 + static_cast<uint32_t>(*c - '0');
+  }
+  return thePercent >= 1 && thePercent <= 10000 ? thePercent : 100;
+}
 
 ESResult RTSPhysics::RearmTimer(bool inStart) {
   if (mTimer == nullptr) return keseOK;
@@ -232,7 +253,7 @@ uint32_t RTSPhysics::Main(void* inArgument) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       continue;
     }
-    const uint32_t theBehind = (TMGetTime() - theLastWake) / theThis->mTickMilliseconds;
+    const uint32_t theBehind = (TMGetTime() - theLastWake) / theThis->GetTimerInterval();
     if (theBehind > 1) theThis->mTicksPending += theBehind - 1;
     while (theThis->mTimerTick->Wait(kTimerWatchdog) == keseWaitTimeout) {
       // A timer that stopped firing is re-armed; the loop never stops.

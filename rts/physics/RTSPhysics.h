@@ -78,8 +78,16 @@ class RTSPhysics {
 
   void SetSpeedMode(int32_t inMode);
   void SetTickLength(float inSeconds);
-  /// mTickMilliseconds × 100 / mSpeedPercent, the timer's interval.
+  /// mTickMilliseconds × 100 / mSpeedPercent, the timer's interval, further
+  /// divided by the clock's share of real time (mClockPercent / 100); at
+  /// least 1 ms.
   uint32_t GetTimerInterval() const;
+  /// The clock's pace in percent of real time that ORVANE_CLOCK_PERCENT
+  /// asks for: a decimal 1..10000, else 100. It changes how often the timer
+  /// wakes the loop, never the game time a tick stands for, so a game runs
+  /// to the same states at any pace (the headless test games play minutes of
+  /// game in seconds).
+  static uint32_t ClockPercentFromEnvironment();
 
   // The synchronized generator; only on the simulation thread.
   float RandomFloat() { return mRandomNumberGenerator.Generate(); }
@@ -115,6 +123,8 @@ class RTSPhysics {
   TSCriticalSection* mServerMessageQueueLock = nullptr;
   float mTickLength = 1.0f;
   uint32_t mSpeedPercent = 100;
+  /// Read once at construction (ClockPercentFromEnvironment); not saved.
+  uint32_t mClockPercent = 100;
   uint32_t mTickMilliseconds = 1000;
   uint32_t mTicksPerSecond = 1;
   uint32_t mTicksDone = 0;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/tm/TMTimer.h"
@@ -13,7 +15,11 @@ namespace {
 /// The lower half alone, without a thread: counts what the loop asks of it.
 class TestPhysics : public RTSPhysics {
  public:
-  explicit TestPhysics(TMTimer* inTimer) : RTSPhysics(nullptr, inTimer, 1, 15, false) {}
+  /// Real time unless a case asks for another pace, whatever the
+  /// environment the tests run in.
+  explicit TestPhysics(TMTimer* inTimer, uint32_t inClockPercent = 100) : RTSPhysics(nullptr, inTimer, 1, 15, false) {
+    mClockPercent = inClockPercent;
+  }
   void QueueServerMessage(NEMessage* inMessage) override { mServerMessageQueue.push_back(inMessage); }
   void UpdateTickTiming() override { ++mTimingUpdates; }
   void BeginTicks() override {}
@@ -55,6 +61,56 @@ TEST_P(RTSPhysicsIntervalTest, SpeedModeScalesTheTimerInterval) {
 INSTANTIATE_TEST_SUITE_P(Modes, RTSPhysicsIntervalTest,
                          testing::Values(IntervalCase{0, 4000}, IntervalCase{1, 1000}, IntervalCase{2, 500},
                                          IntervalCase{7, 1000}));
+
+struct ClockCase {
+  const char* mVariable;  ///< ORVANE_CLOCK_PERCENT, or null for none
+  uint32_t mPercent;
+  int32_t mMode;
+  float mTickSeconds;
+  uint32_t mInterval;
+};
+
+class RTSPhysicsClockTest : public testing::TestWithParam<ClockCase> {};
+
+// The clock's pace divides the timer's interval, never the tick's length.
+TEST_P(RTSPhysicsClockTest, TheClocksPaceDividesOnlyTheTimersInterval) {
+  const ClockCase& theCase = GetParam();
+  const char* const theOld = std::getenv("ORVANE_CLOCK_PERCENT");
+  const std::string theKept = theOld != nullptr ? theOld : "";
+  if (theCase.mVariable != nullptr) {
+    setenv("ORVANE_CLOCK_PERCENT", theCase.mVariable, 1);
+  } else {
+    unsetenv("ORVANE_CLOCK_PERCENT");
+  }
+  const uint32_t thePercent = RTSPhysics::ClockPercentFromEnvironment();
+  if (theOld != nullptr) {
+    setenv("ORVANE_CLOCK_PERCENT", theKept.c_str(), 1);
+  } else {
+    unsetenv("ORVANE_CLOCK_PERCENT");
+  }
+  EXPECT_EQ(thePercent, theCase.mPercent);
+  TMTimer theTimer;
+  TestPhysics thePhysics(&theTimer, thePercent);
+  thePhysics.SetSpeedMode(theCase.mMode);
+  thePhysics.SetTickLength(theCase.mTickSeconds);
+  EXPECT_EQ(theTimer.GetInterval(), theCase.mInterval);
+  EXPECT_EQ(thePhysics.mTickMilliseconds, static_cast<uint32_t>(theCase.mTickSeconds * 1000.0f + 0.5f));
+  theTimer.Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paces, RTSPhysicsClockTest,
+    testing::Values(ClockCase{nullptr, 100, RTSPhysics::kSpeedNormal, 0.025f, 25},
+                    ClockCase{"2500", 2500, RTSPhysics::kSpeedNormal, 0.025f, 1},
+                    ClockCase{"400", 400, RTSPhysics::kSpeedNormal, 1.0f, 250},
+                    ClockCase{"400", 400, RTSPhysics::kSpeedFast, 1.0f, 125},
+                    ClockCase{"10000", 10000, RTSPhysics::kSpeedFast, 0.025f, 1},
+                    ClockCase{"0", 100, RTSPhysics::kSpeedNormal, 1.0f, 1000},
+                    ClockCase{"10001", 100, RTSPhysics::kSpeedNormal, 1.0f, 1000},
+                    ClockCase{"99999999999", 100, RTSPhysics::kSpeedNormal, 1.0f, 1000},
+                    ClockCase{"-50", 100, RTSPhysics::kSpeedNormal, 1.0f, 1000},
+                    ClockCase{"25x", 100, RTSPhysics::kSpeedNormal, 1.0f, 1000},
+                    ClockCase{"", 100, RTSPhysics::kSpeedSlow, 1.0f, 4000}));
 
 TEST(RTSPhysicsTest, TickLengthSetsMillisecondsRateAndTimer) {
   TMTimer theTimer;
