@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <fuzzer/FuzzedDataProvider.h>
 
 #include "kadrel/editor/KDSETriggersReport.h"
 #include "kadrel/scenario/KDSMArea.h"
@@ -19,83 +20,64 @@
 #include "kadrel/scenario/KDScenarioManager.h"
 
 namespace {
-class Reader {
- public:
-  Reader(const uint8_t* inData, size_t inSize) : mData(inData), mSize(inSize) {}
-  /// A small signed index: mostly in or near the lists, sometimes far off.
-  int32_t Index() {
-    const uint8_t theByte = Byte();
-    if (theByte == 0xFF) return Int();
-    return static_cast<int32_t>(theByte % 24) - 4;
-  }
-  uint8_t Byte() { return mAt < mSize ? mData[mAt++] : 0; }
-  int32_t Int() {
-    uint32_t theValue = 0;
-    for (int i = 0; i < 4; ++i) theValue = (theValue << 8) | Byte();
-    int32_t theSigned = 0;
-    std::memcpy(&theSigned, &theValue, sizeof theSigned);
-    return theSigned;
-  }
-  size_t Count(size_t inMost) { return Byte() % (inMost + 1); }
-
- private:
-  const uint8_t* mData;
-  size_t mSize;
-  size_t mAt = 0;
-};
+/// A small signed index: mostly in or near the lists, sometimes far off.
+int32_t Index(FuzzedDataProvider& inData) {
+  return inData.ConsumeBool() ? inData.ConsumeIntegral<int32_t>() : inData.ConsumeIntegralInRange<int32_t>(-4, 19);
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   if (inSize > 4096) return 0;
-  Reader r(inData, inSize);
+  FuzzedDataProvider theData(inData, inSize);
+  const auto Count = [&theData](size_t inMost) { return theData.ConsumeIntegralInRange<size_t>(0, inMost); };
   KDScenarioManager theManager;
-  for (size_t i = r.Count(6); i > 0; --i) {
+  for (size_t i = Count(6); i > 0; --i) {
     theManager.mAreas.push_back(std::make_unique<KDSMArea>(UWideString("area"), 0, 0));
   }
-  for (size_t i = r.Count(8); i > 0; --i) {
+  for (size_t i = Count(8); i > 0; --i) {
     auto theObject = std::make_unique<KDSMObject>(UWideString("object"));
-    theObject->mArea = r.Index();
+    theObject->mArea = Index(theData);
     theManager.mObjects.push_back(std::move(theObject));
   }
-  for (size_t i = r.Count(10); i > 0; --i) {
+  for (size_t i = Count(10); i > 0; --i) {
     auto theCondition = std::make_unique<KDSMCondition>();
     theCondition->mName = UWideString("condition");
-    theCondition->mType = r.Index();
-    theCondition->mObject = r.Index();
+    theCondition->mType = Index(theData);
+    theCondition->mObject = Index(theData);
     theManager.mConditions.push_back(std::move(theCondition));
   }
-  for (size_t i = r.Count(10); i > 0; --i) {
-    auto theEffect = std::make_unique<KDSMEffect>(UWideString("effect"), r.Index());
-    theEffect->mObject = r.Index();
-    theEffect->mTargetObject = r.Index();
-    theEffect->mArea = r.Index();
-    theEffect->mDestinationArea = r.Index();
+  for (size_t i = Count(10); i > 0; --i) {
+    auto theEffect = std::make_unique<KDSMEffect>(UWideString("effect"), Index(theData));
+    theEffect->mObject = Index(theData);
+    theEffect->mTargetObject = Index(theData);
+    theEffect->mArea = Index(theData);
+    theEffect->mDestinationArea = Index(theData);
     theManager.mEffects.push_back(std::move(theEffect));
   }
-  for (size_t i = r.Count(8); i > 0; --i) {
+  for (size_t i = Count(8); i > 0; --i) {
     auto theTrigger = std::make_unique<KDSMTrigger>();
     theTrigger->mName = UWideString("trigger");
     theTrigger->mConditionWrappers.clear();
     theTrigger->mEffectWrappers.clear();
-    for (size_t c = r.Count(4); c > 0; --c) {
+    for (size_t c = Count(4); c > 0; --c) {
       auto theWrapper = std::make_unique<KDSMTConditionWrapper>();
-      theWrapper->mConditionIndex = r.Index();
-      theWrapper->mOperator = r.Index();
-      theWrapper->mNot = r.Byte();
+      theWrapper->mConditionIndex = Index(theData);
+      theWrapper->mOperator = Index(theData);
+      theWrapper->mNot = theData.ConsumeIntegral<uint8_t>();
       theTrigger->mConditionWrappers.push_back(std::move(theWrapper));
     }
-    for (size_t e = r.Count(4); e > 0; --e) {
+    for (size_t e = Count(4); e > 0; --e) {
       auto theWrapper = std::make_unique<KDSMTEffectWrapper>();
-      theWrapper->mEffectIndex = r.Index();
-      theWrapper->mOperator = r.Index();
-      theWrapper->mEffectDelay = static_cast<uint32_t>(r.Int());
+      theWrapper->mEffectIndex = Index(theData);
+      theWrapper->mOperator = Index(theData);
+      theWrapper->mEffectDelay = theData.ConsumeIntegral<uint32_t>();
       theTrigger->mEffectWrappers.push_back(std::move(theWrapper));
     }
     theManager.mTriggers.push_back(std::move(theTrigger));
   }
-  std::vector<int32_t> theTiles(r.Count(64));
-  for (int32_t& theType : theTiles) theType = r.Index();
-  const int32_t theMapSize = r.Index();
+  std::vector<int32_t> theTiles(Count(64));
+  for (int32_t& theType : theTiles) theType = Index(theData);
+  const int32_t theMapSize = Index(theData);
   // Every report ends with its terrain lines, whatever came before.
   const std::string theReport = KDSETriggersReport::Write(theManager, theTiles, theMapSize);
   if (theReport.find("Terrain Usage for terrain type 16: ") == std::string::npos) abort();
