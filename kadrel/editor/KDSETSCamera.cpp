@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
 #include "engine/ui/UIRadioButton.h"
@@ -195,6 +196,7 @@ void KDSEAPlayCameraPath::Perform() {
     gCameraControl.EndPath();
     gCameraControl.SetViewMode(2);
     mEditor->SetPlaying(false);
+    ESDebugOut("KDSEAPlayCameraPath: the path stops before its end\n");
     return;
   }
   if (KDUIFScenarioEditor* theForm = KDGetScenarioEditorForm()) theForm->CommitCurrentTab();
@@ -205,6 +207,8 @@ void KDSEAPlayCameraPath::Perform() {
   // (never faster than one hundredth of a second).
   thePath->Play();
   mEditor->SetPlaying(gCameraControl.IsPathPlaying());
+  ESDebugOut("KDSEAPlayCameraPath: the path \"%s\" plays %zu cameras in %.2f s\n", thePath->mName.ToUTF8().c_str(),
+             thePath->mUnitIDs.size(), static_cast<double>(std::max(thePath->mDuration, 1)) * 0.01);
 }
 
 // ---- Construction ---------------------------------------------------------------
@@ -798,11 +802,17 @@ void KDSETSCamera::GenerateMatrixCameras() {
   KDScenarioManager* theManager = KDSETriggerScreen::Manager();
   KDSMCameraPath* thePath = SelectedPath();
   const KDUnit* theCentre = mScreen->GetForm()->GetFirstSelectedUnit();
-  if (theManager == nullptr || thePath == nullptr || theCentre == nullptr || theCentre->mComplexUnit == nullptr) return;
+  if (theManager == nullptr || thePath == nullptr || theCentre == nullptr || theCentre->mComplexUnit == nullptr) {
+    ESDebugOut("KDSETSCamera: no ring without a chosen path and a selected unit\n");
+    return;
+  }
   const std::vector<KDSERingCamera> theRing =
       KDSEEGenerateMatrixCameras::Plan(ReadRingSettings(), theCentre->GetPosition(),
                                        gCameraControl.GetUnitFocusPoint(*theCentre), gWorld.mViewTransformation.GetPosition());
-  if (theRing.empty()) return;
+  if (theRing.empty()) {
+    ESDebugOut("KDSETSCamera: the ring's settings make no camera\n");
+    return;
+  }
   const auto k = static_cast<int32_t>(thePath->mUnitIDs.size());
   DeleteUnsharedCameras(*thePath);
   thePath->mUnitIDs.clear();
@@ -822,6 +832,8 @@ void KDSETSCamera::GenerateMatrixCameras() {
   }
   FillGlobalCameraList();
   FillPathCameraList();
+  ESDebugOut("KDSETSCamera: a ring of %d cameras around unit %u for the path \"%s\"\n", theMade, theCentre->mUnitID,
+             thePath->mName.ToUTF8().c_str());
 }
 
 // ---- The map --------------------------------------------------------------------
@@ -999,6 +1011,9 @@ void KDSETSCamera::HandleMapMouse(const GE2DPoint& inMouse) {
 }
 
 void KDSETSCamera::Update() {
+  // The end of a played path is seen wherever the mouse stands: after a
+  // click on Play it rests on the button, away from the map.
+  EndOfPlay();
   // A moved camera's ghosts follow the cursor, except while it climbs.
   if (gISMouse == nullptr || !mMoveAction->GetMoving() || !mMoveGhosts) return;
   KDMoveGhostsToCursor(GE2DPoint{static_cast<float>(gISMouse->GetX()), static_cast<float>(gISMouse->GetY())});
@@ -1008,6 +1023,7 @@ void KDSETSCamera::EndOfPlay() {
   // A path the editor started has ended: the view stays on its last camera.
   if (gCameraPathPlaying == 0 || gCameraControl.IsPathPlaying()) return;
   SetPlaying(false);
+  ESDebugOut("KDSETSCamera: the played path came to its end\n");
   const KDSMCameraPath* thePath = SelectedPath();
   if (thePath == nullptr || thePath->mUnitIDs.empty()) return;
   if (const KDUnit* theLast = CFindUnit(thePath->mUnitIDs.back())) Center(*theLast, false);

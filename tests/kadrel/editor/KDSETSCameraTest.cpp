@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "engine/fs/FSPath.h"
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISMouse.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/ui/UIMarkup.h"
 #include "engine/ui/UIRadioButton.h"
@@ -479,6 +481,42 @@ TEST_F(KDSETSCameraTest, PlayFliesThePathAndASecondPressStopsItInViewModeTwo) {
   EXPECT_FALSE(gCameraControl.IsPathPlaying());
   EXPECT_EQ(gCameraControl.mViewMode, 2);
   EXPECT_EQ(gCameraPathPlaying, 0);
+}
+
+TEST_F(KDSETSCameraTest, APathPlayedToItsEndIsSeenEndedWhileTheMouseRestsOnPlay) {
+  KDSMCameraPath* thePath = NewPath();
+  ASSERT_NE(thePath, nullptr);
+  Generate(4);
+  ASSERT_EQ(thePath->mUnitIDs.size(), 5u);
+  // The mouse rests on the button after the click, away from the map.
+  UIControl* thePlay = Control(kSECPlay);
+  ASSERT_NE(thePlay, nullptr);
+  const UIRectangle& theButton = thePlay->GetRectangle();
+  ASSERT_NE(gISMouse, nullptr);
+  gISMouse->StartThread();
+  GEInputEvent theMove;
+  theMove.mKind = GEInputEvent::kMouseMove;
+  theMove.mX = static_cast<int32_t>(theButton.mLeft + theButton.mWidth / 2);
+  theMove.mY = static_cast<int32_t>(theButton.mTop + theButton.mHeight / 2);
+  GEPushInputEvent(theMove);
+  Settle();
+  ASSERT_EQ(gISMouse->GetX(), theMove.mX);
+  Press(kSECPlay);
+  ASSERT_TRUE(gCameraControl.IsPathPlaying());
+  for (int i = 0; i < 1000 && gCameraControl.IsPathPlaying(); ++i) gCameraControl.Update(0.05f);
+  ASSERT_FALSE(gCameraControl.IsPathPlaying());
+  Settle();
+  EXPECT_EQ(gCameraPathPlaying, 0);
+  // The view turns to the last camera of the path (the ring's first and
+  // last stand together), not to the one across the ring.
+  const KDUnit* theLast = Unit(static_cast<int32_t>(thePath->mUnitIDs.back()));
+  const KDUnit* theAcross = Unit(static_cast<int32_t>(thePath->mUnitIDs[2]));
+  ASSERT_NE(theLast, nullptr);
+  ASSERT_NE(theAcross, nullptr);
+  const GE3DPoint theLookAt = gCameraControl.GetLookAt();
+  EXPECT_NEAR(theLookAt.x, theLast->GetPosition().x, 0.1f);
+  EXPECT_NEAR(theLookAt.y, theLast->GetPosition().y, 0.1f);
+  EXPECT_GT(std::hypot(theLookAt.x - theAcross->GetPosition().x, theLookAt.y - theAcross->GetPosition().y), 1.0f);
 }
 
 TEST_F(KDSETSCameraTest, ARingReplacesThePathsCamerasButKeepsOnesAnotherPathUses) {
