@@ -999,9 +999,6 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void GetFootprintCenter(float& outX, float& outY) const;
   bool OverlapsTileAt(int32_t inX, int32_t inY) const;
   void ChangeVisibility(int32_t inTileX, int32_t inTileY, bool inAdd);
-  /// The one viewer every player but nature has on the footprint of a unit
-  /// whose class is seen by all.
-  void ChangeSeenByAllFootprint(int32_t inTileX, int32_t inTileY, bool inAdd) const;
   void MoveUnitVisibility(int32_t inOldX, int32_t inOldY, int32_t inNewX, int32_t inNewY);
   void StoreTransformation(const UMMatrix& inTransformation, bool inNotify);
   void ReleaseUnitList(std::vector<KDComplexUnit*>& ioList);
