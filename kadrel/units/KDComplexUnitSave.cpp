@@ -19,6 +19,7 @@
 #include "kadrel/units/KDUnitScriptEvaluation.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDRecordStream.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
@@ -47,6 +48,12 @@ constexpr int32_t kLowestForceType = 1;
 constexpr int32_t kHighestForceType = 4;
 
 uint32_t UnitRecordIdOf(const RTSUnit* inUnit) { return inUnit != nullptr ? inUnit->mUnitID : kRTSNoUnitID; }
+
+/// The id of a unit the saved game holds, that is one its owner still lists
+/// under that id; none for a unit that left the game while a link kept it.
+uint32_t SavedUnitIdOf(const RTSUnit* inUnit) {
+  return inUnit != nullptr && gWorld.FindUnit(inUnit->mUnitID) == inUnit ? inUnit->mUnitID : kRTSNoUnitID;
+}
 
 float UnitRecordFraction(int32_t inAmount, int32_t inMaximum) {
   if (inAmount <= 0 || inMaximum <= 0) return 0.0f;
@@ -125,7 +132,10 @@ ESResult KDComplexUnit::SaveComplex(uint32_t inMajor, uint32_t inMinor, FSBasicF
         ? static_cast<int32_t>(mBehavior->GetIndex())
         : kNoBehaviorIndex);
   w(mExperience)(UnitRecordIdOf(mHarvestTarget))(mIsHidden).Values(mUpgradeCounters)(mGroupIndex)(mWaterMode);
-  w.Object(mLastMapPosition)(mRegistrationTime)(mLastCastCalamity)(mWallSegmentIndex)(UnitRecordIdOf(mWorkTarget));
+  // A citizen remembers the site it last worked on also after the site was
+  // deleted; a load could only make none of a unit the file does not hold,
+  // so none is written, and the loaded game saves again what it loaded.
+  w.Object(mLastMapPosition)(mRegistrationTime)(mLastCastCalamity)(mWallSegmentIndex)(SavedUnitIdOf(mWorkTarget));
   w(mRank)(mPromoted)(mSweatShop)(int32_t{0})(mSuperSiege)(int32_t{0});
   w.Step(w.Result() == keseOK ? SaveComplexTail(inMajor, inMinor, outFile) : keseOK);
   return w.Result();

@@ -16,6 +16,31 @@ constexpr uint32_t kkdStateBitNoOwnSight = 14;
 constexpr uint32_t kkdClassFlagVisibleToAll = 0;
 /// The farthest a unit sees at night, tiles.
 constexpr float kkdMostNightSight = 32.0f;
+
+/// The one viewer every player but nature has on the footprint of a unit
+/// whose class is seen by all, on their own counts alone.
+void ChangeSeenByAllFootprint(const KDComplexUnit& inUnit, int32_t inTileX, int32_t inTileY, bool inAdd) {
+  if (inUnit.mUnitClass == nullptr || !inUnit.mUnitClass->TestFlag(kkdClassFlagVisibleToAll) || gWorld.mMap == nullptr) {
+    return;
+  }
+  const int32_t theSide = std::max(inUnit.GetFootprintSize(), 1);
+  for (uint32_t thePlayerNumber = 1; thePlayerNumber < gWorld.mPlayers.size(); ++thePlayerNumber) {
+    auto* thePlayer = static_cast<KDPlayer*>(gWorld.mPlayers[thePlayerNumber]);
+    if (thePlayer == nullptr) continue;
+    for (int32_t i = 0; i < theSide; ++i) {
+      for (int32_t j = 0; j < theSide; ++j) {
+        auto* theTile = static_cast<KDTile*>(gWorld.mMap->GetTile(inTileX + i, inTileY + j));
+        if (theTile == nullptr) continue;
+        if (inAdd) {
+          thePlayer->AddTileVisionAt(theTile, false);
+        } else {
+          thePlayer->RemoveTileVisionAt(theTile, false);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 float KDComplexUnit::GetLineOfSight() const {
@@ -79,25 +104,7 @@ void KDComplexUnit::ChangeVisibility(int32_t inTileX, int32_t inTileY, bool inAd
       for (int32_t j = 0; j < theSide; ++j) KDLineOfSightTable::ChangeTile(inTileX + i, inTileY + j, theOwner, inAdd, theShown);
     }
   }
-  if (mUnitClass != nullptr && mUnitClass->TestFlag(kkdClassFlagVisibleToAll) && gWorld.mMap != nullptr) {
-    // Seen by every player but nature, on its own counts alone.
-    for (uint32_t thePlayerNumber = 1; thePlayerNumber < gWorld.mPlayers.size(); ++thePlayerNumber) {
-      auto* thePlayer = static_cast<KDPlayer*>(gWorld.mPlayers[thePlayerNumber]);
-      if (thePlayer == nullptr) continue;
-      const int32_t theSide = theSize > 1 ? theSize : 1;
-      for (int32_t i = 0; i < theSide; ++i) {
-        for (int32_t j = 0; j < theSide; ++j) {
-          auto* theTile = static_cast<KDTile*>(gWorld.mMap->GetTile(inTileX + i, inTileY + j));
-          if (theTile == nullptr) continue;
-          if (inAdd) {
-            thePlayer->AddTileVisionAt(theTile, false);
-          } else {
-            thePlayer->RemoveTileVisionAt(theTile, false);
-          }
-        }
-      }
-    }
-  }
+  ChangeSeenByAllFootprint(*this, inTileX, inTileY, inAdd);
 }
 
 void KDComplexUnit::MoveUnitVisibility(int32_t inOldX, int32_t inOldY, int32_t inNewX, int32_t inNewY) {
@@ -116,6 +123,13 @@ void KDComplexUnit::MoveUnitVisibility(int32_t inOldX, int32_t inOldY, int32_t i
     KDLineOfSightTable::MoveSightDisc(static_cast<float>(inOldX) + theShift, static_cast<float>(inOldY) + theShift,
                                       static_cast<float>(inNewX) + theShift, static_cast<float>(inNewY) + theShift,
                                       theSight, theOwner);
+    // The footprint every player sees goes along with the unit, or a ship
+    // under way would leave it behind on the tile it set out from, and
+    // take it at its death from a tile it never gave it to.
+    if ((inNewX != inOldX || inNewY != inOldY) && !TestStateBit(kkdStateBitNoOwnSight)) {
+      ChangeSeenByAllFootprint(*this, inNewX, inNewY, true);
+      ChangeSeenByAllFootprint(*this, inOldX, inOldY, false);
+    }
     return;
   }
   if (inNewX != kRTSOffMap) AddVisibility(inNewX, inNewY);

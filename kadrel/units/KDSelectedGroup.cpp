@@ -116,7 +116,14 @@ ESResult KDSelectedGroup::Restore(FSBasicFile& inFile) {
 }
 
 void KDSelectedGroup::RepairPointers() {
-  KDGroup::RepairPointers();
+  // The members come back in the order they were saved in. Added one by
+  // one, each would be sorted in among those already back, which turns
+  // round units of one class with the same hit points (and these are not
+  // resolved yet), so that a loaded game's orders would form their groups
+  // in another order than the saved game's.
+  for (KDComplexUnit* theUnit : TakeRestoredMembers()) {
+    if (theUnit->mIsValid && !IsMember(theUnit)) InsertMemberPlain(theUnit, GetMemberCount());
+  }
   mSourceSavedGroup = mOwner != nullptr ? mOwner->GetSavedGroup(mRestoredSourceNumber) : nullptr;
   mRestoredSourceNumber = -1;
 }

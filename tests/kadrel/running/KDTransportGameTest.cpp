@@ -289,6 +289,7 @@ struct KDTGGame {
   std::vector<uint32_t> mChecksums;
   std::vector<uint32_t> mActiveOrder;  ///< at the first turn of the saved game's rest
   bool mActiveInColumns = false;
+  std::string mSavedAgainDifference;  ///< where the loaded game saved again differs from its file
 };
 
 /// Queues turns [inFirst, inLast) with the scenario's messages; with a save
@@ -458,6 +459,7 @@ TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickFor
                                                                   : keseNotInitialized;
     theLoaded.mStarted = theLoad == keseOK;
     if (theLoaded.mStarted) {
+      theLoaded.mSavedAgainDifference = KDSaveAgainAndCompare("carriage");
       KDTurnChecksums theSums;
       theSums.Listen(true);
       QueueCarriageTurns(kTGSaveTurn, kTGTurns, 0);
@@ -478,6 +480,8 @@ TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickFor
   const KDTGGame& theSaving = theGames[1];
   const KDTGGame& theLoaded = theGames[2];
   ASSERT_TRUE(theLoaded.mStarted);
+  // Loaded and saved again at once, the game writes what it loaded.
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
   EXPECT_GT(theSaving.mProgress.mLandTurn, 0u);
   EXPECT_LT(theSaving.mProgress.mLandTurn, kTGSaveTurn) << "the armies stood in their subgroups when saved";
   // Saving changes nothing; the loaded game plays the unsaved one's ticks.

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <numeric>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
@@ -87,6 +88,7 @@ struct KDWorkRecord {
   bool mSiteComplete = false;
   int32_t mSiteHitPoints = 0;
   int32_t mSiteMaxHitPoints = 0;
+  std::string mSavedAgainDifference;  ///< where the loaded game saved again differs from its file
 };
 
 KDTurnChecksums sStateChecksums;
@@ -334,6 +336,7 @@ KDWorkRecord LoadAndPlayOn(const KDWorkRecord& inSaving) {
                                                                 : keseNotInitialized;
   theRecord.mStarted = theLoad == keseOK;
   if (!theRecord.mStarted) return theRecord;
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("working");
   theRecord.mCitizens = inSaving.mCitizens;
   theRecord.mOak = inSaving.mOak;
   theRecord.mSeam = inSaving.mSeam;
@@ -405,6 +408,8 @@ TEST_F(KDWorkGameTest, CitizensGatherCarryHomeBuildAndRebuildTwiceAlikeAndWorkOn
   // citizens still gather and the rebuilt storehouse stands. (Its turns are
   // not the unsaved game's tick for tick: the player's groups under orders
   // and nature's town are not in the saved record.)
+  // Loaded and saved again at once, the game writes what it loaded.
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
   ASSERT_EQ(theLoaded.mStateChecksums.size(), kWorkTurns - kWorkSaveTurn);
   EXPECT_EQ(theLoaded.mTaken, theUnsaved.mTaken);
   for (size_t k = 0; k < 7; ++k) {

@@ -252,6 +252,25 @@ TEST_F(KDComplexUnitSaveTest, AUnitAsMadeSavesTheSameBytesAfterALoad) {
   EXPECT_EQ(FirstDifference(SaveBytes(*theLoaded), theFirst), -1) << "of " << theFirst.size() << " bytes";
 }
 
+// A citizen whose building site was deleted still remembers it: the site
+// is in no player's list, so the saved game does not hold it.
+TEST_F(KDComplexUnitSaveTest, AWorkTargetThatLeftTheGameIsSavedAsNone) {
+  KDComplexUnit* const theCitizen = mOthers[0];
+  KDComplexUnit* const theSite = mOthers[1];
+  theCitizen->SetWorkTarget(theSite);
+  mOwner->ScheduleUnitRemoval(theSite, false);
+  mOwner->RemoveScheduledUnits();
+  ASSERT_EQ(theCitizen->mWorkTarget, theSite);
+  const Bytes theFirst = SaveBytes(*theCitizen);
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(theFirst, theResult, kMinor, mWalkerClass);
+  ASSERT_EQ(theResult, keseOK);
+  ASSERT_EQ(theLoaded->RepairPointers(kMajor, kMinor), keseOK);
+  theLoaded->ResolveHitPoints();
+  EXPECT_EQ(theLoaded->mWorkTarget, nullptr);
+  EXPECT_EQ(FirstDifference(SaveBytes(*theLoaded), theFirst), -1) << "of " << theFirst.size() << " bytes";
+}
+
 TEST_F(KDComplexUnitSaveTest, PendingTargetsNoLongerValidAreLeftOut) {
   mBuilding->AddPendingTarget(mOthers[0]);
   mBuilding->AddPendingTarget(mOthers[1]);

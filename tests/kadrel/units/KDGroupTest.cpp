@@ -187,6 +187,24 @@ TEST_F(KDGroupTest, StoredSelectionSavesItsSourceNumberAndRestoresIt) {
   EXPECT_EQ(theRestored->GetMembers(), theSelection.GetMembers());
 }
 
+TEST_F(KDGroupTest, ARestoredSelectionHasItsMembersInTheSavedOrder) {
+  // Three soldiers of equal hit points: sorted in one by one again, each
+  // would go before those already back.
+  KDSelectedGroup& theSelection = *mOwner->mSelection;
+  for (int32_t x = 1; x <= 3; ++x) theSelection.AddMember(Findable(mSoldier, x, 1));
+  theSelection.AddMember(Findable(mPriest, 4, 1));
+  theSelection.AddMember(Findable(mSoldier, 5, 1));
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSelection.Persist(theFile), keseOK);
+  theFile.Rewind();
+  Ref<KDSelectedGroup> theRestored(new KDSelectedGroup(mOwner));
+  ASSERT_EQ(theRestored->Restore(theFile), keseOK);
+  theRestored->RepairPointers();
+  EXPECT_EQ(theRestored->GetMembers(), theSelection.GetMembers());
+  EXPECT_EQ(theRestored->GetTypeCount(12), 4);
+  EXPECT_EQ(theRestored->GetAbilityMask(), (1u << 1) | (1u << 3));
+}
+
 TEST_F(KDGroupTest, AddingOrRemovingAUnitByHandForgetsTheSourceSavedGroup) {
   KDSelectedGroup& theSelection = *mOwner->mSelection;
   KDComplexUnit* theFirst = Unit(mSoldier, 1, 1);

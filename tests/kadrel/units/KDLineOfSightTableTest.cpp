@@ -124,11 +124,15 @@ TEST_F(KDSightFixture, SightUpdatesOffChangeNothing) {
 TEST_F(KDSightFixture, RandomWalkMatchesARecountAndLeavesNoViewers) {
   // Property: after any walk of units moving by short and long steps (ring
   // updates and whole discs), the counts equal a recount from scratch; when
-  // every unit leaves, every count is 0 again.
+  // every unit leaves, every count is 0 again. The third class is seen by
+  // every player: its footprint on the others' counts walks with it.
   KDUnitClass* theClasses[] = {MakeClass(91, 5), MakeClass(92, 5), MakeClass(93, 5)};
   mUpgrades[0]->mLineOfSight = 2.4f;
   mUpgrades[1]->mLineOfSight = 5.0f;
   mUpgrades[2]->mLineOfSight = 40.0f;
+  if (theClasses[2]->mFlags.GetBitCount() == 0) theClasses[2]->mFlags.Reset(32);
+  theClasses[2]->mFlags.Set(0);
+  ASSERT_TRUE(theClasses[2]->TestFlag(0));
   URandomIntegers theRandom(1103515245u, 0u, 12345u, 777u);
   std::vector<KDComplexUnit*> theUnits;
   for (int32_t i = 0; i < 60; ++i) {
