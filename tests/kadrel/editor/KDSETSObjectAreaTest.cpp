@@ -61,16 +61,7 @@ class KDSETSObjectAreaTest : public KDSEUnitFixture {
     OpenEditor();
     // The view looks straight down on (20, 24): the tiles of the tests lie
     // in the upper part of the window, above the trigger panel.
-    GEViewport& theViewport = KDRenderObject::GetGameViewport();
-    theViewport = GEViewport{};
-    theViewport.SetViewRectangle({0, 0, 1024, 768});
-    theViewport.SetAspectRatio(1024.0f / 768.0f);
-    UMMatrix theCamera;
-    theCamera(2, 2) = -1.0f;
-    theCamera(3, 0) = 20.0f;
-    theCamera(3, 1) = 24.0f;
-    theCamera(3, 2) = 40.0f;
-    theViewport.SetCamera(theCamera);
+    LookStraightDown(20.0f, 24.0f);
     g3DViewport = KDViewRectangle{0, 0, 1024, 357};
     mSavedPicker = gUnitPicker;
     gUnitPicker = &mPicker;
