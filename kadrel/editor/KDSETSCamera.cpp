@@ -63,7 +63,7 @@ constexpr float kCHeightPerPixel = 0.01f;
 constexpr float kCPitchPerPixel = 0.0031830987f;
 /// The editor's layout, and the bottom of the map view above the trigger panel.
 constexpr float kCLayoutWidth = 800.0f, kCLayoutHeight = 600.0f, kCViewBottom = 280.0f;
-/// Pixels a press may move and still be a click; a turn starts past a share of the window.
+/// Pixels a right drag moves before it turns the camera.
 constexpr float kCTurnDistance = 8.0f;
 
 /// The number a text starts with; false when none or not finite.
