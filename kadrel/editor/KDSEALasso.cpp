@@ -6,6 +6,7 @@
 #include "kadrel/editor/KDSEUnit.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/ui/KDALasso.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -20,6 +21,13 @@ void KDSEALasso::BuildSelection(uint8_t inMessageID, const GERectangle& inRectan
   mRectangle = inRectangle;
   mClassFilter = inClassFilter;
   KDQueueInterfaceAction(this);
+}
+
+void KDSEALasso::BuildSelectionMessage(const GERectangle& inRectangle, uint32_t inModifiers, uint32_t inCount,
+                                       int32_t inClassFilter) {
+  uint8_t theID = (inModifiers & kkdModifierQueue) != 0 ? kSEMAddUnits : kSEMSelectUnits;
+  if (inCount <= kkdLassoListLimit && (inModifiers & kkdModifierForce) != 0) theID = kSEMAddAndRemoveUnits;
+  BuildSelection(theID, inRectangle, inClassFilter);
 }
 
 void KDSEALasso::Prepare(const GERectangle& inRectangle) { BuildSelection(kSELassoRemoveAll, inRectangle, 0); }

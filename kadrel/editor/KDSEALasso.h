@@ -15,6 +15,12 @@ class KDSEALasso : public KDAction {
   /// A rectangle selection of message id inMessageID (0x4E replace, 0x4F
   /// add, 0x50 toggle) over the screen rectangle, queued.
   void BuildSelection(uint8_t inMessageID, const GERectangle& inRectangle, int32_t inClassFilter);
+  /// The game's choice of rectangle message, built on this action: with a
+  /// count above 2047 (a dragged box) modifier bit 0 adds (0x4F), else the
+  /// box replaces (0x4E); with a class given (count 2047 or less) bit 1
+  /// toggles (0x50), bit 0 adds, else replaces; inClassFilter 0 is any.
+  void BuildSelectionMessage(const GERectangle& inRectangle, uint32_t inModifiers, uint32_t inCount,
+                             int32_t inClassFilter);
   /// The right-drag of the map controls: every unit in the rectangle
   /// leaves the selection when the action is performed (the selection is
   /// changed by the action runner, under the world write lock).

@@ -14,6 +14,7 @@
 #include "engine/ui/UIRadioButton.h"
 #include "kadrel/editor/KDSEAMoveUnit.h"
 #include "kadrel/editor/KDSETSCMapActions.h"
+#include "kadrel/editor/KDSEUICCameraSelectUnits.h"
 #include "kadrel/editor/KDSETSCallEvent.h"
 #include "kadrel/editor/KDSETSTextCheckBox.h"
 #include "engine/is/ISKeyboard.h"
@@ -63,8 +64,7 @@ constexpr float kCHeightPerPixel = 0.01f;
 constexpr float kCPitchPerPixel = 0.0031830987f;
 /// The editor's layout, and the bottom of the map view above the trigger panel.
 constexpr float kCLayoutWidth = 800.0f, kCLayoutHeight = 600.0f, kCViewBottom = 280.0f;
-/// Pixels a press may move and still be a click; a turn starts past a share of the window.
-constexpr float kCDragThreshold = 4.0f;
+/// Pixels a right drag moves before it turns the camera.
 constexpr float kCTurnDistance = 8.0f;
 
 /// The number a text starts with; false when none or not finite.
@@ -317,6 +317,9 @@ KDSETSCamera::KDSETSCamera(KDSETriggerScreen* inScreen) : KDSETSNamedEntryEditor
   mClickAction = new KDSETSCMouseClick(this);
   mLasso = new KDSETSCLasso(this);
   mMoveAction = new KDSEAMoveUnit();
+  // The map control works in window pixels: it is not a layout control.
+  mSelectControl = new KDSEUICCameraSelectUnits(mScreen->GetForm(), mClickAction, mLasso);
+  mScreen->GetForm()->AddControl(mSelectControl);
 }
 
 KDSETSCamera::~KDSETSCamera() {
@@ -381,7 +384,8 @@ void KDSETSCamera::Activate() {
 
 void KDSETSCamera::Deactivate() {
   mMoveAction->Cancel();
-  mOrienting = mLeftDrag = false;
+  mOrienting = false;
+  mSelectControl->CancelDrag();
   gCameraHeightDrag = 0;
   for (UIControl* theControl : Controls()) mScreen->SetShown(theControl, false);
   mSoundTimeRadio->SetTriggerEvent(kuitrChanged, nullptr);
@@ -965,40 +969,28 @@ void KDSETSCamera::HandleMapMouse(const GE2DPoint& inMouse) {
       }
     } else if (theInView) {
       if (theLeftDouble) {
-        mLeftDrag = false;
         KDUnit* thePicked =
             gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inMouse, false, kkdUPCPSMouseOver, true) : nullptr;
-        if (thePicked != nullptr) {
-          // Only cameras move in this tab.
-          if (thePicked->mUnitClass != nullptr && thePicked->mUnitClass->mClassID == KDSMCameraPath::kCameraUnitClass) {
-            mMoveAction->Begin(static_cast<int32_t>(thePicked->mUnitID), false);
-            gCameraHeightDrag = 0;
-            mMoveGhosts = true;
-          }
-          thePicked->Dereference();
+        // Only cameras move in this tab; on other units the double click
+        // selects their class in view.
+        if (thePicked != nullptr && thePicked->mUnitClass != nullptr &&
+            thePicked->mUnitClass->mClassID == KDSMCameraPath::kCameraUnitClass) {
+          mSelectControl->CancelDrag();
+          mMoveAction->Begin(static_cast<int32_t>(thePicked->mUnitID), false);
+          gCameraHeightDrag = 0;
+          mMoveGhosts = true;
+        } else {
+          if (!mSelectControl->GetHasMouseCapture()) KDBeginUnitDragAtPoint(*mSelectControl, inMouse);
+          mSelectControl->MouseMove(inMouse);
+          mSelectControl->MouseLButtonDoublePressed();
         }
-      } else if (theLeftPressed) {
-        mLeftStart = inMouse;
-        mLeftDrag = true;
+        if (thePicked != nullptr) thePicked->Dereference();
+      } else if (theLeftPressed && !mSelectControl->GetHasMouseCapture()) {
+        KDBeginUnitDragAtPoint(*mSelectControl, inMouse);
       }
       if (theRightPressed) BeginOrient(inMouse);
     }
-    if (mLeftDrag && theLeftReleased) {
-      mLeftDrag = false;
-      if (std::abs(inMouse.x - mLeftStart.x) > kCDragThreshold || std::abs(inMouse.y - mLeftStart.y) > kCDragThreshold) {
-        const GERectangle theBox{static_cast<int32_t>(std::min(inMouse.x, mLeftStart.x)),
-                                 static_cast<int32_t>(std::min(inMouse.y, mLeftStart.y)),
-                                 static_cast<int32_t>(std::max(inMouse.x, mLeftStart.x)),
-                                 static_cast<int32_t>(std::max(inMouse.y, mLeftStart.y))};
-        mLasso->BuildSelection(kSEMSelectUnits, theBox, 0);
-      } else {
-        KDUnit* thePicked =
-            gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inMouse, false, kkdUPCPSLocal, true) : nullptr;
-        mClickAction->BuildClick(thePicked != nullptr ? kSEMSelectUnit : kSEMUnselectAll,
-                                 thePicked != nullptr ? thePicked->mUnitID : 0);
-        if (thePicked != nullptr) thePicked->Dereference();
-      }
-    }
+    mSelectControl->FollowMouse(inMouse, theLeftReleased, false);
     if (mOrienting) {
       UpdateOrient(inMouse, theKeyHeld);
       if (theRightReleased) {

@@ -23,6 +23,7 @@ class KDSEAMoveUnit;
 class KDSETSCamera;
 class KDSETSCLasso;
 class KDSETSCMouseClick;
+class KDSEUICCameraSelectUnits;
 class KDSMCameraPath;
 class KDUnit;
 class UIRadioButton;
@@ -144,6 +145,7 @@ class KDSETSCamera : public KDSETSNamedEntryEditor {
   bool SelectCameraUnit(uint32_t inID);
   KDSETSCMouseClick* GetClickAction() const { return mClickAction; }
   KDSETSCLasso* GetLasso() const { return mLasso; }
+  KDSEUICCameraSelectUnits* GetSelectControl() const { return mSelectControl; }
   KDSEAMoveUnit* GetMoveAction() const { return mMoveAction; }
   /// The right drag that turns and tilts the first selected camera: it
   /// starts at inPoint, follows the mouse to inPoint of UpdateOrient.
@@ -240,8 +242,8 @@ class KDSETSCamera : public KDSETSNamedEntryEditor {
   int32_t mHoverCameraID = -1;
   bool mMoveGhosts = true;  ///< the ghosts follow the cursor (not during a height drag)
   // The map drags (presentation).
-  bool mLeftDrag = false;
-  GE2DPoint mLeftStart{};
+  /// Click and box selection on the map (the form's control).
+  KDSEUICCameraSelectUnits* mSelectControl = nullptr;
   bool mOrienting = false;
   bool mOrientFacing = false;  ///< the mouse went far enough to turn
   GE2DPoint mOrientStart{};

@@ -16,6 +16,7 @@
 #include "kadrel/editor/KDSETSCallEvent.h"
 #include "kadrel/editor/KDSETSTextCheckBox.h"
 #include "kadrel/editor/KDSETSTriggerUIComboBox.h"
+#include "kadrel/editor/KDSEUICTriggerSelectUnits.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/graphics/KDUnitPicker.h"
@@ -45,7 +46,6 @@ constexpr int32_t kOELastTypeID = 2048;
 constexpr uint32_t kOETypeFlag = 8;
 constexpr int32_t kOEExcludedKindA = 9, kOEExcludedKindB = 12;
 constexpr uint32_t kOEEnterKey = 28;
-constexpr float kOEDragThreshold = 10.0f;
 /// The actions the action filter offers, in this order.
 constexpr int32_t kOEUnitActions[] = {1000, 1002, 1003, 1006, 1008, 1009, 1012, 1013, 1017, 2001, 2004, 2011,
                                   2017, 2021, 4002, 4004, 4012, 4026, 5000, 6001, 6002, 10003, 15000, 15001};
@@ -178,6 +178,9 @@ KDSETSObject::KDSETSObject(KDSETriggerScreen* inScreen) : KDSETSBaseObject(inScr
   using R = KDSETriggerScreen;
   mClickAction = new KDSETSAMouseClick(this);
   mLassoAction = new KDSETSALasso(this);
+  // The map control works in window pixels: it is not a layout control.
+  mMapControl = new KDSEUICTriggerSelectUnits(f, kSEObjectMapControl, mClickAction, mLassoAction);
+  f->AddControl(mMapControl);
   mUnitListRadio = OEAdd(s, new KDSETSTextRadioButton(f, R::Record(kSETOUnitListRadio, kuictCheckBox, std::string()),
                                                       UIRectangle{230, 283, 120, 16}, kSETOUnitListRadio));
   static_cast<KDSETSTextRadioButton*>(mUnitListRadio)->SetText(OEText(kOEUnitListText));
@@ -300,7 +303,7 @@ void KDSETSObject::DeleteEntry() {
 }
 void KDSETSObject::Deactivate() {
   mScreen->GetForm()->ClearSelection();
-  mPressedButton = 0;
+  mMapControl->CancelDrag();
 }
 void KDSETSObject::DuplicateEntry() {
   if (KDScenarioManager* theManager = KDSETriggerScreen::Manager()) theManager->DuplicateObject(mCurrentIndex + kOEOffset);
@@ -652,41 +655,39 @@ void KDSETSObject::RefreshUnitList() {
 // ---- The map ------------------------------------------------------------------------------
 
 void KDSETSObject::HandleMapMouse(const GE2DPoint& inMouse) {
-  if (gISMouse == nullptr || !mUnitListRadio->GetChecked()) {
-    mPressedButton = 0;
+  if (gISMouse == nullptr) return;
+  if (!mUnitListRadio->GetChecked()) {
+    mMapControl->CancelDrag();
     return;
   }
+  // Presses over the view start the map control's drag; the control adds
+  // (left button) or removes (right button) units, and the actions' Perform
+  // refreshes the unit list.
   const bool theInView = KDSETSMouseInView(inMouse);
+  bool theLeftReleased = false, theRightReleased = false;
   for (const ISMouseEvent& theEvent : gISMouse->GetEvents()) {
     if (theEvent.mButton > 1) continue;
-    const uint8_t theButton = theEvent.mButton == 0 ? 1 : 2;
-    if (theEvent.mKind == ISMouseEvent::kPressed && theInView) {
-      mPressPoint = inMouse;
-      mPressedButton = theButton;
-    } else if (theEvent.mKind == ISMouseEvent::kReleased && mPressedButton == theButton) {
-      mPressedButton = 0;
-      const bool theRemove = theButton == 2;
-      const float dx = inMouse.x - mPressPoint.x, dy = inMouse.y - mPressPoint.y;
-      if (std::abs(dx) > kOEDragThreshold || std::abs(dy) > kOEDragThreshold) {
-        const GERectangle theBox{static_cast<int32_t>(std::min(mPressPoint.x, inMouse.x)),
-                                 static_cast<int32_t>(std::min(mPressPoint.y, inMouse.y)),
-                                 static_cast<int32_t>(std::max(mPressPoint.x, inMouse.x)),
-                                 static_cast<int32_t>(std::max(mPressPoint.y, inMouse.y))};
-        if (theRemove) {
-          mLassoAction->Prepare(theBox);
+    const bool theRight = theEvent.mButton == 1;
+    switch (theEvent.mKind) {
+      case ISMouseEvent::kPressed:
+        if (!theInView || mMapControl->GetHasMouseCapture()) break;
+        if (theRight) {
+          mMapControl->MouseRButtonDown(inMouse);
         } else {
-          mLassoAction->BuildSelection(kSEMAddUnits, theBox, 0);
+          KDBeginUnitDragAtPoint(*mMapControl, inMouse);
         }
-        continue;
-      }
-      KDUnit* thePicked = gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inMouse, false, kkdUPCPSLocal, true) : nullptr;
-      if (thePicked == nullptr) continue;
-      if (!theRemove) {
-        mClickAction->BuildClick(kSEMAlwaysAdd, thePicked->mUnitID);
-      } else if (thePicked->mEditorSelected != 0) {
-        mClickAction->BuildClick(kSEMToggleUnit, thePicked->mUnitID);
-      }
-      thePicked->Dereference();
+        break;
+      case ISMouseEvent::kDoublePressed:
+        if (!theInView || theRight) break;
+        if (!mMapControl->GetHasMouseCapture()) KDBeginUnitDragAtPoint(*mMapControl, inMouse);
+        mMapControl->MouseMove(inMouse);
+        mMapControl->MouseLButtonDoublePressed();
+        break;
+      case ISMouseEvent::kReleased:
+        mMapControl->FollowMouse(inMouse, !theRight, theRight);
+        break;
+      default: break;
     }
   }
+  mMapControl->FollowMouse(inMouse, false, false);
 }

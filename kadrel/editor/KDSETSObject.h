@@ -20,6 +20,7 @@
 class KDSETSEScenarioComboBox;
 class KDSETSObject;
 class KDSETSUICBPlayer;
+class KDSEUICTriggerSelectUnits;
 class KDSMObject;
 class UIRadioButton;
 class UITriStateCheckBox;
@@ -209,6 +210,8 @@ class KDSETSObject : public KDSETSBaseObject {
   std::vector<int64_t> mListedUnitSets;    ///< the unit sets at the end of the category combo
   KDSETSAMouseClick* mClickAction = nullptr;  ///< one reference
   KDSETSALasso* mLassoAction = nullptr;       ///< one reference
+  /// Picks units on the map in unit-list mode (the form's control).
+  KDSEUICTriggerSelectUnits* mMapControl = nullptr;
   uint8_t mUnitListMode = 1;
   uint8_t mUnitTypesStale = 1;
 
@@ -222,7 +225,4 @@ class KDSETSObject : public KDSETSBaseObject {
   /// The plain texts of the category and unit-type lines (the lines hold
   /// them escaped).
   std::vector<std::string> mCategoryTexts, mUnitTypeTexts;
-  // The map picking of the unit-list mode.
-  GE2DPoint mPressPoint{};
-  uint8_t mPressedButton = 0;  ///< 0 none, 1 left, 2 right
 };

@@ -41,6 +41,7 @@
 #include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/ui/KDALasso.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/world/KDWorld.h"
@@ -59,8 +60,6 @@ constexpr float kSEDragThreshold = 10.0f;
 /// A right drag turns once it moved this share of the screen width.
 constexpr float kSETurnShare = 0.02f;
 /// The class a click never selects, and the kind of nature units a click may select.
-constexpr int32_t kSEUnclickableClass = 780;
-constexpr int32_t kSEClickableNatureKind = 28;
 constexpr int32_t kSEGateKind = 25;
 /// The technology kind of walls.
 constexpr int32_t kSEWallTechKind = 6;
@@ -719,29 +718,14 @@ void KDSEUnit::UpdateGateGhosts(const GE2DPoint& inMouse) {
 }
 
 void KDSEUnit::ClickSelect(const GE2DPoint& inPoint, uint32_t inModifiers) {
-  KDUnit* thePicked = gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(inPoint, false, kkdUPCPSLocal, true) : nullptr;
-  if (thePicked != nullptr) {
-    const KDUnitClass* theClass = thePicked->mUnitClass;
-    const KDPlayer* theOwner = thePicked->GetOwner();
-    const bool theNature = theOwner != nullptr && theOwner->GetNumber() == 0;
-    const bool theAllowed = theClass != nullptr && theClass->mClassID != kSEUnclickableClass &&
-                            (!theNature || (theClass->mTypeFlags & 1u) == 0 || theClass->mKind == kSEClickableNatureKind);
-    if (theAllowed) {
-      const uint8_t theID = (inModifiers & kisModifierShift) != 0     ? kSEMAlwaysAdd
-                            : (inModifiers & kisModifierControl) != 0 ? kSEMToggleUnit
-                                                                      : kSEMSelectUnit;
-      mClickAction->BuildClick(theID, thePicked->mUnitID);
-    }
-    thePicked->Dereference();
-  } else if (inModifiers == 0) {
-    mClickAction->BuildClick(kSEMUnselectAll, 0);
-  }
+  // Shift is modifier bit 0 (add), Control bit 1 (toggle).
+  mClickAction->BuildClickSelection(inModifiers, inPoint);
 }
 
 void KDSEUnit::BoxSelect(const GE2DPoint& inFrom, const GE2DPoint& inTo, uint32_t inModifiers) {
   const GERectangle theBox{static_cast<int32_t>(std::min(inFrom.x, inTo.x)), static_cast<int32_t>(std::min(inFrom.y, inTo.y)),
                            static_cast<int32_t>(std::max(inFrom.x, inTo.x)), static_cast<int32_t>(std::max(inFrom.y, inTo.y))};
-  mLasso->BuildSelection((inModifiers & kisModifierShift) != 0 ? kSEMAddUnits : kSEMSelectUnits, theBox, 0);
+  mLasso->BuildSelectionMessage(theBox, inModifiers, kkdLassoBox, 0);
 }
 
 void KDSEUnit::BeginTurnDrag(const GE2DPoint& inPoint) {

@@ -194,6 +194,30 @@ void KDUnitPicker::SetReady(bool inReady) {
   if (inReady) mNeverDrawn = false;
 }
 
+void KDUnitPicker::PickUnitsInRectangleOnGround(const GERectangle& inRectangle, int32_t inClassID,
+                                                std::vector<uint32_t>& outIDs) {
+  outIDs.clear();
+  const GEViewport& theViewport = KDRenderObject::GetGameViewport();
+  for (uint32_t p = 0; p < RTSWorld::kMaxPlayers; ++p) {
+    const RTSPlayer* thePlayer = gWorld.GetPlayer(p);
+    if (thePlayer == nullptr) continue;
+    for (RTSUnit* theNode = thePlayer->GetFirstUnit(); theNode != nullptr; theNode = theNode->mNextPlayerUnit) {
+      auto* theUnit = static_cast<KDUnit*>(theNode);
+      const KDUnitClass* theClass = theUnit->mUnitClass;
+      if (theClass == nullptr || !theClass->mPlayerValues.mSelectable || theUnit->IsHidden() ||
+          theUnit->mTileX == kRTSOffMap || IsSkyScenery(*theUnit) || !MatchesPickClass(inClassID, theClass->mClassID)) {
+        continue;
+      }
+      GE2DPoint thePixel;
+      if (!theViewport.ConvertWorldToPixel(theUnit->GetPosition(), thePixel)) continue;
+      if (thePixel.x >= static_cast<float>(inRectangle.mLeft) && thePixel.x <= static_cast<float>(inRectangle.mRight) &&
+          thePixel.y >= static_cast<float>(inRectangle.mTop) && thePixel.y <= static_cast<float>(inRectangle.mBottom)) {
+        outIDs.push_back(theUnit->mUnitID);
+      }
+    }
+  }
+}
+
 KDUnit* KDUnitPicker::PickOnGround(const GE2DPoint& inPoint, const KDUPSelectCandidate& inStrategy) {
   const auto* theMap = static_cast<KDMap*>(gWorld.mMap);
   if (theMap == nullptr) return nullptr;
@@ -458,6 +482,10 @@ bool KDUnitPicker::MeshInFrustum(const GEPhysicalModel& inModel, const GE3DPlane
 void KDUnitPicker::PickUnitsInRectangle(const GERectangle& inRectangle, int32_t inClassID, std::vector<uint32_t>& outIDs,
                                         bool inAirborneOnly) {
   TSCriticalSectionGuard theGuard(mLock);
+  if (mNeverDrawn) {
+    PickUnitsInRectangleOnGround(inRectangle, inClassID, outIDs);
+    return;
+  }
   if (mNotReady) return;
   outIDs.clear();
   GE3DPlane thePlanes[6];

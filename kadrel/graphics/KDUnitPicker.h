@@ -113,6 +113,10 @@ class KDUnitPicker {
   /// The unit nearest the ground point under inPoint of the game view,
   /// within one tile (one reference for the caller), or null.
   static KDUnit* PickOnGround(const GE2DPoint& inPoint, const KDUPSelectCandidate& inStrategy);
+  /// The rectangle pick of such a run: the units whose ground position
+  /// shows inside the rectangle, in player and list order.
+  static void PickUnitsInRectangleOnGround(const GERectangle& inRectangle, int32_t inClassID,
+                                           std::vector<uint32_t>& outIDs);
   static void Replace(KDUnit*& ioHeld, KDUnit* inUnit);
 
   TSCriticalSection mLock;

@@ -131,9 +131,10 @@ class KDUICSelectUnits : public KDUIMapControl {
   ~KDUICSelectUnits() override;
 
   int32_t MouseMove(const GE2DPoint& inPoint);
-  int32_t MouseLButtonUp();
-  int32_t MouseLButtonDoublePressed();
-  void ReleaseCapturedMouse();
+  /// The editor's map controls give these their own meaning.
+  virtual int32_t MouseLButtonUp();
+  virtual int32_t MouseLButtonDoublePressed();
+  virtual void ReleaseCapturedMouse();
   void CopyDrawState();
   /// The pointer is kept inside the game view during a drag.
   bool IsPointerConfined() const { return mPointerConfined; }
@@ -142,12 +143,15 @@ class KDUICSelectUnits : public KDUIMapControl {
   /// true when it used the click.
   std::function<bool(const GE2DPoint& inPoint)> mDebugPlacement;
 
- private:
-  friend void KDBeginUnitDragAtPoint(KDUICSelectUnits& ioControl, const GE2DPoint& inPoint);
+ protected:
   void ConfinePointer(bool inToGameView);
 
+  GE2DPoint mLastPoint{};  ///< the cursor at the last move, pixels
+
+ private:
+  friend void KDBeginUnitDragAtPoint(KDUICSelectUnits& ioControl, const GE2DPoint& inPoint);
+
   KDUnit* mPressedUnit = nullptr;
-  GE2DPoint mLastPoint{};
   bool mPointerConfined = false;
 };
 

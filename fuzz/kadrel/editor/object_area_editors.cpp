@@ -4,7 +4,9 @@
 // the editors as the designer's clicks do: component tabs, list lines, new,
 // copy, delete, the two modes, every combo set to any line (out of range
 // included), three-state boxes, typed counts and ranges, Enter, area kinds,
-// drags and tiles anywhere, combinations and the centre button. Objects,
+// drags and tiles anywhere, combinations and the centre button, and the
+// object editor's map control pressed, dragged, let go and double-clicked
+// with either button anywhere on the window. Objects,
 // areas and links from the file may name indices beyond every list and
 // form cycles. No step may crash; a committed area never closes a cycle of
 // combinations through itself.
@@ -24,6 +26,7 @@
 #include "kadrel/editor/KDSETSObject.h"
 #include "kadrel/editor/KDSETSTriggerUIComboBox.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
+#include "kadrel/editor/KDSEUICTriggerSelectUnits.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDScenarioManager.h"
@@ -32,6 +35,8 @@
 namespace {
 
 bool IsScenarioFile() { return true; }
+
+constexpr uint8_t kSteps = 32;  ///< the operations a byte pair chooses from
 
 void Choose(UIListBoxBase* inList, int32_t inLine) {
   inList->SetCurrentSelection(inLine);
@@ -46,7 +51,8 @@ void SetState(UITriStateCheckBox* inBox, int32_t inValue) {
 void RunStep(KDSETriggerScreen& ioScreen, uint8_t inCode, int32_t inValue) {
   KDSETSObject& o = *dynamic_cast<KDSETSObject*>(ioScreen.GetEditor(kSETSObjects));
   KDSETSArea& a = *dynamic_cast<KDSETSArea*>(ioScreen.GetEditor(kSETSAreas));
-  switch (inCode % 28) {
+  const GE2DPoint thePoint{static_cast<float>(inValue) * 9.0f, 300.0f - static_cast<float>(inValue) * 5.0f};
+  switch (inCode % kSteps) {
     case 0: ioScreen.ShowTab(kSETSFirstTabRadio + static_cast<uint32_t>((inValue & 1) != 0 ? kSETSAreas : kSETSObjects), true); break;
     case 1: Choose(ioScreen.GetComponentList(), inValue); break;
     case 2: ioScreen.NewEntry(); break;
@@ -85,6 +91,10 @@ void RunStep(KDSETriggerScreen& ioScreen, uint8_t inCode, int32_t inValue) {
     case 24: a.SetReferenceTileAt(inValue * 100000, inValue); break;
     case 25: a.CenterCameraOnArea(); break;
     case 26: ioScreen.Commit(); break;
+    case 28: KDBeginUnitDragAtPoint(*o.mMapControl, thePoint); break;
+    case 29: o.mMapControl->MouseRButtonDown(thePoint); break;
+    case 30: o.mMapControl->FollowMouse(thePoint, (inValue & 1) != 0, (inValue & 2) != 0); break;
+    case 31: o.mMapControl->MouseLButtonDoublePressed(); break;
     default: ioScreen.JumpToComponent(kSETSObjects + (inValue & 1), inValue >> 1); break;
   }
 }
@@ -134,7 +144,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
       const uint8_t theCode = inData[k];
       RunStep(*theScreen, theCode, static_cast<int32_t>(static_cast<int8_t>(inData[k + 1])));
       // A commit of the area shown never leaves it on a cycle of its own.
-      if (theCode % 28 == 26 && theEdited >= 0 && ClosesCycle(*gWorld.GetScenarioManager(), theEdited)) std::abort();
+      if (theCode % kSteps == 26 && theEdited >= 0 && ClosesCycle(*gWorld.GetScenarioManager(), theEdited)) std::abort();
     }
     theScreen->Deactivate();
   }

@@ -20,7 +20,10 @@
 #include "kadrel/editor/KDSETSCamera.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/editor/KDSETriggersOnly.h"
+#include "kadrel/editor/KDSEUICCameraSelectUnits.h"
 #include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/ui/KDUIFError.h"
@@ -664,6 +667,45 @@ TEST_F(KDSETSCameraTest, PicksTakeCamerasAndMakeTheFirstOneTheSelectedLine) {
   Cameras()->GetClickAction()->BuildClick(kSEMSelectUnit, mSoldier->mUnitID);
   Settle();
   EXPECT_EQ(Selected(Cameras()->GetGlobalList()), -1);
+}
+
+TEST_F(KDSETSCameraTest, TheMapControlsClickAndBoxReplaceTheSelectionWithEitherButton) {
+  ASSERT_NE(NewPath(), nullptr);
+  Press(kSECCreate);
+  ASSERT_EQ(Editor()->GetSelectedUnits().size(), 1u);
+  // The view looks straight down on the soldier; units are picked on the ground.
+  KDUnitPicker thePicker;
+  KDUnitPicker* const theSavedPicker = gUnitPicker;
+  gUnitPicker = &thePicker;
+  GEViewport& theViewport = KDRenderObject::GetGameViewport();
+  const GEViewport theSavedViewport = theViewport;
+  LookStraightDown(32.0f, 32.0f);
+  GE2DPoint s;
+  ASSERT_TRUE(theViewport.ConvertWorldToPixel(mSoldier->GetPosition(), s));
+  KDSEUICCameraSelectUnits& c = *Cameras()->GetSelectControl();
+  const std::vector<uint32_t> theSoldierAlone{mSoldier->mUnitID};
+
+  // A box round the soldier: the selection becomes the soldier alone.
+  KDBeginUnitDragAtPoint(c, GE2DPoint{s.x - 30.0f, s.y - 30.0f});
+  c.MouseMove(GE2DPoint{s.x + 30.0f, s.y + 30.0f});
+  c.MouseLButtonUp();
+  Settle();
+  EXPECT_EQ(SelectedIDs(), theSoldierAlone);
+  // A click on empty ground clears it.
+  KDBeginUnitDragAtPoint(c, GE2DPoint{s.x + 200.0f, s.y});
+  c.MouseLButtonUp();
+  Settle();
+  EXPECT_TRUE(SelectedIDs().empty());
+  // The right button's release is the left one's: a click selects.
+  c.MouseRButtonDown(s);
+  c.MouseRButtonUp();
+  Settle();
+  EXPECT_EQ(SelectedIDs(), theSoldierAlone);
+  EXPECT_FALSE(c.GetHasMouseCapture());
+
+  thePicker.ReleasePicks();
+  gUnitPicker = theSavedPicker;
+  theViewport = theSavedViewport;
 }
 
 TEST_F(KDSETSCameraTest, ARightDragWithTheKeyHeldTiltsTheSelectedCameraAtOnce) {

@@ -21,6 +21,7 @@
 #include "kadrel/editor/KDSETSObject.h"
 #include "kadrel/editor/KDSETSTriggerUIComboBox.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
+#include "kadrel/editor/KDSEUICTriggerSelectUnits.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDUnitPicker.h"
@@ -60,16 +61,7 @@ class KDSETSObjectAreaTest : public KDSEUnitFixture {
     OpenEditor();
     // The view looks straight down on (20, 24): the tiles of the tests lie
     // in the upper part of the window, above the trigger panel.
-    GEViewport& theViewport = KDRenderObject::GetGameViewport();
-    theViewport = GEViewport{};
-    theViewport.SetViewRectangle({0, 0, 1024, 768});
-    theViewport.SetAspectRatio(1024.0f / 768.0f);
-    UMMatrix theCamera;
-    theCamera(2, 2) = -1.0f;
-    theCamera(3, 0) = 20.0f;
-    theCamera(3, 1) = 24.0f;
-    theCamera(3, 2) = 40.0f;
-    theViewport.SetCamera(theCamera);
+    LookStraightDown(20.0f, 24.0f);
     g3DViewport = KDViewRectangle{0, 0, 1024, 357};
     mSavedPicker = gUnitPicker;
     gUnitPicker = &mPicker;
@@ -271,6 +263,70 @@ TEST_F(KDSETSObjectAreaTest, TheFilterRadioStoresAnEmptyListAndTheUnitListStarts
   EXPECT_EQ(Objects()->mUnitList->GetLineCount(), 0u);
   EXPECT_EQ(ShownName(), "<No object>");
 }
+
+// ---- Objects: the map control's gestures ----------------------------------------------------
+
+/// Three units at x 14, 18 and 22 (y 30), soldier, archer, soldier; the
+/// first two start selected. A gesture, then the unit list's units.
+struct KDTOMapGestureCase {
+  const char* mName;
+  enum Gesture { kClick, kDoubleClick, kDrag } mGesture;
+  uint32_t mButton;
+  float mX0, mY0, mX1, mY1;  ///< the click's point, or the drag's ends
+  std::vector<int32_t> mExpected;  ///< indexes of the units listed after
+};
+
+class KDTOMapGestureTest : public KDSETSObjectAreaTest, public ::testing::WithParamInterface<KDTOMapGestureCase> {};
+
+TEST_P(KDTOMapGestureTest, TheMapControlAddsWithTheLeftButtonAndRemovesWithTheRight) {
+  const KDTOMapGestureCase& theCase = GetParam();
+  const std::vector<KDComplexUnit*> theUnits{MakeUnit(mSoldier, 14.0f, 30.0f, 1), MakeUnit(mArcher, 18.0f, 30.0f, 1),
+                                             MakeUnit(mSoldier, 22.0f, 30.0f, 1)};
+  NewEntry(kSETSObjects);
+  ClickAt(14.0f, 30.0f);
+  ClickAt(18.0f, 30.0f);
+  ASSERT_EQ(Objects()->mSelectedUnitIds, (std::vector<uint32_t>{theUnits[0]->mUnitID, theUnits[1]->mUnitID}));
+  switch (theCase.mGesture) {
+    case KDTOMapGestureCase::kClick: ClickAt(theCase.mX0, theCase.mY0, theCase.mButton); break;
+    case KDTOMapGestureCase::kDrag: DragOnMap(theCase.mX0, theCase.mY0, theCase.mX1, theCase.mY1, theCase.mButton); break;
+    case KDTOMapGestureCase::kDoubleClick: {
+      const GE2DPoint thePoint = ScreenOf(theCase.mX0, theCase.mY0);
+      MoveTo(thePoint);
+      for (int i = 0; i < 2; ++i) {
+        Push(GEInputEvent::kButtonDown, thePoint, 0);
+        mTime -= 990;  // the second press follows within the double-press time
+        Settle();
+        Push(GEInputEvent::kButtonUp, thePoint, 0);
+        mTime -= 990;
+        Settle();
+      }
+      Run();
+      break;
+    }
+  }
+  std::vector<uint32_t> theExpected;
+  for (int32_t theIndex : theCase.mExpected) theExpected.push_back(theUnits[static_cast<size_t>(theIndex)]->mUnitID);
+  EXPECT_EQ(Objects()->mSelectedUnitIds, theExpected);
+  EXPECT_EQ(SelectedIDs(), theExpected);
+  // The gesture is over: the control holds the mouse no longer.
+  EXPECT_FALSE(Objects()->mMapControl->GetHasMouseCapture());
+  EXPECT_FALSE(Objects()->mMapControl->GetRightDrag());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, KDTOMapGestureTest,
+    ::testing::Values(
+        KDTOMapGestureCase{"LeftClickOnAnUnselectedUnitAddsIt", KDTOMapGestureCase::kClick, 0, 22, 30, 0, 0, {0, 1, 2}},
+        KDTOMapGestureCase{"LeftClickOnEmptyGroundChangesNothing", KDTOMapGestureCase::kClick, 0, 28, 30, 0, 0, {0, 1}},
+        KDTOMapGestureCase{"RightClickOnEmptyGroundClearsTheSelection", KDTOMapGestureCase::kClick, 1, 28, 30, 0, 0, {}},
+        KDTOMapGestureCase{"RightClickOnAnUnselectedUnitChangesNothing", KDTOMapGestureCase::kClick, 1, 22, 30, 0, 0, {0, 1}},
+        KDTOMapGestureCase{"RightClickOnASelectedUnitRemovesIt", KDTOMapGestureCase::kClick, 1, 14, 30, 0, 0, {1}},
+        KDTOMapGestureCase{"LeftBoxAddsTheUnitsInside", KDTOMapGestureCase::kDrag, 0, 16, 28, 24, 32, {0, 1, 2}},
+        KDTOMapGestureCase{"RightBoxRemovesTheUnitsInside", KDTOMapGestureCase::kDrag, 1, 12, 28, 16, 32, {1}},
+        KDTOMapGestureCase{"RightBoxOverEveryUnitEmptiesTheList", KDTOMapGestureCase::kDrag, 1, 24, 32, 12, 28, {}},
+        KDTOMapGestureCase{"DoubleClickAddsEveryUnitOfTheClassInView", KDTOMapGestureCase::kDoubleClick, 0, 14, 30, 0, 0,
+                           {0, 1, 2}}),
+    [](const ::testing::TestParamInfo<KDTOMapGestureCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 // ---- Objects: filters ----------------------------------------------------------------------
 

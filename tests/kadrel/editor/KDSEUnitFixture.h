@@ -12,6 +12,7 @@
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/database/KDTableText.h"
 #include "kadrel/editor/KDSEUnit.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDGhostUnit.h"
@@ -165,6 +166,21 @@ class KDSEUnitFixture : public KDSEEditorFixture {
   }
 
   bool Alive(const KDUnit* inUnit) const { return inUnit->mIsValid && inUnit->mHitPoints > 0; }
+
+  /// The game view (1024 x 768) looks straight down on (inX, inY) from a
+  /// height of 40.
+  static void LookStraightDown(float inX, float inY) {
+    GEViewport& theViewport = KDRenderObject::GetGameViewport();
+    theViewport = GEViewport{};
+    theViewport.SetViewRectangle({0, 0, 1024, 768});
+    theViewport.SetAspectRatio(1024.0f / 768.0f);
+    UMMatrix theCamera;
+    theCamera(2, 2) = -1.0f;
+    theCamera(3, 0) = inX;
+    theCamera(3, 1) = inY;
+    theCamera(3, 2) = 40.0f;
+    theViewport.SetCamera(theCamera);
+  }
 
   std::vector<uint32_t> SelectedIDs() {
     std::vector<uint32_t> theIDs;
