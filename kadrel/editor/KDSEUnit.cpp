@@ -949,3 +949,8 @@ void KDSEUnit::UpdateKeyboard() {
   }
   mRotation->UpdateKeyboard(mForm);
 }
+
+bool KDSEUnit::UpdateTranslatedKey(uint32_t inKey, uint32_t) {
+  if (gISKeyboard != nullptr && !gISKeyboard->GetAcquired()) return false;
+  return mUnitListBox != nullptr && mUnitListBox->CharacterTyped(inKey);
+}
