@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -31,17 +32,15 @@ struct KDSEQuickUnit {
   bool operator<(const KDSEQuickUnit& inOther) const {
     return std::tie(mOwner, mUnitID) < std::tie(inOther.mOwner, inOther.mUnitID);
   }
+  bool operator==(const KDSEQuickUnit& inOther) const {
+    return mOwner == inOther.mOwner && mUnitID == inOther.mUnitID && mClassID == inOther.mClassID &&
+           mX == inOther.mX && mY == inOther.mY && mYaw == inOther.mYaw;
+  }
+  friend void PrintTo(const KDSEQuickUnit& inUnit, std::ostream* outStream) {
+    *outStream << "{player " << inUnit.mOwner << " unit " << inUnit.mUnitID << " class " << inUnit.mClassID
+               << " at (" << inUnit.mX << ", " << inUnit.mY << ") facing " << inUnit.mYaw << "}";
+  }
 };
-
-void PrintTo(const KDSEQuickUnit& inUnit, std::ostream* outStream) {
-  *outStream << "{player " << inUnit.mOwner << " unit " << inUnit.mUnitID << " class " << inUnit.mClassID << " at ("
-             << inUnit.mX << ", " << inUnit.mY << ") facing " << inUnit.mYaw << "}";
-}
-
-bool operator==(const KDSEQuickUnit& inA, const KDSEQuickUnit& inB) {
-  return inA.mOwner == inB.mOwner && inA.mUnitID == inB.mUnitID && inA.mClassID == inB.mClassID &&
-         inA.mX == inB.mX && inA.mY == inB.mY && inA.mYaw == inB.mYaw;
-}
 
 KDSEQuickUnit Describe(uint32_t inOwner, const RTSUnit* inUnit) {
   const auto* theUnit = static_cast<const KDUnit*>(inUnit);
