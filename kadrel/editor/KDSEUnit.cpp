@@ -224,6 +224,9 @@ void KDSEUnit::BuildControls() {
                              thePlace, this, theType));
   }
   mUnitListBox = new UIListBox(mForm, Record(kSEUUnitList, kuictListBox, std::string()), kSEUListPlace);
+  // More classes than the box shows: a line chosen by a typed letter, or the
+  // last one shown, brings the lines beyond it into view.
+  mUnitListBox->SetScrollsAtEdges(true);
   Add(mUnitListBox);
   auto* theChange = new KDUIEUnitListChange(this);
   mUnitListBox->SetTriggerEvent(kuitrChanged, theChange);

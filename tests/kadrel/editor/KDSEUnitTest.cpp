@@ -206,6 +206,21 @@ TEST_F(KDSEUnitListTest, ATypedLetterChoosesTheNextClassStartingWithItAndPlacesI
   gISKeyboard->StartThread();
   Type('s');
   EXPECT_EQ(Tab()->GetPlacingClassID(), 600);
+  // More classes than the box shows: the spearman's line, past the box,
+  // comes into view when a letter chooses it.
+  for (int32_t i = 0; i < 20; ++i) AddClass(610 + i, 5, "Militia " + std::to_string(10 + i));
+  Tab()->SetCivilizationFilter(false);  // a forced refill
+  UIListBox* const theBox = Tab()->GetUnitListBox();
+  ASSERT_EQ(theBox->GetLineCount(), 23u);
+  ASSERT_LT(theBox->GetShownLineCount(), 22u);
+  Type('a');
+  EXPECT_EQ(theBox->GetTopLine(), 0u);
+  Type('s');
+  ASSERT_EQ(Tab()->GetPlacingClassID(), 600);
+  const uint32_t theLine = static_cast<uint32_t>(Tab()->GetUnitList().FindClass(600));
+  EXPECT_EQ(theLine, 22u);
+  EXPECT_GT(theBox->GetTopLine(), 0u);
+  EXPECT_LT(theLine, theBox->GetTopLine() + theBox->GetShownLineCount());
 }
 
 TEST_F(KDSEUnitListTest, TheListOffersClassIdsFromZeroThroughTheTableLookUp) {
