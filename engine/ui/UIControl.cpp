@@ -413,6 +413,35 @@ bool UIListBox::DoubleClick(const UIPoint& inPoint, uint32_t inButton) {
   return true;
 }
 
+namespace {
+/// A code point with the letters of ASCII and Latin-1 in lower case, so that
+/// a typed "s" finds "Spearman".
+char32_t LowerCaseLetter(char32_t inCharacter) {
+  const bool theUpperASCII = inCharacter >= U'A' && inCharacter <= U'Z';
+  const bool theUpperLatin1 = inCharacter >= 0xC0 && inCharacter <= 0xDE && inCharacter != 0xD7;
+  return theUpperASCII || theUpperLatin1 ? inCharacter + 0x20 : inCharacter;
+}
+}  // namespace
+
+bool UIListBox::CharacterTyped(uint32_t inCharacter) {
+  // Control codes and spaces name no line; the form's keys keep them.
+  if (inCharacter <= 0x20 || inCharacter == 0x7F || mLines.empty()) return false;
+  const char32_t theWanted = LowerCaseLetter(static_cast<char32_t>(inCharacter));
+  const auto theCount = static_cast<int32_t>(mLines.size());
+  // From the line after the selection round to the selection itself, so that
+  // typing one letter again walks through the lines that start with it.
+  const int32_t theStart = mSelection < 0 ? 0 : mSelection + 1;
+  for (int32_t theStep = 0; theStep < theCount; ++theStep) {
+    const int32_t theLine = (theStart + theStep) % theCount;
+    const std::u32string theText = UIMarkup::DecodeUTF8(UIMarkup::StripMarkup(mLines[static_cast<size_t>(theLine)]));
+    if (theText.empty() || LowerCaseLetter(theText.front()) != theWanted) continue;
+    SetCurrentSelection(theLine);
+    FireTrigger(kuitrChanged, static_cast<uintptr_t>(mSelection));
+    return true;
+  }
+  return false;
+}
+
 bool UIComboBox::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
   if (inButton > 1 || !inInside) return false;
   // A click steps to the next line and a right click to the one before, each

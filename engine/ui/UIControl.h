@@ -326,6 +326,11 @@ class UIListBox : public UIListBoxBase {
   /// kuitrDoubleClicked with it.
   bool DoubleClick(const UIPoint& inPoint, uint32_t inButton) override;
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+  /// A typed character selects the next line (after the selected one,
+  /// wrapping round to it) whose shown text starts with that character,
+  /// letters in either case, and fires kuitrChanged with it as a click on
+  /// the line does. False, with nothing changed, when no line starts so.
+  bool CharacterTyped(uint32_t inCharacter) override;
   void CopyData(UIDrawList& outItems) const override;
   /// A list longer than its box scrolls by a line when its first or last
   /// shown line is selected, so the lines beyond come into view without a

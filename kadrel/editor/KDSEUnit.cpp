@@ -223,6 +223,9 @@ void KDSEUnit::BuildControls() {
                              thePlace, this, theType));
   }
   mUnitListBox = new UIListBox(mForm, Record(kSEUUnitList, kuictListBox, std::string()), kSEUListPlace);
+  // More classes than the box shows: a line chosen by a typed letter, or the
+  // last one shown, brings the lines beyond it into view.
+  mUnitListBox->SetScrollsAtEdges(true);
   Add(mUnitListBox);
   auto* theChange = new KDUIEUnitListChange(this);
   mUnitListBox->SetTriggerEvent(kuitrChanged, theChange);
@@ -932,4 +935,9 @@ void KDSEUnit::UpdateKeyboard() {
     }
   }
   mRotation->UpdateKeyboard(mForm);
+}
+
+bool KDSEUnit::UpdateTranslatedKey(uint32_t inKey, uint32_t) {
+  if (gISKeyboard != nullptr && !gISKeyboard->GetAcquired()) return false;
+  return mUnitListBox != nullptr && mUnitListBox->CharacterTyped(inKey);
 }

@@ -149,6 +149,10 @@ class KDSEUnit : public KDUIFSEMainGroup {
   /// The map view's mouse: placing, moving, selecting, turning, deleting.
   void UpdateMouse(GE2DPoint* inMouse) override;
   void UpdateKeyboard() override;
+  /// A typed character chooses the next class line that starts with it, and
+  /// placement of that class begins as a click on the line starts it. Not
+  /// while the keyboard is released: what it still delivers is stale.
+  bool UpdateTranslatedKey(uint32_t inKey, uint32_t inValue) override;
 
   /// The type button (0..5) a class belongs on.
   static int32_t ClassifyUnitType(const KDUnitClass& inClass);

@@ -364,6 +364,68 @@ TEST(UIControls, AComboBoxStepsForwardOnAClickAndBackOnARightClick) {
   }
 }
 
+// A typed character walks the lines that start with it, from the one after
+// the selection round to the selection, letters in either case and colour
+// codes not counted; each line found fires the list's change as a click
+// does, and a character no line starts with changes and fires nothing.
+TEST(UIControls, ATypedCharacterSelectsTheNextLineThatStartsWithItAndFiresTheChange) {
+  UIManager theManager{nullptr, nullptr, 800, 600, nullptr, 0};
+  ASSERT_EQ(theManager.LoadDatabaseText(R"(<forms>
+    <form id="1" name="List"><control type="listbox" id="1" rect="0 0 100 200"/></form>
+  </forms>)"),
+            keseOK);
+  UIForm* const theForm = theManager.GetFormByID(1);
+  theManager.Push(theForm, true);
+  auto* const theList = theForm->GetControl<UIListBox>(1);
+  ASSERT_NE(theList, nullptr);
+  for (const char* theLine : {"Spearman", "archer", "/r255/g0/b0#Scout", "Bowman", "\xC3\x89" "claireur", "2: Sapper"}) {
+    theList->AppendLine(theLine);
+  }
+  std::vector<int32_t> theFired;
+  struct UIChangeLog : UIEvent {
+    explicit UIChangeLog(std::vector<int32_t>& inLog) : mLog(inLog) {}
+    int32_t ProcessEvent(UIForm*, uintptr_t inArgument) override {
+      mLog.push_back(static_cast<int32_t>(inArgument));
+      return kuieDone;
+    }
+    std::vector<int32_t>& mLog;
+  };
+  auto* const theEvent = new UIChangeLog(theFired);
+  theList->SetTriggerEvent(kuitrChanged, theEvent);
+  theEvent->Dereference();
+  struct Key {
+    int32_t mFrom;
+    uint32_t mCharacter;
+    int32_t mTo;   ///< the selection after the key
+    bool mTaken;
+  };
+  const Key kKeys[] = {
+      {-1, 's', 0, true},   // nothing selected: the search starts at the first line
+      {0, 'S', 2, true},    // the next one, upper case alike, its colour code skipped
+      {2, 's', 0, true},    // past the last "s" line round to the first
+      {3, 'a', 1, true},    // a lower-case line for a lower-case letter
+      {1, 'A', 1, true},    // the only line of its letter is found again
+      {0, 0xE9, 4, true},   // a Latin-1 capital found by its small letter
+      {0, '2', 5, true},    // a sorted line's number
+      {3, 'z', 3, false},   // no line: the selection stays
+      {3, ' ', 3, false},   // a space names no line
+      {3, 0x7F, 3, false},  // nor a control code
+  };
+  for (const Key& theKey : kKeys) {
+    SCOPED_TRACE(::testing::Message() << theKey.mFrom << " '" << theKey.mCharacter << "'");
+    theList->SetCurrentSelection(theKey.mFrom);
+    theFired.clear();
+    EXPECT_EQ(theList->CharacterTyped(theKey.mCharacter), theKey.mTaken);
+    int32_t theSelection = -1;
+    theList->GetCurrentSelection(theSelection);
+    EXPECT_EQ(theSelection, theKey.mTo);
+    EXPECT_EQ(theFired, theKey.mTaken ? std::vector<int32_t>{theKey.mTo} : std::vector<int32_t>{});
+  }
+  theList->DeleteAllEntries();
+  EXPECT_FALSE(theList->CharacterTyped('s')) << "an empty list";
+  EXPECT_TRUE(theFired.empty());
+}
+
 /// Writes what it ran for into a shared log.
 class UILoggingEvent : public UIEvent {
  public:

@@ -173,6 +173,56 @@ TEST_F(KDSEUnitListTest, TheDrawnButtonsListBoxFilterBoxAndRadiosWorkTheClassLis
   EXPECT_FALSE(Editor()->GetControl<UICheckBox>(kSEUNatureRadio)->GetChecked());
 }
 
+// Typing on the map view, with no control holding the focus, works the
+// class list as a click on a line does: the next class starting with the
+// letter is chosen and its placement begins.
+TEST_F(KDSEUnitListTest, ATypedLetterChoosesTheNextClassStartingWithItAndPlacesIt) {
+  ClickTab(kSETabUnits);
+  OpenEditor();
+  gISKeyboard->StartThread();
+  const auto Type = [this](uint32_t inCharacter) {
+    gUIManager->UpdateTranslatedKey(inCharacter, 0);
+    Settle();
+  };
+  struct Key {
+    uint32_t mCharacter;
+    int32_t mClassID;
+  };
+  // Archer, Bowman, Spearman; "z" starts no line and changes nothing.
+  for (const Key& theKey : {Key{'s', 600}, Key{'B', 602}, Key{'a', 601}, Key{'z', 601}}) {
+    SCOPED_TRACE(static_cast<char>(theKey.mCharacter));
+    Type(theKey.mCharacter);
+    EXPECT_TRUE(Tab()->GetPlacing());
+    EXPECT_EQ(Tab()->GetPlacingClassID(), theKey.mClassID);
+    EXPECT_EQ(Tab()->GetUnitList().GetSelectedClassID(), theKey.mClassID);
+    int32_t theShown = -1;
+    ASSERT_EQ(Tab()->GetUnitListBox()->GetCurrentSelection(theShown), 0);
+    EXPECT_EQ(Tab()->GetUnitList().GetClassID(static_cast<uint32_t>(theShown)), theKey.mClassID);
+  }
+  // A released keyboard's late characters choose nothing.
+  gISKeyboard->StopThread();
+  Type('s');
+  EXPECT_EQ(Tab()->GetPlacingClassID(), 601);
+  gISKeyboard->StartThread();
+  Type('s');
+  EXPECT_EQ(Tab()->GetPlacingClassID(), 600);
+  // More classes than the box shows: the spearman's line, past the box,
+  // comes into view when a letter chooses it.
+  for (int32_t i = 0; i < 20; ++i) AddClass(610 + i, 5, "Militia " + std::to_string(10 + i));
+  Tab()->SetCivilizationFilter(false);  // a forced refill
+  UIListBox* const theBox = Tab()->GetUnitListBox();
+  ASSERT_EQ(theBox->GetLineCount(), 23u);
+  ASSERT_LT(theBox->GetShownLineCount(), 22u);
+  Type('a');
+  EXPECT_EQ(theBox->GetTopLine(), 0u);
+  Type('s');
+  ASSERT_EQ(Tab()->GetPlacingClassID(), 600);
+  const uint32_t theLine = static_cast<uint32_t>(Tab()->GetUnitList().FindClass(600));
+  EXPECT_EQ(theLine, 22u);
+  EXPECT_GT(theBox->GetTopLine(), 0u);
+  EXPECT_LT(theLine, theBox->GetTopLine() + theBox->GetShownLineCount());
+}
+
 TEST_F(KDSEUnitListTest, TheListOffersClassIdsFromZeroThroughTheTableLookUp) {
   AddClass(0, 5, "Aardvark");
   Tab()->SetCivilizationFilter(false);  // a forced refill
