@@ -24,6 +24,8 @@
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -93,6 +95,45 @@ bool AcceptsTarget(KDCalamityClass& ioClass, KDUnit* inUnit, int32_t inX, int32_
 
 KDUnit* UnitByID(uint32_t inID) { return static_cast<KDUnit*>(gWorld.FindUnit(inID)); }
 
+/// The technology command that casts a calamity (its value is the kind).
+constexpr int32_t kCastCalamityCommand = 41;
+/// The player event that marks where an announced calamity struck.
+constexpr int32_t kCalamityStruckEvent = 19;
+
+/// The first technology of the caster's tree that casts calamity inKind, is
+/// open to the tree's civilization and has its casts announced; told as a
+/// message from the caster to every player. Null when there is none.
+const KDTechTreeNode* AnnounceCalamity(const KDPlayer& inCaster, int32_t inKind, const KDCalamityClass& inClass) {
+  const KDTechTree* const theTree = inCaster.mTechTree.get();
+  if (theTree == nullptr) return nullptr;
+  std::vector<int32_t> theIDs;
+  theTree->CollectTechIDs(theIDs);
+  for (const int32_t theID : theIDs) {
+    const KDTechTreeNode* const theNode = theTree->GetDatabaseRecord(theID);
+    if (theNode == nullptr || theNode->mData == nullptr) continue;
+    const KDTechTreeNodeData& d = *theNode->mData;
+    if (d.mCommand != kCastCalamityCommand || d.mCommandValue != inKind || !d.HasFlag(kkdtfAnnouncedCast)) continue;
+    if (!theNode->AllowsCivilization(theTree->mCivilization) && !d.mCivilizations.test(kkdttEveryCivilizationBit)) {
+      continue;
+    }
+    const UWideString theName = theNode->GetName();
+    const float theDuration = inClass.mAnnounce != 0 ? inClass.mDuration : 0.0f;
+    for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+      if (KDPlayer* const theListener = gWorld.GetKDPlayer(p)) {
+        theListener->AddMessage(theName, theDuration, static_cast<int32_t>(inCaster.GetNumber()));
+      }
+    }
+    return theNode;
+  }
+  return nullptr;
+}
+
+/// Marks for a human caster where its announced calamity struck.
+void MarkCalamityTarget(KDPlayer& ioCaster, const KDTechTreeNode* inAnnounced, int32_t inX, int32_t inY) {
+  if (inAnnounced == nullptr || ioCaster.GetNumber() == 0 || !ioCaster.IsHuman()) return;
+  ioCaster.mEvents.AddEventAtPointByStringID(KDEventTile{inX, inY}, kCalamityStruckEvent, &ioCaster, -1, true, 0);
+}
+
 }  // namespace
 
 bool KDScenarioManager::IsLocalPlayerListed(int32_t inSelector) const {
@@ -120,6 +161,7 @@ void KDScenarioManager::RunCalamityEffect(const KDSMEffect& inEffect) {
     KDPlayer* const thePlayer = c >= 0 ? gWorld.GetKDPlayer(static_cast<uint32_t>(c)) : nullptr;
     if (thePlayer == nullptr) continue;
     const auto theCaster = static_cast<uint32_t>(c);
+    const KDTechTreeNode* const theAnnounced = AnnounceCalamity(*thePlayer, theKind, *theClass);
     if (theTargetKind == kkdctkGlobal) {
       gCalamityManager->CastGlobalCalamity(theKind, -1, theCaster);
       continue;
@@ -135,6 +177,7 @@ void KDScenarioManager::RunCalamityEffect(const KDSMEffect& inEffect) {
         const U2DPoint theTile = theTiles.front();
         if (AcceptsTarget(*theClass, nullptr, theTile.mX, theTile.mY, thePlayer)) {
           gCalamityManager->CastLocationCalamityAtTile(theKind, -1, theTile.mX, theTile.mY, theCaster, -1);
+          MarkCalamityTarget(*thePlayer, theAnnounced, theTile.mX, theTile.mY);
         }
       } else if (theTargetKind == kkdctkUnit) {
         // Units standing on the area, tile by tile in the area's order; one
@@ -178,6 +221,7 @@ void KDScenarioManager::RunCalamityEffect(const KDSMEffect& inEffect) {
       }
       if (theTargetKind == kkdctkLocation) {
         gCalamityManager->CastLocationCalamity(theKind, -1, theUnit->GetPosition(), theCaster, -1);
+        MarkCalamityTarget(*thePlayer, theAnnounced, theUnit->mTileX, theUnit->mTileY);
       } else if (theTargetKind == kkdctkUnit) {
         gCalamityManager->CastUnitCalamity(theKind, -1, static_cast<int32_t>(theID), theCaster);
       }

@@ -23,8 +23,11 @@
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDDoppelgangerManager.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassTypes.h"
+#include "kadrel/units/KDUnitCreation.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -49,6 +52,8 @@ enum TechnologyAction : int32_t { kCivilizationPower = 0, kOneTimeTech = 1, kRes
 
 /// Technology records of this kind are used up, one use at a time.
 constexpr int32_t kOneUseTechnologyKind = 8;
+/// Technologies of this kind may be researched again and again.
+constexpr int32_t kRepeatableKind = 3;
 /// Ids below this are epochs.
 constexpr int32_t kEpochIDs = 14;
 /// Civilization powers are attributes numbered from here.
@@ -240,22 +245,34 @@ void KDScenarioManager::RunTechnologyEffect(const KDSMEffect& inEffect, KDPlayer
       }
       return;  // uses are saved with the player: not recorded
     }
-    case kResearch:
-      if (theTree == nullptr || theID < 0) return;
+    case kResearch: {
+      KDTechTreeNode* const theNode = theTree != nullptr && theID >= 0 ? theTree->GetDatabaseRecord(theID) : nullptr;
+      if (theNode == nullptr) return;
+      // A saved game keeps the tree's research and its epochs: a record
+      // replayed on loading must not research, withdraw or take back a
+      // second time. It gives back only the availability, which the tree
+      // works out afresh.
+      const bool theReplay = mApplyingRecorded != 0;
       if (!theEnable) {
-        // Taking a technology back is left to the tree's own undo, which
-        // it does not offer yet.
-        break;
-      }
-      if (theID < kEpochIDs) {
+        if (theReplay) return;
+        if (theNode->HasFlag(kkdtfUnitTechnology)) KDWithdrawTechnologyFromUnits(ioPlayer, theID, kkdNoTechnology);
+        theTree->UndoResearch(theID);
+      } else if (theID < kEpochIDs) {
         // Only the last allowed epoch rises: the tree's SetEpochs would also
         // send the current epoch back to the start.
         if (theTree->mLastEpoch < theID) theTree->mLastEpoch = theID;
-      } else if (const KDTechTreeNode* const theNode = theTree->GetDatabaseRecord(theID);
-                 theNode != nullptr && theNode->GetKind() != kOneUseTechnologyKind) {
-        theTree->ResearchTech(theID, nullptr);
+        theNode->ResetForResearch();
+      } else if (theNode->mIsResearched != 0 && theNode->GetKind() != kRepeatableKind) {
+        // Researched again, a technology the player holds would run its
+        // events a second time and double what they give.
+      } else if (theReplay) {
+        if (theNode->mIsResearched == 0 && !theNode->IsObsolete()) theNode->ResetForResearch();
+      } else {
+        theNode->ResetForResearch();
+        if (theNode->GetKind() != kOneUseTechnologyKind) theTree->ResearchTech(theID, nullptr);
       }
       break;
+    }
     case kAvailability:
       if (theTree == nullptr || theTree->GetDatabaseRecord(theID) == nullptr) return;
       theTree->SetTechnologyAvailable(theID, theEnable ? 1 : 0);
@@ -390,6 +407,38 @@ bool AreaCentre(KDSMArea* inArea, GE3DPoint& outPoint) {
 
 }  // namespace
 
+void KDScenarioManager::FlyAlongCameraUnits(const std::vector<KDUnit*>& inCameras, int32_t inSeconds,
+                                             int32_t inZoomStep) {
+  if (inZoomStep != 0) {
+    gCameraControl.SetViewMode(3);
+    gCameraControl.SetZoom(std::max(0.0f, static_cast<float>(inZoomStep - 1) * 0.02f - 1.0f));
+  }
+  // The camera control reaches waypoint k of n at path progress k / (n - 1)
+  // and advances the progress at a rate per second: one camera unit to the
+  // next takes inSeconds. The first waypoint is the start, taken at once;
+  // with no time every waypoint is, and the camera goes straight on to the
+  // last unit.
+  const bool theAtOnce = inSeconds <= 0;
+  const float theLegs = static_cast<float>(std::max<size_t>(inCameras.size(), 2) - 1);
+  const float theRate = theAtOnce ? 1.0f : 1.0f / (static_cast<float>(inSeconds) * theLegs);
+  const float thePitch = KDPitchForZoom(1.0f, 0, gCameraControl.GetTiltPreset());
+  for (size_t k = 0; k < inCameras.size(); ++k) {
+    const KDUnit& theUnit = *inCameras[k];
+    const float theYaw = theUnit.mComplexUnit != nullptr ? theUnit.mComplexUnit->mOrientation.mYaw : theUnit.mYaw;
+    KDCCScriptWaypoint theWaypoint;
+    theWaypoint.mOrientation.SetOrientationYPR(theYaw, 0.0f, 0.0f);
+    theWaypoint.mLookRotation.SetOrientationYPR(0.0f, thePitch, 0.0f);
+    theWaypoint.mFocus = theUnit.GetPosition();
+    // A camera unit has no lens of its own: the flight keeps the view's.
+    theWaypoint.mFieldOfView = gCameraControl.mViewRecords[gCameraControl.mViewRecordIndex].mFieldOfView;
+    theWaypoint.mPathKey = theAtOnce ? 0.0f : static_cast<float>(k) / theLegs;
+    theWaypoint.mRateFactor = theRate;
+    theWaypoint.mInstant = theAtOnce || k == 0;
+    gCameraControl.AddPathPoint(theWaypoint);
+  }
+  gCameraControl.StartPath();
+}
+
 void KDScenarioManager::RunViewEffect(const KDSMEffect& inEffect) {
   gCameraControl.EndPath();
   if (inEffect.mSwitch != 0) {
@@ -400,12 +449,19 @@ void KDScenarioManager::RunViewEffect(const KDSMEffect& inEffect) {
       inEffect.mAIObject == inEffect.mZoneObject) {
     if (KDSMObject* const theObject = GetObject(inEffect.mAIObject); theObject != nullptr) {
       theObject->CollectUnits(false, false);
-      const bool theAllCameraUnits = std::all_of(theObject->mUnitIds.begin(), theObject->mUnitIds.end(), [](uint32_t u) {
-        const auto* const theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(u));
-        return theUnit != nullptr && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kCameraUnitType;
-      });
-      // A flight along camera units comes with the camera units' orientations.
-      if (theAllCameraUnits) return;
+      std::vector<KDUnit*> theCameras;
+      for (const uint32_t theID : theObject->mUnitIds) {
+        auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
+        if (theUnit == nullptr || theUnit->mUnitClass == nullptr || theUnit->mUnitClass->mClassID != kCameraUnitType) {
+          theCameras.clear();
+          break;
+        }
+        theCameras.push_back(theUnit);
+      }
+      if (!theCameras.empty()) {
+        FlyAlongCameraUnits(theCameras, inEffect.mParam1, inEffect.mParam2);
+        return;
+      }
     }
   }
   KDSMArea* const theZoneArea = GetArea(inEffect.mZoneArea);

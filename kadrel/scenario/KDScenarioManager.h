@@ -418,6 +418,10 @@ class KDScenarioManager : public FSPersistent {
   void RunObjectivesEffect(const KDSMEffect& inEffect, const KDPlayer& inPlayer);
   /// The local camera's move of a view effect.
   void RunViewEffect(const KDSMEffect& inEffect);
+  /// The view's flight along an object's camera units, in list order,
+  /// inSeconds from one to the next; a zoom step other than 0 sets the view
+  /// mode and zoom of the flight.
+  void FlyAlongCameraUnits(const std::vector<KDUnit*>& inCameras, int32_t inSeconds, int32_t inZoomStep);
   /// Records a copy that names the player instead of the effect's selector.
   void RecordForPlayer(const KDSMEffect& inEffect, const KDPlayer& inPlayer);
   void RunGameEffect(KDSMEffect& ioEffect);

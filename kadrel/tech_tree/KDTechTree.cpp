@@ -7,6 +7,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechEvents.h"
 #include "kadrel/tech_tree/KDTechTreeServices.h"
 
 KDTechTree gTechTree;
@@ -59,6 +60,28 @@ void KDTechTree::ResearchTech(int32_t inID, KDUnit* inUnit) {
   if (inID >= 0 && inID <= kkdttLastEpoch && (theResult == kkdtrDone || theResult == kkdtrAlready)) {
     if (KDPlayer* thePlayer = GetPlayer()) thePlayer->ReapplyCivilizationPowers();
   }
+}
+
+bool KDTechTree::UndoResearch(int32_t inID) {
+  if (inID >= 0 && inID <= kkdttLastEpoch) return false;
+  KDTechTreeNode* const theNode = GetDatabaseRecord(inID);
+  if (theNode == nullptr || theNode->mData == nullptr || theNode->mIsResearched == 0) return false;
+  theNode->mIsResearched = 0;
+  // A one-time technology's research only granted uses, which the player
+  // keeps or spends on its own; every other kind ran its events.
+  if (theNode->GetKind() != 8) {
+    KDReverseEvent(theNode->mData->mResearchEventList, static_cast<uint32_t>(mOwnerIndex), inID, GetPlayer(), nullptr);
+  }
+  std::vector<int32_t> theIDs;
+  CollectTechIDs(theIDs);
+  for (const int32_t theID : theIDs) {
+    KDTechTreeNode* const theOther = GetDatabaseRecord(theID);
+    if (theOther == nullptr || theOther == theNode || theOther->mIsResearched != 0 || theOther->mData == nullptr) continue;
+    const auto& p = theOther->mData->mPrerequisites;
+    if (std::find(p.begin(), p.end(), inID) != p.end()) theOther->UndoPrerequisite(theNode);
+  }
+  NotifyChanged(false);
+  return true;
 }
 
 void KDTechTree::SetEpochs(int32_t inStart, int32_t inLast) {

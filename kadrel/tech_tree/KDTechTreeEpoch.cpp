@@ -89,6 +89,13 @@ void KDTechTreeEpoch::MakeAvailable() {
   }
 }
 
+void KDTechTreeEpoch::ResetForResearch() {
+  if (mTechTree == nullptr || GetID() <= mTechTree->mCurrentEpoch || GetID() > mTechTree->mLastEpoch) return;
+  mIsResearched = 0;
+  mIsObsolete = 0;
+  CheckAvailable();
+}
+
 void KDTechTreeEpoch::CheckAvailable() {
   if (mTechTree == nullptr || GetID() > mTechTree->mLastEpoch || mEpochPrerequisiteMask != kCompleteMask) return;
   if (mIsAvailable == 0) {

@@ -23,6 +23,10 @@ class KDTechTreeEpoch : public KDTechTreeNode {
   bool IsEpoch() const override { return true; }
   int32_t GetResearchTime() const override;
   int32_t Research(KDUnit* inUnit) override { return ResearchByID(GetID(), inUnit); }
+  /// An epoch ahead of the tree's current one and within its last epoch
+  /// becomes researchable; the epochs reached stay reached, since the
+  /// tree's epoch never goes back.
+  void ResetForResearch() override;
   /// For civilization 0: every technology relevant to any civilization.
   void PreloadMedia(KDPlayer& ioPlayer) override { PreloadMediaForCivilization(ioPlayer, 0); }
   /// Lets go of the technologies preloaded with the epoch, then its own.

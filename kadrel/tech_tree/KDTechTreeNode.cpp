@@ -233,6 +233,17 @@ void KDTechTreeNode::MakeAvailableNow() {
   if (mTechTree != nullptr) mTechTree->NotifyChanged(false);
 }
 
+UWideString KDTechTreeNode::GetName() const {
+  if (mData == nullptr || mData->mNameStringID < 0) return UWideString();
+  return KDUnitClass::GetDatabaseString(static_cast<uint32_t>(mData->mNameStringID));
+}
+
+void KDTechTreeNode::ResetForResearch() {
+  mIsResearched = 0;
+  mResearchLock = 0;
+  MakeAvailableNow();
+}
+
 bool KDTechTreeNode::UndoPrerequisite(const KDTechTreeNode* inOther) {
   if (inOther == nullptr || inOther->mData == nullptr || mData == nullptr) return false;
   if (inOther->mData->mKind == 12) {

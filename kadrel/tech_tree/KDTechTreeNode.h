@@ -57,6 +57,8 @@ class KDTechTreeNode : public RTSTechTreeNode {
   // Queries
   int32_t GetID() const { return mData != nullptr ? mData->mID : -1; }
   int32_t GetKind() const { return mData != nullptr ? mData->mKind : 0; }
+  /// The technology's display name, from the database string table.
+  UWideString GetName() const;
   bool HasFlag(uint32_t inBit) const { return mData != nullptr && mData->HasFlag(inBit); }
   bool CanResearchWithoutPrerequisites() const;
   /// False when inCheckCivilization and the tree's civilization (0..12 only)
@@ -86,6 +88,9 @@ class KDTechTreeNode : public RTSTechTreeNode {
   void OnPrerequisiteResearched(int32_t inID);
   void MakeAvailableNow();
   bool UndoPrerequisite(const KDTechTreeNode* inOther);
+  /// Opens the technology to research again (a scenario's grant): no longer
+  /// researched, obsolete or locked, and available at once.
+  virtual void ResetForResearch();
   void SetObsolete(int32_t inValue);
   void SetDisabled(int32_t inValue, bool inPropagate);
   void SetOffered(int32_t inValue);

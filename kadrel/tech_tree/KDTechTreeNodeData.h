@@ -39,6 +39,7 @@ enum KDTechRecordFlag : uint32_t {
   kkdtfGrantedWithEpoch = 4,
   kkdtfFreeWithEarlierEpoch = 5,
   kkdtfOnlyFromStartEpoch = 6,
+  kkdtfAnnouncedCast = 7,  ///< a scenario's cast of its calamity is told to every player
   kkdtfAvailableAtOnce = 8,
   kkdtfSpecialAction = 9,  ///< the game form's special-action key casts it
   kkdtfWithoutPrerequisites = 10,

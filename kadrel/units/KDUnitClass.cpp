@@ -351,11 +351,13 @@ KDUnitClass::~KDUnitClass() {
   while (!mLinkedClasses.empty()) mLinkedClasses.pop_back();
 }
 
-UWideString KDUnitClass::GetNameString() const {
+UWideString KDUnitClass::GetDatabaseString(uint32_t inID) {
   UWideString theText;
-  if (sDatabaseStrings != nullptr) sDatabaseStrings->GetString(static_cast<uint32_t>(mNameStringID), theText);
+  if (sDatabaseStrings != nullptr) sDatabaseStrings->GetString(inID, theText);
   return theText;
 }
+
+UWideString KDUnitClass::GetNameString() const { return GetDatabaseString(static_cast<uint32_t>(mNameStringID)); }
 
 UWideString KDUnitClass::GetUnloadMessage() const {
   UWideString theText;

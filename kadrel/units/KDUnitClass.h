@@ -74,6 +74,8 @@ class KDUnitClass : public UReferenceCounter {
   static void SetStringTables(const UResourceFile* inDatabaseStrings, const UResourceFile* inMainStrings);
   /// The main table's text of inID; empty without a table or such a text.
   static UWideString GetMainString(uint32_t inID);
+  /// The database table's text of inID; empty without a table or such a text.
+  static UWideString GetDatabaseString(uint32_t inID);
 
   // Plain operations
   UWideString GetNameString() const;

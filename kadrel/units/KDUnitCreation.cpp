@@ -14,6 +14,8 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDPlacementPositions.h"
+#include "kadrel/units/KDUnitClassTypes.h"
+#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDWorld.h"
@@ -235,4 +237,23 @@ KDComplexUnit* KDCreateUnitForPlayer(KDPlayer& ioPlayer, KDUnitClass& inClass, i
   }
   if (theUnit != nullptr) theUnit->Dereference();
   return theSite;
+}
+
+void KDWithdrawTechnologyFromUnits(KDPlayer& ioPlayer, int32_t inTechnologyID, int32_t inValue) {
+  const KDTechTreeNode* const theNode =
+      ioPlayer.mTechTree != nullptr ? ioPlayer.mTechTree->GetDatabaseRecord(inTechnologyID) : nullptr;
+  if (theNode == nullptr || theNode->mData == nullptr) return;
+  for (uint32_t i = 0; i < theNode->mData->GetListCount(); ++i) {
+    std::vector<KDUnit*> theUnits;
+    KDCollectPlayerUnitsOfClass(theNode->mData->GetListValue(i), ioPlayer.GetNumber(), theUnits, false, false);
+    for (KDUnit* const theUnit : theUnits) {
+      KDComplexUnit* const theComplex = theUnit->mComplexUnit;
+      if (theComplex == nullptr || theUnit->mHitPoints <= 0) continue;
+      if (inValue == kkdNoTechnology) {
+        theComplex->RemoveProductionItems(inTechnologyID, true, true);
+      } else {
+        theComplex->ReplaceProductionItem(inTechnologyID, inValue);
+      }
+    }
+  }
 }

@@ -1,7 +1,8 @@
 // Units made outside production and units swapped for another class while
 // the game runs: replacement keeping the hit-point ratio, mobile buildings
 // unpacking where they fit, reinforcements drawn within a budget, flagship
-// promotion. Simulation thread, world write lock held.
+// promotion, and a technology taken out of the buildings that make it.
+// Simulation thread, world write lock held.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +53,13 @@ void KDDrawReinforcements(const std::vector<std::pair<int32_t, int32_t>>& inCand
 /// Fills the player's pending reinforcements from the trainable unit
 /// classes its technologies produce.
 void KDChooseReinforcementUnits(KDPlayer& ioPlayer, int32_t inBudget);
+
+/// For every living unit of the classes that the technology's record lists
+/// as its places of production, the technology in its research slot and
+/// production queue becomes inValue; kkdNoTechnology (100000) takes it out,
+/// refunding what was paid for it as a cancel does. Nothing without a
+/// record of the id in the player's tree.
+void KDWithdrawTechnologyFromUnits(KDPlayer& ioPlayer, int32_t inTechnologyID, int32_t inValue);
 
 /// Promotes a unit to its flagship class: 0, or kkdFlagshipRefused when
 /// the class has no flagship form, the unit already is one, or it is gone.
