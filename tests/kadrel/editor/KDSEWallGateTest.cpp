@@ -47,17 +47,7 @@ class KDSEWallGateTest : public KDSEUnitFixture {
     mSavedViewport = KDRenderObject::GetGameViewport();
     // Opening turns the game camera home: the test's view is set after it.
     OpenEditor();
-    // The view looks straight down on (28, 32).
-    GEViewport& theViewport = KDRenderObject::GetGameViewport();
-    theViewport = GEViewport{};
-    theViewport.SetViewRectangle({0, 0, 1024, 768});
-    theViewport.SetAspectRatio(1024.0f / 768.0f);
-    UMMatrix theCamera;
-    theCamera(2, 2) = -1.0f;
-    theCamera(3, 0) = 28.0f;
-    theCamera(3, 1) = 32.0f;
-    theCamera(3, 2) = 40.0f;
-    theViewport.SetCamera(theCamera);
+    LookStraightDown(28.0f, 32.0f);
     // No unit layer draws: the picker answers the unit standing under the point.
     mSavedPicker = gUnitPicker;
     gUnitPicker = &mPicker;
