@@ -29,7 +29,7 @@ rm -f "$log"
 # cue <log text> <seconds> <file>: makes the file that long after the log
 # first shows the text, for the input script's wait steps.
 cue() {
-  (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; sleep "$2"; : >"$3") &
+  (python3 "$here/logcue.py" "$log" "$1"; sleep "$2"; : >"$3") &
 }
 cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 campaign-cue-brief
 cue 'KDScenarioManager: effect 1 "Won" runs' 1.0 campaign-cue-won

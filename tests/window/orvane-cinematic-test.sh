@@ -31,7 +31,7 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 # cue <log text> <seconds> <file>: makes the file that long after the log
 # first shows the text, for the input script's wait steps.
 cue() {
-  (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; sleep "$2"; : >"$3") &
+  (python3 "$here/logcue.py" "$log" "$1"; sleep "$2"; : >"$3") &
 }
 # play <script> <cues>: one run of the program with its cues.
 play() {

@@ -35,7 +35,7 @@ sed "s/WOLD_Y/$((84 + 18 * (row - 1)))/" "$template" >"$script"
 # cue <log text> <seconds> <file>: makes the file that long after the log
 # first shows the text, for the input script's wait steps.
 cue() {
-  (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; sleep "$2"; : >"$3") &
+  (python3 "$here/logcue.py" "$log" "$1"; sleep "$2"; : >"$3") &
 }
 cue 'the editor loads "Wold.scn"' 0 cameras-cue-loaded
 # Three shots during the path's thirty seconds, each two seconds after the
@@ -43,10 +43,10 @@ cue 'the editor loads "Wold.scn"' 0 cameras-cue-loaded
 # the stop.
 cue "KDSEAPlayCameraPath: the path" 1 cameras-cue-play-1
 for i in 1 2 3; do
-  (until [ -f "$(printf KD%03d.bmp "$i")" ]; do sleep 0.05; done; sleep 2; : >"cameras-cue-play-$((i + 1))") &
+  (python3 "$here/logcue.py" --exists "$(printf KD%03d.bmp "$i")"; sleep 2; : >"cameras-cue-play-$((i + 1))") &
 done
 # Once the export is told, the scenario's name is changed in the file.
-(until grep -q -F "waits for cameras-cue-edited" "$log" 2>/dev/null; do sleep 0.05; done
+(python3 "$here/logcue.py" "$log" "waits for cameras-cue-edited"
  sed -i 's/^{5_ScenarioName:Wold of Watchers}$/{5_ScenarioName:Wold of the Far Watchers}/' "$texts"
  : >cameras-cue-edited) &
 status=0

@@ -104,7 +104,7 @@ rm -f KD[0-9][0-9][0-9].bmp
 # cue <text> <times> <seconds> <file>: the file appears the given seconds
 # after the log has shown the text the given number of times.
 cue() {
-  (until [ "$(grep -c -F "$1" "$log" 2>/dev/null)" -ge "$2" ]; do sleep 0.05; done; sleep "$3"; : >"$4") &
+  (python3 "$here/logcue.py" "$log" "$1" "$2"; sleep "$3"; : >"$4") &
 }
 rm -f "$log"
 sed "s/SCENARIO_Y/$(y 'Quay effects')/" "$play_script" >effects-play.script

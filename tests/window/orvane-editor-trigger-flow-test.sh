@@ -32,7 +32,7 @@ row() { ls data/Scenarios/*.scn | sed 's|.*/||; s|\.scn$||' | LC_ALL=C sort | gr
 # cue <log text> <seconds> <file>: makes the file that long after the log
 # first shows the text, for the input script's wait steps.
 cue() {
-  (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; sleep "$2"; : >"$3") &
+  (python3 "$here/logcue.py" "$log" "$1"; sleep "$2"; : >"$3") &
 }
 sed "s/FORD_Y/$((84 + 18 * ($(row Ford) - 1)))/" "$script" >trigger-flow.script
 : >"$log"

@@ -27,7 +27,7 @@ rm -f "$log"
 # cue <log text> <count> <file>: makes the file once the log shows the text
 # that many times, for the input script's wait steps.
 cue() {
-  (until n=$(grep -c -F "$1" "$log" 2>/dev/null); [ "${n:-0}" -ge "$2" ]; do sleep 0.05; done; : >"$3") &
+  (python3 "$here/logcue.py" "$log" "$1" "$2"; : >"$3") &
 }
 for i in 1 2 3 4 5; do cue "the placement ghost of class" "$i" "units-cue-ghost-$i"; done
 # stills: the script's cues for a still picture, in order. The script has

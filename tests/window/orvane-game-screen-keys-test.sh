@@ -52,8 +52,7 @@ export ORVANE_MESSAGE_LOG=1
 
 # The scenario's information screen opens over the game: the script's Back
 # waits for this cue.
-(until grep -q -F "KDShowScenarioInformation: the scenario's information opens over its game" "$log" 2>/dev/null; do
-   sleep 0.05; done; sleep 0.5; : >keys-cue-brief) &
+(python3 "$here/logcue.py" "$log" "KDShowScenarioInformation: the scenario's information opens over its game"; sleep 0.5; : >keys-cue-brief) &
 watcher=$!
 ./orvane -inputscript "$script" >"$log" 2>&1 &
 pid=$!

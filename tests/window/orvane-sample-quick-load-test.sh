@@ -8,6 +8,7 @@
 # after the welcome. Both runs end with 0.
 # Usage: orvane-sample-quick-load-test.sh <folder of orvane> <input script> <unsaved run's script>
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 cd "$1"
 script="$2"
 unsaved="$3"
@@ -28,15 +29,13 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 # cue <log text> <file>: makes the file once the log shows the text, for
 # the input script's wait steps.
 cue() {
-  (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; : >"$2") &
+  (python3 "$here/logcue.py" "$log" "$1"; : >"$2") &
 }
 # play <script>: one run of the program with its cues.
 play() {
   jobs -p | xargs -r kill 2>/dev/null || true
   rm -f quick-load-cue-* "$log"
-  (until grep -q -F "KDShowScenarioInformation: the scenario's information opens over its game" "$log" 2>/dev/null; do
-    sleep 0.05
-  done; sleep 0.5; : >quick-load-cue-brief) &
+  (python3 "$here/logcue.py" "$log" "KDShowScenarioInformation: the scenario's information opens over its game"; sleep 0.5; : >quick-load-cue-brief) &
   cue '"Start counter" runs on tick' quick-load-cue-counter
   cue "KDUIEMGInGameLoadAndSave: every machine saved" quick-load-cue-saved
   cue '"Horn" runs on tick' quick-load-cue-horn

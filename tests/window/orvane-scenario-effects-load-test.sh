@@ -50,7 +50,7 @@ export ORVANE_TURN_LOG=1
 # cue <log> <log text> <seconds> <cue file>: makes the cue file that long
 # after the log first shows the text.
 cue() {
-  (until grep -q -F "$2" "$1" 2>/dev/null; do sleep 0.05; done; sleep "$3"; : >"$4") &
+  (python3 "$here/logcue.py" "$1" "$2"; sleep "$3"; : >"$4") &
 }
 # row_of <folder> <extension> <name>: the window row of a name in the
 # lobby's file list, which is sorted by name without regard to case. The

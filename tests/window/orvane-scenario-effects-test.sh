@@ -48,7 +48,7 @@ export ORVANE_TURN_LOG=1
 # cue <log> <log text> <seconds> <name>: makes the cue file that long after
 # the log first shows the text.
 cue() {
-  (until grep -q -F "$2" "$1" 2>/dev/null; do sleep 0.05; done; sleep "$3"; : >"$cues/$4") &
+  (python3 "$here/logcue.py" "$1" "$2"; sleep "$3"; : >"$cues/$4") &
 }
 : >"$hostlog"
 : >"$joinlog"

@@ -43,7 +43,7 @@ turn() { printf 'KDPhysics: turn %s after' "$1"; }
 # cue <log text> <seconds> <name>: makes the cue file that long after the
 # log first shows the text, for the input script's wait steps.
 cue() {
-  (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; sleep "$2"; : >"$cues/$3") &
+  (python3 "$here/logcue.py" "$log" "$1"; sleep "$2"; : >"$cues/$3") &
 }
 # One game: the shots and the effect lines, kept in effects-<n>.
 run() {

@@ -27,7 +27,7 @@ effect() { printf 'KDScenarioManager: effect %s "%s" runs' "$1" "$2"; }
 # cue <log text> <seconds> <file>: makes the file that long after the log
 # first shows the text, for the input script's wait steps.
 cue() {
-  (until grep -q -F "$1" "$log" 2>/dev/null; do sleep 0.05; done; sleep "$2"; : >"$3") &
+  (python3 "$here/logcue.py" "$log" "$1"; sleep "$2"; : >"$3") &
 }
 # ms <log text>: the scenario time of the effect line.
 ms() { grep -m1 -F "$1" "$log" | sed -n 's/.* at \([0-9]*\) ms.*/\1/p'; }
