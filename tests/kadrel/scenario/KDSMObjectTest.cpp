@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
@@ -19,6 +20,8 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUGLoadContainer.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "kadrel/units/KDUnitSetManager.h"
+#include "kadrel/units/KDUnitTestSupport.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -191,6 +194,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassCase{"epoch category", kSoldierID, 1, kSoldierID, 0, 0, true},
                       ClassCase{"category 0 inverted", kSoldierID, 0, kSoldierID, 0, 1, false},
                       ClassCase{"a set past the list", kSoldierID, 137 + 100000, kSoldierID, 0, 1, true}));
+
+TEST_F(KDSMObjectTest, ShotsAndTheLeftOutSetAreNeverPickedAndNoFilterNeedsTheQueryFlag) {
+  struct Case {
+    int32_t mClass, mKind;
+    bool mQueryFlag, mInLeftOutSet;
+    int32_t mFilter;
+    uint8_t mInvertClass;
+    bool mMatch;
+  };
+  const Case theCases[] = {
+      {60, 11, false, false, 60, 0, false}, {61, 12, false, false, 61, 0, false},
+      {62, 20, false, false, 62, 0, false}, {63, 3, false, false, 63, 0, true},
+      {64, 3, true, false, 0, 0, true},     {65, 3, true, false, 0, 1, false},
+      {66, 3, false, true, 66, 0, false},   {67, 3, true, true, 0, 0, false},
+  };
+  // Set 121 lists the classes marked for it.
+  std::string theSets = "table = DBUnitSet\n[record]\n";
+  for (int i = 1; i < 121; ++i) theSets += "[record]\nIndex = " + std::to_string(i) + "\n";
+  theSets += "[record]\nIndex = 121\nClassIDs =";
+  for (const Case& c : theCases) {
+    if (c.mInLeftOutSet) theSets += " " + std::to_string(c.mClass);
+  }
+  KDTestLoadTableText(kkdttUnitSet, theSets + "\n");
+  const bool theQuick = gUnitSetManager.GetQuickTest();
+  gUnitSetManager.SetQuickTest(false);
+  for (const Case& c : theCases) {
+    KDUnitClass* const theClass = MakeClass(c.mClass, c.mKind);
+    if (c.mQueryFlag) theClass->mFlags.Set(8);
+    KDRegisterUnitClass(theClass);
+  }
+  for (const Case& c : theCases) {
+    KDSMObject theObject;
+    theObject.mClassID = c.mFilter;
+    theObject.mInvertClass = c.mInvertClass;
+    EXPECT_EQ(theObject.MatchesClass(c.mClass), c.mMatch) << c.mClass;
+    KDReleaseUnitClass(c.mClass);
+  }
+  gUnitSetManager.SetQuickTest(theQuick);
+  gUnitSetManager.Release();
+}
 
 TEST_F(KDSMObjectTest, AdjacentMeansTouchingAlsoDiagonally) {
   KDComplexUnit* const theNear = Add(mSoldier, 5, 5);
