@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDTown.h"
 #include "rts/map/RTSMap.h"
 #include "kadrel/scenario/KDSMRecordFile.h"
 #include "kadrel/scenario/KDScenarioManager.h"
@@ -185,6 +187,20 @@ KDSMArea* KDSMArea::ActiveLink(const Path& inPath) const {
   return theLinked;
 }
 
+std::vector<const KDTown*> KDSMArea::CoveringTowns() const {
+  std::vector<const KDTown*> theTowns;
+  const U2DPoint theReference{mReferenceX, mReferenceY};
+  for (uint32_t p = gWorld.mNumberOfPlayers; p-- > 1;) {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    if (thePlayer == nullptr) continue;
+    for (uint32_t t = thePlayer->GetTownCount(); t-- > 0;) {
+      const KDTown* const theTown = thePlayer->GetTown(t);
+      if (theTown != nullptr && theTown->HullContains(theReference)) theTowns.push_back(theTown);
+    }
+  }
+  return theTowns;
+}
+
 bool KDSMArea::OwnContainsAt(float inX, float inY) const {
   switch (mKind) {
     case kRectangle:
@@ -195,10 +211,13 @@ bool KDSMArea::OwnContainsAt(float inX, float inY) const {
       const int32_t theY = KDSMRoundToInt(std::floor(inY));
       return gContinentManager.GetRegionId(mReferenceX, mReferenceY) == gContinentManager.GetRegionId(theX, theY);
     }
-    case kTowns:
-      // The towns' outlines join with the towns; until then no town covers
-      // the reference tile, which contains nothing.
-      return false;
+    case kTowns: {
+      if (!(inX >= 0.0f) || !(inY >= 0.0f)) return false;
+      const U2DPoint theTile{KDSMRoundToInt(std::floor(inX)), KDSMRoundToInt(std::floor(inY))};
+      const std::vector<const KDTown*> theTowns = CoveringTowns();
+      return std::any_of(theTowns.rbegin(), theTowns.rend(),
+                         [&theTile](const KDTown* inTown) { return inTown->HullContains(theTile); });
+    }
     default:
       return false;
   }
@@ -273,10 +292,13 @@ void KDSMArea::AppendOwnTiles() {
     case kContinent:
       gContinentManager.AppendContinentTiles(gContinentManager.GetRegionId(mReferenceX, mReferenceY), mTiles);
       break;
-    case kTowns:
-      // No covering town (see OwnContainsAt): the reference tile alone.
-      mTiles.push_back(U2DPoint{mReferenceX, mReferenceY});
+    case kTowns: {
+      const std::vector<const KDTown*> theTowns = CoveringTowns();
+      for (auto theTown = theTowns.rbegin(); theTown != theTowns.rend(); ++theTown) (*theTown)->AppendTiles(mTiles);
+      // No covering town: the reference tile stands for the area.
+      if (mTiles.empty()) mTiles.push_back(U2DPoint{mReferenceX, mReferenceY});
       break;
+    }
     default:
       break;
   }
@@ -336,8 +358,14 @@ void KDSMArea::GetCenterTile(U2DPoint& outTile) {
       case kContinent:
         mCenter = gContinentManager.GetContinentCenter(gContinentManager.GetRegionId(mReferenceX, mReferenceY));
         break;
+      case kTowns: {
+        // The first covering town in the players' walk; the reference tile
+        // when none covers it or there is no player but nature.
+        const std::vector<const KDTown*> theTowns = gWorld.mNumberOfPlayers >= 2 ? CoveringTowns() : std::vector<const KDTown*>{};
+        mCenter = theTowns.empty() ? U2DPoint{mReferenceX, mReferenceY} : theTowns.front()->GetCentrePoint();
+        break;
+      }
       default:
-        // Kind 2 without a covering town, and unknown kinds.
         mCenter = U2DPoint{mReferenceX, mReferenceY};
         break;
     }

@@ -15,6 +15,7 @@
 #include "engine/u/UWideString.h"
 
 class FSBasicFile;
+class KDTown;
 class KDUnit;
 
 /// A rectangle of map coordinates, in the engine rectangle's order: largest
@@ -112,6 +113,9 @@ class KDSMArea {
   KDSMArea* ActiveLink(const Path& inPath) const;
   bool ContainsAt(float inX, float inY, Path& ioPath) const;
   bool OwnContainsAt(float inX, float inY) const;
+  /// Kind 2: the towns whose outline holds the reference tile, players from
+  /// the last down to 1 and each one's towns from the last to the first.
+  std::vector<const KDTown*> CoveringTowns() const;
   void CollectTiles(Path& ioPath);
   void AppendOwnTiles();
 };

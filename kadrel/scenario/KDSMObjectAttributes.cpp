@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/units/KDSavedGroup.h"
+#include "kadrel/units/KDUGLoadContainer.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -272,6 +276,14 @@ float ModifierFor(double inAmount, double inTypeValue, int32_t inOperation) {
   return static_cast<float>(inAmount - inTypeValue);
 }
 
+/// Asks the game screen to rebuild its status area when the change is done.
+struct StatusRefreshAtEnd {
+  StatusRefreshAtEnd() = default;
+  StatusRefreshAtEnd(const StatusRefreshAtEnd&) = delete;
+  StatusRefreshAtEnd& operator=(const StatusRefreshAtEnd&) = delete;
+  ~StatusRefreshAtEnd() { KDPostRefreshGameStatus(); }
+};
+
 /// The amount drawn for a unit attribute change: within the bounds, or
 /// outside them; the draws are taken whatever the change then does.
 int32_t DrawAmount(bool inAsPercent, int32_t inAmount, int32_t inUpperBound, bool inDrawOutside) {
@@ -286,10 +298,11 @@ int32_t DrawAmount(bool inAsPercent, int32_t inAmount, int32_t inUpperBound, boo
   return Saturate(static_cast<int64_t>(theDrawn) + inUpperBound - theLower + 1);
 }
 
-/// Loads a unit whose load reached its capacity into a garrison: its
-/// action becomes the loading one and its class acts on it. The garrison
-/// goal itself joins here when the loading goal exists.
+/// A unit whose load reached its capacity garrisons: a garrison goal on
+/// itself joins the end of goal queue 0, its action becomes the garrison's
+/// wait for the cost and its class acts on it.
 void StartLoadGarrison(KDComplexUnit& ioUnit) {
+  ioUnit.AddGoal(std::make_unique<KDUGLoadGarrison>(&ioUnit, std::vector<KDComplexUnit*>{}, 0), 0);
   ioUnit.SetAction(kLoadGarrisonAction);
   if (ioUnit.mUnitClass != nullptr) ioUnit.mUnitClass->DispatchAction(&ioUnit);
 }
@@ -357,6 +370,8 @@ void ChangeLoad(KDComplexUnit& ioUnit, int32_t inAmount, int32_t inOperation) {
 void KDSMObject::ApplyUnitAttribute(int32_t inAttribute, bool inAsPercent, KDUnit* inUnit, int32_t inAmount,
                                     int32_t inUpperBound, bool inDrawOutside, int32_t inOperation) {
   const int32_t theAmount = DrawAmount(inAsPercent, inAmount, inUpperBound, inDrawOutside);
+  // The status area shows the changed values, whatever the change did.
+  const StatusRefreshAtEnd theRefresh;
   if (inUnit == nullptr || inAttribute < 0 || inAttribute > 22) return;
   KDComplexUnit* const theComplex = inUnit->mComplexUnit;
   const KDUnitClass* const theType = inUnit->mUnitClass;
@@ -472,6 +487,7 @@ void AddToReal(float& ioValue, double inChange) {
 
 void KDSMObject::ApplyClassAttribute(int32_t inAttribute, bool inAsPercent, KDPlayer* inPlayer,
                                      KDUnitClassUpgrade* inUpgrade, int32_t inAmount, int32_t inOperation) {
+  const StatusRefreshAtEnd theRefresh;
   int32_t theRecorded = inAmount;
   if (inUpgrade != nullptr && inAttribute >= 23 && inAttribute <= 44) {
     KDUnitClassUpgrade& c = *inUpgrade;

@@ -1,6 +1,6 @@
 // Scenario areas on a small map: rectangle tiles and their rounding, the
 // four set operators, inert and looping links, renumbering, the tile-list
-// cache, the built-in areas, towns without a town, the centroid and the
+// cache, the built-in areas, the towns over a tile, the centroid and the
 // record.
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIRectangleArea.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDTown.h"
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDUnitMapFixture.h"
@@ -187,17 +189,97 @@ TEST_F(KDSMAreaTest, BuiltInAreasHoldUnitsOffTheMapAndOnTheirTarget) {
   EXPECT_FALSE(Area(1).ContainsUnit(nullptr));
 }
 
-TEST_F(KDSMAreaTest, TownsAreaWithoutATownIsItsReferenceTile) {
-  auto theArea = std::make_unique<KDSMArea>();
-  theArea->mKind = KDSMArea::kTowns;
-  theArea->SetReferenceTile(7, 8);
-  mManager->mAreas.push_back(std::move(theArea));
-  const int32_t a = static_cast<int32_t>(mManager->mAreas.size()) - 1;
+/// Kind 2 over the players' towns: each town a 3 x 3 block of tiles.
+class KDSMAreaTowns : public KDSMAreaTest {
+ protected:
+  void SetUp() override {
+    KDSMAreaTest::SetUp();
+    mSavedPlayers = gWorld.mNumberOfPlayers;
+    gWorld.mNumberOfPlayers = 3;
+  }
+  void TearDown() override {
+    for (KDPlayer* thePlayer : {mOwner, mEnemy}) {
+      for (KDTown* theTown : thePlayer->mTowns) delete theTown;
+      thePlayer->mTowns.clear();
+      thePlayer->mTownsByID.clear();
+    }
+    gWorld.mNumberOfPlayers = mSavedPlayers;
+    KDSMAreaTest::TearDown();
+  }
+  KDTown* AddTown(KDPlayer& ioPlayer, int32_t inID, int32_t inX, int32_t inY) {
+    auto* theTown = new KDTown(&ioPlayer, inID);
+    for (int32_t dx = 0; dx < 3; ++dx) {
+      for (int32_t dy = 0; dy < 3; ++dy) theTown->AddPoint(U2DPoint{inX + dx, inY + dy});
+    }
+    ioPlayer.mTowns.push_back(theTown);
+    ioPlayer.mTownsByID[inID] = theTown;
+    return theTown;
+  }
+  int32_t AddTownsArea(int32_t inX, int32_t inY) {
+    auto theArea = std::make_unique<KDSMArea>();
+    theArea->mKind = KDSMArea::kTowns;
+    theArea->SetReferenceTile(inX, inY);
+    mManager->mAreas.push_back(std::move(theArea));
+    return static_cast<int32_t>(mManager->mAreas.size()) - 1;
+  }
+  static Tiles TownTiles(const KDTown& inTown) {
+    Tiles theTiles;
+    inTown.AppendTiles(theTiles);
+    return theTiles;
+  }
+  uint32_t mSavedPlayers = 0;
+};
+
+TEST_F(KDSMAreaTowns, WithoutATownTheReferenceTileStandsForTheArea) {
+  AddTown(*mOwner, 1, 2, 2);  // covers tiles, but not the reference
+  const int32_t a = AddTownsArea(7, 8);
   EXPECT_FALSE(Area(a).ContainsTile({7, 8}));
+  EXPECT_FALSE(Area(a).ContainsTile({3, 3}));
   EXPECT_EQ(TilesOf(a), (Tiles{{7, 8}}));
   U2DPoint theCenter;
   Area(a).GetCenterTile(theCenter);
   EXPECT_EQ(theCenter, (U2DPoint{7, 8}));
+}
+
+TEST_F(KDSMAreaTowns, TheTownsOverTheReferenceTileMakeTheArea) {
+  KDTown* const theOwn = AddTown(*mOwner, 1, 6, 6);
+  AddTown(*mOwner, 2, 1, 1);  // elsewhere: not part of the area
+  KDTown* const theOther = AddTown(*mEnemy, 3, 7, 7);
+  const int32_t a = AddTownsArea(7, 7);
+  // Either town's tiles, nothing of the third.
+  EXPECT_TRUE(Area(a).ContainsTile({6, 6}));
+  EXPECT_TRUE(Area(a).ContainsTile({9, 9}));
+  EXPECT_TRUE(Area(a).ContainsPoint(9.5f, 9.25f));
+  EXPECT_FALSE(Area(a).ContainsTile({2, 2}));
+  EXPECT_FALSE(Area(a).ContainsTile({12, 3}));
+  // Collected from the last player down (player 2's town first), listed
+  // from the last collected: player 1's tiles, then player 2's.
+  Tiles theExpected = TownTiles(*theOwn);
+  const Tiles theSecond = TownTiles(*theOther);
+  theExpected.insert(theExpected.end(), theSecond.begin(), theSecond.end());
+  EXPECT_EQ(TilesOf(a), theExpected);
+  // The centre of the first town of the walk.
+  U2DPoint theCenter;
+  Area(a).GetCenterTile(theCenter);
+  EXPECT_EQ(theCenter, theOther->GetCentrePoint());
+  EXPECT_NE(theOther->GetCentrePoint(), theOwn->GetCentrePoint());
+  // The list follows a lost town only once the cache has aged.
+  for (KDTown*& theTown : mEnemy->mTowns) delete theTown;
+  mEnemy->mTowns.clear();
+  mEnemy->mTownsByID.clear();
+  EXPECT_FALSE(Area(a).ContainsTile({9, 9}));
+  EXPECT_EQ(TilesOf(a), theExpected);
+  gSimulationSeam.mGameTime += KDSMArea::kTileListLifetime + 1;
+  EXPECT_EQ(TilesOf(a), TownTiles(*theOwn));
+}
+
+TEST_F(KDSMAreaTowns, OnlyNatureLeftMeansTheReferenceTileIsTheCentre) {
+  AddTown(*mOwner, 1, 6, 6);
+  gWorld.mNumberOfPlayers = 1;
+  const int32_t a = AddTownsArea(7, 7);
+  U2DPoint theCenter;
+  Area(a).GetCenterTile(theCenter);
+  EXPECT_EQ(theCenter, (U2DPoint{7, 7}));
 }
 
 TEST_F(KDSMAreaTest, PlainRectanglesBecomeComputerAreasThatKeepTheirIndex) {

@@ -3,8 +3,10 @@
 // attribute reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
@@ -13,8 +15,13 @@
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/tech_tree/KDTechTreeServices.h"
+#include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUGLoadContainer.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "kadrel/units/KDUnitSetManager.h"
+#include "kadrel/units/KDUnitTestSupport.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -188,6 +195,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ClassCase{"category 0 inverted", kSoldierID, 0, kSoldierID, 0, 1, false},
                       ClassCase{"a set past the list", kSoldierID, 137 + 100000, kSoldierID, 0, 1, true}));
 
+TEST_F(KDSMObjectTest, ShotsAndTheLeftOutSetAreNeverPickedAndNoFilterNeedsTheQueryFlag) {
+  struct Case {
+    int32_t mClass, mKind;
+    bool mQueryFlag, mInLeftOutSet;
+    int32_t mFilter;
+    uint8_t mInvertClass;
+    bool mMatch;
+  };
+  const Case theCases[] = {
+      {60, 11, false, false, 60, 0, false}, {61, 12, false, false, 61, 0, false},
+      {62, 20, false, false, 62, 0, false}, {63, 3, false, false, 63, 0, true},
+      {64, 3, true, false, 0, 0, true},     {65, 3, true, false, 0, 1, false},
+      {66, 3, false, true, 66, 0, false},   {67, 3, true, true, 0, 0, false},
+  };
+  // Set 121 lists the classes marked for it.
+  std::string theSets = "table = DBUnitSet\n[record]\n";
+  for (int i = 1; i < 121; ++i) theSets += "[record]\nIndex = " + std::to_string(i) + "\n";
+  theSets += "[record]\nIndex = 121\nClassIDs =";
+  for (const Case& c : theCases) {
+    if (c.mInLeftOutSet) theSets += " " + std::to_string(c.mClass);
+  }
+  KDTestLoadTableText(kkdttUnitSet, theSets + "\n");
+  const bool theQuick = gUnitSetManager.GetQuickTest();
+  gUnitSetManager.SetQuickTest(false);
+  for (const Case& c : theCases) {
+    KDUnitClass* const theClass = MakeClass(c.mClass, c.mKind);
+    if (c.mQueryFlag) theClass->mFlags.Set(8);
+    KDRegisterUnitClass(theClass);
+  }
+  for (const Case& c : theCases) {
+    KDSMObject theObject;
+    theObject.mClassID = c.mFilter;
+    theObject.mInvertClass = c.mInvertClass;
+    EXPECT_EQ(theObject.MatchesClass(c.mClass), c.mMatch) << c.mClass;
+    KDReleaseUnitClass(c.mClass);
+  }
+  gUnitSetManager.SetQuickTest(theQuick);
+  gUnitSetManager.Release();
+}
+
 TEST_F(KDSMObjectTest, AdjacentMeansTouchingAlsoDiagonally) {
   KDComplexUnit* const theNear = Add(mSoldier, 5, 5);
   KDComplexUnit* const theDiagonal = Add(mOther, 6, 6);
@@ -322,15 +369,31 @@ TEST_F(KDSMObjectTest, ResourceOfAGathererIsLeftAlone) {
   EXPECT_EQ(theUnit->mResourceType, 3);
 }
 
-TEST_F(KDSMObjectTest, LoadIsCappedAtTheCapacity) {
+TEST_F(KDSMObjectTest, LoadIsCappedAtTheCapacityAndAFullLoadGarrisons) {
   mSoldier->mResourceCarryCapacity = 20;
   KDComplexUnit* const theUnit = Add(mSoldier, 2, 2);
+  const auto GarrisonGoals = [theUnit] {
+    std::vector<const KDUGLoadGarrison*> theGoals;
+    const KDGoalQueueContainer* const theQueue = theUnit->GetGoalList(0);
+    for (size_t i = 0; theQueue != nullptr && i < theQueue->GetCount(); ++i) {
+      if (const auto* theGoal = dynamic_cast<const KDUGLoadGarrison*>(theQueue->GetAt(i))) theGoals.push_back(theGoal);
+    }
+    return theGoals;
+  };
   KDSMObject::ApplyUnitAttribute(12, false, theUnit, 5, 0, false, 2);
   EXPECT_EQ(theUnit->mCarriedAmount, 5);
   KDSMObject::ApplyUnitAttribute(12, true, theUnit, 50, 0, false, 0);
   EXPECT_EQ(theUnit->mCarriedAmount, 15);
+  EXPECT_TRUE(GarrisonGoals().empty());
   KDSMObject::ApplyUnitAttribute(12, false, theUnit, 500, 0, false, 0);
   EXPECT_EQ(theUnit->mCarriedAmount, 20);
+  // Full: the unit garrisons itself, waiting for the garrison's cost.
+  const std::vector<const KDUGLoadGarrison*> theGoals = GarrisonGoals();
+  ASSERT_EQ(theGoals.size(), 1u);
+  EXPECT_EQ(theGoals[0]->GetContainer(), theUnit);
+  EXPECT_TRUE(theGoals[0]->GetLoadableUnits().IsEmpty());
+  EXPECT_EQ(theGoals[0]->mPlayerInitiated, 0);
+  EXPECT_EQ(theUnit->GetFrontGoal(0), theGoals[0]);
   KDSMObject::ApplyUnitAttribute(12, false, theUnit, 500, 0, false, 1);
   EXPECT_EQ(theUnit->mCarriedAmount, 0);
 }
@@ -395,6 +458,25 @@ TEST_F(KDSMObjectTest, ClassCopyChangesReadAndFloorAndReplay) {
   EXPECT_EQ(mManager->mAppliedEffects.size(), 5u);
 }
 
+TEST_F(KDSMObjectTest, EveryAttributeChangeAsksForTheStatusArea) {
+  struct CountingPosts : KDTechInterfacePosts {
+    void PostRefreshGameStatus() override { ++mCount; }
+    int mCount = 0;
+  } thePosts;
+  gTechInterfacePosts = &thePosts;
+  KDComplexUnit* const theUnit = Add(mSoldier, 2, 2);
+  KDSMObject::ApplyUnitAttribute(3, false, theUnit, 5, 0, false, 0);
+  EXPECT_EQ(thePosts.mCount, 1);
+  // Also when nothing changes: no unit, an id past the rows.
+  KDSMObject::ApplyUnitAttribute(3, false, nullptr, 5, 0, false, 0);
+  KDSMObject::ApplyUnitAttribute(40, false, theUnit, 5, 0, false, 0);
+  EXPECT_EQ(thePosts.mCount, 3);
+  KDSMObject::ApplyClassAttribute(23, false, mOwner, theUnit->mClassUpgrade, 5, 0);
+  KDSMObject::ApplyClassAttribute(23, false, mOwner, nullptr, 5, 0);
+  EXPECT_EQ(thePosts.mCount, 5);
+  gTechInterfacePosts = nullptr;
+}
+
 // ------------------------------------------------------------- placement
 TEST_F(KDSMObjectTest, PlacementOnTheOffMapAreaDrawsNothing) {
   KDSMObject& theObject = AddQuery();
@@ -406,6 +488,149 @@ TEST_F(KDSMObjectTest, PlacementOnTheOffMapAreaDrawsNothing) {
   EXPECT_EQ(thePoint[0], -10000.0f);
   EXPECT_EQ(thePoint[1], -10000.0f);
   EXPECT_EQ(mRandom, theBefore);
+}
+
+/// How many values the generator gave between the two states; -1 beyond a
+/// bound that no placement on this map reaches.
+int32_t DrawsBetween(URandom inBefore, const URandom& inAfter) {
+  for (int32_t n = 0; n <= 100000; ++n) {
+    if (inBefore == inAfter) return n;
+    inBefore.Generate();
+  }
+  return -1;
+}
+
+/// The placement on the 16 x 16 map: ground (terrain 0) everywhere that the
+/// soldiers may stand on, so that the placement test accepts every inner
+/// tile that no unit holds.
+class KDSMPlacementTest : public KDSMObjectTest {
+ protected:
+  void SetUp() override {
+    KDSMObjectTest::SetUp();
+    mSoldier->mTerrainPassable.fill(1);
+  }
+  /// A rectangle area over x in [x0, x1], y in [y0, y1]; its index.
+  int32_t AddBox(float inX0, float inY0, float inX1, float inY1) {
+    auto theArea = std::make_unique<KDSMArea>();
+    theArea->SetRectangle(KDSMRectangle{inY1, inX0, inX1, inY0});
+    mManager->mAreas.push_back(std::move(theArea));
+    return static_cast<int32_t>(mManager->mAreas.size()) - 1;
+  }
+  KDSMObject& Placing(int32_t inAreaMode, int32_t inArea) {
+    KDSMObject& theObject = AddQuery();
+    theObject.mAreaMode = inAreaMode;
+    theObject.mArea = inArea;
+    return theObject;
+  }
+  /// Places a soldier for the object; the tile, or (-1, -1) when none was
+  /// found, and the draws it took.
+  U2DPoint PlaceSoldier(KDSMObject& ioObject, bool inRetry, int32_t& outDraws) {
+    const URandom theBefore = mRandom;
+    float thePoint[2] = {-1.0f, -1.0f};
+    const bool theFound = ioObject.FindPlacementTile(kSoldierID, thePoint, inRetry);
+    outDraws = DrawsBetween(theBefore, mRandom);
+    if (!theFound) return U2DPoint{-1, -1};
+    return U2DPoint{static_cast<int32_t>(thePoint[0]), static_cast<int32_t>(thePoint[1])};
+  }
+  void SetTerrain(int32_t inX, int32_t inY, int32_t inTerrain) {
+    if (RTSTile* const theTile = mMap->GetTile(inX, inY)) theTile->SetTerrainType(inTerrain, inX, inY, *mMap);
+  }
+};
+
+TEST_F(KDSMPlacementTest, InsideTheAreaAmongItsTilesShuffled) {
+  int32_t theDraws = 0;
+  KDSMObject& theObject = Placing(KDSMObject::kMustHold, AddBox(5, 5, 6, 6));
+  const U2DPoint theTile = PlaceSoldier(theObject, true, theDraws);
+  EXPECT_TRUE(theTile.mX >= 5 && theTile.mX <= 6 && theTile.mY >= 5 && theTile.mY <= 6) << theTile.mX << "," << theTile.mY;
+  EXPECT_EQ(theDraws, 3);  // four candidates shuffled
+  // An area on the map's outer ring has only tiles the placement refuses.
+  theObject.mArea = AddBox(0, 3, 0, 4);
+  EXPECT_EQ(PlaceSoldier(theObject, true, theDraws), (U2DPoint{-1, -1}));
+  EXPECT_EQ(theDraws, 1);
+  // The arrival area is no map place: no tiles, no draws.
+  theObject.mArea = 1;
+  EXPECT_EQ(PlaceSoldier(theObject, true, theDraws), (U2DPoint{-1, -1}));
+  EXPECT_EQ(theDraws, 0);
+}
+
+TEST_F(KDSMPlacementTest, OutsideTheAreaExactlyOrDrawnFirst) {
+  int32_t theDraws = 0;
+  // Everything but the rows 13 and 14 of the inner tiles is in the area.
+  KDSMObject& theObject = Placing(KDSMObject::kMustNotHold, AddBox(-100, -100, 100, 12));
+  U2DPoint theTile = PlaceSoldier(theObject, false, theDraws);
+  EXPECT_TRUE(theTile.mY >= 13 && theTile.mY <= 14 && theTile.mX >= 1 && theTile.mX <= 14)
+      << theTile.mX << "," << theTile.mY;
+  // With the retry, 25 drawn tiles come first (two draws each), then the
+  // exact walk when no drawn tile served.
+  theTile = PlaceSoldier(theObject, true, theDraws);
+  EXPECT_TRUE(theTile.mY >= 13 && theTile.mY <= 14) << theTile.mX << "," << theTile.mY;
+  EXPECT_GE(theDraws, 50);
+  // An area over the whole map leaves nothing: the 50 draws alone.
+  theObject.mArea = AddBox(-100, -100, 100, 100);
+  EXPECT_EQ(PlaceSoldier(theObject, true, theDraws), (U2DPoint{-1, -1}));
+  EXPECT_EQ(theDraws, 50);
+  EXPECT_EQ(PlaceSoldier(theObject, false, theDraws), (U2DPoint{-1, -1}));
+  EXPECT_EQ(theDraws, 0);
+}
+
+TEST_F(KDSMPlacementTest, AFootprintNeedsItsFarCornerAmongTheCandidates) {
+  mSoldier->mFootprintSize = 2;
+  int32_t theDraws = 0;
+  // Of the four tiles only (5, 5) has its far corner (6, 6) in the area.
+  KDSMObject& theObject = Placing(KDSMObject::kMustHold, AddBox(5, 5, 6, 6));
+  EXPECT_EQ(PlaceSoldier(theObject, true, theDraws), (U2DPoint{5, 5}));
+  // A column of two: the footprint would fit the map, but its far corner
+  // lies outside the area.
+  theObject.mArea = AddBox(5, 5, 5, 6);
+  EXPECT_EQ(PlaceSoldier(theObject, true, theDraws), (U2DPoint{-1, -1}));
+}
+
+TEST_F(KDSMPlacementTest, AShoreClassNeedsDryGroundBeside) {
+  const int32_t theSide = mMap->GetTilesPerSide();
+  for (int32_t x = 0; x < theSide; ++x) {
+    for (int32_t y = 0; y < theSide; ++y) SetTerrain(x, y, 1);
+  }
+  int32_t theDraws = 0;
+  KDSMObject& theObject = Placing(KDSMObject::kMustHold, AddBox(5, 5, 7, 5));
+  // Any of the three without the shore flag.
+  U2DPoint theTile = PlaceSoldier(theObject, true, theDraws);
+  EXPECT_TRUE(theTile.mY == 5 && theTile.mX >= 5 && theTile.mX <= 7) << theTile.mX;
+  mSoldier->mFlags.Set(44);
+  EXPECT_EQ(PlaceSoldier(theObject, true, theDraws), (U2DPoint{-1, -1}));
+  // Dry ground beside the third tile only (terrain 10 is water too).
+  SetTerrain(4, 4, 10);
+  SetTerrain(8, 6, 0);
+  EXPECT_EQ(PlaceSoldier(theObject, true, theDraws), (U2DPoint{7, 5}));
+}
+
+TEST_F(KDSMPlacementTest, InTheAreaAndNearTheProximityObject) {
+  KDComplexUnit* const theGuard = Add(mOther, 5, 5);
+  auto theNear = std::make_unique<KDSMObject>(UWideString("near"));
+  theNear->mUnitIds = {theGuard->mUnitID};
+  mManager->mObjects.push_back(std::move(theNear));
+  const int32_t theNearIndex = static_cast<int32_t>(mManager->mObjects.size()) - 1;
+  // The area holds the guard's right side: of its eight neighbours five.
+  KDSMObject& theObject = Placing(KDSMObject::kMustHold, AddBox(5, 3, 8, 8));
+  theObject.mProximityMode = KDSMObject::kMustHold;
+  theObject.mProximityObject = theNearIndex;
+  theObject.mProximityRelation = KDSMObject::kAdjacent;
+  const std::vector<U2DPoint> theAllowed{{5, 4}, {6, 4}, {6, 5}, {5, 6}, {6, 6}};
+  for (int32_t i = 0; i < 20; ++i) {
+    int32_t theDraws = 0;
+    const U2DPoint theTile = PlaceSoldier(theObject, true, theDraws);
+    EXPECT_NE(std::find(theAllowed.begin(), theAllowed.end(), theTile), theAllowed.end()) << theTile.mX << "," << theTile.mY;
+    EXPECT_EQ(theDraws, 4);
+  }
+  // Away from the guard: drawn tiles, none of them beside it.
+  theObject.mAreaMode = KDSMObject::kOff;
+  theObject.mProximityMode = KDSMObject::kMustNotHold;
+  for (int32_t i = 0; i < 20; ++i) {
+    int32_t theDraws = 0;
+    const U2DPoint theTile = PlaceSoldier(theObject, true, theDraws);
+    ASSERT_NE(theTile, (U2DPoint{-1, -1}));
+    EXPECT_GT((theTile.mX - 5) * (theTile.mX - 5) + (theTile.mY - 5) * (theTile.mY - 5), 2);
+    EXPECT_GE(theDraws, 50);
+  }
 }
 
 }  // namespace
