@@ -35,7 +35,7 @@ uint32_t KDUICChatLine::SetMessage(const UIColour& inNameColour, const std::stri
   const float theTaken = UIGetStringWidth(mName, mPixelHeight) + UIGetStringWidth(UIMarkup::StripMarkup(mPrefix), mPixelHeight);
   const uint32_t theFit = UIGetStringCutOffIndex(inMessage, mPixelHeight, mRectangle.mWidth - theTaken);
   mMessage = inMessage.substr(0, theFit);
-  mTimer.Start(std::max<uint32_t>(inDuration, 1));
+  StartTimer(std::max<uint32_t>(inDuration, 1));
   mVisible = true;
   SetDisplayMode(1);
   return theFit;
@@ -47,27 +47,53 @@ void KDUICChatLine::CopyFrom(const KDUICChatLine& inOther) {
   mMessage = inOther.mMessage;
   mNameColour = inOther.mNameColour;
   mFlag = inOther.mFlag;
-  mTimer.Start(std::max<uint32_t>(inOther.GetTimeLeft(), 1));
+  StartTimer(std::max<uint32_t>(inOther.GetTimeLeft(), 1));
   mVisible = true;
   SetDisplayMode(1);
 }
 
 void KDUICChatLine::Hide() {
   mVisible = false;
+  mHeldLeft = 0;
   mTimer.Stop();
   SetDisplayMode(0);
+}
+
+void KDUICChatLine::StartTimer(uint32_t inTime) {
+  if (mHeld) {
+    mHeldLeft = inTime;
+    mTimer.Stop();
+  } else {
+    mTimer.Start(inTime);
+  }
+}
+
+void KDUICChatLine::Hold() {
+  if (mHeld) return;
+  mHeldLeft = mVisible ? mTimer.GetTimeLeft() : 0;
+  mTimer.Stop();
+  mHeld = true;
+}
+
+void KDUICChatLine::Release() {
+  if (!mHeld) return;
+  mHeld = false;
+  if (mVisible) mTimer.Start(std::max<uint32_t>(mHeldLeft, 1));
+  mHeldLeft = 0;
 }
 
 void KDUICChatLine::Update() {
   if (mVisible && !GetVisible()) Hide();
 }
 
-bool KDUICChatLine::GetVisible() const { return mVisible && mTimer.IsRunning() && mTimer.GetTimeLeft() > 0; }
+bool KDUICChatLine::GetVisible() const {
+  return mVisible && (mHeld ? mHeldLeft > 0 : mTimer.IsRunning() && mTimer.GetTimeLeft() > 0);
+}
 
 float KDUICChatLine::GetOpacity() const {
   if (!GetVisible()) return 0.0f;
   if (mName.empty() && mMessage.empty() && mPrefix.empty()) return 0.0f;
-  const uint32_t theLeft = mTimer.GetTimeLeft();
+  const uint32_t theLeft = GetTimeLeft();
   return theLeft > kFadeTime ? 1.0f : static_cast<float>(theLeft) * 0.001f;
 }
 

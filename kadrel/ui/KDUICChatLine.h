@@ -28,13 +28,18 @@ class KDUICChatLine : public UITextLabel {
   /// Becomes a copy of inOther with inOther's time left (1 ms for none).
   void CopyFrom(const KDUICChatLine& inOther);
   void Hide();
+  /// While held the line's time stands still: it keeps what it has left,
+  /// and a message set meanwhile keeps its whole time, until Release.
+  void Hold();
+  void Release();
+  bool IsHeld() const { return mHeld; }
   /// Once a pass: a line whose time ran out is hidden.
   void Update();
   /// Shown and its time not run out.
   bool GetVisible() const;
   /// The text's opacity now: 1 until the last second, then the time left.
   float GetOpacity() const;
-  uint32_t GetTimeLeft() const { return mVisible ? mTimer.GetTimeLeft() : 0; }
+  uint32_t GetTimeLeft() const { return !mVisible ? 0 : mHeld ? mHeldLeft : mTimer.GetTimeLeft(); }
   const std::string& GetName() const { return mName; }
   const std::string& GetPrefix() const { return mPrefix; }
   const std::u32string& GetMessage() const { return mMessage; }
@@ -52,4 +57,9 @@ class KDUICChatLine : public UITextLabel {
   bool mVisible = false;
   bool mFlag = false;
   TMPoll mTimer{0, false, true};
+  bool mHeld = false;
+  uint32_t mHeldLeft = 0;  ///< the time left when held
+
+  /// Gives the line inTime ms to show, from now or from its release.
+  void StartTimer(uint32_t inTime);
 };

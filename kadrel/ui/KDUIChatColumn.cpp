@@ -43,3 +43,7 @@ uint32_t KDUIChatColumn::AddMessage(const UIColour& inNameColour, const std::str
 void KDUIChatColumn::Update() {
   for (KDUICChatLine* theLine : mLines) theLine->Update();
 }
+
+void KDUIChatColumn::SetHeld(bool inHeld) {
+  for (KDUICChatLine* theLine : mLines) inHeld ? theLine->Hold() : theLine->Release();
+}

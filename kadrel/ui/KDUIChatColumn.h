@@ -22,6 +22,9 @@ class KDUIChatColumn {
                       const std::string& inMessage, uint32_t inDuration, bool inFlag);
   /// Once a pass: lines whose time ran out are hidden.
   void Update();
+  /// While the column cannot be seen its lines' time stands still, so that
+  /// a message that came meanwhile is shown for its whole time once it can.
+  void SetHeld(bool inHeld);
 
  private:
   /// Each line takes a copy of the one below it (or hides).

@@ -300,6 +300,7 @@ void KDUIFMainGame::Activate() {
   // Back on the game form: the pause that a menu or screen over it asked for
   // ends, unless a player paused the game.
   if (!KDGetPauseTally().mPaused) KDRequestServerUnpause();
+  GetChatColumn().SetHeld(false);
   mPointerBusy = false;
   mRefreshPanel = true;
   mHelpPopupMoved = true;
@@ -314,6 +315,9 @@ void KDUIFMainGame::Deactivate() {
     GetManager()->RedrawAll();
   }
   KDSetMousePointer(0, 1.0f, -1);
+  // A screen over the game (a scenario's briefing, a menu) hides the
+  // messages: they wait for it to close rather than run out unread.
+  GetChatColumn().SetHeld(true);
   mPointerBusy = true;
   SetPointerMode(kkdpmNormal);
   mMouseLook = false;

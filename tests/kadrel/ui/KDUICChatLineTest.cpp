@@ -121,6 +121,38 @@ TEST_F(KDUICChatLineTest, ColumnScrollsAndKeepsTheTimeLeft) {
   EXPECT_EQ(Shown(), (std::vector<std::string>{"-", "-", "-", "|second"}));
 }
 
+TEST_F(KDUICChatLineTest, AHeldColumnsTimeStandsStillAndAMessageMeanwhileKeepsItsWholeTime) {
+  mColumn.AddMessage({}, "", "", "first", 3000, false);
+  mClock.AdvanceMilliseconds(1000);
+  mColumn.SetHeld(true);
+  mClock.AdvanceMilliseconds(60000);
+  mColumn.Update();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"-", "-", "-", "|first"})) << "held a minute, not run out";
+  EXPECT_EQ(mLines[3]->GetTimeLeft(), 2000u);
+  mColumn.AddMessage({}, "", "", "second", 3000, false);
+  EXPECT_EQ(mLines[2]->GetTimeLeft(), 2000u) << "scrolled while held, it keeps what it had";
+  EXPECT_EQ(mLines[3]->GetTimeLeft(), 3000u) << "came while held: all its time";
+  EXPECT_NEAR(mLines[3]->GetOpacity(), 1.0f, 1e-4f);
+  mColumn.SetHeld(true);
+  mColumn.SetHeld(false);
+  mColumn.SetHeld(false);
+  mClock.AdvanceMilliseconds(1999);
+  mColumn.Update();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"-", "-", "|first", "|second"}));
+  mClock.AdvanceMilliseconds(1);
+  mColumn.Update();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"-", "-", "-", "|second"})) << "its time runs from the release";
+  mClock.AdvanceMilliseconds(1000);
+  mColumn.Update();
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"-", "-", "-", "-"}));
+  // A line hidden while held does not come back on the release.
+  mColumn.AddMessage({}, "", "", "third", 500, false);
+  mColumn.SetHeld(true);
+  mLines[3]->Hide();
+  mColumn.SetHeld(false);
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"-", "-", "-", "-"}));
+}
+
 TEST_F(KDUICChatLineTest, WhatNoLineCanTakeIsDropped) {
   // A line narrower than one character takes nothing, ever: the column
   // places one empty line and stops, rather than scrolling without end.
@@ -183,4 +215,10 @@ TEST_F(KDUICChatLineGameFormTest, GameMessagesReachTheFormsChatColumn) {
   EXPECT_EQ(U8(theLines[0]->GetMessage()), "Not enough gold.");
   mForm->Update();
   EXPECT_TRUE(theLines[0]->IsShown());
+  // A screen over the game form holds its messages; back on the form,
+  // their time runs again.
+  mForm->Deactivate();
+  EXPECT_TRUE(theLines[0]->IsHeld());
+  mForm->Activate();
+  EXPECT_FALSE(theLines[0]->IsHeld());
 }
