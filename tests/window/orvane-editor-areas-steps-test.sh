@@ -23,7 +23,7 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
 for i in 0 1 2 3 4 5 6 7; do [ -f "KD00$i.bmp" ] || fail "no KD00$i.bmp"; done
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the area's place"
-from screenshots import load, pixels, text
+from screenshots import load, outlined, pixels, text
 new, dragged, centred, deleted, loaded, first, both, reloaded = [load("KD%03d.bmp" % i) for i in range(8)]
 w, h, _ = new
 assert (w, h) == (1024, 768), (w, h)
@@ -37,11 +37,6 @@ def centre_button(shot):
 def row(shot):
     # The component list's first line.
     return bright(shot, 6, 413, 240, 16)
-def outlined(a, b):
-    # Points of the view above the panel where shot a shows the area's pale
-    # outline (white at half opacity) over the ground that shot b shows.
-    return sum(1 for y in range(0, 340, 2) for x in range(0, 1024, 2)
-               if all(p > q + 40 for p, q in zip(a[2](x, y), b[2](x, y))))
 assert row(new) > 20 and unplaced(new) and not centre_button(new), "a new area has a place"
 assert not unplaced(dragged) and centre_button(dragged), "the drag on the map gave the area no place"
 assert outlined(dragged, new) > 1000, ("the dragged area is not outlined on the map", outlined(dragged, new))

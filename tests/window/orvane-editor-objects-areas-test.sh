@@ -38,16 +38,11 @@ grep -q "KDSMAnimationManager: 2 units begin an animation" "$log" || fail "the p
 grep -q -E 'Game loaded.*checksum OK' "$log" || fail "the quick load was not checked against its saved checksum"
 for i in $(seq 0 7); do [ -f "$(printf KD%03d.bmp "$i")" ] || fail "no shot $i"; done
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the objects, areas and effects"
-from screenshots import alike, load, pixels, text
+from screenshots import alike, load, outlined, text
 (bare, dragged, picked, animated, flare, view, object_loaded, area_loaded) = [load("KD%03d.bmp" % i) for i in range(8)]
 assert (bare[0], bare[1]) == (1024, 768), (bare[0], bare[1])
 def bright(shot, left, top, width, height):
     return sum(text(shot, left, top, width, height))
-def outlined(a, b):
-    # Points of the view above the panel where shot a shows the area's pale
-    # outline (white at half opacity) over the ground that shot b shows.
-    return sum(1 for y in range(0, 340, 2) for x in range(0, 1024, 2)
-               if all(p > q + 40 for p, q in zip(a[2](x, y), b[2](x, y))))
 assert outlined(dragged, bare) > 1000, ("the dragged area is not outlined", outlined(dragged, bare))
 assert outlined(bare, dragged) == 0, "the ground before the drag is outlined"
 # The object's unit list: lines 16.64 pixels apart from y 435.
