@@ -315,7 +315,7 @@ class GERasterizer {
   virtual void DrawMarkerBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen);
   /// Triangles of three world-space vertices each in the vertices' colours,
   /// unlit, both faces, under the blending and depth range set now: an area
-  /// laid on the ground (the editor's brush area).
+  /// laid over the ground.
   virtual void DrawGroundArea(const GEEffectVertex* inVertices, uint32_t inTriangles, uint32_t inScreen);
   /// Darkens the pixels the volumes marked.
   virtual void DrawShadowFill(const float (&inColor)[3], float inStrength, uint32_t inScreen);

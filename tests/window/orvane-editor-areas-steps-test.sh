@@ -3,9 +3,9 @@
 # virtual X server: a new area has no place until a drag on the drawn map
 # gives it one and outlines it there, its centre button moves the view, and
 # a quick save and load keep its place (and its outline) after the area was
-# deleted. An animation effect's steps,
-# added at 2 s and then at 1 s, list in time order and come back from a
-# quick save and load. The program ends with 0.
+# deleted. An animation effect's steps, added at 2 s and then at 1 s, list
+# in time order and come back from a quick save and load. The program ends
+# with 0.
 # Usage: orvane-editor-areas-steps-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
