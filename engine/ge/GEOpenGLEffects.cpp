@@ -399,16 +399,21 @@ void GEOpenGLEffects::DrawBoxes(const GEEffectVertex* inCorners, uint32_t inBoxe
       }
     }
   }
+  DrawTriangles(theVertices.data(), static_cast<uint32_t>(theVertices.size()));
+}
+
+void GEOpenGLEffects::DrawTriangles(const GEEffectVertex* inVertices, uint32_t inCount) {
+  if (inVertices == nullptr || inCount < 3 || !EnsureProgram()) return;
   GLboolean theCulling = GL_FALSE;
   glGetBooleanv(GL_CULL_FACE, &theCulling);
   glDisable(GL_CULL_FACE);
   const bool theLit = mLit;
   mLit = false;
   glBindBuffer(GL_ARRAY_BUFFER, mScratchBuffer);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(theVertices.size() * sizeof(GEEffectVertex)),
-               theVertices.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inCount) * static_cast<GLsizeiptr>(sizeof(GEEffectVertex)),
+               inVertices, GL_STREAM_DRAW);
   UseProgram(2, nullptr);
-  DrawVertices(mScratchBuffer, 0, static_cast<uint32_t>(theVertices.size()));
+  DrawVertices(mScratchBuffer, 0, inCount - inCount % 3);
   mLit = theLit;
   if (theCulling) glEnable(GL_CULL_FACE);
 }

@@ -40,6 +40,9 @@ class GEOpenGLEffects {
   /// z low with bit 1, y high with bit 2), twelve triangles a box, in the
   /// corners' colours, blended as set.
   void DrawBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes);
+  /// inCount world-space vertices, three a triangle, in their colours,
+  /// unlit and without culling, blended as set.
+  void DrawTriangles(const GEEffectVertex* inVertices, uint32_t inCount);
   /// The device copy of inTexture (white for null), made on first use; 0
   /// when the program cannot be built.
   uint32_t GetTextureName(GETexture* inTexture) { return EnsureProgram() ? BindTexture(inTexture) : 0; }

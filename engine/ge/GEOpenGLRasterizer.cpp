@@ -183,6 +183,10 @@ class GEOpenGLRasterizer : public GERasterizer {
     GERasterizer::DrawMarkerBoxes(inCorners, inBoxes, inScreen);
     if (MakeCurrent()) mEffects.DrawBoxes(inCorners, inBoxes);
   }
+  void DrawGroundArea(const GEEffectVertex* inVertices, uint32_t inTriangles, uint32_t inScreen) override {
+    GERasterizer::DrawGroundArea(inVertices, inTriangles, inScreen);
+    if (MakeCurrent()) mEffects.DrawTriangles(inVertices, inTriangles * 3);
+  }
 
   /// The window now drawn on (made by the screen), or null.
   void SetWindow(GESDLWindow* inWindow);

@@ -313,6 +313,10 @@ class GERasterizer {
   /// Solid boxes of eight corners each in the corners' colours, under the
   /// states set now: what stands for a unit whose model is not loaded.
   virtual void DrawMarkerBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen);
+  /// Triangles of three world-space vertices each in the vertices' colours,
+  /// unlit, both faces, under the blending and depth range set now: an area
+  /// laid over the ground.
+  virtual void DrawGroundArea(const GEEffectVertex* inVertices, uint32_t inTriangles, uint32_t inScreen);
   /// Darkens the pixels the volumes marked.
   virtual void DrawShadowFill(const float (&inColor)[3], float inStrength, uint32_t inScreen);
   uint32_t GetDepthMode() const { return mDepthMode; }

@@ -71,3 +71,5 @@ void GERasterizer::DrawWaterStencil(uint32_t, const GETerrainParameters&, uint32
 void GERasterizer::DrawSelectionBoxes(const GEEffectVertex*, uint32_t, uint32_t) {}
 
 void GERasterizer::DrawMarkerBoxes(const GEEffectVertex*, uint32_t, uint32_t) {}
+
+void GERasterizer::DrawGroundArea(const GEEffectVertex*, uint32_t, uint32_t) {}

@@ -70,6 +70,8 @@ class GERecordingRasterizer : public GERasterizer {
   /// "DrawBitmap <texture> <left> <top> <width> <height> <u0> <v0> <u1> <v1>".
   void DrawBitmap(const GEBitmap& inBitmap, uint32_t inScreen) override;
   void DrawMarkerBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) override;
+  /// "DrawGroundArea <triangles>".
+  void DrawGroundArea(const GEEffectVertex* inVertices, uint32_t inTriangles, uint32_t inScreen) override;
   void DrawEngineTechnique(uint32_t inID, uint32_t inLevel, const GETerrainParameters& inParameters,
                            uint32_t inScreen) override;
   void DrawWaterStencil(uint32_t inValue, const GETerrainParameters& inParameters, uint32_t inScreen) override;

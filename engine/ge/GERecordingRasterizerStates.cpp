@@ -165,6 +165,12 @@ void GERecordingRasterizer::DrawMarkerBoxes(const GEEffectVertex* inCorners, uin
   GERasterizer::DrawMarkerBoxes(inCorners, inBoxes, inScreen);
 }
 
+void GERecordingRasterizer::DrawGroundArea(const GEEffectVertex* inVertices, uint32_t inTriangles,
+                                           uint32_t inScreen) {
+  Record("DrawGroundArea" + StateWholes({inTriangles}));
+  GERasterizer::DrawGroundArea(inVertices, inTriangles, inScreen);
+}
+
 void GERecordingRasterizer::DrawSelectionBoxes(const GEEffectVertex* inCorners, uint32_t inBoxes, uint32_t inScreen) {
   Record("DrawSelectionBoxes" + StateWholes({inBoxes}));
   GERasterizer::DrawSelectionBoxes(inCorners, inBoxes, inScreen);

@@ -5,6 +5,7 @@
 
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
+#include "kadrel/graphics/KDRenderLayers.h"
 
 namespace {
 constexpr UIColour kBBText{0.996f, 0.969f, 0.125f, 1.0f};
@@ -59,6 +60,11 @@ void KDSEBrushBar::ComputeRectangle(float inX, float inY) {
   mBrushRight = static_cast<int32_t>(std::floor(inX + s + 0.5f));
   mBrushBottom = static_cast<int32_t>(std::floor(inY - s + 0.5f));
   mBrushTop = static_cast<int32_t>(std::floor(inY + s + 0.5f));
+}
+
+void KDSEBrushBar::PublishOutline() const {
+  KDROTerrain::SetEditorBrushArea(mVisible != 0, static_cast<float>(mBrushLeft), static_cast<float>(mBrushBottom),
+                                  static_cast<float>(mBrushRight), static_cast<float>(mBrushTop));
 }
 
 void KDSEBrushBar::SetShown(bool inShown) {

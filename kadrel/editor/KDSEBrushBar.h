@@ -35,6 +35,9 @@ class KDSEBrushBar {
   /// The brush outline at the ground point: columns and rows s around it.
   void ComputeRectangle(float inX, float inY);
   void SetShown(bool inShown);
+  /// Hands the outline to the terrain layer, which draws it while mVisible
+  /// is set (every pass of the editor form).
+  void PublishOutline() const;
   void SetBrushSize(int32_t inSize);
   int32_t GetBrushSize() const { return mBrushSize; }
   KDUIFSERBBrush* GetBrush(uint32_t inIndex) const { return inIndex < kBrushCount ? mBrushes[inIndex] : nullptr; }

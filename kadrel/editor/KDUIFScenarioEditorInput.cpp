@@ -5,6 +5,7 @@
 #include "engine/ui/UIManager.h"
 #include "engine/tm/TMTime.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/editor/KDSEBrushBar.h"
 #include "kadrel/editor/KDUIFSEMainGroup.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/ui/KDACameraActions.h"
@@ -46,6 +47,7 @@ void KDUIFScenarioEditor::Update() {
     UpdateMouseLook();
   }
   UIForm::Update();
+  mBrushBar->PublishOutline();
 }
 
 void KDUIFScenarioEditor::UpdateMouseLook() {

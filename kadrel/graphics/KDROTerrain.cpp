@@ -1,9 +1,11 @@
 // The terrain layer: terrain, sky and water caustics through their
-// techniques, the ground effects, and the debug labels of the vertices.
+// techniques, the ground effects, the scenario editor's brush area, and the
+// debug labels of the vertices.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "engine/ge/GEEngineTechniques.h"
 #include "engine/ge/GEMeshInterface.h"
@@ -41,6 +43,21 @@ void DrawEngine(GERasterizer& ioRasterizer, uint32_t inScreen, uint32_t inID) {
 }
 
 uint32_t FrameStartTime() { return gGraphicsThread != nullptr ? gGraphicsThread->GetFrameStartTime() : 0; }
+
+/// The editor's brush area as the interface thread last set it, in map
+/// units (presentation; written by the interface thread, read by the
+/// graphics thread's preparation).
+struct KDROTBrushArea {
+  bool mShown = false;
+  float mLeft = 0.0f, mBottom = 0.0f, mRight = 0.0f, mTop = 0.0f;
+};
+std::mutex sBrushAreaLock;
+KDROTBrushArea sBrushArea;
+
+/// The brush colour, white, at opacity 0.5 (alpha, red, green, blue bytes).
+constexpr uint32_t kBrushAreaColor = 0x80FFFFFFu;
+/// The most tiles a side of the drawn area spans: a map's side at most.
+constexpr int32_t kBrushAreaMaxSide = 1024;
 
 /// The terrain palette: each texture set (registered in terrain-table
 /// order) drawn in its terrain's colour.
@@ -96,7 +113,57 @@ void KDROTerrain::Prepare() {
   mLastPrepareTime = FrameStartTime();
   mPrepared = true;
   // Under the frame's locks: the drawing later reads this copy only.
-  KDCaptureTerrainForDrawing(dynamic_cast<const KDMap*>(gWorld.mMap), gTerrainParameters);
+  const auto* const theMap = dynamic_cast<const KDMap*>(gWorld.mMap);
+  KDCaptureTerrainForDrawing(theMap, gTerrainParameters);
+  KDROTBrushArea theArea;
+  {
+    std::lock_guard theGuard(sBrushAreaLock);
+    theArea = sBrushArea;
+  }
+  mBrushArea.clear();
+  if (theArea.mShown && gScenarioEditorOpen && theMap != nullptr) {
+    MakeBrushAreaTriangles(*theMap, theArea.mLeft, theArea.mBottom, theArea.mRight, theArea.mTop, mBrushArea);
+  }
+}
+
+void KDROTerrain::SetEditorBrushArea(bool inShown, float inLeft, float inBottom, float inRight, float inTop) {
+  std::lock_guard theGuard(sBrushAreaLock);
+  sBrushArea = KDROTBrushArea{inShown, inLeft, inBottom, inRight, inTop};
+}
+
+void KDROTerrain::MakeBrushAreaTriangles(const KDMap& inMap, float inLeft, float inBottom, float inRight,
+                                         float inTop, std::vector<GEEffectVertex>& outVertices) {
+  outVertices.clear();
+  const auto theTile = [](float inValue) {
+    const float theRounded = std::floor(inValue + 0.5f);
+    // Far beyond any map (or not a number): clamped below, never converted
+    // out of range.
+    if (!(theRounded > -1.0f)) return -1;
+    return theRounded >= static_cast<float>(kBrushAreaMaxSide) ? kBrushAreaMaxSide : static_cast<int32_t>(theRounded);
+  };
+  const int32_t theLeft = std::max(std::min(theTile(inLeft), theTile(inRight)), 0);
+  const int32_t theRight = std::min(std::max(theTile(inLeft), theTile(inRight)), inMap.GetWidth() - 1);
+  const int32_t theBottom = std::max(std::min(theTile(inBottom), theTile(inTop)), 0);
+  const int32_t theTop = std::min(std::max(theTile(inBottom), theTile(inTop)), inMap.GetHeight() - 1);
+  if (theLeft > theRight || theBottom > theTop) return;
+  const GETerrainMesh& theMesh = inMap.GetTerrainMesh();
+  const auto theCorner = [&theMesh](float inX, float inY) {
+    GEEffectVertex theVertex;
+    theVertex.mX = inX;
+    theVertex.mY = inY;
+    theVertex.mZ = theMesh.GetMeshZ(inX, inY);
+    theVertex.mColor = kBrushAreaColor;
+    return theVertex;
+  };
+  outVertices.reserve(static_cast<size_t>(theRight - theLeft + 1) * static_cast<size_t>(theTop - theBottom + 1) * 6);
+  for (int32_t theRow = theBottom; theRow <= theTop; ++theRow) {
+    for (int32_t theColumn = theLeft; theColumn <= theRight; ++theColumn) {
+      const float x0 = static_cast<float>(theColumn) - 0.5f, x1 = x0 + 1.0f;
+      const float y0 = static_cast<float>(theRow) - 0.5f, y1 = y0 + 1.0f;
+      const GEEffectVertex a = theCorner(x0, y0), b = theCorner(x1, y0), c = theCorner(x1, y1), d = theCorner(x0, y1);
+      outVertices.insert(outVertices.end(), {a, b, c, a, c, d});
+    }
+  }
 }
 
 void KDROTerrain::BlendEnvironments() {
@@ -146,6 +213,10 @@ void KDROTerrain::Render() {
   r.SetLighting(false, theScreen);
   r.SetFogAttributes(GEFogAttributes{}, theScreen);
   r.SetBlendFactors(kgeBlendSourceAlpha, kgeBlendInverseSourceAlpha, theScreen);
+  // The editor's brush area (or the dragged area) over the terrain.
+  if (!mBrushArea.empty()) {
+    r.DrawGroundArea(mBrushArea.data(), static_cast<uint32_t>(mBrushArea.size() / 3), theScreen);
+  }
   r.SetBlendFactors(kgeBlendOne, kgeBlendZero, theScreen);
   r.SetDepthRange(0.0f, 1.0f, theScreen);
   r.SetFogAttributes(theFog, theScreen);

@@ -69,6 +69,19 @@ class KDROTerrain : public KDRenderObject {
   /// at the first vertex and show nothing).
   std::vector<std::string> MakeLabels(const std::vector<std::pair<int32_t, int32_t>>& inVertices,
                                       const KDMap* inMap);
+  /// The scenario editor's brush area, in map units (columns inLeft ..
+  /// inRight, rows inBottom .. inTop; either order), drawn on the terrain
+  /// while inShown and the editor is open. Interface thread; the next
+  /// frame's preparation takes it.
+  static void SetEditorBrushArea(bool inShown, float inLeft, float inBottom, float inRight, float inTop);
+  /// The triangles that lay the brush area on the map: each coordinate
+  /// rounded down after adding 0.5, the tiles of that inclusive range that
+  /// lie on the map, two triangles a tile (a tile is the square of side 1
+  /// round its vertex) at the terrain's height, white at half opacity.
+  static void MakeBrushAreaTriangles(const KDMap& inMap, float inLeft, float inBottom, float inRight, float inTop,
+                                     std::vector<GEEffectVertex>& outVertices);
+  /// The triangles the next Render draws for the brush area (graphics thread).
+  const std::vector<GEEffectVertex>& GetBrushAreaTriangles() const { return mBrushArea; }
 
  private:
   /// Puts the map's two environments into the manager's slots and blends
@@ -76,6 +89,9 @@ class KDROTerrain : public KDRenderObject {
   void BlendEnvironments();
   /// Stepped by the interface thread, read by the graphics thread.
   std::atomic<int32_t> mLabelMode{0};
+  /// Presentation: the brush area's triangles, made by Prepare under the
+  /// frame's locks and drawn by Render.
+  std::vector<GEEffectVertex> mBrushArea;
   uint32_t mLastPrepareTime = 0;
   bool mPrepared = false;
 };

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Triggers tab's area and animation editors in a real window under a
 # virtual X server: a new area has no place until a drag on the drawn map
-# gives it one, its centre button moves the view, and a quick save and load
-# keep its place after the area was deleted. An animation effect's steps,
-# added at 2 s and then at 1 s, list in time order and come back from a
-# quick save and load. The program ends with 0.
+# gives it one and outlines it there, its centre button moves the view, and
+# a quick save and load keep its place (and its outline) after the area was
+# deleted. An animation effect's steps, added at 2 s and then at 1 s, list
+# in time order and come back from a quick save and load. The program ends
+# with 0.
 # Usage: orvane-editor-areas-steps-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -22,7 +23,7 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
 for i in 0 1 2 3 4 5 6 7; do [ -f "KD00$i.bmp" ] || fail "no KD00$i.bmp"; done
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the area's place"
-from screenshots import load, pixels, text
+from screenshots import load, outlined, pixels, text
 new, dragged, centred, deleted, loaded, first, both, reloaded = [load("KD%03d.bmp" % i) for i in range(8)]
 w, h, _ = new
 assert (w, h) == (1024, 768), (w, h)
@@ -38,11 +39,15 @@ def row(shot):
     return bright(shot, 6, 413, 240, 16)
 assert row(new) > 20 and unplaced(new) and not centre_button(new), "a new area has a place"
 assert not unplaced(dragged) and centre_button(dragged), "the drag on the map gave the area no place"
+assert outlined(dragged, new) > 1000, ("the dragged area is not outlined on the map", outlined(dragged, new))
 # The centre button moves the view: the picture above the panel changes.
 moved = sum(1 for y in range(0, 340, 4) for x in range(0, 1024, 4) if centred[2](x, y) != dragged[2](x, y))
 assert moved > 1000, ("the view did not move to the area", moved)
 assert row(deleted) == 0, "the area was not deleted"
+# The deleted area's outline goes with it; the loaded area shows it again.
+assert outlined(centred, deleted) > 100 and outlined(deleted, centred) == 0, "the deleted area stays outlined"
 assert row(loaded) > 20 and not unplaced(loaded) and centre_button(loaded), "the quick load lost the area's place"
+assert outlined(loaded, deleted) > 100, "the loaded area is not outlined"
 # The animation steps' list: lines 16.64 pixels apart from y 645.
 def step(shot, line, shift=0):
     return text(shot, 384, 645 + round(16.64 * line) + shift, 320, 14)

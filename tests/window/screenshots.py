@@ -88,3 +88,11 @@ def letters(shot, x, y, width, height):
     """How many points of a rectangle in design points are letters (ink)."""
     sx, sy = shot[0] / 800.0, shot[1] / 600.0
     return sum(ink(shot, int(x * sx), int(y * sy), int(width * sx), int(height * sy)))
+
+
+def outlined(a, b):
+    """How many points of the editor's view above its panel (every second
+    point of every second row) show the map's pale area outline (white at
+    half opacity) in shot a over the ground that shot b shows there."""
+    return sum(1 for y in range(0, 340, 2) for x in range(0, 1024, 2)
+               if all(p > q + 40 for p, q in zip(a[2](x, y), b[2](x, y))))

@@ -31,6 +31,7 @@
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
+#include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSEnvironment.h"
 #include "rts/graphics/RTSTechniques.h"
 #include "rts/graphics/RTSUnitTechnique.h"
@@ -159,6 +160,78 @@ TEST_F(KDRenderLayersTest, TheTerrainDrawsCausticsOnlyWhenThereAreSome) {
   EXPECT_EQ(mRasterizer.CountCalls("DrawEngineTechnique 3"), 1u);
   // Depth range and fog come back as they were.
   EXPECT_EQ(CallsStartingWith("SetDepthRange").back(), "SetDepthRange 0 1");
+}
+
+struct BrushAreaCase {
+  const char* mName;
+  float mLeft, mBottom, mRight, mTop;
+  int32_t mFirstColumn, mLastColumn, mFirstRow, mLastRow;  ///< tiles drawn; none when first > last
+};
+
+class KDROTerrainBrushArea : public ::testing::TestWithParam<BrushAreaCase> {};
+
+TEST_P(KDROTerrainBrushArea, TheRoundedTilesOnTheMapAtTheTerrainsHeight) {
+  const BrushAreaCase& c = GetParam();
+  KDMap theMap(16, 16, 3, 0);
+  // A raised vertex: the area follows the terrain, not the flat plane.
+  theMap.GetTerrainMesh().SetZ(11, 3, 4.0f);
+  std::vector<GEEffectVertex> theVertices;
+  KDROTerrain::MakeBrushAreaTriangles(theMap, c.mLeft, c.mBottom, c.mRight, c.mTop, theVertices);
+  if (c.mFirstColumn > c.mLastColumn) {
+    EXPECT_TRUE(theVertices.empty());
+    return;
+  }
+  const size_t theTiles = static_cast<size_t>(c.mLastColumn - c.mFirstColumn + 1) * (c.mLastRow - c.mFirstRow + 1);
+  ASSERT_EQ(theVertices.size(), theTiles * 6);
+  float theLow[2] = {1e9f, 1e9f}, theHigh[2] = {-1e9f, -1e9f};
+  for (const GEEffectVertex& v : theVertices) {
+    theLow[0] = std::min(theLow[0], v.mX), theHigh[0] = std::max(theHigh[0], v.mX);
+    theLow[1] = std::min(theLow[1], v.mY), theHigh[1] = std::max(theHigh[1], v.mY);
+    EXPECT_EQ(v.mColor, 0x80FFFFFFu);  // white at half opacity
+    EXPECT_FLOAT_EQ(v.mZ, theMap.GetTerrainMesh().GetMeshZ(v.mX, v.mY));
+  }
+  // A tile is the square round its vertex.
+  EXPECT_FLOAT_EQ(theLow[0], c.mFirstColumn - 0.5f);
+  EXPECT_FLOAT_EQ(theHigh[0], c.mLastColumn + 0.5f);
+  EXPECT_FLOAT_EQ(theLow[1], c.mFirstRow - 0.5f);
+  EXPECT_FLOAT_EQ(theHigh[1], c.mLastRow + 0.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rectangles, KDROTerrainBrushArea,
+    ::testing::Values(BrushAreaCase{"LeftEdgeOfTenPointFourDrawnFromTen", 10.4f, 2, 11, 4, 10, 11, 2, 4},
+                      BrushAreaCase{"HalfRoundsUp", 9.5f, 2.5f, 9.5f, 2.5f, 10, 10, 3, 3},
+                      BrushAreaCase{"EitherOrder", 11, 4, 10, 2, 10, 11, 2, 4},
+                      BrushAreaCase{"OneTile", 7, 9, 7, 9, 7, 7, 9, 9},
+                      BrushAreaCase{"CutAtTheMapsEdges", -3, 14, 1, 40, 0, 1, 14, 15},
+                      BrushAreaCase{"OffTheMap", 20, 20, 25, 25, 1, 0, 1, 0},
+                      BrushAreaCase{"FarBeyondAnyMap", -1e30f, -1e30f, 1e30f, 1e30f, 0, 15, 0, 15},
+                      BrushAreaCase{"NotANumber", NAN, NAN, NAN, NAN, 1, 0, 1, 0}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDRenderLayersTest, TheEditorsBrushAreaIsDrawnOverTheTerrainOnlyWhileShownInTheEditor) {
+  KDMap theMap(16, 16, 3, 0);
+  gWorld.mMap = &theMap;
+  KDROTerrain theTerrain;
+  const auto theDrawn = [&](bool inShown, bool inEditor) {
+    gScenarioEditorOpen = inEditor;
+    KDROTerrain::SetEditorBrushArea(inShown, 7, 4, 10, 9);
+    theTerrain.Prepare();
+    mRasterizer.ClearCalls();
+    theTerrain.Render();
+    return CallsStartingWith("DrawGroundArea");
+  };
+  // Four columns, six rows, two triangles a tile.
+  EXPECT_EQ(theDrawn(true, true), std::vector<std::string>{"DrawGroundArea 48"});
+  const std::vector<std::string> theCalls = mRasterizer.GetCalls();
+  const auto theArea = std::find(theCalls.begin(), theCalls.end(), "DrawGroundArea 48");
+  // Drawn at the near depth, blended by its alpha.
+  EXPECT_NE(std::find(theCalls.begin(), theArea, "SetDepthRange 0 0"), theArea);
+  EXPECT_TRUE(theDrawn(false, true).empty());
+  EXPECT_TRUE(theDrawn(true, false).empty());
+  KDROTerrain::SetEditorBrushArea(false, 0, 0, 0, 0);
+  gScenarioEditorOpen = false;
+  gWorld.mMap = nullptr;
 }
 
 struct ExtrusionCase {
