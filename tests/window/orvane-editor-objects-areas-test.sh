@@ -23,11 +23,9 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 [ -f data/Scenarios/Ford.scn ] || { echo "the sample scenario was not compiled"; exit 1; }
 # Cues for the script's wait steps: Ford read, the quick save written (it
 # is renamed into place whole), the quick load read and checked.
-(until grep -q -F 'the editor loads "Ford.scn" (loaded)' "$log" 2>/dev/null; do sleep 0.05; done
- : >objects-areas-cue-ford) &
-(until [ -f "$quick" ]; do sleep 0.05; done; : >objects-areas-cue-saved) &
-(until grep -q -E 'Game loaded.*checksum OK' "$log" 2>/dev/null; do sleep 0.05; done
- : >objects-areas-cue-loaded) &
+(python3 "$here/logcue.py" "$log" 'the editor loads "Ford.scn" (loaded)'; : >objects-areas-cue-ford) &
+(python3 "$here/logcue.py" --exists "$quick"; : >objects-areas-cue-saved) &
+(python3 "$here/logcue.py" "$log" '(checksum OK)'; : >objects-areas-cue-loaded) &
 status=0
 timeout 240 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
