@@ -24,6 +24,11 @@ constexpr float kCliffFacingTolerance = 0.075f;
 constexpr int32_t kChecksumWindow = 64;
 /// Saved maps of 2.7 and older carried no night blend of meaning.
 bool IsAtMost27(uint32_t inMajor, uint32_t inMinor) { return inMajor < 2 || (inMajor == 2 && inMinor <= 7); }
+/// Saved maps from 2.34 on hold the rolling checksum position.
+constexpr uint32_t kMapStepChecksumPosition = 34;
+bool HoldsChecksumPosition(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= kMapStepChecksumPosition);
+}
 
 KDTerrainEntry* GetEntry(int32_t inIndex) {
   return KDMap::IsKnownTerrain(inIndex) ? KDTerrainTable::Get(inIndex) : nullptr;
@@ -459,6 +464,7 @@ ESResult KDMap::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile
   theWrite(mExtraTerrain);
   if (theResult == keseOK) theResult = mTextureSetName.Save(outFile);
   theWrite(mNightBlend);
+  if (HoldsChecksumPosition(inMajor, inMinor)) theWrite(mChecksumPosition);
   return theResult;
 }
 
@@ -504,7 +510,12 @@ ESResult KDMap::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile)
   if (theResult == keseOK) theResult = inFile.Read(theExtra);
   if (theResult == keseOK) theResult = theName.Load(inFile);
   if (theResult == keseOK) theResult = inFile.Read(mNightBlend);
+  uint32_t thePosition = 0;
+  if (theResult == keseOK && HoldsChecksumPosition(inMajor, inMinor)) theResult = inFile.Read(thePosition);
   if (theResult != keseOK) return theResult;
+  // An older file starts at the first window; a position off the grid too.
+  const uint64_t theTiles = static_cast<uint64_t>(mTilesPerSide) * static_cast<uint64_t>(std::max(mTilesPerSide, 0));
+  mChecksumPosition = thePosition < theTiles ? thePosition : 0;
   mTextureSetName.Clear();
   mNightTextureSetName.Clear();
   SetTextureSetName(theName);

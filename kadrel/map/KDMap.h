@@ -177,7 +177,9 @@ class KDMap : public RTSMap, public FSPersistent {
   bool mHoldsExtraTextures = false;
   float mNightBlend = 0.0f;
   int32_t mCliffType = 0;
-  // Not saved: the next checksum window restarts where a reset puts it.
+  /// Saved from 2.34: where the next checksum window starts (column +
+  /// row x side), so that a loaded game checks the windows the game that
+  /// saved it would have.
   uint32_t mChecksumPosition = 0;
   bool mRefreshTiles = true;
 };

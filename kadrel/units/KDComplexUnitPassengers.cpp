@@ -166,10 +166,13 @@ int32_t KDComplexUnit::LoadPassenger(KDComplexUnit* inUnit, bool inForce, bool i
   RefreshStatusIfShown(*this, *inUnit);
   if (HasFlag(*this, kFlagShowsPassengers) && inUnit->mUnitClass != nullptr &&
       inUnit->mUnitClass->mContainerValues.mShownOnContainers != 0) {
+    // The rider has no sight of its own: marked before it is placed, it
+    // gives none where it boards, which nothing would take back (it leaves
+    // still marked, and a loaded rider gives none either).
+    inUnit->SetStateBit(kStateOnContainer, true);
     GE3DPoint thePoint;
     inUnit->GetPositionOnContainer(thePoint);
     inUnit->SetPosition(thePoint, true);
-    inUnit->SetStateBit(kStateOnContainer, true);
   } else if (mUnitClass != nullptr && mUnitClass->mClassID == kActingClassID) {
     inUnit->mCanAct = 0;
   }

@@ -4,6 +4,7 @@
 // the loading thread under the world write lock, once every player and
 // unit of the game exists.
 #include <algorithm>
+#include <memory>
 
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/player/KDPlayer.h"
@@ -12,6 +13,7 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitDamageRules.h"
+#include "kadrel/units/KDUnitScript.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -62,6 +64,17 @@ bool ContainerHolds(const KDComplexUnit& inContainer, const KDComplexUnit& inUni
   }
   return inLinks != nullptr &&
          std::find(inLinks->mPassengers.begin(), inLinks->mPassengers.end(), inUnit.mUnitID) != inLinks->mPassengers.end();
+}
+
+/// A dying unit whose dying action its behaviour leaves (once the death
+/// animation has played out it rots, then leaves the game) is still dying:
+/// the running game keeps it in its owner's list until then. One whose
+/// dying action leads nowhere is dead with no death under way.
+bool IsDeathUnderWay(const KDComplexUnit& inUnit) {
+  if (inUnit.mAction == nullptr) return false;
+  const auto& theTriggers = inUnit.mAction->mTriggers;
+  return std::any_of(theTriggers.begin(), theTriggers.end(),
+                     [](const std::unique_ptr<KDUnitTrigger>& inTrigger) { return inTrigger->HasOutcome(); });
 }
 
 }  // namespace
@@ -184,10 +197,13 @@ void KDComplexUnit::RepairClassLinks(uint32_t, uint32_t, bool& ioCleanUp) {
   mAttachedUnits = FindCountedUnits(theLinks.mAttachedUnits);
   mAttachedTo = FindLinkedComplex(theLinks.mAttachedTo);
   SetWorkTarget(FindLinkedUnit(theLinks.mWorkTarget));
-  // A dying unit no one finishes is taken out, but not a felled deposit that
-  // still holds resources: its gatherers work it until it is spent, and
-  // taking it out would lose what it holds and send them idle.
-  if (mLoadedHitPointFraction == 0.0f && mActionID == kkdaidDying && mDamageRedirect == nullptr && mResourceAmount <= 0) {
+  // A dying unit no one finishes is taken out. Not one still dying: taken
+  // out at once, the loaded game would lose it ticks before the saved game
+  // does and part from it at the first. Nor a felled deposit that still
+  // holds resources: its gatherers work it until it is spent, and taking it
+  // out would lose what it holds and send them idle.
+  if (mLoadedHitPointFraction == 0.0f && mActionID == kkdaidDying && mDamageRedirect == nullptr && mResourceAmount <= 0 &&
+      !IsDeathUnderWay(*this)) {
     ioCleanUp = true;
   }
   // Behaviour: entries 3 and 4 are never kept; a larger value is an old

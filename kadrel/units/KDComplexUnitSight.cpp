@@ -110,7 +110,11 @@ void KDComplexUnit::ChangeVisibility(int32_t inTileX, int32_t inTileY, bool inAd
 void KDComplexUnit::MoveUnitVisibility(int32_t inOldX, int32_t inOldY, int32_t inNewX, int32_t inNewY) {
   KDPlayer* theOwner = GetOwner();
   const float theSight = GetLineOfSight();
-  if (theOwner == nullptr || theOwner->mHasVision != 1 || theSight <= 0.0f || IsHidden() || gSightUpdatesEnabled == 0) {
+  // A unit with no sight of its own has no disc to move: adding and
+  // removing give it none, and moving one would take viewers from tiles it
+  // never gave them to.
+  if (theOwner == nullptr || theOwner->mHasVision != 1 || theSight <= 0.0f || IsHidden() ||
+      TestStateBit(kkdStateBitNoOwnSight) || gSightUpdatesEnabled == 0) {
     return;
   }
   if (inOldX == kRTSOffMap) {
@@ -126,7 +130,7 @@ void KDComplexUnit::MoveUnitVisibility(int32_t inOldX, int32_t inOldY, int32_t i
     // The footprint every player sees goes along with the unit, or a ship
     // under way would leave it behind on the tile it set out from, and
     // take it at its death from a tile it never gave it to.
-    if ((inNewX != inOldX || inNewY != inOldY) && !TestStateBit(kkdStateBitNoOwnSight)) {
+    if (inNewX != inOldX || inNewY != inOldY) {
       ChangeSeenByAllFootprint(*this, inNewX, inNewY, true);
       ChangeSeenByAllFootprint(*this, inOldX, inOldY, false);
     }

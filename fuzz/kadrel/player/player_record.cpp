@@ -1,7 +1,9 @@
 // Fuzzes the player's saved record with the records of its units, and a
 // complex unit's record alone. Input: a mode byte (even: a player record,
-// odd: one unit record), the file's minor version (its value modulo 26),
-// then the record. Two unit classes exist, as the database would give them.
+// odd: one unit record), the file's minor version (its value modulo one
+// more than the current minor, so that every 2.x a saved game may hold is
+// read), then the record. Two unit classes exist, as the database would
+// give them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +11,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/database/KDTableText.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -52,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   }();
   (void)sClasses;
   if (inSize < 2 || inSize > (1u << 20)) return 0;
-  const uint32_t theMinor = inData[1] % 26u;
+  const uint32_t theMinor = inData[1] % (kkdsgMinorVersion + 1u);
   FSMemoryFile theFile(inData + 2, static_cast<uint32_t>(inSize - 2));
   auto* const thePlayer = new KDPlayer(1);
   if ((inData[0] & 1u) == 0) {

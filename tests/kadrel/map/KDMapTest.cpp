@@ -339,6 +339,37 @@ TEST_F(KDMapBody, VersionRules) {
   }
 }
 
+// A loaded game checks the windows the game that saved it would have: the
+// rolling position comes back from 2.34 on; an older file, or a position
+// off the grid, starts at the first window.
+TEST_F(KDMapBody, TheRollingChecksumPositionComesBackFrom234) {
+  auto theMap = std::make_unique<KDMap>(160, 160, 2, kGrass);
+  for (int i = 0; i < 4; ++i) theMap->ComputeChecksumWindow();
+  const uint32_t theMoved = theMap->GetChecksumPosition();
+  ASSERT_EQ(theMoved, 64u * 160u + 64u);
+  struct Case {
+    uint32_t mMinor;
+    uint32_t mPosition;  ///< written over the saved one when not 0
+    uint32_t mLoaded;
+  };
+  for (const Case& theCase : {Case{33, 0, 0}, Case{34, 0, theMoved}, Case{34, 160u * 160u, 0}, Case{34, ~0u, 0}}) {
+    SCOPED_TRACE(testing::Message() << "2." << theCase.mMinor << " position " << theCase.mPosition);
+    FSMemoryFile theFile = Save(*theMap, 2, theCase.mMinor);
+    std::vector<unsigned char> theBytes = theFile.GetBytes();
+    if (theCase.mPosition != 0) std::memcpy(theBytes.data() + theBytes.size() - 4, &theCase.mPosition, 4);
+    FSMemoryFile theRead(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    KDMap theCopy;
+    ASSERT_EQ(theCopy.Restore(2, theCase.mMinor, theRead), keseOK);
+    EXPECT_EQ(theRead.GetRemaining(), 0u);
+    EXPECT_EQ(theCopy.GetChecksumPosition(), theCase.mLoaded);
+  }
+  // Cut inside the position: the map fails.
+  FSMemoryFile theFile = Save(*theMap, 2, 34);
+  FSMemoryFile theShort(theFile.GetData(), theFile.GetLength() - 2);
+  KDMap theCopy;
+  EXPECT_NE(theCopy.Restore(2, 34, theShort), keseOK);
+}
+
 TEST_F(KDMapBody, DamagedBodiesFailWhole) {
   std::unique_ptr<KDMap> theMap = MakeBusyMap();
   const FSMemoryFile theFile = Save(*theMap);

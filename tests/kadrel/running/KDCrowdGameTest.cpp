@@ -187,12 +187,9 @@ class KDCrowdGameTest : public KDEntryGameTest {
   KDCrowdGameTest() : KDEntryGameTest("kdcrowdgame") {}
 };
 
-// Disabled until a load keeps a unit that is still dying: the relink hands a
-// soldier that fell just before the save, with no hit points and dying, to
-// its owner's clean-up at once, so that the loaded game has one unit fewer
-// than the saved one, its checksum does not match the file's and its turns
-// part from the saved game's at the first.
-TEST_F(KDCrowdGameTest, DISABLED_ACrowdSavedHalfwayLoadsPlaysOnTickForTickAndSavesTheSameFileAgain) {
+// Soldiers fall all through the fight, so the save holds some still dying:
+// the loaded game keeps them until their deaths run out, as the saved one.
+TEST_F(KDCrowdGameTest, ACrowdSavedHalfwayLoadsPlaysOnTickForTickAndSavesTheSameFileAgain) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const std::vector<KDCrowdRecord> theGames = PlaySavedAndLoadedInProgram<KDCrowdRecord>(&PlayCrowd, &LoadAndPlayOn);
   ASSERT_EQ(theGames.size(), 2u);

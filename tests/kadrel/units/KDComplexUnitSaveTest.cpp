@@ -21,6 +21,7 @@
 #include "kadrel/units/KDUGLocation.h"
 #include "rts/units/RTSUnitDescriptor.h"
 #include "kadrel/units/KDUnitScript.h"
+#include "kadrel/units/KDUnitScriptEvaluation.h"
 #include "tests/kadrel/units/KDGoalTestSupport.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 
@@ -506,28 +507,54 @@ TEST_F(KDComplexUnitSaveTest, APassengerItsContainerDoesNotListGoesToCleanUp) {
   EXPECT_TRUE(mOwner->mUnitsToSettle.empty());
 }
 
-// A dying unit with no hit points goes to clean-up after loading, unless it
-// still holds resources: a felled deposit its gatherers work until spent.
-TEST_F(KDComplexUnitSaveTest, ADyingUnitGoesToCleanUpUnlessItStillHoldsResources) {
-  KDUnitActionTable theActions;
-  for (const int32_t theAction : {kkdaidIdle, kkdaidDying}) theActions[theAction] = std::make_unique<KDUnitAction>(theAction);
-  mWalkerClass->mBehaviorScript = &theActions;
-  KDComplexUnit* const theFallen = mOthers[0];
-  theFallen->mHitPoints = 0;
-  theFallen->SetAction(kkdaidDying);
-  for (const int32_t theHeld : {0, 40}) {
-    SCOPED_TRACE(theHeld);
-    theFallen->mResourceAmount = theHeld;
+// A dying unit with no hit points goes to clean-up after loading when its
+// death is not under way (its dying action leads nowhere), unless it still
+// holds resources: a felled deposit its gatherers work until spent. One
+// still dying stays as the running game keeps it, and dies on.
+TEST_F(KDComplexUnitSaveTest, ADyingUnitGoesToCleanUpOnlyWhenItsDeathIsNotUnderWay) {
+  struct Case {
+    bool mWayOut;  ///< the dying action has a trigger that leads on
+    int32_t mHeld;
+    bool mCleanedUp;
+  };
+  for (const Case& theCase : {Case{false, 0, true}, Case{false, 40, false}, Case{true, 0, false}, Case{true, 40, false}}) {
+    SCOPED_TRACE(testing::Message() << "way out " << theCase.mWayOut << ", held " << theCase.mHeld);
+    KDUnitActionTable theActions;
+    for (const int32_t theAction : {kkdaidIdle, kkdaidDying, kkdaidUnitRotting}) {
+      theActions[theAction] = std::make_unique<KDUnitAction>(theAction);
+    }
+    if (theCase.mWayOut) {
+      // No condition holds, so the false branch is taken at the next update.
+      auto theTrigger = std::make_unique<KDUnitTrigger>();
+      theTrigger->mFalseActionID = kkdaidUnitRotting;
+      theTrigger->ResolveActions(theActions);
+      theActions[kkdaidDying]->AddTrigger(std::move(theTrigger));
+    }
+    mWalkerClass->mBehaviorScript = &theActions;
+    KDComplexUnit* const theFallen = mOthers[0];
+    theFallen->mHitPoints = 0;
+    theFallen->SetAction(kkdaidDying);
+    theFallen->mResourceAmount = theCase.mHeld;
     ESResult theResult = keseUnsupported;
     KDComplexUnit* const theLoaded = Load(SaveBytes(*theFallen), theResult, kMinor, mWalkerClass);
     ASSERT_EQ(theResult, keseOK);
     ASSERT_EQ(theLoaded->RepairPointers(kMajor, kMinor), keseOK);
+    theLoaded->ResolveHitPoints();
     ASSERT_EQ(theLoaded->mActionID, kkdaidDying);
-    EXPECT_EQ(theLoaded->mResourceAmount, theHeld);
-    EXPECT_EQ(mOwner->mUnitsToSettle.size(), theHeld == 0 ? 1u : 0u);
+    EXPECT_EQ(theLoaded->mHitPoints, 0);
+    EXPECT_EQ(theLoaded->mResourceAmount, theCase.mHeld);
+    EXPECT_EQ(mOwner->mUnitsToSettle.size(), theCase.mCleanedUp ? 1u : 0u);
     mOwner->SettleLoadedUnits();
+    if (theCase.mWayOut) {
+      // Kept, it goes on from where its death stood.
+      KDUpdateUnitBehavior(*theLoaded, 0);
+      EXPECT_EQ(theLoaded->mActionID, kkdaidUnitRotting);
+    }
+    // The actions go with the table.
+    theFallen->mAction = nullptr;
+    theLoaded->mAction = nullptr;
+    mWalkerClass->mBehaviorScript = nullptr;
   }
-  mWalkerClass->mBehaviorScript = nullptr;
 }
 
 TEST_F(KDComplexUnitSaveTest, ProductionEntriesTheTreeDoesNotHoldAreDropped) {

@@ -167,4 +167,41 @@ TEST_F(KDSightFixture, RandomWalkMatchesARecountAndLeavesNoViewers) {
   EXPECT_EQ(Counts(mEnemy), Zeros());
 }
 
+TEST_F(KDSightFixture, ARiderShownOnItsCarrierHasNoSightOfItsOwn) {
+  // Boarding, riding along and leaving give and take nothing; the counts
+  // are the carrier's alone until the rider is back on the ground.
+  KDUnitClass* const theCarrierClass = MakeClass(94, 5);
+  KDUnitClass* const theRiderClass = MakeClass(95, 5);
+  mUpgrades[0]->mLineOfSight = 3.0f;
+  mUpgrades[1]->mLineOfSight = 5.0f;
+  theCarrierClass->mFlags.Reset(64);
+  theCarrierClass->mFlags.Set(KDComplexUnit::kFlagShowsPassengers);
+  theRiderClass->mContainerValues.mShownOnContainers = 1;
+  theRiderClass->mPassengerSize = 1;
+  KDComplexUnit* const theCarrier = MakeUnit(theCarrierClass, 10.0f, 10.0f);
+  theCarrier->mFreePassengerCapacity = 4;
+  theCarrier->AddVisibilityHere();
+  const std::vector<uint32_t> theCarrierOnly = Counts(mOwner);
+  KDComplexUnit* const theRider = MakeUnit(theRiderClass, 30.0f, 30.0f);
+  theRider->AddVisibilityHere();
+  ASSERT_EQ(theCarrier->LoadPassenger(theRider, false, false), 0);
+  ASSERT_TRUE(theRider->TestStateBit(14));
+  ASSERT_EQ(theRider->mTileX, 10);
+  EXPECT_EQ(Counts(mOwner), theCarrierOnly);
+  // Moved on its carrier, it moves no disc it does not have.
+  theRider->SetPosition({12.0f, 10.0f, 0.0f}, true);
+  EXPECT_EQ(Counts(mOwner), theCarrierOnly);
+  UMMatrix theGround;
+  theGround(3, 0) = 40.0f;
+  theGround(3, 1) = 40.0f;
+  ASSERT_EQ(theCarrier->UnloadPassengerAt(0, theGround, KDOrientation{}, nullptr, false, false), theRider);
+  ASSERT_FALSE(theRider->TestStateBit(14));
+  ASSERT_EQ(theRider->mTileX, 40);
+  EXPECT_GT(Count(40, 40, mOwner), 0u);
+  theRider->RemoveVisibilityHere();
+  EXPECT_EQ(Counts(mOwner), theCarrierOnly);
+  theCarrier->RemoveVisibilityHere();
+  EXPECT_EQ(Counts(mOwner), Zeros());
+}
+
 }  // namespace
