@@ -18,8 +18,9 @@ class GESurface;
 
 class GETextureManager {
  public:
-  /// Extensions tried in this order after the texture name.
-  static constexpr const char* kExtensions[] = {".png", ".tga", ".bmp", ".dds"};
+  /// Extensions tried in this order after the texture name; JPEG last, for
+  /// the large photographic pictures (the loading screen's bands).
+  static constexpr const char* kExtensions[] = {".png", ".tga", ".bmp", ".dds", ".jpg"};
 
   /// Keeps one reference to inRootPath (may be null: nothing is found).
   explicit GETextureManager(FSPath* inRootPath);

@@ -194,8 +194,17 @@ void UIButton::CopyData(UIDrawList& outItems) const {
                                         mBackColour.mBlue * 0.6f, mBackColour.mAlpha}
                              : mBackColour;
   outItems.push_back(theBack);
+  const std::shared_ptr<const UIDrawHook>& thePicture =
+      mPressed && mPressedPicture != nullptr ? mPressedPicture : mNormalPicture;
+  if (thePicture != nullptr) outItems.push_back(UIMakeHookItem(thePicture, mRectangle));
   AppendText(outItems, mText, UIRectangle{mRectangle.mLeft + 4, mRectangle.mTop + 2, mRectangle.mWidth - 8,
                                           mRectangle.mHeight - 4});
+}
+
+void UIButton::SetPictures(std::shared_ptr<const UIDrawHook> inNormal, std::shared_ptr<const UIDrawHook> inPressed) {
+  mNormalPicture = std::move(inNormal);
+  mPressedPicture = std::move(inPressed);
+  Invalidate();
 }
 
 // ---- Text label
@@ -461,6 +470,12 @@ bool UIComboBox::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInsid
 void UIComboBox::CopyData(UIDrawList& outItems) const {
   AppendBack(outItems);
   if (mSelection >= 0) AppendText(outItems, mLines[static_cast<size_t>(mSelection)], mRectangle);
+  else if (!mEmptyText.empty()) AppendText(outItems, mEmptyText, mRectangle);
+}
+
+void UIComboBox::SetEmptyText(const std::string& inText) {
+  mEmptyText = inText;
+  Invalidate();
 }
 
 void UIListBox::SetScrollsAtEdges(bool inScrolls) {

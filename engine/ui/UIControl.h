@@ -179,9 +179,16 @@ class UIButton : public UIControl {
   }
   /// Fires the repeat that is due at inNow (ms of TMGetTime) while held.
   void UpdateAutoRepeat(uint32_t inNow);
+  /// Pictures drawn over the button's face, under its text: inNormal while
+  /// up, inPressed while held (null: the normal one). Null for none.
+  void SetPictures(std::shared_ptr<const UIDrawHook> inNormal, std::shared_ptr<const UIDrawHook> inPressed);
+  const std::shared_ptr<const UIDrawHook>& GetNormalPicture() const { return mNormalPicture; }
+  const std::shared_ptr<const UIDrawHook>& GetPressedPicture() const { return mPressedPicture; }
 
  private:
   std::string mText;
+  std::shared_ptr<const UIDrawHook> mNormalPicture;
+  std::shared_ptr<const UIDrawHook> mPressedPicture;
   uint32_t mRepeatFirst = 0;
   uint32_t mRepeatEvery = 0;
   uint32_t mNextRepeat = 0;
@@ -317,6 +324,12 @@ class UIComboBox : public UIListBoxBase {
   using UIListBoxBase::UIListBoxBase;
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   void CopyData(UIDrawList& outItems) const override;
+  /// The text shown while no line is selected (empty: nothing).
+  void SetEmptyText(const std::string& inText);
+  const std::string& GetEmptyText() const { return mEmptyText; }
+
+ private:
+  std::string mEmptyText;
 };
 
 class UIListBox : public UIListBoxBase {

@@ -270,8 +270,10 @@ void LobbyAttachOptionEvents(UIForm* inForm) {
     SetControlTriggerEvent(inForm->GetControlByID(theButton), kuitrReleased,
                            new KDUIELEOption("KDUIELEGameVariant", theButton));
   }
-  SetControlTriggerEvent(inForm->GetControlByID(kkdlcMapType), kuitrReleased,
-                         new KDUIELEOption("KDUIELEGameMapType", kkdlcMapType));
+  for (const uint32_t theButton : {kkdlcMapType, kkdlcMapPreview}) {
+    SetControlTriggerEvent(inForm->GetControlByID(theButton), kuitrReleased,
+                           new KDUIELEOption("KDUIELEGameMapType", kkdlcMapType));
+  }
 }
 
 void LobbySetCheckBox(UIForm* inForm, uint32_t inID, bool inTicked, bool inEnabled = true) {
@@ -407,6 +409,36 @@ void LobbyRefreshDifficulty(UIForm* inForm, const KDGameOptions& inSetup, bool i
   LobbyShow(inForm, kkdlcDifficultyLabel, true);
 }
 
+/// The map's preview: while the options may change, on button 179 (which
+/// opens the random-map form) for a random-map type; while they are locked,
+/// on read-only bitmap 196, where a file's map that is no random-map type
+/// shows the preview of "Random".
+void LobbyRefreshMapPreview(UIForm* inForm, const KDGameOptions& inSetup, bool inLocked, bool inEnabled) {
+  uint32_t theType = 0;
+  const bool theKnown = KDRandomMap::FindType(inSetup.mMapType, theType) == 0;
+  LobbyShow(inForm, kkdlcMapPreview, !inLocked);
+  LobbyShow(inForm, kkdlcMapPreviewBitmap, false);
+  if (inLocked) {
+    auto* const theBitmap = inForm->GetControl<UIPicture>(kkdlcMapPreviewBitmap);
+    if (theBitmap == nullptr) return;
+    const bool theFound = theKnown || KDRandomMap::FindType(UWideString("Random"), theType) == 0;
+    theBitmap->SetDrawing(theFound ? KDRandomMapPreviewDrawing(theType, theBitmap->GetRectangle()) : nullptr);
+    // A picture control without a drawing would show a blank plate.
+    theBitmap->SetDisplayMode(theBitmap->GetDrawing() != nullptr ? 1 : 0);
+    return;
+  }
+  auto* const theButton = inForm->GetControl<UIButton>(kkdlcMapPreview);
+  if (theButton == nullptr) return;
+  theButton->SetEnabled(inEnabled);
+  if (!theKnown) {
+    theButton->SetPictures(nullptr, nullptr);
+    return;
+  }
+  theButton->SetPictures(KDRandomMapPreviewDrawing(theType, theButton->GetRectangle()),
+                         KDRandomMapPreviewDrawing(theType, theButton->GetRectangle(), 0.0f, 1.0f,
+                                                   UIColour{0.7f, 0.7f, 0.7f, 1.0f}));
+}
+
 void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
   const KDLobbyRole theRole = KDLobbyCurrentRole();
   const bool theHost = theRole != KDLobbyRole::kClient;
@@ -432,10 +464,12 @@ void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
   Pair(kkdlcMapSize, kkdlcMapSizeLabel);
   // Map type: its display name on the button that opens the random-map
   // form, which takes clicks only while the options may change.
+  const bool theMapChoice = theHost && !theLocked && inSetup.mGameKind == kkdlgNewGame;
   if (auto* const theMapButton = inForm->GetControl<UIButton>(kkdlcMapType)) {
     theMapButton->SetText(UIMarkup::Escape(KDRandomMap::GetDisplayNameForType(inSetup.mMapType).ToUTF8()));
-    theMapButton->SetEnabled(theHost && !theLocked && inSetup.mGameKind == kkdlgNewGame);
+    theMapButton->SetEnabled(theMapChoice);
   }
+  LobbyRefreshMapPreview(inForm, inSetup, theLocked, theMapChoice);
   // Epochs.
   const int32_t theStarting = std::clamp(inSetup.mStartingEpoch, 5, 10);
   LobbySetLabel(inForm, kkdlcStartingEpochLabel,

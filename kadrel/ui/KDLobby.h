@@ -60,6 +60,8 @@ enum KDLobbyControl : uint32_t {
   kkdlcSpeedLabel = 223,
   kkdlcLockTeams = 228,
   kkdlcMapType = 28,
+  kkdlcMapPreview = 179,
+  kkdlcMapPreviewBitmap = 196,
   kkdlcLowMemory = 275,
 };
 

@@ -34,7 +34,7 @@ ESResult ReadWholeSpec(FSFileSpec& inFile, std::string& outBytes) {
 }  // namespace
 
 KDUIBMapBackground::KDUIBMapBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle)
-    : UIBackground(inRecord, inRectangle), mName(inRecord.mPicture) {}
+    : UIBackground(inRecord, inRectangle) {}
 
 KDUIBMapBackground::~KDUIBMapBackground() { UnloadBackground(); }
 
@@ -107,7 +107,7 @@ ESResult KDUIBMapBackground::LoadPicture(const std::string& inBytes) {
       if (theTile.mSurface.CopyFrom(thePicture, x, y, theTile.mWidth, theTile.mHeight) != keseOK) {
         theTile.mSurface = GESurface();
       } else {
-        theTile.mTexture = GETextureManager::MakeTexture(UWideString(mName), GETextureDescription{}, theTile.mSurface);
+        theTile.mTexture = GETextureManager::MakeTexture(UWideString(GetPicture()), GETextureDescription{}, theTile.mSurface);
         if (theTile.mTexture != nullptr) {
           // Smooth both ways, no mipmaps, clamped at the edges.
           theTile.mTexture->SetStageAlphaMode(0, 2);
@@ -128,9 +128,13 @@ ESResult KDUIBMapBackground::LoadPicture(const std::string& inBytes) {
 }
 
 int KDUIBMapBackground::LoadBackground() {
-  mKind = GetImageKind(mName);
+  if (GetPicture().empty()) {
+    UnloadBackground();
+    return static_cast<int>(keseFileNotFound);
+  }
+  mKind = GetImageKind(GetPicture());
   std::string theBytes;
-  ESResult theResult = ReadPicture(mName, theBytes);
+  ESResult theResult = ReadPicture(GetPicture(), theBytes);
   if (theResult == keseOK) theResult = LoadPicture(theBytes);
   if (theResult != keseOK) UnloadBackground();
   return static_cast<int>(theResult);
@@ -177,7 +181,7 @@ void KDUIBMapBackground::CopyData(UIDrawList& outItems) const {
     if (theTile.mTexture != nullptr || theTile.mSurface.GetWidth() == 0) continue;
     UIDrawItem theItem;
     theItem.mKind = UIDrawItem::kPicture;
-    theItem.mPicture = mName;
+    theItem.mPicture = GetPicture();
     // The tile's mean colour stands for its picture on the interface pass.
     uint64_t theSum[3] = {};
     const uint32_t theStep = 8;

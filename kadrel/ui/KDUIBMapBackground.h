@@ -38,7 +38,9 @@ class KDUIBMapBackground : public UIBackground {
   KDUIBMapBackground(const KDUIBMapBackground&) = delete;
   KDUIBMapBackground& operator=(const KDUIBMapBackground&) = delete;
 
-  /// 0, or the error that ended the load (nothing is kept then).
+  /// Reads the picture it names now (SetPicture may have changed it): 0, or
+  /// the error that ended the load (nothing is kept then; an empty name
+  /// keeps nothing).
   int LoadBackground() override;
   int UnloadBackground() override;
   /// The tiles' textures stretched over the rectangle (UIPictureDrawing);
@@ -67,7 +69,6 @@ class KDUIBMapBackground : public UIBackground {
   virtual void GetWindowSize(float& outWidth, float& outHeight) const;
 
  private:
-  std::string mName;
   uint32_t mKind = kKindJPEG;
   uint32_t mWidth = 0, mHeight = 0;
   uint32_t mColumns = 0, mRows = 0;

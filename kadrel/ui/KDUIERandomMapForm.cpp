@@ -1,12 +1,16 @@
 // The random-map form.
 #include "kadrel/ui/KDUIERandomMapForm.h"
 
+#include <algorithm>
 #include <string>
 
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureManager.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/random_map/KDRandomMap.h"
@@ -43,6 +47,26 @@ void RMShowComboText(UIForm& inForm, bool inChosen) {
   theCombo->Invalidate();
 }
 
+/// A picture button's face: the middle band of the type's preview, as tall
+/// as the button's shape leaves of a 4:3 picture; darker while held.
+void RMShowPreview(UIControl* inButton, int32_t inType) {
+  auto* const theButton = dynamic_cast<UIButton*>(inButton);
+  if (theButton == nullptr) return;
+  if (inType < 0) {
+    theButton->SetPictures(nullptr, nullptr);
+    return;
+  }
+  const UIRectangle& theRectangle = theButton->GetRectangle();
+  const float theShown = theRectangle.mWidth > 0.0f
+                             ? std::min(1.0f, (4.0f / 3.0f) * theRectangle.mHeight / theRectangle.mWidth)
+                             : 1.0f;
+  const float theTop = 0.5f - 0.5f * theShown;
+  const auto theType = static_cast<uint32_t>(inType);
+  theButton->SetPictures(KDRandomMapPreviewDrawing(theType, theRectangle, theTop, theTop + theShown),
+                         KDRandomMapPreviewDrawing(theType, theRectangle, theTop, theTop + theShown,
+                                                   UIColour{0.7f, 0.7f, 0.7f, 1.0f}));
+}
+
 void RMOpen(UIForm& inForm) {
   std::vector<int32_t> theNames;
   for (uint32_t i = 0; i < KDRandomMap::GetNumberOfTypes(); ++i) theNames.push_back(KDRandomMap::GetTypeStringID(i));
@@ -55,6 +79,7 @@ void RMOpen(UIForm& inForm) {
     UIControl* const theLabel = inForm.GetControlByID(RMLabel(p));
     if (theButton != nullptr) theButton->SetDisplayMode(theType >= 0 ? 1 : 0);
     if (theLabel != nullptr) theLabel->SetDisplayMode(theType >= 0 ? 1 : 0);
+    RMShowPreview(theButton, theType);
     if (theType < 0) continue;
     const bool theChosen = theKnown && static_cast<uint32_t>(theType) == theCurrent;
     if (theChosen) sRMForm.mChosenButton = static_cast<int32_t>(p);
@@ -65,6 +90,8 @@ void RMOpen(UIForm& inForm) {
   }
   if (auto* const theCombo = inForm.GetControl<UIComboBox>(kkdrmCombo)) {
     theCombo->DeleteAllEntries();
+    // Shown whenever no line is chosen: the type is one of the buttons'.
+    theCombo->SetEmptyText(KDGetString(kkdrmOtherTypesString).ToUTF8());
     int32_t theListedCurrent = -1;
     for (size_t i = 0; i < sRMForm.mChoices.mListed.size(); ++i) {
       theCombo->AppendLine(RMTypeName(sRMForm.mChoices.mListed[i]));
@@ -118,6 +145,25 @@ void RMAccept(UIForm& inForm) {
   }
 }
 }  // namespace
+
+std::shared_ptr<const UIDrawHook> KDRandomMapPreviewDrawing(uint32_t inType, const UIRectangle& inRectangle, float inV0,
+                                                            float inV1, const UIColour& inColour) {
+  if (gUIManager == nullptr) return nullptr;
+  GETexture* const theTexture = KDRandomMap::LoadTypePreviewTexture(inType);
+  if (theTexture == nullptr) return nullptr;
+  UIPictureDrawing::Picture thePicture;
+  thePicture.mTexture = theTexture;
+  thePicture.mRectangle = inRectangle;
+  thePicture.mV0 = inV0;
+  thePicture.mV1 = inV1;
+  thePicture.mColour = inColour;
+  auto theDrawing = std::make_shared<UIPictureDrawing>(static_cast<float>(gUIManager->GetWindowWidth()),
+                                                       static_cast<float>(gUIManager->GetWindowHeight()));
+  theDrawing->Add(thePicture);
+  // The drawing holds its own reference.
+  theTexture->Dereference();
+  return theDrawing;
+}
 
 KDRandomMapChoices KDRandomMapArrangeTypes(const std::vector<int32_t>& inDisplayNames) {
   KDRandomMapChoices theChoices;

@@ -6,8 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "engine/ui/UITypes.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 
 /// The form and its controls: picture buttons 9, 11, ..., 37 with their name
@@ -49,3 +51,14 @@ KDRandomMapChoices KDRandomMapArrangeTypes(const std::vector<int32_t>& inDisplay
 
 /// Opens the random-map form over the lobby (the lobby's map button).
 void KDUIERandomMapOpen();
+
+/// The preview picture of random-map type inType (its own, else the
+/// placeholder every type without one shows) stretched over inRectangle
+/// (window pixels), taking the picture's rows from inV0 to inV1 (0 .. 1) and
+/// multiplied by inColour; null when no picture can be loaded. Interface
+/// thread; the drawing holds its own reference to the texture.
+std::shared_ptr<const UIDrawHook> KDRandomMapPreviewDrawing(uint32_t inType, const UIRectangle& inRectangle,
+                                                            float inV0 = 0.0f, float inV1 = 1.0f,
+                                                            const UIColour& inColour = UIColour{1.0f, 1.0f, 1.0f, 1.0f});
+/// The text combo box 2 shows while the chosen type is none of its lines.
+inline constexpr uint32_t kkdrmOtherTypesString = 31718;

@@ -26,6 +26,7 @@
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/ui/KDLoadScreen.h"
 #include "kadrel/ui/KDLobbyRows.h"
+#include "kadrel/ui/KDUIERandomMapForm.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUserInterface.h"
 
@@ -39,6 +40,7 @@ constexpr uint32_t kLoadScreenFirstNameLabel = 4;
 constexpr uint32_t kLoadScreenFirstRowBar = 20;
 constexpr uint32_t kLoadScreenFirstPlayerBar = 36;
 constexpr uint32_t kLoadScreenScenarioTextLabel = 52;
+constexpr uint32_t kLoadScreenMapPicture = 54;
 constexpr uint32_t kLoadScreenSummaryLabel = 71;
 constexpr uint32_t kLoadScreenSecondNoticeLabel = 72;
 constexpr uint32_t kLoadScreenBlackBackground = 224;
@@ -137,10 +139,7 @@ int32_t LoadScreenShowRows(UIForm* inForm, const KDGameOptions& inSetup) {
 /// scenarios' folder; its texture is loaded again only for another name.
 void LoadScreenShowScenarioPicture(UIForm* inForm, KDUISCIFormManager& ioManager) {
   if (!ioManager.LookUpPicture() || ioManager.GetPictureFile() == nullptr) return;
-  std::string theName = ioManager.GetPictureFile()->GetFileName();
-  std::string theLower = theName;
-  std::transform(theLower.begin(), theLower.end(), theLower.begin(), [](unsigned char inChar) { return std::tolower(inChar); });
-  if (theLower.find("scenarios\\") == std::string::npos) theName = "Scenarios\\" + theName;
+  const std::string theName = ioManager.GetPictureDataName();
   UIBackground* const thePicture = inForm->GetBackgroundByID(kLoadScreenScenarioPicture);
   if (thePicture == nullptr) return;
   if (thePicture->GetPicture() != theName) {
@@ -264,6 +263,13 @@ int32_t KDLoadScreenShowPlayers(UIForm* inForm, const KDGameOptions& inSetup, bo
                  i < kkdlsBarsPerColumn ? "left" : "right", theBars[i]);
     }
   }
+  // The map's preview, for a random-map type only.
+  uint32_t theType = 0;
+  auto* const theMap = inForm->GetControl<UIPicture>(kLoadScreenMapPicture);
+  if (theMap != nullptr && KDRandomMap::FindType(inSetup.mMapType, theType) == 0) {
+    theMap->SetDrawing(KDRandomMapPreviewDrawing(theType, theMap->GetRectangle()));
+    theMap->SetDisplayMode(1);
+  }
   LoadScreenSetLabel(inForm, kLoadScreenSummaryLabel, LoadScreenSummary(inSetup));
   return theOwnBar;
 }
@@ -279,6 +285,8 @@ int32_t KDUIESSEOpen::ProcessEvent(UIForm* inForm, uintptr_t) {
   TSReadLockGuard theGuard(*theSetup.GetLock());
   const bool theNewGame = theSetup.mGameKind == kkdlgNewGame;
   if (theNewGame) LoadScreenShow(inForm, kLoadScreenHiddenControl, false);
+  // A screen opened again keeps no map of the last game.
+  LoadScreenShow(inForm, kLoadScreenMapPicture, false);
   const bool theSeveral = gCommunications != nullptr && gCommunications->mPlayerCount > 1;
   int32_t theOwnBar = -1;
   if (theNewGame) {

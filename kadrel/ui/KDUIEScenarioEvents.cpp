@@ -112,16 +112,6 @@ void TextPage(UIForm* inForm, uint32_t inTitle, bool inBriefing) {
   if (inBriefing) theManager->mScrollToEnd = 0;
 }
 
-/// The picture's name as the map background reads it from the data path:
-/// under "Scenarios\" once, whatever the case of the name found.
-std::string MapPictureName(const FSFileSpec* inPicture) {
-  std::string theName = inPicture != nullptr ? inPicture->GetFileName() : std::string();
-  if (UWideString(theName).ToLower().ToUTF8().find("scenarios\\") == std::string::npos) {
-    theName = kSIScenarioFolder + theName;
-  }
-  return theName;
-}
-
 /// The full-screen map picture: the same picture keeps its background (and
 /// its loaded tiles); another, or none, replaces it.
 void ShowMapPicture(UIForm* inForm, bool inFound, const std::string& inName) {
@@ -173,7 +163,7 @@ void OpenInformation(UIForm* inForm) {
   const bool thePicture = theManager->LookUpPicture();
   const bool theMovie = theManager->LookUpMovie();
   const bool theSound = theManager->LookUpSound();
-  ShowMapPicture(inForm, thePicture, MapPictureName(theManager->GetPictureFile()));
+  ShowMapPicture(inForm, thePicture, theManager->GetPictureDataName());
   ShowBackground(inForm, kkdsiHiddenBackground, false);
   ShowControl(inForm, kkdsiPictureControl, thePicture);
   ShowControl(inForm, kkdsiMediaControl, theMovie || theSound);

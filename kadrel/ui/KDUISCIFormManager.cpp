@@ -69,6 +69,13 @@ bool KDUISCIFormManager::LookUpPicture() {
   return LookUp(mDescription.mPicture, kExtensions, "Scenarios\\", mPictureFile);
 }
 
+std::string KDUISCIFormManager::GetPictureDataName() const {
+  if (mPictureFile == nullptr) return std::string();
+  std::string theName = mPictureFile->GetFileName();
+  if (UWideString(theName).ToLower().ToUTF8().find("scenarios\\") == std::string::npos) theName = "Scenarios\\" + theName;
+  return theName;
+}
+
 bool KDUISCIFormManager::LookUpMovie() {
   static const char* const kExtensions[] = {".bik", nullptr};
   return LookUp(mDescription.mMovie, kExtensions, "Movies\\", mMovieFile);

@@ -36,6 +36,10 @@ class KDUISCIFormManager : public UIFormManager {
   bool LookUpMovie();
   bool LookUpSound();
   const FSFileSpec* GetPictureFile() const { return mPictureFile.get(); }
+  /// The picture found, named as a full-screen background reads it from the
+  /// data path: under "Scenarios\" once, whatever the case of the name
+  /// found (empty when none was found).
+  std::string GetPictureDataName() const;
   const FSFileSpec* GetMovieFile() const { return mMovieFile.get(); }
   const FSFileSpec* GetSoundFile() const { return mSoundFile.get(); }
 

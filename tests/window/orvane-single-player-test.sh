@@ -3,8 +3,8 @@
 # virtual X server: from the main screen to single player, Random Map into
 # the game set-up, then Start. The log shows the loading screen, the game
 # opened and begun, in that order; the screenshots show the main screen,
-# the set-up with its Start button and the game form; the program ends
-# with 0.
+# the set-up with its map's preview and Start button and the game form; the
+# program ends with 0.
 # Usage: orvane-single-player-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -47,6 +47,12 @@ def near(colour, want):
 assert near(at(lobby, 290, 480), (26, 34, 26)), ("set-up background", at(lobby, 290, 480))
 assert near(at(lobby, 519, 232), (0, 255, 0)), ("ticked victory box", at(lobby, 519, 232))
 assert near(at(lobby, 610, 556), (38, 38, 51)), ("Start button", at(lobby, 610, 556))
+# The map's preview on the button left of the options: the land and sea of
+# the sample's pictures, neither the set-up's background nor a bare button.
+samples = [at(lobby, 30 + 45 * i, 276 + 32 * j) for i in range(5) for j in range(5)]
+mapped = [c for c in samples if not near(c, (26, 34, 26)) and not near(c, (38, 38, 51))]
+assert len(mapped) == len(samples), ("map preview", samples)
+assert sum(1 for (r, g, b) in samples if g > r or b > r) >= 20, ("map preview colours", samples)
 # The game form: the frame panel right of the bar and the bar, both along
 # the bottom of the window.
 for shot, name in ((main, "main screen"), (lobby, "set-up")):

@@ -364,6 +364,59 @@ TEST(UIControls, AComboBoxStepsForwardOnAClickAndBackOnARightClick) {
   }
 }
 
+// A button's pictures lie over its face and under its text: the normal one
+// while it rests, the pressed one while held (the normal one when it has
+// none); a combo box shows its empty text only while no line is chosen.
+TEST(UIControls, AButtonDrawsItsPictureForItsStateAndAComboBoxItsEmptyText) {
+  struct Hook : UIDrawHook {
+    void Draw(GERasterizer&, uint32_t) const override {}
+  };
+  const auto theNormal = std::make_shared<Hook>();
+  const auto thePressed = std::make_shared<Hook>();
+  UIControlRecord theRecord;
+  theRecord.mText = "Map";
+  UIButton theButton(nullptr, theRecord, {0, 0, 80, 40});
+  const auto Drawn = [&theButton] {
+    UIDrawList theItems;
+    theButton.CopyData(theItems);
+    std::vector<std::string> theKinds;
+    for (const UIDrawItem& theItem : theItems) {
+      theKinds.push_back(theItem.mKind == UIDrawItem::kHook ? "hook" : theItem.mKind == UIDrawItem::kText ? "text" : "back");
+    }
+    return std::make_pair(theKinds, theItems.size() > 1 && theItems[1].mKind == UIDrawItem::kHook ? theItems[1].mHook : nullptr);
+  };
+  EXPECT_EQ(Drawn().first, (std::vector<std::string>{"back", "text"}));
+  theButton.SetPictures(theNormal, thePressed);
+  EXPECT_EQ(Drawn().first, (std::vector<std::string>{"back", "hook", "text"}));
+  EXPECT_EQ(Drawn().second, theNormal);
+  theButton.MouseDown({10, 10}, 0);
+  EXPECT_EQ(Drawn().second, thePressed);
+  theButton.SetPictures(theNormal, nullptr);
+  EXPECT_EQ(Drawn().second, theNormal) << "held without a pressed picture";
+  theButton.MouseUp({10, 10}, 0, true);
+  theButton.SetPictures(nullptr, nullptr);
+  EXPECT_EQ(Drawn().first, (std::vector<std::string>{"back", "text"}));
+
+  UIComboBox theCombo(nullptr, theRecord, {0, 0, 100, 20});
+  theCombo.AppendLine("Plains");
+  theCombo.SetEmptyText("Other maps");
+  const auto Texts = [&theCombo] {
+    UIDrawList theItems;
+    theCombo.CopyData(theItems);
+    std::string theText;
+    for (const UIDrawItem& theItem : theItems) {
+      if (theItem.mKind == UIDrawItem::kText) theText += theItem.mText;
+    }
+    return theText;
+  };
+  EXPECT_EQ(Texts(), "Other maps");
+  theCombo.SetCurrentSelection(0);
+  EXPECT_EQ(Texts(), "Plains");
+  theCombo.SetCurrentSelection(-1);
+  theCombo.SetEmptyText("");
+  EXPECT_EQ(Texts(), "");
+}
+
 // A typed character walks the lines that start with it, from the one after
 // the selection round to the selection, letters in either case and colour
 // codes not counted; each line found fires the list's change as a click

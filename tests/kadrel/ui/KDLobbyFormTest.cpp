@@ -32,6 +32,7 @@
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDNetworkActions.h"
+#include "kadrel/ui/KDUIBMapBackground.h"
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
@@ -1012,13 +1013,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LoadingTextCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 // A scenario's picture, found in the scenarios' folder, goes behind the
-// loading screen named inside that folder; without one the background
-// stays hidden.
+// loading screen named inside that folder and is read there; without one
+// the background stays hidden.
 TEST_F(KDLobbyFormTest, AScenarioPictureGoesBehindTheLoadingScreen) {
   const std::filesystem::path theFolder =
       std::filesystem::temp_directory_path() / ("kdloadpicture-" + std::to_string(::getpid()));
   std::filesystem::create_directories(theFolder / "data" / "Scenarios");
-  std::ofstream(theFolder / "data" / "Scenarios" / "Dawn.jpg") << "picture";
+  {
+    // An uncompressed true-colour picture of 8 x 4 pixels.
+    const unsigned char kHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 4, 0, 32, 8};
+    std::ofstream theFile(theFolder / "data" / "Scenarios" / "Dawn.tga", std::ios::binary);
+    theFile.write(reinterpret_cast<const char*>(kHeader), sizeof(kHeader));
+    theFile << std::string(8 * 4 * 4, '\x60');
+  }
   FSPath* const theOldPath = gDataPath;
   gDataPath = new FSPath("", (theFolder / "data").string());
   {
@@ -1040,8 +1047,13 @@ TEST_F(KDLobbyFormTest, AScenarioPictureGoesBehindTheLoadingScreen) {
     if (theFound) {
       std::string theShown = thePicture->GetPicture();
       std::replace(theShown.begin(), theShown.end(), '/', '\\');
-      EXPECT_EQ(theShown, "Scenarios\\Dawn.jpg");
+      EXPECT_EQ(theShown, "Scenarios\\Dawn.tga");
       EXPECT_FALSE(theLoading->GetControlByID(1)->IsShown());
+      // The form's own background reads the picture it now names.
+      const auto* const theMap = dynamic_cast<const KDUIBMapBackground*>(thePicture);
+      ASSERT_NE(theMap, nullptr);
+      EXPECT_EQ(theMap->GetPictureWidth(), 8u);
+      EXPECT_EQ(theMap->GetPictureHeight(), 4u);
     }
   }
   KDUISCIFormManager::Get()->mDescription.mPicture = UWideString();

@@ -1,12 +1,23 @@
 // The random-map form over the game's own forms: which types get picture
 // buttons and which go to the combo box, the current type marked, a picked
 // type sent to every machine and set, the type already set sending
-// nothing, and the lobby's map button that opens the form.
+// nothing, and the lobby's map button that opens the form; the types'
+// previews on the form's buttons, the lobby's map preview and the loading
+// screen's map picture.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/ge/GETexture.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "engine/u/UResourceFile.h"
+#include "engine/ui/UIPictureDrawing.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/database/KDMediaTestSupport.h"
+#include "kadrel/ui/KDUIESSEvents.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDWorldOptions.h"
@@ -146,5 +157,169 @@ TEST_F(KDRandomMapFormTest, CancelKeepsTheType) {
   EXPECT_EQ(gUIManager->GetCurrentForm(), Form(12));
   EXPECT_TRUE(mHost.mSent.empty());
   EXPECT_EQ(KDGetWorldSetupOptions().mMapType.ToUTF8(), "Type 5");
+}
+
+/// The texture a preview drawing shows and the rows it takes; an empty name
+/// for no drawing.
+struct Shown {
+  std::string mTexture;
+  float mV0 = 0.0f, mV1 = 0.0f;
+  float mRed = 0.0f;
+};
+Shown ShownBy(const std::shared_ptr<const UIDrawHook>& inHook) {
+  const auto* const theDrawing = dynamic_cast<const UIPictureDrawing*>(inHook.get());
+  if (theDrawing == nullptr || theDrawing->GetPictures().size() != 1) return Shown{};
+  const UIPictureDrawing::Picture& thePicture = theDrawing->GetPictures()[0];
+  return Shown{thePicture.mTexture->GetName().ToUTF8(), thePicture.mV0, thePicture.mV1, thePicture.mColour.mRed};
+}
+
+/// Types 0 and 16 have pictures of their own, the others show the
+/// placeholder; a "Random" type stands for a file's map that is none.
+class KDRandomMapPreviewTest : public KDRandomMapFormTest {
+ public:
+  void SetUp() override {
+    KDRandomMapFormTest::SetUp();
+    mConductor = gConductor;
+    mMedia = std::make_unique<KDTestMediaFolder>();
+    ASSERT_TRUE(mMedia->IsReady());
+    for (const char* theName : {"Type 0", "Type 16", "Random", "DefaultRandomMap"}) {
+      mMedia->PutFile(std::string("textures/") + theName + ".tga");
+    }
+    KDRandomMap::MapTypes theRandom;
+    theRandom.mName = UWideString("Random");
+    theRandom.mStringID = 27007;
+    KDRandomMap::sRandomMapGenerators.push_back(theRandom);
+  }
+  void TearDown() override {
+    if (gUIManager != nullptr) {
+      // The drawings hold the pictures beyond the folder's life.
+      for (uint32_t thePair = 0; thePair < kkdrmPictureButtons; ++thePair) {
+        dynamic_cast<UIButton&>(Button(thePair)).SetPictures(nullptr, nullptr);
+      }
+      if (auto* theButton = Form(kkduiLobbyForm)->GetControl<UIButton>(kkdlcMapPreview)) theButton->SetPictures(nullptr, nullptr);
+      if (auto* theBitmap = Form(kkduiLobbyForm)->GetControl<UIPicture>(kkdlcMapPreviewBitmap)) theBitmap->SetDrawing(nullptr);
+      if (auto* theMap = Form(kkduiLoadingForm)->GetControl<UIPicture>(54)) theMap->SetDrawing(nullptr);
+      for (uint32_t theBar = 36; theBar < 44; ++theBar) {
+        if (auto* theStatus = Form(kkduiLoadingForm)->GetControl<UIStatusBar>(theBar)) theStatus->SetForeground(nullptr);
+      }
+    }
+    mMedia.reset();
+    gConductor = mConductor;
+    {
+      KDGameOptions& theSetup = KDGetWorldSetupOptions();
+      TSWriteLockGuard theGuard(*theSetup.GetLock());
+      theSetup.mGameKind = kkdlgNewGame;
+    }
+    KDRandomMapFormTest::TearDown();
+  }
+  void SetMap(const char* inMapType, int32_t inKind) {
+    KDGameOptions& theSetup = KDGetWorldSetupOptions();
+    TSWriteLockGuard theGuard(*theSetup.GetLock());
+    theSetup.mMapType = UWideString(inMapType);
+    theSetup.mGameKind = inKind;
+  }
+
+  SEConductor* mConductor = nullptr;
+  std::unique_ptr<KDTestMediaFolder> mMedia;
+};
+
+// Each picture button shows the middle band of its type's preview (the
+// placeholder for a type without one), darker while held; the combo box
+// names the further types while the chosen one has a button.
+TEST_F(KDRandomMapPreviewTest, EveryButtonShowsItsTypesPreviewOrThePlaceholder) {
+  UResourceFile theStrings;
+  theStrings.SetString(kkdrmOtherTypesString, UWideString("Other maps"));
+  gResource = &theStrings;
+  auto* const theOpen = new KDUIERandomMapEvent(KDUIERandomMapEvent::kOpen);
+  theOpen->ProcessEvent(&Map(), 0);
+  theOpen->Dereference();
+  gResource = nullptr;
+  struct Case {
+    uint32_t mPair;
+    const char* mTexture;
+  };
+  for (const Case& theCase : {Case{0, "textures\\Type 0"}, Case{1, "textures\\DefaultRandomMap"},
+                              Case{kkdrmPictureButtons - 1, "textures\\DefaultRandomMap"}}) {
+    auto& theButton = dynamic_cast<UIButton&>(Button(theCase.mPair));
+    const Shown theNormal = ShownBy(theButton.GetNormalPicture());
+    const Shown thePressed = ShownBy(theButton.GetPressedPicture());
+    EXPECT_EQ(theNormal.mTexture, theCase.mTexture) << theCase.mPair;
+    EXPECT_EQ(thePressed.mTexture, theCase.mTexture) << theCase.mPair;
+    // A 220 x 56 button (in design points) keeps a 4:3 picture's shape:
+    // about a third of its rows, from the middle.
+    const UIRectangle& theRectangle = theButton.GetRectangle();
+    const float theShown = (4.0f / 3.0f) * theRectangle.mHeight / theRectangle.mWidth;
+    EXPECT_NEAR(theShown, 0.34f, 0.01f);
+    EXPECT_NEAR(theNormal.mV0, 0.5f - theShown / 2.0f, 1e-4f) << theCase.mPair;
+    EXPECT_NEAR(theNormal.mV1, 0.5f + theShown / 2.0f, 1e-4f) << theCase.mPair;
+    EXPECT_LT(thePressed.mRed, theNormal.mRed) << theCase.mPair;
+  }
+  // Type 16 went to the combo box, which shows the "other types" text while
+  // the chosen type 5 has a button.
+  auto* const theCombo = Map().GetControl<UIComboBox>(kkdrmCombo);
+  EXPECT_EQ(theCombo->GetEmptyText(), "Other maps");
+  int32_t theLine = 0;
+  EXPECT_NE(theCombo->GetCurrentSelection(theLine), 0);
+}
+
+// The lobby shows the map's preview on button 179 while the options may
+// change and on bitmap 196 while they are locked; a locked file's map that
+// is no random-map type shows "Random"'s; an unknown type while the
+// options may change shows none.
+TEST_F(KDRandomMapPreviewTest, TheLobbyShowsTheMapsPreviewOnTheButtonOrTheLockedBitmap) {
+  struct Case {
+    const char* mName;
+    const char* mMapType;
+    int32_t mKind;
+    bool mLocked;
+    const char* mTexture;  ///< on 179 (open) or 196 (locked); "" none
+  };
+  gUIManager->Push(Form(kkduiLobbyForm), true);
+  ASSERT_TRUE(gUIManager->IsFormVisible(kkduiLobbyForm));
+  UIForm* const theLobby = Form(kkduiLobbyForm);
+  auto* const theButton = theLobby->GetControl<UIButton>(kkdlcMapPreview);
+  auto* const theBitmap = theLobby->GetControl<UIPicture>(kkdlcMapPreviewBitmap);
+  ASSERT_NE(theButton, nullptr);
+  ASSERT_NE(theBitmap, nullptr);
+  for (const Case& theCase :
+       {Case{"own picture", "Type 0", kkdlgNewGame, false, "textures\\Type 0"},
+        Case{"placeholder", "Type 2", kkdlgNewGame, false, "textures\\DefaultRandomMap"},
+        Case{"no random-map type", "Far Shore", kkdlgNewGame, false, ""},
+        Case{"scenario of no type", "Ford", kkdlgScenario, true, "textures\\Random"},
+        Case{"saved game of a type", "Type 16", kkdlgSavedGame, true, "textures\\Type 16"}}) {
+    SCOPED_TRACE(theCase.mName);
+    SetMap(theCase.mMapType, theCase.mKind);
+    KDLobbyRefreshOptions();
+    EXPECT_EQ(theButton->IsShown(), !theCase.mLocked);
+    EXPECT_EQ(theBitmap->IsShown(), theCase.mLocked);
+    if (theCase.mLocked) {
+      EXPECT_EQ(ShownBy(theBitmap->GetDrawing()).mTexture, theCase.mTexture);
+    } else {
+      EXPECT_TRUE(theButton->GetEnabled());
+      EXPECT_EQ(ShownBy(theButton->GetNormalPicture()).mTexture, theCase.mTexture);
+      EXPECT_EQ(ShownBy(theButton->GetPressedPicture()).mTexture, theCase.mTexture);
+    }
+  }
+}
+
+// The loading screen of a new game shows the random-map type's preview on
+// picture 54; a game of another kind, opened after it, shows none.
+TEST_F(KDRandomMapPreviewTest, TheLoadingScreenShowsTheRandomMapsPreviewForANewGameOnly) {
+  UIForm* const theLoading = Form(kkduiLoadingForm);
+  ASSERT_NE(theLoading, nullptr);
+  auto* const theMap = theLoading->GetControl<UIPicture>(54);
+  ASSERT_NE(theMap, nullptr);
+  const auto Open = [theLoading] {
+    auto* const theOpen = new KDUIESSEOpen({}, false);
+    theOpen->ProcessEvent(theLoading, 0);
+    theOpen->Dereference();
+  };
+  SetMap("Type 0", kkdlgNewGame);
+  Open();
+  EXPECT_TRUE(theMap->IsShown());
+  EXPECT_EQ(ShownBy(theMap->GetDrawing()).mTexture, "textures\\Type 0");
+  SetMap("Ford", kkdlgSavedGame);
+  Open();
+  EXPECT_FALSE(theMap->IsShown());
 }
 }  // namespace
