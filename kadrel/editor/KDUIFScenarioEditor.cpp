@@ -418,7 +418,12 @@ void KDUIFScenarioEditor::OpenSteps(bool inEngineOpen) {
   theServices.SilenceSounds();
   if (mMiniMap != nullptr) mMiniMap->Invalidate();
   if (inEngineOpen) UIForm::Open();
-  mHelpLabel->SetDisplayMode(0);
+  // The help line starts hidden and is built again for whatever control
+  // the pointer rests on.
+  mHelpLabel->SetText(std::string());
+  SetControlShown(mHelpLabel, false);
+  mHelpControl = nullptr;
+  mHelpDirty = 1;
   mSuppressDeactivate = 0;
   // A pending exit goes on only after a save that finished; a cancelled or
   // failed save keeps the designer in the editor with the edits.
@@ -631,6 +636,15 @@ void KDUIFScenarioEditor::ChangeViewport(const KDViewRectangle& inRectangle, boo
     }
   }
 }
+
+bool KDSEHelpText(uint32_t inString, std::string& outText) {
+  outText = inString != 0 ? Text(inString) : std::string();
+  return !outText.empty();
+}
+
+const std::string& KDUIFScenarioEditor::GetHelpText() const { return mHelpLabel->GetText(); }
+
+bool KDUIFScenarioEditor::GetHelpShown() const { return mHelpLabel->IsShown(); }
 
 void KDUIFScenarioEditor::SetStatusText(const std::string& inText) {
   mStatusLabel->SetText(inText);
