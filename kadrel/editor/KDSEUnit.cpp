@@ -27,6 +27,7 @@
 #include "kadrel/editor/KDSEAPlaceWall.h"
 #include "kadrel/editor/KDSEARotateUnits.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/ui/KDUIBGenericBackground.h"
 #include "kadrel/ui/KDUICPortrait.h"
 #include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
@@ -102,6 +103,9 @@ constexpr uint32_t kSEUAttributesInFirstColumn = 5;
 constexpr UIColour kSEUWhite{1.0f, 1.0f, 1.0f, 1.0f};
 /// The left panel the picture covers, right up to the view and the lower panel.
 constexpr UIRectangle kSEUPanelPlace{0.0f, 0.0f, 225.0f, 438.0f};
+/// The panel's picture ("textures\\scenunit") and the part of it shown, texture pixels.
+constexpr const char* kSEUPanelPicture = "scenunit";
+constexpr UIRectangle kSEUPanelSource{0.0f, 0.0f, 256.0f, 256.0f};
 constexpr UIColour kSEUHitPointColour{0.5f, 0.0f, 0.0f, 1.0f};
 
 /// Whether the player's tree offers the class: a node of its technology,
@@ -293,12 +297,19 @@ void KDSEUnit::BuildControls() {
 }
 
 void KDSEUnit::BuildPanelBitmap() {
+  // A panel without a frame whose centre is the picture's source area
+  // stretched over the panel: it draws what meets the frame's clip, loads
+  // the picture when the form opens and gives it back when it closes.
   UIBackgroundRecord theRecord;
   theRecord.mID = kSEUPanelBackground;
+  theRecord.mType = KDUIBGenericBackground::kBackgroundType;
   theRecord.mRectangle = kSEUPanelPlace;
-  theRecord.mPicture = "textures\\scenunit";
+  theRecord.mPicture = kSEUPanelPicture;
+  theRecord.mSecondName = kSEUPanelPicture;
+  theRecord.mCentreSource = kSEUPanelSource;
   UIManager* theManager = mForm->GetManager();
-  mPanelBitmap = new UIBackground(theRecord, theManager != nullptr ? theManager->Scale(kSEUPanelPlace) : kSEUPanelPlace);
+  mPanelBitmap = new KDUIBGenericBackground(theRecord,
+                                            theManager != nullptr ? theManager->Scale(kSEUPanelPlace) : kSEUPanelPlace);
   // Behind the tab's controls, and only while the tab is current: the other
   // tabs' view reaches the window's left edge.
   mPanelBitmap->SetShown(false);

@@ -256,9 +256,6 @@ void KDUIFScenarioEditor::BuildControls() {
   theNewPlayer->Dereference();
   mStatusLabel = static_cast<UITextLabel*>(
       NewControl(kuictTextLabel, kSEStatusLabel, UIRectangle{200, 540, 400, 20}, std::string(), 0, false));
-  mHelpLabel = static_cast<UITextLabel*>(
-      NewControl(kuictTextLabel, kSEHelpLabel, UIRectangle{5, 5, 300, 20}, std::string(), 0, false));
-  mHelpLabel->SetColours(UIColour{0, 0, 0, 1}, UIColour{1, 1, 1, 1});
   mBrushBar = std::make_unique<KDSEBrushBar>(this);
   const auto UndoRecord = [](uint32_t inString) {
     UIControlRecord theRecord;
@@ -332,6 +329,10 @@ void KDUIFScenarioEditor::BuildControls() {
   mSoundFileComboBox = new KDUIFileComboBox(this, nullptr, "*.wav,*.mp3", kSESoundFileComboBox, 300, 300, 200);
   AddDesignControl(mSoundFileComboBox);
   AddToEntityGroup(mSoundFileComboBox, 0, false);
+  // Made last so that it is drawn over every control it may lie on.
+  mHelpLabel = static_cast<UITextLabel*>(
+      NewControl(kuictTextLabel, kSEHelpLabel, UIRectangle{5, 5, 300, 20}, std::string(), 0, false));
+  mHelpLabel->SetColours(UIColour{0, 0, 0, 1}, UIColour{1, 1, 1, 1});
 
   RegisterHotKeys();
   // The first tab button starts checked: the Map tab becomes current.

@@ -19,7 +19,7 @@ constexpr uint32_t kSEInputMiniMapPoll = 500;  ///< ms
 /// The help line's place from the pointer, its margin and the rough
 /// advance of a character per pixel of the font's height (window pixels).
 constexpr float kSEHelpOffsetX = 12.0f, kSEHelpOffsetY = 22.0f, kSEHelpGap = 6.0f, kSEHelpPadding = 4.0f,
-                kSEHelpAdvance = 0.55f;
+                kSEHelpAdvance = 0.5f;
 
 UIPoint MousePoint() {
   if (gISMouse == nullptr) return UIPoint{};
@@ -84,10 +84,9 @@ void KDUIFScenarioEditor::UpdateHelpLabel(const UIPoint& inPoint) {
   const float theTextWidth =
       std::min(theWindowWidth - 4.0f, static_cast<float>(theText.size()) * static_cast<float>(mHelpLabel->GetPixelHeight()) *
                                            kSEHelpAdvance + 2.0f * kSEHelpPadding);
-  float theLeft = std::clamp(inPoint.mX + kSEHelpOffsetX, 2.0f, std::max(2.0f, theWindowWidth - theTextWidth - 2.0f));
+  const float theLeft = std::clamp(inPoint.mX + kSEHelpOffsetX, 2.0f, std::max(2.0f, theWindowWidth - theTextWidth - 2.0f));
   float theTop = inPoint.mY + kSEHelpOffsetY;
   if (theTop + theLineHeight > theWindowHeight - 2.0f) theTop = std::max(0.0f, inPoint.mY - theLineHeight - kSEHelpGap);
-  if (theLeft < 0.0f) theLeft = 0.0f;
   mHelpLabel->SetRectangle(UIRectangle{theLeft, theTop, theTextWidth, theLineHeight});
   mHelpLabel->SetText(theText);
   SetControlShown(mHelpLabel, true);

@@ -14,6 +14,7 @@
 #include "kadrel/editor/KDSEAChangeCiv.h"
 #include "kadrel/editor/KDSEAPlaceUnit.h"
 #include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/ui/KDUIBGenericBackground.h"
 #include "tests/kadrel/editor/KDSEUnitFixture.h"
 #include "tests/kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "tests/kadrel/units/KDUnitTestSupport.h"
@@ -231,7 +232,7 @@ TEST_F(KDSEUnitListTest, ThePanelPictureIsDrawnBehindTheTabsControlsOnlyWhileThe
   const UIBackground* thePanel = Tab()->GetPanelBitmap();
   ASSERT_NE(thePanel, nullptr);
   ASSERT_EQ(Editor()->GetBackgroundByID(kSEUPanelBackground), thePanel);
-  EXPECT_EQ(thePanel->GetPicture(), "textures\\scenunit");
+  EXPECT_EQ(thePanel->GetPicture(), "scenunit");
   // The left panel up to the view (x 225) and the lower panel (y 438), in
   // pixels of the 1024 x 768 window.
   const UIRectangle& thePlace = thePanel->GetRectangle();
@@ -243,6 +244,7 @@ TEST_F(KDSEUnitListTest, ThePanelPictureIsDrawnBehindTheTabsControlsOnlyWhileThe
   // its place, with the place of the first control drawn after it.
   const auto Drawn = [this](size_t& outFirstControl) {
     UIDrawList theItems;
+    Editor()->DrawBackgrounds();
     Editor()->CopyData(theItems);
     const UIControl* theList = Tab()->GetUnitListBox();
     UIDrawList theListItems;
@@ -250,7 +252,7 @@ TEST_F(KDSEUnitListTest, ThePanelPictureIsDrawnBehindTheTabsControlsOnlyWhileThe
     int32_t theAt = -1;
     outFirstControl = theItems.size();
     for (size_t i = 0; i < theItems.size(); ++i) {
-      if (theItems[i].mKind == UIDrawItem::kPicture && theItems[i].mPicture == "textures\\scenunit") theAt = static_cast<int32_t>(i);
+      if (theItems[i].mKind == UIDrawItem::kPicture && theItems[i].mPicture == "scenunit") theAt = static_cast<int32_t>(i);
       const bool theListBack = !theListItems.empty() && theItems[i].mKind == theListItems.front().mKind &&
                                theItems[i].mRectangle.mLeft == theListItems.front().mRectangle.mLeft &&
                                theItems[i].mRectangle.mTop == theListItems.front().mRectangle.mTop;
@@ -265,6 +267,17 @@ TEST_F(KDSEUnitListTest, ThePanelPictureIsDrawnBehindTheTabsControlsOnlyWhileThe
   const int32_t theAt = Drawn(theList);
   ASSERT_GE(theAt, 0);
   EXPECT_LT(static_cast<size_t>(theAt), theList) << "the picture covers the class list";
+  // The picture's whole 256 x 256 source stretched over the whole panel.
+  const auto* theFramed = dynamic_cast<const KDUIBGenericBackground*>(thePanel);
+  ASSERT_NE(theFramed, nullptr);
+  ASSERT_EQ(theFramed->GetPieces().size(), 1u);
+  const KDUIBGenericBackground::Piece& thePiece = theFramed->GetPieces().front();
+  EXPECT_EQ(thePiece.mTexture, "scenunit");
+  EXPECT_FALSE(thePiece.mTiled);
+  EXPECT_FLOAT_EQ(thePiece.mSource.mWidth, 256.0f);
+  EXPECT_FLOAT_EQ(thePiece.mSource.mHeight, 256.0f);
+  EXPECT_FLOAT_EQ(thePiece.mDestination.mWidth, thePlace.mWidth);
+  EXPECT_FLOAT_EQ(thePiece.mDestination.mHeight, thePlace.mHeight);
   ClickTab(kSETabTerrain);
   EXPECT_FALSE(thePanel->GetShown());
   EXPECT_EQ(Drawn(theList), -1);
