@@ -65,9 +65,15 @@ void KDSEUIBDiplomacy::SetDiplomacyState(int32_t inState) {
 
 bool KDSEUIBDiplomacy::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) {
   const bool theToggle = inButton == 0 && inInside && GetPressed();
-  if (theToggle) SetDiplomacyState(1 - mDiplomacyState);
+  if (theToggle) {
+    SetDiplomacyState(1 - mDiplomacyState);
+    // The help line under the pointer names the new state.
+    if (mForm != nullptr) mForm->UpdateHelpString();
+  }
   return UIButton::MouseUp(inPoint, inButton, inInside);
 }
+
+bool KDSEUIBDiplomacy::SetHelpString(std::string& outText) const { return KDSEHelpText(GetHelpString(), outText); }
 
 void KDSEUIBDiplomacy::CopyData(UIDrawList& outItems) const {
   UIDrawItem theCell;

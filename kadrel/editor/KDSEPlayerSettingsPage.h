@@ -10,11 +10,12 @@
 
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UISlider.h"
+#include "kadrel/ui/KDUIHelpSource.h"
 
 class KDSEPlayerScreen;
 
 /// One pair's button: 0 allied, 1 not allied; a release toggles it.
-class KDSEUIBDiplomacy : public UIButton {
+class KDSEUIBDiplomacy : public UIButton, public KDUIHelpSource {
  public:
   KDSEUIBDiplomacy(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle)
       : UIButton(inForm, inRecord, inRectangle) {}
@@ -22,6 +23,7 @@ class KDSEUIBDiplomacy : public UIButton {
   void SetDiplomacyState(int32_t inState);
   /// The help string of the state: 8600 allied, 8601 not allied.
   uint32_t GetHelpString() const { return mDiplomacyState == 0 ? 8600u : 8601u; }
+  bool SetHelpString(std::string& outText) const override;
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   void CopyData(UIDrawList& outItems) const override;
 

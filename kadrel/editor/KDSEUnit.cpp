@@ -27,6 +27,7 @@
 #include "kadrel/editor/KDSEAPlaceWall.h"
 #include "kadrel/editor/KDSEARotateUnits.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/ui/KDUIBGenericBackground.h"
 #include "kadrel/ui/KDUICPortrait.h"
 #include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
@@ -100,6 +101,11 @@ constexpr float kSEUAttributeLeft = 476.0f, kSEUAttributeColumn = 90.0f, kSEUAtt
 constexpr float kSEUIconSide = 16.0f, kSEUValueWidth = 66.0f;
 constexpr uint32_t kSEUAttributesInFirstColumn = 5;
 constexpr UIColour kSEUWhite{1.0f, 1.0f, 1.0f, 1.0f};
+/// The left panel the picture covers, right up to the view and the lower panel.
+constexpr UIRectangle kSEUPanelPlace{0.0f, 0.0f, 225.0f, 438.0f};
+/// The panel's picture ("textures\\scenunit") and the part of it shown, texture pixels.
+constexpr const char* kSEUPanelPicture = "scenunit";
+constexpr UIRectangle kSEUPanelSource{0.0f, 0.0f, 256.0f, 256.0f};
 constexpr UIColour kSEUHitPointColour{0.5f, 0.0f, 0.0f, 1.0f};
 
 /// Whether the player's tree offers the class: a node of its technology,
@@ -127,6 +133,16 @@ bool KDUIFSEBUnitType::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool i
   const bool theTaken = UIButton::MouseUp(inPoint, inButton, inInside);
   if (theReleased && mTab != nullptr) mTab->ChooseUnitType(mType);
   return theTaken;
+}
+
+uint32_t KDUIFSEBUnitType::GetHelpString(int32_t inType) {
+  // By button: units, resources, more units, buildings, limited units, others.
+  static constexpr std::array<uint32_t, kSEUnitTypeCount> kHelp{8501, 8505, 8502, 8504, 8503, 8500};
+  return inType >= 0 && inType < kSEUnitTypeCount ? kHelp[static_cast<size_t>(inType)] : 0;
+}
+
+bool KDUIFSEBUnitType::SetHelpString(std::string& outText) const {
+  return KDSEHelpText(GetHelpString(mType), outText);
 }
 
 int32_t KDSEUCivFilterToggle::ProcessEvent(UIForm*, uintptr_t inArgument) {
@@ -276,7 +292,34 @@ void KDSEUnit::BuildControls() {
       mForm, Record(kSEURemoveCargo, kuictButton, KDGetString(kSEURemoveCargoString).ToUTF8()), kSEURemoveCargoPlace, this);
   mForm->AddDesignControl(mRemoveCargoButton);
   mForm->AddToEntityGroup(mRemoveCargoButton, kSEUnitsGroup, false);
+  BuildPanelBitmap();
   BuildStatusBox();
+}
+
+void KDSEUnit::BuildPanelBitmap() {
+  // A panel without a frame whose centre is the picture's source area
+  // stretched over the panel: it draws what meets the frame's clip, loads
+  // the picture when the form opens and gives it back when it closes.
+  UIBackgroundRecord theRecord;
+  theRecord.mID = kSEUPanelBackground;
+  theRecord.mType = KDUIBGenericBackground::kBackgroundType;
+  theRecord.mRectangle = kSEUPanelPlace;
+  theRecord.mPicture = kSEUPanelPicture;
+  theRecord.mSecondName = kSEUPanelPicture;
+  theRecord.mCentreSource = kSEUPanelSource;
+  UIManager* theManager = mForm->GetManager();
+  mPanelBitmap = new KDUIBGenericBackground(theRecord,
+                                            theManager != nullptr ? theManager->Scale(kSEUPanelPlace) : kSEUPanelPlace);
+  // Behind the tab's controls, and only while the tab is current: the other
+  // tabs' view reaches the window's left edge.
+  mPanelBitmap->SetShown(false);
+  mForm->AddBackground(mPanelBitmap);
+}
+
+void KDSEUnit::ShowPanelBitmap(bool inShown) {
+  if (mPanelBitmap == nullptr || mPanelBitmap->GetShown() == inShown) return;
+  mPanelBitmap->SetShown(inShown);
+  mForm->MarkDirty(mPanelBitmap->GetRectangle());
 }
 
 void KDSEUnit::BuildStatusBox() {
@@ -436,6 +479,7 @@ void KDSEUnit::Activate() {
     return thePick;
   };
   mLastCivilization = kSENoCivilization;
+  ShowPanelBitmap(true);
   ShowPlayerBox(true);
   FillUnitList(true, false);
   ShowCivilizationBox();
@@ -445,6 +489,7 @@ void KDSEUnit::Activate() {
 
 void KDSEUnit::Deactivate() {
   if (mForm != nullptr) mForm->ClearSelection();
+  ShowPanelBitmap(false);
   ShowPlayerBox(false);
   EndPlacement();
 }

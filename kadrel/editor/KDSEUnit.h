@@ -16,6 +16,7 @@
 #include "kadrel/editor/KDUIFSEBRotation.h"
 #include "kadrel/editor/KDUIFSELBUnitList.h"
 #include "kadrel/editor/KDUIFSEMainGroup.h"
+#include "kadrel/ui/KDUIHelpSource.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 
 class KDPlayer;
@@ -30,6 +31,7 @@ class KDSEARotateUnits;
 class KDUnit;
 class KDUnitClass;
 class KDUIFMGStatusBox;
+class UIBackground;
 
 /// Unit-type buttons and what sorts a class onto them.
 inline constexpr int32_t kSEUnitTypeCount = 6;
@@ -51,16 +53,22 @@ inline constexpr uint32_t kSEURotationButton = 239, kSEUCargoList = 240, kSEURem
                           kSEUCivilizationBox = 1016;
 /// The status box's 22 controls: the picture, the name, the hit-point and
 /// second bars, nine attribute icons, then their nine value labels.
+/// The tab's panel picture among the form's backgrounds (the form's own are 1 and 2).
+inline constexpr uint32_t kSEUPanelBackground = 3;
 inline constexpr uint32_t kSEUStatusPortrait = 1050, kSEUStatusName = 1051, kSEUStatusHitPoints = 1052,
                           kSEUStatusSecondBar = 1053, kSEUStatusFirstAttribute = 1054, kSEUStatusFirstValue = 1063,
                           kSEUStatusLast = 1071;
 
 /// A unit-type button: its release lists the classes of its type.
-class KDUIFSEBUnitType : public UIButton {
+class KDUIFSEBUnitType : public UIButton, public KDUIHelpSource {
  public:
   KDUIFSEBUnitType(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle, KDSEUnit* inTab,
                    int32_t inType);
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+  /// The help line names the classes the type lists.
+  bool SetHelpString(std::string& outText) const override;
+  /// The help string of type inType (0..5).
+  static uint32_t GetHelpString(int32_t inType);
 
  private:
   KDSEUnit* mTab;
@@ -254,6 +262,9 @@ class KDSEUnit : public KDUIFSEMainGroup {
   /// The status box shows inUnit (null: none) while the tab is current; the
   /// form's selection operations choose the unit.
   void SetStatusUnit(KDUnit* inUnit);
+  /// The panel picture behind the tab's left controls (null without a
+  /// form); shown while the tab is current.
+  const UIBackground* GetPanelBitmap() const { return mPanelBitmap; }
   /// Null without a form.
   const KDUIFMGStatusBox* GetStatusBox() const { return mStatusBox.get(); }
   /// The id of the unit the box shows, 0 for none.
@@ -284,7 +295,13 @@ class KDSEUnit : public KDUIFSEMainGroup {
   /// The drawn list shows the class list's lines and selection.
   void ShowUnitList();
 
+  /// The panel picture over the tab's left panel, owned by the form.
+  void BuildPanelBitmap();
+  void ShowPanelBitmap(bool inShown);
+
   KDUIFSELBUnitList mUnitList;
+  /// "textures\scenunit" over the left panel; owned by the form.
+  UIBackground* mPanelBitmap = nullptr;
   UIListBox* mUnitListBox = nullptr;
   UICheckBox* mCivFilterCheck = nullptr;
   UIComboBox* mCivilizationBox = nullptr;

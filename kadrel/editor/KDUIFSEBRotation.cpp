@@ -23,6 +23,8 @@ constexpr std::array<float, 8> kSEFacings{kSEPi / 4, 0.0f, -kSEPi / 4, -kSEPi / 
 constexpr float kSEGhostTiltDistance = 0.65f;
 /// "Facing %d".
 constexpr uint32_t kSEFacingString = 39390;
+/// How the button and the keys turn.
+constexpr uint32_t kSEURotationHelp = 8516;
 }  // namespace
 
 KDUIFSEBRotation::KDUIFSEBRotation(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle,
@@ -30,6 +32,8 @@ KDUIFSEBRotation::KDUIFSEBRotation(UIForm* inForm, const UIControlRecord& inReco
     : UIButton(inForm, inRecord, inRectangle), mEditor(inEditor) {
   SetText(Caption(mFacingStep));
 }
+
+bool KDUIFSEBRotation::SetHelpString(std::string& outText) const { return KDSEHelpText(kSEURotationHelp, outText); }
 
 std::string KDUIFSEBRotation::Caption(int32_t inStep) {
   std::string theText = KDGetString(kSEFacingString).ToUTF8();

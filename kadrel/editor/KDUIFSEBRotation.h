@@ -8,13 +8,14 @@
 #include <string>
 
 #include "engine/ui/UIControl.h"
+#include "kadrel/ui/KDUIHelpSource.h"
 
 class KDUIFScenarioEditor;
 
 /// The keys of the facing steps.
 inline constexpr uint32_t kSEKeyComma = 51, kSEKeyPeriod = 52;
 
-class KDUIFSEBRotation : public UIButton {
+class KDUIFSEBRotation : public UIButton, public KDUIHelpSource {
  public:
   /// inEditor receives the turns (null: nothing but the ghosts turns).
   KDUIFSEBRotation(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle,
@@ -24,6 +25,8 @@ class KDUIFSEBRotation : public UIButton {
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   /// The caption: "Facing " and the step counted from 1.
   static std::string Caption(int32_t inStep);
+  /// The help line tells how the button and the keys turn.
+  bool SetHelpString(std::string& outText) const override;
 
   /// The facing of a step (radians): pi/4, 0, -pi/4, -pi/2, -3pi/4, pi,
   /// 3pi/4, pi/2 for steps 0..7.

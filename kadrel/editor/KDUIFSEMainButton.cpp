@@ -40,6 +40,8 @@ void KDUIFSEMainButton::Check() {
   }
 }
 
+bool KDUIFSEMainButton::SetHelpString(std::string& outText) const { return KDSEHelpText(mHelp, outText); }
+
 bool KDUIFSEMainButton::MouseUp(const UIPoint&, uint32_t inButton, bool inInside) {
   if (inButton != 0 || !inInside) return false;
   if (!GetChecked()) Check();

@@ -8,10 +8,11 @@
 
 #include "engine/ge/GETypes.h"
 #include "engine/ui/UIControl.h"
+#include "kadrel/ui/KDUIHelpSource.h"
 
 class KDUIFScenarioEditor;
 
-class KDUIFSEMainButton : public UICheckBox {
+class KDUIFSEMainButton : public UICheckBox, public KDUIHelpSource {
  public:
   KDUIFSEMainButton(KDUIFScenarioEditor* inForm, uint32_t inID, uint32_t inTab, uint32_t inEntityGroup,
                     const GE2DPoint& inNormal, const GE2DPoint& inPressed, float inX, float inY, uint32_t inHelp);
@@ -21,6 +22,8 @@ class KDUIFSEMainButton : public UICheckBox {
   uint32_t GetTab() const { return mTab; }
   uint32_t GetEntityGroup() const { return mEntityGroup; }
   uint32_t GetHelpString() const { return mHelp; }
+  /// The help line names the tab.
+  bool SetHelpString(std::string& outText) const override;
   const GE2DPoint& GetNormalImage() const { return mNormal; }
   const GE2DPoint& GetPressedImage() const { return mPressed; }
 

@@ -256,9 +256,6 @@ void KDUIFScenarioEditor::BuildControls() {
   theNewPlayer->Dereference();
   mStatusLabel = static_cast<UITextLabel*>(
       NewControl(kuictTextLabel, kSEStatusLabel, UIRectangle{200, 540, 400, 20}, std::string(), 0, false));
-  mHelpLabel = static_cast<UITextLabel*>(
-      NewControl(kuictTextLabel, kSEHelpLabel, UIRectangle{5, 5, 300, 20}, std::string(), 0, false));
-  mHelpLabel->SetColours(UIColour{0, 0, 0, 1}, UIColour{1, 1, 1, 1});
   mBrushBar = std::make_unique<KDSEBrushBar>(this);
   const auto UndoRecord = [](uint32_t inString) {
     UIControlRecord theRecord;
@@ -332,6 +329,10 @@ void KDUIFScenarioEditor::BuildControls() {
   mSoundFileComboBox = new KDUIFileComboBox(this, nullptr, "*.wav,*.mp3", kSESoundFileComboBox, 300, 300, 200);
   AddDesignControl(mSoundFileComboBox);
   AddToEntityGroup(mSoundFileComboBox, 0, false);
+  // Made last so that it is drawn over every control it may lie on.
+  mHelpLabel = static_cast<UITextLabel*>(
+      NewControl(kuictTextLabel, kSEHelpLabel, UIRectangle{5, 5, 300, 20}, std::string(), 0, false));
+  mHelpLabel->SetColours(UIColour{0, 0, 0, 1}, UIColour{1, 1, 1, 1});
 
   RegisterHotKeys();
   // The first tab button starts checked: the Map tab becomes current.
@@ -418,7 +419,12 @@ void KDUIFScenarioEditor::OpenSteps(bool inEngineOpen) {
   theServices.SilenceSounds();
   if (mMiniMap != nullptr) mMiniMap->Invalidate();
   if (inEngineOpen) UIForm::Open();
-  mHelpLabel->SetDisplayMode(0);
+  // The help line starts hidden and is built again for whatever control
+  // the pointer rests on.
+  mHelpLabel->SetText(std::string());
+  SetControlShown(mHelpLabel, false);
+  mHelpControl = nullptr;
+  mHelpDirty = 1;
   mSuppressDeactivate = 0;
   // A pending exit goes on only after a save that finished; a cancelled or
   // failed save keeps the designer in the editor with the edits.
@@ -631,6 +637,15 @@ void KDUIFScenarioEditor::ChangeViewport(const KDViewRectangle& inRectangle, boo
     }
   }
 }
+
+bool KDSEHelpText(uint32_t inString, std::string& outText) {
+  outText = inString != 0 ? Text(inString) : std::string();
+  return !outText.empty();
+}
+
+const std::string& KDUIFScenarioEditor::GetHelpText() const { return mHelpLabel->GetText(); }
+
+bool KDUIFScenarioEditor::GetHelpShown() const { return mHelpLabel->IsShown(); }
 
 void KDUIFScenarioEditor::SetStatusText(const std::string& inText) {
   mStatusLabel->SetText(inText);

@@ -163,6 +163,12 @@ class KDUIFScenarioEditor : public UIForm {
   void ChangeViewport(const KDViewRectangle& inRectangle, bool inHidden);
   void SetStatusText(const std::string& inText);
   const std::string& GetStatusText() const;
+  /// The help line follows the pointer: the text of the help-giving
+  /// control under it, beside the pointer; hidden over any other control,
+  /// over the view and while the text is empty.
+  void UpdateHelpString() override { mHelpDirty = 1; }
+  const std::string& GetHelpText() const;
+  bool GetHelpShown() const;
   void ToggleLetterBoxMode();
   bool GetLetterBoxMode() const { return mLetterBox; }
 
@@ -207,6 +213,9 @@ class KDUIFScenarioEditor : public UIForm {
   void ShowFullScreenPanel();
   void ShowViewPanel();
   void UpdateMouseLook();
+  /// Rebuilds the help line when the control under inPoint (window pixels)
+  /// changed or a control asked for it.
+  void UpdateHelpLabel(const UIPoint& inPoint);
   bool IsFullScreenTab(uint32_t inTab) const { return inTab < kSETabCount && kSETabTable[inTab].mFullScreen != 0; }
   UIControl* NewControl(uint32_t inType, uint32_t inID, const UIRectangle& inRectangle, const std::string& inText,
                         uint32_t inGroup, bool inShown);
@@ -254,8 +263,15 @@ class KDUIFScenarioEditor : public UIForm {
   uint8_t mMoveGhosts = 1;
   uint8_t mMouseLook = 0;
   uint8_t mCovered = 0;       ///< a pushed form lies over this one
+  uint8_t mHelpDirty = 1;     ///< the help line is to be rebuilt
   bool mLetterBox = false;
+  /// The control the help line was built for; only compared, never reached through.
+  const UIControl* mHelpControl = nullptr;
 };
+
+/// The text of editor string inString for a control's help line: true
+/// when the table holds a text for it.
+bool KDSEHelpText(uint32_t inString, std::string& outText);
 
 /// The UI manager's editor form, or null.
 KDUIFScenarioEditor* KDGetScenarioEditorForm();

@@ -1,6 +1,9 @@
 // The editor form's per-pass update and its keyboard and mouse: input is
 // ignored while the loader thread holds work; the current tab hears the
 // keys and the mouse that no control takes.
+#include <algorithm>
+#include <string>
+
 #include "engine/is/ISMouse.h"
 #include "engine/ui/UIManager.h"
 #include "engine/tm/TMTime.h"
@@ -9,10 +12,15 @@
 #include "kadrel/editor/KDUIFSEMainGroup.h"
 #include "kadrel/editor/KDUIFScenarioEditor.h"
 #include "kadrel/ui/KDACameraActions.h"
+#include "kadrel/ui/KDUIHelpSource.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 namespace {
 constexpr uint32_t kSEInputMiniMapPoll = 500;  ///< ms
+/// The help line's place from the pointer, its margin and the rough
+/// advance of a character per pixel of the font's height (window pixels).
+constexpr float kSEHelpOffsetX = 12.0f, kSEHelpOffsetY = 22.0f, kSEHelpGap = 6.0f, kSEHelpPadding = 4.0f,
+                kSEHelpAdvance = 0.5f;
 
 UIPoint MousePoint() {
   if (gISMouse == nullptr) return UIPoint{};
@@ -31,6 +39,7 @@ void KDUIFScenarioEditor::Update() {
   if (theTab != nullptr) theTab->Update();
   const UIPoint thePoint = MousePoint();
   const bool theOverControl = FindControlAt(thePoint) != nullptr;
+  UpdateHelpLabel(thePoint);
   if (!IsFullScreenTab(mCurrentTab) && mInputBlocked == 0) {
     const bool thePaintTab = mCurrentTab == kSETabElevation || mCurrentTab == kSETabTerrain;
     if ((!theOverControl || thePaintTab) && mScrollAction->ScrollAtMouse(GE2DPoint{thePoint.mX, thePoint.mY}) &&
@@ -48,6 +57,41 @@ void KDUIFScenarioEditor::Update() {
   }
   UIForm::Update();
   mBrushBar->PublishOutline();
+}
+
+void KDUIFScenarioEditor::UpdateHelpLabel(const UIPoint& inPoint) {
+  const UIControl* theUnder = FindControlAt(inPoint);
+  // The label itself never stands under the pointer; should the window's
+  // edge push it there, it keeps the text it shows.
+  if (theUnder == mHelpLabel) return;
+  if (theUnder == mHelpControl && mHelpDirty == 0) return;
+  mHelpControl = theUnder;
+  mHelpDirty = 0;
+  std::string theText;
+  KDReadControlHelp(theUnder, theText);
+  if (theText.empty()) {
+    mHelpLabel->SetText(std::string());
+    SetControlShown(mHelpLabel, false);
+    return;
+  }
+  // Sized to its text, below and right of the pointer; above it where the
+  // window ends (the tab buttons stand on the bottom edge).
+  uint32_t theWidth = 800, theHeight = 600;
+  if (GetManager() != nullptr) {
+    theWidth = GetManager()->GetWindowWidth();
+    theHeight = GetManager()->GetWindowHeight();
+  }
+  const float theWindowWidth = static_cast<float>(theWidth), theWindowHeight = static_cast<float>(theHeight);
+  const float theLineHeight = mHelpLabel->GetRectangle().mHeight;
+  const float theTextWidth =
+      std::min(theWindowWidth - 4.0f, static_cast<float>(theText.size()) * static_cast<float>(mHelpLabel->GetPixelHeight()) *
+                                           kSEHelpAdvance + 2.0f * kSEHelpPadding);
+  const float theLeft = std::clamp(inPoint.mX + kSEHelpOffsetX, 2.0f, std::max(2.0f, theWindowWidth - theTextWidth - 2.0f));
+  float theTop = inPoint.mY + kSEHelpOffsetY;
+  if (theTop + theLineHeight > theWindowHeight - 2.0f) theTop = std::max(0.0f, inPoint.mY - theLineHeight - kSEHelpGap);
+  mHelpLabel->SetRectangle(UIRectangle{theLeft, theTop, theTextWidth, theLineHeight});
+  mHelpLabel->SetText(theText);
+  SetControlShown(mHelpLabel, true);
 }
 
 void KDUIFScenarioEditor::UpdateMouseLook() {

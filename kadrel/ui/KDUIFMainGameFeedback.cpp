@@ -212,10 +212,9 @@ void KDUIFMainGame::UpdateHoverUnit() {
 
 void KDUIFMainGame::RebuildHelpText() {
   const UIControl* theUnder = FindControlAt(mLastMouse);
-  if (const auto* theSource = dynamic_cast<const KDUIHelpSource*>(theUnder)) {
-    std::string theText;
-    mHelpShown = theSource->SetHelpString(theText);
-    mHelpText = mHelpShown ? theText : std::string();
+  if (std::string theText; KDReadControlHelp(theUnder, theText)) {
+    mHelpShown = !theText.empty();
+    mHelpText = std::move(theText);
     return;
   }
   if (const int32_t theHelp = mMainGroup->GetStatusBox().GetHelpIDOf(theUnder); theHelp > 0) {

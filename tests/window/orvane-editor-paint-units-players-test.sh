@@ -29,7 +29,7 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
 for i in $(seq 0 13); do name=$(printf 'KD%03d.bmp' "$i"); [ -f "$name" ] || fail "no $name"; done
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the tabs' work"
-from screenshots import load, pixels, text, ink, alike
+from screenshots import load, pixels, text, ink, alike, stone, PANEL_GAP
 (before, stroked, listed, built, gated, picked, removed, reloaded,
  named, page1, changed1, renamed, loaded, loaded1) = [load("KD%03d.bmp" % i) for i in range(14)]
 assert (before[0], before[1]) == (1024, 768), (before[0], before[1])
@@ -57,6 +57,10 @@ assert grass > 130, ("no grass picture in the terrain list", grass)
 # The class list: three lines 18 pixels apart from y 46, and no fourth.
 lines = [sum(text(listed, 6, 46 + 18 * i, 200, 16)) for i in range(4)]
 assert all(n > 20 for n in lines[:3]) and lines[3] == 0, ("not three buildings listed", lines)
+# The Units tab's panel picture shows behind its controls, and only there:
+# the Terrain tab's view reaches the window's left edge.
+assert stone(listed, *PANEL_GAP) > 1000, ("no panel picture behind the Units tab", stone(listed, *PANEL_GAP))
+assert stone(stroked, *PANEL_GAP) < 100, ("the Units tab's panel shows on the Terrain tab", stone(stroked, *PANEL_GAP))
 wall = (360, 90, 460, 380)
 assert units(built, *wall) - units(listed, *wall) > 5000, "no wall was laid"
 # The storehouse stands at the view's upper right, above the wall's end.

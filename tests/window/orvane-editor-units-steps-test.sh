@@ -57,7 +57,7 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 [ -f "$quick" ] || fail "the quick save wrote no $quick"
 for i in $(seq 0 14); do name=$(printf 'KD%03d.bmp' "$i"); [ -f "$name" ] || fail "no $name"; done
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the Units tab's work"
-from screenshots import load, pixels, text, alike
+from screenshots import load, pixels, text, alike, stone, PANEL_GAP
 (listed, placed, loaded, walled, gated, boxed, turned, moved, copied,
  deleted, changed, emptied, reloaded, previewed, ended) = [load("KD%03d.bmp" % i) for i in range(15)]
 assert (listed[0], listed[1]) == (1024, 768), (listed[0], listed[1])
@@ -81,6 +81,9 @@ civilization = (146, 460, 130, 16)
 # The soldiers' type lists six classes, 18 pixels apart from y 46, and no seventh.
 lines = [writing(listed, 6, 46 + 18 * i, 200, 16) for i in range(7)]
 assert all(n > 20 for n in lines[:6]) and lines[6] == 0, ("not six classes listed", lines)
+# The tab's stone panel picture lies behind its controls, from the first shot on.
+assert stone(listed, *PANEL_GAP) > 1000 and stone(changed, *PANEL_GAP) > 1000, \
+    ("no panel picture behind the tab", stone(listed, *PANEL_GAP), stone(changed, *PANEL_GAP))
 assert navy(listed, *view) == 0, "units stand on the new map"
 assert navy(placed, *soldiers) > 2000, ("player 2 placed no soldiers", navy(placed, *soldiers))
 assert grey(placed, *own) > 1000 and navy(placed, *own) < 50, "player 1's soldier is not its own"

@@ -41,6 +41,18 @@ def alike(a, b, left, top, width, height):
     return differ <= 2 + 0.2 * max(sum(ta), sum(tb))
 
 
+def stone(shot, left, top, width, height):
+    """How many points of a rectangle show the dark stone of the editor
+    Units tab's panel picture (98, 90, 82), smoothed edges allowed for."""
+    return sum(1 for (r, g, b) in pixels(shot, left, top, width, height)
+               if abs(r - 98) < 16 and abs(g - 90) < 16 and abs(b - 82) < 16)
+
+
+# Between the Units tab's class list and its owner radios (window pixels of
+# a 1024 x 768 shot): no control covers the panel picture there.
+PANEL_GAP = (40, 383, 200, 6)
+
+
 def ink(shot, left, top, width, height):
     """Which points of a rectangle are yellow or white letters, read so that
     the colour behind a see-through back (sky, ground or black) moves few

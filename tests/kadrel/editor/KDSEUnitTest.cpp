@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/ge/GEInputEvents.h"
+#include "engine/is/ISMouse.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/editor/KDSEAChangeCiv.h"
 #include "kadrel/editor/KDSEAPlaceUnit.h"
 #include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/ui/KDUIBGenericBackground.h"
 #include "tests/kadrel/editor/KDSEUnitFixture.h"
 #include "tests/kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "tests/kadrel/units/KDUnitTestSupport.h"
@@ -221,6 +224,131 @@ TEST_F(KDSEUnitListTest, ATypedLetterChoosesTheNextClassStartingWithItAndPlacesI
   EXPECT_EQ(theLine, 22u);
   EXPECT_GT(theBox->GetTopLine(), 0u);
   EXPECT_LT(theLine, theBox->GetTopLine() + theBox->GetShownLineCount());
+}
+
+// The tab's panel picture lies behind its left controls while the tab is
+// current and goes with it; the other tabs' view reaches the window's edge.
+TEST_F(KDSEUnitListTest, ThePanelPictureIsDrawnBehindTheTabsControlsOnlyWhileTheTabIsCurrent) {
+  const UIBackground* thePanel = Tab()->GetPanelBitmap();
+  ASSERT_NE(thePanel, nullptr);
+  ASSERT_EQ(Editor()->GetBackgroundByID(kSEUPanelBackground), thePanel);
+  EXPECT_EQ(thePanel->GetPicture(), "scenunit");
+  // The left panel up to the view (x 225) and the lower panel (y 438), in
+  // pixels of the 1024 x 768 window.
+  const UIRectangle& thePlace = thePanel->GetRectangle();
+  EXPECT_FLOAT_EQ(thePlace.mLeft, 0.0f);
+  EXPECT_FLOAT_EQ(thePlace.mTop, 0.0f);
+  EXPECT_NEAR(thePlace.mWidth, 225.0f * 1024.0f / 800.0f, 1.0f);
+  EXPECT_NEAR(thePlace.mHeight, 438.0f * 768.0f / 600.0f, 1.0f);
+  // Where the picture falls in the form's drawing: -1 when not drawn, else
+  // its place, with the place of the first control drawn after it.
+  const auto Drawn = [this](size_t& outFirstControl) {
+    UIDrawList theItems;
+    Editor()->DrawBackgrounds();
+    Editor()->CopyData(theItems);
+    const UIControl* theList = Tab()->GetUnitListBox();
+    UIDrawList theListItems;
+    theList->CopyData(theListItems);
+    int32_t theAt = -1;
+    outFirstControl = theItems.size();
+    for (size_t i = 0; i < theItems.size(); ++i) {
+      if (theItems[i].mKind == UIDrawItem::kPicture && theItems[i].mPicture == "scenunit") theAt = static_cast<int32_t>(i);
+      const bool theListBack = !theListItems.empty() && theItems[i].mKind == theListItems.front().mKind &&
+                               theItems[i].mRectangle.mLeft == theListItems.front().mRectangle.mLeft &&
+                               theItems[i].mRectangle.mTop == theListItems.front().mRectangle.mTop;
+      if (theListBack && outFirstControl == theItems.size()) outFirstControl = i;
+    }
+    return theAt;
+  };
+  OpenEditor();
+  size_t theList = 0;
+  EXPECT_EQ(Drawn(theList), -1) << "the Map tab is current";
+  ClickTab(kSETabUnits);
+  const int32_t theAt = Drawn(theList);
+  ASSERT_GE(theAt, 0);
+  EXPECT_LT(static_cast<size_t>(theAt), theList) << "the picture covers the class list";
+  // The picture's whole 256 x 256 source stretched over the whole panel.
+  const auto* theFramed = dynamic_cast<const KDUIBGenericBackground*>(thePanel);
+  ASSERT_NE(theFramed, nullptr);
+  ASSERT_EQ(theFramed->GetPieces().size(), 1u);
+  const KDUIBGenericBackground::Piece& thePiece = theFramed->GetPieces().front();
+  EXPECT_EQ(thePiece.mTexture, "scenunit");
+  EXPECT_FALSE(thePiece.mTiled);
+  EXPECT_FLOAT_EQ(thePiece.mSource.mWidth, 256.0f);
+  EXPECT_FLOAT_EQ(thePiece.mSource.mHeight, 256.0f);
+  EXPECT_FLOAT_EQ(thePiece.mDestination.mWidth, thePlace.mWidth);
+  EXPECT_FLOAT_EQ(thePiece.mDestination.mHeight, thePlace.mHeight);
+  ClickTab(kSETabTerrain);
+  EXPECT_FALSE(thePanel->GetShown());
+  EXPECT_EQ(Drawn(theList), -1);
+  ClickTab(kSETabUnits);
+  EXPECT_TRUE(thePanel->GetShown());
+}
+
+// The help line names the control under the pointer that has a help text,
+// beside the pointer and clear of it, and clears over any other control and
+// over the view.
+TEST_F(KDSEUnitListTest, TheHelpLineNamesTheButtonUnderThePointerAndClearsWhenItLeaves) {
+  for (uint32_t theString : {8500u, 8501u, 8502u, 8503u, 8504u, 8505u, 8509u, 8516u}) {
+    mStrings.SetString(theString, UWideString("help " + std::to_string(theString)));
+  }
+  OpenEditor();
+  ClickTab(kSETabUnits);
+  ASSERT_NE(gISMouse, nullptr);
+  gISMouse->StartThread();
+  const auto Rest = [this](const UIPoint& inPoint) {
+    GEInputEvent theMove;
+    theMove.mKind = GEInputEvent::kMouseMove;
+    theMove.mX = static_cast<int32_t>(inPoint.mX);
+    theMove.mY = static_cast<int32_t>(inPoint.mY);
+    GEPushInputEvent(theMove);
+    Settle();
+  };
+  const auto Centre = [](const UIControl& inControl) {
+    const UIRectangle& r = inControl.GetRectangle();
+    return UIPoint{r.mLeft + r.mWidth / 2, r.mTop + r.mHeight / 2};
+  };
+  struct Case {
+    const char* mWhat;
+    const UIControl* mControl;  ///< null: the view
+    std::string mText;
+  };
+  const UIControl* theTypes = Editor()->GetControlByID(kSEUFirstTypeButton);
+  ASSERT_NE(dynamic_cast<const KDUIFSEBUnitType*>(theTypes), nullptr);
+  const std::vector<Case> theCases{
+      {"first type button", theTypes, "help 8501"},
+      {"the view", nullptr, ""},
+      {"resources button", Editor()->GetControlByID(kSEUFirstTypeButton + 1), "help 8505"},
+      {"others button", Editor()->GetControlByID(kSEUFirstTypeButton + 5), "help 8500"},
+      {"class list, no help", Tab()->GetUnitListBox(), ""},
+      {"facing button", Editor()->GetControlByID(kSEURotationButton), "help 8516"},
+      {"Units tab button", Editor()->GetTabButton(kSETabUnits), "help 8509"},
+      {"undo button, no help", Editor()->GetControlByID(kSEUndoButton), ""},
+  };
+  for (const Case& theCase : theCases) {
+    SCOPED_TRACE(theCase.mWhat);
+    const UIPoint thePoint = theCase.mControl != nullptr ? Centre(*theCase.mControl) : UIPoint{700.0f, 300.0f};
+    Rest(thePoint);
+    ASSERT_EQ(gISMouse->GetX(), static_cast<int32_t>(thePoint.mX));
+    EXPECT_EQ(Editor()->FindControlAt(thePoint), theCase.mControl);
+    EXPECT_EQ(Editor()->GetHelpText(), theCase.mText);
+    EXPECT_EQ(Editor()->GetHelpShown(), !theCase.mText.empty());
+    if (theCase.mText.empty()) continue;
+    // The label fits the window and leaves the pointer on the control.
+    const UIRectangle& theLabel = Editor()->GetControlByID(kSEHelpLabel)->GetRectangle();
+    EXPECT_GE(theLabel.mLeft, 0.0f);
+    EXPECT_GE(theLabel.mTop, 0.0f);
+    EXPECT_LE(theLabel.mLeft + theLabel.mWidth, 1024.0f);
+    EXPECT_LE(theLabel.mTop + theLabel.mHeight, 768.0f);
+    EXPECT_FALSE(thePoint.mY >= theLabel.mTop && thePoint.mY <= theLabel.mTop + theLabel.mHeight &&
+                 thePoint.mX >= theLabel.mLeft && thePoint.mX <= theLabel.mLeft + theLabel.mWidth);
+  }
+  // Leaving the editor's tab for another keeps no text of a hidden control.
+  Rest(Centre(*theTypes));
+  ASSERT_TRUE(Editor()->GetHelpShown());
+  ClickTab(kSETabMap);
+  EXPECT_FALSE(Editor()->GetHelpShown());
+  EXPECT_EQ(Editor()->GetHelpText(), "");
 }
 
 TEST_F(KDSEUnitListTest, TheListOffersClassIdsFromZeroThroughTheTableLookUp) {
