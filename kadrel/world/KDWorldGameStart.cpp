@@ -575,6 +575,11 @@ void KDWorld::PlaceCameraAtStart(const GE3DPoint& inSaved, bool inCentreOnMap, b
     }
   }
   gCameraControl.FinishMove();
+  // The view goes there now, not at the first tick: a game held for its
+  // briefing, or one whose machines wait for their first turn, would
+  // otherwise be drawn where the view looked before (the map's corner in a
+  // program just started).
+  gCameraControl.Update(0.0f);
 }
 
 void KDSetGameVariantFor(const KDGameOptions& inOptions) {
