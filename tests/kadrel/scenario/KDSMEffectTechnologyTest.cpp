@@ -190,8 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                          {100, 120, 100}, 2},
         KDTechnologyCase{"ResearchMark", 2, 1001, [](KDSMTechnologyEffectTest& t) { return int32_t{t.Node(1, 1001).mIsResearched}; },
                          {0, 1, 0}, 2},
+        // The start epoch is the one technology counted before.
         KDTechnologyCase{"ResearchedCount", 2, 1001,
-                         [](KDSMTechnologyEffectTest& t) { return t.ResearchedCount(1); }, {0, 1, 0}, 2},
+                         [](KDSMTechnologyEffectTest& t) { return t.ResearchedCount(1); }, {1, 2, 1}, 2},
         KDTechnologyCase{"ADependentLosesItsPrerequisite", 2, 1001,
                          [](KDSMTechnologyEffectTest& t) { return int32_t{t.Node(1, 1002).mIsAvailable}; }, {0, 1, 0}, 2},
         KDTechnologyCase{"ResearchOfAOneTimeTechnologyOnlyOpensIt", 2, 1003,
