@@ -67,6 +67,9 @@ bool KDTechTree::UndoResearch(int32_t inID) {
   KDTechTreeNode* const theNode = GetDatabaseRecord(inID);
   if (theNode == nullptr || theNode->mData == nullptr || theNode->mIsResearched == 0) return false;
   theNode->mIsResearched = 0;
+  // The count of technologies researched goes back with it, so that the
+  // technology researched again is counted once.
+  if (KDPlayer* const thePlayer = GetPlayer()) thePlayer->mStatistics.SubtractFromStat(kStatisticResearched, 1);
   // A one-time technology's research only granted uses, which the player
   // keeps or spends on its own; every other kind ran its events.
   if (theNode->GetKind() != 8) {

@@ -51,8 +51,9 @@ class KDTechTree : public RTSTechTree {
   void ResearchTech(int32_t inID, KDUnit* inUnit);
   /// Takes a researched technology back: its research events are reversed,
   /// it is no longer researched (it stays available, to be researched
-  /// again), and the technologies not yet researched that need it lose it
-  /// as a prerequisite. Epochs are never taken back: the tree's epoch only
+  /// again) nor counted among the player's researched technologies
+  /// (statistic 19), and the technologies not yet researched that need it
+  /// lose it as a prerequisite. Epochs are never taken back: the tree's epoch only
   /// moves forward. False when nothing was taken back.
   bool UndoResearch(int32_t inID);
   void SetEpochs(int32_t inStart, int32_t inLast);

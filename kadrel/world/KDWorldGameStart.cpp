@@ -575,6 +575,13 @@ void KDWorld::PlaceCameraAtStart(const GE3DPoint& inSaved, bool inCentreOnMap, b
     }
   }
   gCameraControl.FinishMove();
+  // The view goes there now, not only at the first tick: a game held for
+  // its briefing, or one whose machines wait for their first turn, would
+  // otherwise be drawn where the view looked before (the map's corner in a
+  // program just started). The first tick still finds the move to finish,
+  // so that it steps the camera as it always did.
+  gCameraControl.Update(0.0f);
+  gCameraControl.FinishMove();
 }
 
 void KDSetGameVariantFor(const KDGameOptions& inOptions) {

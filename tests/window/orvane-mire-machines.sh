@@ -4,9 +4,11 @@
 # own, each with a home and a runtime folder of its own (a second copy of
 # the program on one runtime folder would leave at once). The caller is in
 # the program's folder, exports ORVANE_GAME_PORT and defines fail.
-# mire_machines <host script> <join script> <host log> <join log> <folder of the machines' homes> <the run's name in messages>
+# mire_machines <host script> <join script> <host log> <join log> <folder of the machines' homes> <the run's name in messages> [<the joining machine's program folder>]
+# Without the last argument both machines run the program of the current
+# folder and share its saved games.
 mire_machines() {
-  local host joiner status
+  local host joiner status program="${7:-.}"
   mkdir -p "$5/host-home" "$5/join-home" "$5/host-run" "$5/join-run"
   chmod 700 "$5/host-run" "$5/join-run"
   HOME="$5/host-home" XDG_RUNTIME_DIR="$5/host-run" timeout 480 ./orvane -hostgame Mire -playername Aldis -pid 1 -pass mire \
@@ -19,7 +21,7 @@ mire_machines() {
   # On one screen the window that opened last takes the focus, and the
   # other stops taking input.
   xvfb-run -a -s "-screen 0 1024x768x24" env HOME="$5/join-home" XDG_RUNTIME_DIR="$5/join-run" timeout 480 \
-    ./orvane -joinbyip 127.0.0.1 -playername Ise -pid 2 -pass fen -inputscript "$2" >"$4" 2>&1 &
+    "$program/orvane" -joinbyip 127.0.0.1 -playername Ise -pid 2 -pass fen -inputscript "$2" >"$4" 2>&1 &
   joiner=$!
   status=0
   wait "$host" || status=$?
@@ -29,6 +31,23 @@ mire_machines() {
   [ "$status" -eq 0 ] || fail "$6 joining machine ended with $status"
   grep -q "hot keys saved" "$3" || fail "$6 host did not end through its own shutdown"
   grep -q "hot keys saved" "$4" || fail "$6 joining machine did not end through its own shutdown"
+}
+# machine_folder <folder>: a program folder of the joining machine's own,
+# so that its saves stay apart from the host's as on a machine of its own.
+# The program reads and writes beside itself (it finds its folder from its
+# own file): it is copied there, and every file and folder beside it is
+# linked, the data folder entry by entry but for an empty folder of saved
+# games. The caller is in the program's folder.
+machine_folder() {
+  local entry
+  mkdir -p "$1/data/Saved Games"
+  cp orvane "$1/orvane"
+  for entry in *; do
+    case "$entry" in orvane | data | KD[0-9][0-9][0-9].bmp | debug.log) ;; *) ln -s "$PWD/$entry" "$1/$entry" ;; esac
+  done
+  for entry in data/*; do
+    [ "$entry" = "data/Saved Games" ] || ln -s "$PWD/$entry" "$1/$entry"
+  done
 }
 # The log line of a script's effect by its number and name.
 effect() { printf 'KDScenarioManager: effect %s "%s" runs' "$1" "$2"; }

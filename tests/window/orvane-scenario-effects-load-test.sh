@@ -3,17 +3,18 @@
 # again, each run played by two machines over loopback in real windows
 # under virtual X servers. The first run plays as the effects run does and,
 # once every effect but the victory has run, the host saves with F9 on
-# every machine; the game plays on to the victory. The second run hosts the
-# saved game from the set-up lobby (game type "saved game", its line, Load,
-# Start), the same player joining by address. Both machines load it with
-# the saved checksum; no effect of the saved game runs again, and the
+# every machine; the game plays on to the victory. Each machine runs from a
+# program folder of its own and keeps its own save, as two machines would.
+# The second run hosts the saved game from the set-up lobby (game type
+# "saved game", its line, Load, Start), the same player joining by address.
+# Both machines load their saves with the saved checksum; no effect of the saved game runs again, and the
 # victory runs on the tick, at the scenario time and with the synchronized
 # generator's state of the first run. Every turn of the loaded game carries
-# the same checksum on both machines. The host's view, brought to the far
-# bank by a click on the minimap, shows what its shot after the save
-# showed: the same resources and population limit in the top bar (the
-# shelter the load sets again counted once) and the revealed bank as
-# ground.
+# the same checksum on both machines. The host's loaded game opens on the
+# point its view looked at when it saved, the far bank, and its first view
+# shows what its shot after the save showed: the same resources and
+# population limit in the top bar (the shelter the load sets again counted
+# once) and the revealed bank as ground.
 # Usage: orvane-scenario-effects-load-test.sh <folder of orvane> <host script of the saving run>
 #        <join script of the saving run> <host script of the loading run> <join script of the loading run>
 set -euo pipefail
@@ -66,7 +67,8 @@ row_of() {
 play() {
   ORVANE_GAME_PORT=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
   export ORVANE_GAME_PORT
-  mire_machines "$work/$1/host.script" "$work/$1/join.script" "$work/$1-host.log" "$work/$1-join.log" "$work/$1" "the $1 run's"
+  mire_machines "$work/$1/host.script" "$work/$1/join.script" "$work/$1-host.log" "$work/$1-join.log" "$work/$1" "the $1 run's" \
+    "$joining"
 }
 # lobby_cues <run> <host log>: the host's steps in the set-up lobby.
 lobby_cues() {
@@ -86,6 +88,10 @@ scripts() {
 effects() { grep -F 'KDScenarioManager: effect ' "$1" | sed 's/^.*KDScenarioManager/KDScenarioManager/' || true; }
 sums() { grep -o 'KDPhysics: turn [0-9]* after tick [0-9]* checksum [0-9]*' "$1" | awk '{print $3, $6, $8}' | sort -k1,1 || true; }
 
+# The joining machine's program folder, which keeps its saves from one run to the next.
+joining="$work/joining"
+machine_folder "$joining"
+
 # The saving run.
 scenario_row=$(row_of "$here/../../data/scenarios" txt Mire) || { echo "no Mire among the sample scenarios"; exit 1; }
 scripts save "$2" "$3" "$scenario_row"
@@ -99,8 +105,10 @@ play save
 saved=$(grep -m1 -F 'KDUIEMGInGameLoadAndSave: every machine saved' "$work/save-host.log") || fail "F9 saved nothing"
 saved=${saved#*saved \"}
 saved=${saved%\"}
-[ -f "$folder/$saved" ] || fail "no \"$saved\" in $folder"
-mv "$folder/$saved" "$folder/$name.kds"
+for machine_saves in "$folder" "$joining/$folder"; do
+  [ -f "$machine_saves/$saved" ] || fail "no \"$saved\" in $machine_saves"
+  mv "$machine_saves/$saved" "$machine_saves/$name.kds"
+done
 mapfile -t shots < <(new_shots)
 [ "${#shots[@]}" -eq 1 ] || fail "the saving run's host took ${#shots[@]} shots, not 1"
 cp "${shots[0]}" "$work/saved.bmp"
@@ -110,7 +118,6 @@ rm -f "${shots[0]}"
 saved_row=$(row_of "$folder" kds "$name") || fail "no \"$name\" in the saved-game list"
 scripts load "$4" "$5" "$saved_row"
 lobby_cues load "$work/load-host.log"
-cue "$work/load-host.log" "KDUserInterface: the game begins" 2.0 "$work/load/cues/loaded"
 cue "$work/load-host.log" "KDUserInterface: the game begins" 4.0 "$work/load/cues/shot"
 cue "$work/load-host.log" "$(effect 14 Win)" 3.0 "$work/load/cues/end"
 play load
@@ -167,7 +174,7 @@ def box(x, y, width, height):
 RESOURCES = (0, 0, 290, 22)
 assert alike(saved, loaded, *box(*RESOURCES)), "the top bar's resources differ"
 # The middle of the view: the far bank, explored by the reveal, is drawn as
-# dim ground in both (the loaded game's view brought there by the minimap).
+# dim ground in both (the loaded game's first view, where the save looked).
 BANK = (220, 200, 600, 200)
 def ground(shot):
     return sum(max(p) > 20 for p in pixels(shot, *box(*BANK)))

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "rts/physics/RTSWindSystem.h"
 #include "engine/u/URandom.h"
@@ -92,6 +95,66 @@ TEST_F(KDWorldGameStartTest, AOneMachineHostPlaysTheGamesOwnLocalPlayer) {
   gWorld.mNetworkSession = false;
   EXPECT_EQ(gWorld.mLocalPlayerIndex, 2);
 }
+
+// Where the view's middle meets the ground at the height the camera aims
+// at: what the first frame shows.
+std::pair<float, float> ViewAim() {
+  const GE3DPoint theEye = gWorld.mViewTransformation.GetPosition();
+  const GEVector theForward = gWorld.mViewTransformation.GetAxis(1);
+  if (theForward.z >= 0.0f) return {-100.0f, -100.0f};
+  const float t = (gCameraControl.GetLookAt().z - theEye.z) / theForward.z;
+  return {theEye.x + t * theForward.x, theEye.y + t * theForward.y};
+}
+
+struct KDStartViewCase {
+  const char* mName;
+  bool mMultiplayer;
+  const char* mLocalName;
+  float mX;
+  float mY;
+};
+
+void PrintTo(const KDStartViewCase& inCase, std::ostream* outStream) { *outStream << inCase.mName; }
+
+class KDWorldGameStartViewTest : public KDWorldGameStartTest, public ::testing::WithParamInterface<KDStartViewCase> {
+ protected:
+  void TearDown() override {
+    gWorld.mNetworkSession = false;
+    gWorld.mMultiplayerSession = false;
+    KDWorldGameStartTest::TearDown();
+  }
+};
+
+// The view stands at its start point as soon as the game is set up, before
+// any tick: a game held for its briefing, or whose machines wait for their
+// first turn, is drawn there and not where the view looked before. The
+// start point is the one saved with the game for the machine whose player
+// saved it (found by name when several machines play), the map's middle on
+// another player's machine.
+TEST_P(KDWorldGameStartViewTest, TheViewLooksAtItsStartPointBeforeTheFirstTick) {
+  const KDStartViewCase& theCase = GetParam();
+  // The view of a game before this one looked at another point.
+  gCameraControl.CenterOnPoint({1.0f, 7.0f, 0.0f}, true, false);
+  gCameraControl.FinishMove();
+  gCameraControl.Update(0.0f);
+  FillState();
+  mState.mLocalPlayerIndex = 2;
+  mState.mCameraPosition = GE3DPoint{6.0f, 2.0f, 0.0f};
+  gWorld.mNetworkSession = true;
+  gWorld.mMultiplayerSession = theCase.mMultiplayer;
+  gWorld.mLocalPlayerName = UWideString(theCase.mLocalName);
+  gWorld.InitializeGame(mState, false);
+  mState.Detach();
+  const auto [theX, theY] = ViewAim();
+  EXPECT_NEAR(theX, theCase.mX, 0.25f);
+  EXPECT_NEAR(theY, theCase.mY, 0.25f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, KDWorldGameStartViewTest,
+                         ::testing::Values(KDStartViewCase{"OneMachine", false, "Nobody", 6.0f, 2.0f},
+                                           KDStartViewCase{"TheSavingPlayersMachine", true, "B", 6.0f, 2.0f},
+                                           KDStartViewCase{"AnotherPlayersMachine", true, "C", 4.0f, 4.0f}),
+                         [](const ::testing::TestParamInfo<KDStartViewCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDWorldGameStartTest, ANewGameMovesIntoTheWorldAndTheStateLetsGo) {
   KDGameOptions theOptions;

@@ -122,6 +122,8 @@ class KDSMTechnologyEffectTest : public KDScenarioFixture {
   }
 
   KDComplexUnit& Soldier(uint32_t inPlayer) { return UnitOf(inPlayer, kSoldierClass); }
+  /// Player p's statistic of technologies researched.
+  int32_t ResearchedCount(uint32_t inPlayer) { return Player(inPlayer).mStatistics.GetStat(19); }
 
  protected:
   KDSMEffect Technology(int32_t inAction, int32_t inID, bool inEnable) {
@@ -188,6 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                          {100, 120, 100}, 2},
         KDTechnologyCase{"ResearchMark", 2, 1001, [](KDSMTechnologyEffectTest& t) { return int32_t{t.Node(1, 1001).mIsResearched}; },
                          {0, 1, 0}, 2},
+        // The start epoch is the one technology counted before.
+        KDTechnologyCase{"ResearchedCount", 2, 1001,
+                         [](KDSMTechnologyEffectTest& t) { return t.ResearchedCount(1); }, {1, 2, 1}, 2},
         KDTechnologyCase{"ADependentLosesItsPrerequisite", 2, 1001,
                          [](KDSMTechnologyEffectTest& t) { return int32_t{t.Node(1, 1002).mIsAvailable}; }, {0, 1, 0}, 2},
         KDTechnologyCase{"ResearchOfAOneTimeTechnologyOnlyOpensIt", 2, 1003,
