@@ -39,7 +39,7 @@ index=$(cd "$here/../../data/scenarios" && LC_ALL=C ls -1 -- *.txt | sed 's/\.tx
 sed -e "s|@CUES@|$cues|g" -e "s|@ROW@|$((86 + 18 * (index - 1)))|g" "$template" >"$script"
 # A free loopback port: other games may be hosted on this machine at once.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-held='KDScenarioManager: effect 0 "Saddle held" runs'
+held='"Saddle held" runs on tick'
 # cue <log text> <seconds> <name>: makes the cue file that long after the
 # log first shows the text, for the input script's wait steps.
 cue() {
@@ -73,7 +73,7 @@ import re, sys
 lines = open(sys.argv[1]).read().splitlines()
 turn = re.compile(r"KDPhysics: turn (\d+) after tick \d+ checksum (\d+)$")
 first = next(i for i, line in enumerate(lines) if line.startswith("KDPhysics: message "))
-held = next(i for i, line in enumerate(lines) if "effect 0 \"Saddle held\"" in line)
+held = next(i for i, line in enumerate(lines) if '"Saddle held" runs on tick' in line)
 assert first < held, "the message ran before any order"
 before = [turn.match(line).group(0) for line in lines[:first] if turn.match(line)]
 # The turn the first order ran in is the one whose checksum follows it.
