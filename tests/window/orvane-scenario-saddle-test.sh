@@ -9,12 +9,12 @@
 # shows the soldiers in B and none left in A.
 #
 # Both runs take one fixed seed, but the clicks land on whichever turn the
-# window's timing gives them, so the second run is compared on what does
-# not hang on that timing: every turn's checksum before the first order of
-# either run; the orders themselves (message kind, class and sender, in
-# turn order); and, counted from the turn each run's first order ran on,
-# the checksum of every later turn up to the message's turn and the
-# message's own turn.
+# window's timing gives them, and the game after them hangs on those turns
+# (the soldiers' walk starts at another game time, the gap between the
+# selection and the move differs), so the second run is compared on what
+# does not: every turn's checksum before the first order of either run,
+# and the orders themselves (message kind, class and sender, in turn
+# order).
 # Usage: orvane-scenario-saddle-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -26,8 +26,7 @@ script="$cues/saddle.script"
 cleanup() {
   jobs -p | xargs -r kill 2>/dev/null || true
   rm -rf "$cues"
-  rm -f KD[0-9][0-9][0-9].bmp saddle-before-1 saddle-before-2 saddle-after-1 saddle-after-2 \
-    saddle-orders-1 saddle-orders-2
+  rm -f KD[0-9][0-9][0-9].bmp saddle-before-1 saddle-before-2 saddle-orders-1 saddle-orders-2
 }
 trap cleanup EXIT
 fail() { echo "$1"; cat "$log"; exit 1; }
@@ -68,7 +67,7 @@ run() {
   # The turns and orders, split at the first order.
   grep -E '^KDPhysics: (turn [0-9]+ after tick [0-9]+ checksum [0-9]+|message [0-9]+ .* from player [0-9]+)$|^KDScenarioManager: effect ' \
     "$log" >"$cues/lines-$1"
-  python3 - "$cues/lines-$1" "saddle-before-$1" "saddle-orders-$1" "saddle-after-$1" <<'PY' || fail "run $1: the turn log does not show an order before the message"
+  python3 - "$cues/lines-$1" "saddle-before-$1" "saddle-orders-$1" <<'PY' || fail "run $1: the turn log does not show an order before the message"
 import re, sys
 lines = open(sys.argv[1]).read().splitlines()
 turn = re.compile(r"KDPhysics: turn (\d+) after tick \d+ checksum (\d+)$")
@@ -76,19 +75,9 @@ first = next(i for i, line in enumerate(lines) if line.startswith("KDPhysics: me
 held = next(i for i, line in enumerate(lines) if '"Saddle held" runs on tick' in line)
 assert first < held, "the message ran before any order"
 before = [turn.match(line).group(0) for line in lines[:first] if turn.match(line)]
-# The turn the first order ran in is the one whose checksum follows it.
-start = int(next(turn.match(line).group(1) for line in lines[first:] if turn.match(line)))
 orders = [re.sub(r"^KDPhysics: message ", "", line) for line in lines if line.startswith("KDPhysics: message ")]
-after = []
-for line in lines[first:held + 1]:
-    m = turn.match(line)
-    if m:
-        after.append("turn +%d checksum %s" % (int(m.group(1)) - start, m.group(2)))
-    elif line.startswith("KDScenarioManager: effect "):
-        after.append(re.sub(r" on tick \d+ at \d+ ms", "", line))
 open(sys.argv[2], "w").write("\n".join(before) + "\n")
 open(sys.argv[3], "w").write("\n".join(orders) + "\n")
-open(sys.argv[4], "w").write("\n".join(after) + "\n")
 PY
   [ "$(wc -l <"saddle-before-$1")" -ge 40 ] || fail "run $1: fewer than 40 turns before the first order"
   PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "run $1: the screenshot does not show the soldiers on the saddle"
@@ -97,7 +86,9 @@ held = load("KD000.bmp")
 # The view looks at the middle of the map: area A (33..37) shows right of
 # the middle, area B (27..31) left of it. The soldiers are dark over the
 # grass; the small bar that stands left below the middle is left out.
-A, B = (660, 150, 364, 410), (180, 150, 440, 420)
+# Area A's box leaves out the selected soldier's panel above it and the
+# small square below it.
+A, B = (660, 280, 364, 250), (180, 150, 440, 420)
 BAR = (388, 440, 20, 40)
 def count(shot, box, test):
     left, top, width, height = box
@@ -118,6 +109,4 @@ n=$(( $(wc -l <saddle-before-1) < $(wc -l <saddle-before-2) ? $(wc -l <saddle-be
 cmp -s <(head -n "$n" saddle-before-1) <(head -n "$n" saddle-before-2) ||
   { diff saddle-before-1 saddle-before-2 | head -20; fail "the second run's checksums before the orders differ"; }
 cmp -s saddle-orders-1 saddle-orders-2 || { diff saddle-orders-1 saddle-orders-2; fail "the second run's orders differ"; }
-cmp -s saddle-after-1 saddle-after-2 ||
-  { diff saddle-after-1 saddle-after-2 | head -20; fail "the second run's turns after the first order differ"; }
 echo "1 passed, 0 failed"
