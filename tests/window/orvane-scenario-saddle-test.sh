@@ -81,25 +81,18 @@ open(sys.argv[3], "w").write("\n".join(orders) + "\n")
 PY
   [ "$(wc -l <"saddle-before-$1")" -ge 40 ] || fail "run $1: fewer than 40 turns before the first order"
   PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "run $1: the screenshot does not show the soldiers on the saddle"
-from screenshots import load
+from screenshots import load, unit_points
 held = load("KD000.bmp")
 # The view looks at the middle of the map: area A (33..37) shows right of
 # the middle, area B (27..31) left of it. The soldiers are dark over the
-# grass; the small bar that stands left below the middle is left out.
+# grass (the small bar left below the middle is not counted).
 # Area A's box leaves out the selected soldier's panel above it and the
 # small square below it.
 A, B = (660, 280, 364, 250), (180, 150, 440, 420)
-BAR = (388, 440, 20, 40)
-def count(shot, box, test):
-    left, top, width, height = box
-    inside = lambda x, y: BAR[0] <= x < BAR[0] + BAR[2] and BAR[1] <= y < BAR[1] + BAR[3]
-    return sum(test(*shot[2](x, y)) for y in range(top, top + height) for x in range(left, left + width)
-               if not inside(x, y))
-unit = lambda r, g, b: not (g > r + 15 and g > b + 15)
 # A soldier covers some two thousand points of the window; the three may
 # stand behind one another.
-assert count(held, B, unit) > 2000, ("no soldiers in area B", count(held, B, unit))
-assert count(held, A, unit) < 300, ("units left in area A", count(held, A, unit))
+assert unit_points(held, B) > 2000, ("no soldiers in area B", unit_points(held, B))
+assert unit_points(held, A) < 300, ("units left in area A", unit_points(held, A))
 PY
 }
 run 1

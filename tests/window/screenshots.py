@@ -88,3 +88,18 @@ def letters(shot, x, y, width, height):
     """How many points of a rectangle in design points are letters (ink)."""
     sx, sy = shot[0] / 800.0, shot[1] / 600.0
     return sum(ink(shot, int(x * sx), int(y * sy), int(width * sx), int(height * sy)))
+
+
+# The small bar that stands left below the middle of the game view.
+MIDDLE_BAR = (388, 440, 20, 40)
+
+
+def unit_points(shot, box, leave_out=MIDDLE_BAR):
+    """How many points of a game-view rectangle are not grass: units and
+    buildings are dark over the green. The leave_out rectangle is not
+    counted."""
+    left, top, width, height = box
+    bar_left, bar_top, bar_width, bar_height = leave_out
+    grass = lambda r, g, b: g > r + 15 and g > b + 15
+    return sum(not grass(*shot[2](x, y)) for y in range(top, top + height) for x in range(left, left + width)
+               if not (bar_left <= x < bar_left + bar_width and bar_top <= y < bar_top + bar_height))
