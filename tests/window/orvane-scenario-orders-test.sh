@@ -74,24 +74,17 @@ run() {
     awk '$3 <= 660' >"turns-$1"
   [ "$(wc -l <"turns-$1")" -ge 660 ] || fail "run $1: fewer than 660 turns logged"
   PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "run $1: the screenshots do not show the orders"
-from screenshots import load
+from screenshots import load, unit_points
 mustered, marched = load("KD000.bmp"), load("KD001.bmp")
 # The view looks at the middle of the map: area A (33..37) shows right of
 # the middle, area B (27..31) left of it. The guards are dark over the
-# grass; the small bar that stands left below the middle is left out.
+# grass (the small bar left below the middle is not counted).
 A, B = (660, 150, 364, 410), (250, 150, 370, 390)
-BAR = (388, 440, 20, 40)
-def count(shot, box, test):
-    left, top, width, height = box
-    inside = lambda x, y: BAR[0] <= x < BAR[0] + BAR[2] and BAR[1] <= y < BAR[1] + BAR[3]
-    return sum(test(*shot[2](x, y)) for y in range(top, top + height) for x in range(left, left + width)
-               if not inside(x, y))
-unit = lambda r, g, b: not (g > r + 15 and g > b + 15)
 # A soldier covers some two thousand points of the window; the guards in B
 # may stand behind one another.
-assert count(mustered, A, unit) > 4000, ("no guards mustered in area A", count(mustered, A, unit))
-assert count(mustered, B, unit) < 300, ("units in area B before the march", count(mustered, B, unit))
-assert count(marched, B, unit) > 2000, ("no guards in area B", count(marched, B, unit))
+assert unit_points(mustered, A) > 4000, ("no guards mustered in area A", unit_points(mustered, A))
+assert unit_points(mustered, B) < 300, ("units in area B before the march", unit_points(mustered, B))
+assert unit_points(marched, B) > 2000, ("no guards in area B", unit_points(marched, B))
 PY
 }
 run 1

@@ -108,3 +108,18 @@ def outlined(a, b):
     half opacity) in shot a over the ground that shot b shows there."""
     return sum(1 for y in range(0, 340, 2) for x in range(0, 1024, 2)
                if all(p > q + 40 for p, q in zip(a[2](x, y), b[2](x, y))))
+
+
+# The small bar that stands left below the middle of the game view.
+MIDDLE_BAR = (388, 440, 20, 40)
+
+
+def unit_points(shot, box, leave_out=MIDDLE_BAR):
+    """How many points of a game-view rectangle are not grass: units and
+    buildings are dark over the green. The leave_out rectangle is not
+    counted."""
+    left, top, width, height = box
+    bar_left, bar_top, bar_width, bar_height = leave_out
+    grass = lambda r, g, b: g > r + 15 and g > b + 15
+    return sum(not grass(*shot[2](x, y)) for y in range(top, top + height) for x in range(left, left + width)
+               if not (bar_left <= x < bar_left + bar_width and bar_top <= y < bar_top + bar_height))
