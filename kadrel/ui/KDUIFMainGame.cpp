@@ -300,7 +300,7 @@ void KDUIFMainGame::Activate() {
   // Back on the game form: the pause that a menu or screen over it asked for
   // ends, unless a player paused the game.
   if (!KDGetPauseTally().mPaused) KDRequestServerUnpause();
-  GetChatColumn().SetHeld(false);
+  HoldMessages(false);
   mPointerBusy = false;
   mRefreshPanel = true;
   mHelpPopupMoved = true;
@@ -317,7 +317,7 @@ void KDUIFMainGame::Deactivate() {
   KDSetMousePointer(0, 1.0f, -1);
   // A screen over the game (a scenario's briefing, a menu) hides the
   // messages: they wait for it to close rather than run out unread.
-  GetChatColumn().SetHeld(true);
+  HoldMessages(true);
   mPointerBusy = true;
   SetPointerMode(kkdpmNormal);
   mMouseLook = false;

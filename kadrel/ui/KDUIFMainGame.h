@@ -254,6 +254,8 @@ class KDUIFMainGame : public UIForm {
   /// came within its repeat-suppression time.
   void AddGameMessage(const KDGameMessageRecord& inRecord);
   KDUIChatColumn& GetChatColumn();
+  /// While held (a screen over the form) the chat lines' time stands still.
+  void HoldMessages(bool inHeld);
   /// The debug output pages (made with the form).
   KDUICMainScreenOutput& GetMainScreenOutput() const { return *mMainScreenOutput; }
   /// The form takes the interface thread's game-form operations while
@@ -424,6 +426,7 @@ class KDUIFMainGame : public UIForm {
   std::unique_ptr<KDUICMainScreenOutput> mMainScreenOutput;
   KDUIBUpgrade* mUpgradeButton = nullptr;  ///< owned by the form's control list
   bool mChatColumnFound = false;
+  bool mChatHeld = false;  ///< a screen covers the form: its messages wait
   int32_t mHotKeyGroupMode = 0;
   std::vector<std::string> mHotKeyListing;
   void BindNamedGameHotKeys();

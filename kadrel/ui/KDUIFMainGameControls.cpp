@@ -101,6 +101,7 @@ KDUIChatColumn& KDUIFMainGame::GetChatColumn() {
       return inA->GetRectangle().mTop < inB->GetRectangle().mTop;
     });
     mChatColumn.SetLines(std::move(theLines));
+    mChatColumn.SetHeld(mChatHeld);
     mChatColumnFound = true;
   }
   return mChatColumn;
@@ -158,4 +159,10 @@ void KDUIFMainGame::UpdateHeadsUpControls() {
     const uint32_t theMode = mHelpShown && !mHelpText.empty() && !mCinematicDisplay ? 1 : 0;
     if (theHelp->GetDisplayMode() != theMode) theHelp->SetDisplayMode(theMode);
   }
+}
+
+void KDUIFMainGame::HoldMessages(bool inHeld) {
+  mChatHeld = inHeld;
+  // Lines not looked for yet take the state when they are.
+  if (mChatColumnFound) mChatColumn.SetHeld(inHeld);
 }

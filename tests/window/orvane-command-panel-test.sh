@@ -34,15 +34,19 @@ rm -f "$log"
 # cue <log text> <seconds> <file>: makes the file that long after the log
 # first shows the text, for the input script's wait steps.
 cue() {
-  (python3 "$here/logcue.py" "$log" "$1"; sleep "$2"; : >"$3") &
+  (python3 "$here/logcue.py" "$log" "$1" "${4:-1}"; sleep "$2"; : >"$3") &
 }
 cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 panel-cue-brief
 cue "KDUserInterface: the hosted game resumes" 0.5 panel-cue-resumed
+# A click or key selects through the game's turns: the panel fills once the
+# selection has come back, which a fast machine reaches in fewer passes.
+cue "KDMSelectUnit from player" 0.5 panel-cue-centre 1
+cue "KDMSelectUnit from player" 0.5 panel-cue-citizen 2
 cue "KDMResearchTechnology: player 1 queues 5 of 1006" 0.5 panel-cue-five
 cue "KDMRemoveTechnology: player 1 takes one 1006" 0.5 panel-cue-removed
 cue "KDMBuildUnit: player 1 raises class 1120" 1.0 panel-cue-built
 status=0
-timeout 240 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+ORVANE_MESSAGE_LOG=1 timeout 240 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for i in 0 1 2 3 4 5; do [ -f "KD00$i.bmp" ] || fail "no KD00$i.bmp"; done
