@@ -9,26 +9,13 @@
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
-#include "engine/u/UResourceFile.h"
+#include "fuzz/FuzzCheats.h"
+#include "fuzz/FuzzMessages.h"
 #include "kadrel/communications/KDMCheatMessages.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
-#include "kadrel/communications/KDMessageFactory.h"
-#include "kadrel/core/KDCheatCodes.h"
 #include "kadrel/ui/KDUIEChatEvents.h"
 
 namespace {
-const KDCheatCodes& Cheats() {
-  static UResourceFile sStrings = [] {
-    UResourceFile theStrings;
-    theStrings.SetString(30622, UWideString("ashfall"));
-    theStrings.SetString(30626, UWideString("gilded purse"));
-    theStrings.SetString(30633, UWideString("swift hands"));
-    return theStrings;
-  }();
-  static KDCheatCodes sCheats(&sStrings);
-  return sCheats;
-}
-
 /// Sent and received: the copy must export to the same bytes.
 template <typename Message>
 Message* Carried(const Message& inSent) {
@@ -49,12 +36,7 @@ bool StartsWithReply(const std::string& inLine) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
-  static const bool sRegistered = [] {
-    NEMessage::RegisterKnownMessages();
-    KDRegisterMessageFactory();
-    return true;
-  }();
-  (void)sRegistered;
+  fuzz::RegisterMessages();
   if (inSize < 1 || inSize > 4096) return 0;
   const std::string theLine(reinterpret_cast<const char*>(inData + 1), inSize - 1);
   for (int theCase = 0; theCase < 4; ++theCase) {
@@ -70,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
 
   const UWideString theText(theLine);
   int32_t theCode = 0, theArgument = 0;
-  Cheats().ParseChatLine(theText, theCode, theArgument);
+  fuzz::SampleCheats().ParseChatLine(theText, theCode, theArgument);
   if (theCode != kkdctNone) {
     KDMCheatCode* const theCheat = Carried(KDMCheatCode(theCode, theArgument));
     if (theCheat->mCheatID != theCode || theCheat->mValue != theArgument) std::abort();
