@@ -78,10 +78,15 @@ void UIControl::AppendBack(UIDrawList& outItems) const {
   outItems.push_back(theItem);
 }
 
-void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle) const {
+void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle,
+                           const UIRectangle* inClip) const {
   const float theLineHeight = static_cast<float>(mPixelHeight) + 2.0f;
   float theY = inRectangle.mTop;
   for (const UIMarkupLine& theLine : UIMarkup::Parse(inText, mColour)) {
+    if (inClip != nullptr && (theY < inClip->mTop || theY + theLineHeight > inClip->mTop + inClip->mHeight)) {
+      theY += theLineHeight;
+      continue;
+    }
     const auto SpanWidth = [&](const UIMarkupSpan& inSpan) {
       return inSpan.mPicture.empty() ? EstimateWidth(inSpan.mText, mPixelHeight) : theLineHeight;
     };
@@ -242,9 +247,56 @@ void UITextLabel::DeleteArray() {
   Invalidate();
 }
 
+void UITextLabel::ScrollText(uint32_t inDuration, uint32_t inFromLine) {
+  mScrollDuration = inDuration;
+  mScrollFromLine = inFromLine;
+  mScrollStarted = false;
+  mScrollOffset = 0.0f;
+  Invalidate();
+}
+
+float UITextLabel::GetScrollDistance() const {
+  const float theLineHeight = static_cast<float>(mPixelHeight) + 2.0f;
+  const auto theLines = static_cast<uint32_t>(1 + std::count(mText.begin(), mText.end(), '\n'));
+  const uint32_t theShown = theLines > mScrollFromLine ? theLines - mScrollFromLine : 0;
+  return mRectangle.mHeight + static_cast<float>(theShown) * theLineHeight;
+}
+
+void UITextLabel::Tick(uint32_t inNow, const UIPoint&) {
+  if (mScrollDuration == 0) return;
+  if (!mScrollStarted) {
+    mScrollStarted = true;
+    mScrollStart = inNow;
+  }
+  const uint32_t theElapsed = inNow - mScrollStart;
+  if (theElapsed < mScrollDuration) {
+    mScrollOffset = GetScrollDistance() * static_cast<float>(theElapsed) / static_cast<float>(mScrollDuration);
+    Invalidate();
+    return;
+  }
+  mScrollDuration = 0;
+  mScrollOffset = GetScrollDistance();
+  Invalidate();
+  FireTrigger(kuitrScrollFinished, 0);
+}
+
 void UITextLabel::CopyData(UIDrawList& outItems) const {
   if (mBackColour.mAlpha > 0.0f) AppendBack(outItems);
-  UIControl::AppendText(outItems, mText, mRectangle);
+  if (mScrollDuration == 0 && mScrollOffset == 0.0f) {
+    UIControl::AppendText(outItems, mText, mRectangle);
+    return;
+  }
+  // Rolling: the lines from the first rolled one, risen by the offset from
+  // the bottom edge, and only those wholly inside the label.
+  size_t theFrom = 0;
+  for (uint32_t i = 0; i < mScrollFromLine && theFrom != std::string::npos; ++i) {
+    theFrom = mText.find('\n', theFrom);
+    if (theFrom != std::string::npos) ++theFrom;
+  }
+  if (theFrom == std::string::npos) return;
+  UIRectangle theRolled = mRectangle;
+  theRolled.mTop = mRectangle.mTop + mRectangle.mHeight - mScrollOffset;
+  UIControl::AppendText(outItems, mText.substr(theFrom), theRolled, &mRectangle);
 }
 
 // ---- Edit box

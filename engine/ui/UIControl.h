@@ -41,6 +41,7 @@ enum UITrigger : uint32_t {
   kuitrRightReleased = 6,  ///< a button's right mouse button let go over it
   kuitrAutoRepeat = 7,     ///< an auto-repeat button held: at the press, after the first delay, then each period
   kuitrTabbedTo = 8,       ///< the focus came to the control by the Tab key
+  kuitrScrollFinished = 9, ///< a label's rolling text has left it
 };
 
 /// An event as the form database names it: a game event by id (made by the
@@ -136,7 +137,10 @@ class UIControl {
 
  protected:
   void AppendBack(UIDrawList& outItems) const;
-  void AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle) const;
+  /// Lines that do not lie wholly between inClip's top and bottom are left
+  /// out (their place is kept).
+  void AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle,
+                  const UIRectangle* inClip = nullptr) const;
   /// Notes whether the control's text now holds blinking markup.
   void NoteTextBlink(const std::string& inText) { mTextBlinks = UIMarkup::HasBlink(inText); }
 
@@ -215,12 +219,28 @@ class UITextLabel : public UIControl {
   uint32_t GetAlignment() const { return mAlignment; }
   void SetStartingDisplayLine(uint32_t inLine) { mStartingLine = inLine; }
   uint32_t GetStartingDisplayLine() const { return mStartingLine; }
+  /// Rolls the text up through the label, from line inFromLine on: the text
+  /// comes in at the bottom edge at the first tick and its last line leaves
+  /// the top edge inDuration ms later; then the label fires
+  /// kuitrScrollFinished once. A duration of 0 stops a roll.
+  void ScrollText(uint32_t inDuration, uint32_t inFromLine);
+  bool IsScrolling() const { return mScrollDuration != 0; }
+  /// How far the rolling text has risen from the bottom edge, design pixels.
+  float GetScrollOffset() const { return mScrollOffset; }
+  void Tick(uint32_t inNow, const UIPoint& inMouse) override;
   void CopyData(UIDrawList& outItems) const override;
 
  private:
+  /// From the bottom edge to the last line above the top edge, design pixels.
+  float GetScrollDistance() const;
   std::string mText;
   uint32_t mAlignment = 1;
   uint32_t mStartingLine = 0;
+  uint32_t mScrollDuration = 0;  ///< ms; 0: not rolling
+  uint32_t mScrollStart = 0;     ///< the engine clock at the roll's first tick, ms
+  bool mScrollStarted = false;
+  uint32_t mScrollFromLine = 0;
+  float mScrollOffset = 0.0f;
 };
 
 class UIEditBox : public UIControl {

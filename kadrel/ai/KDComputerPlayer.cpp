@@ -14,6 +14,7 @@
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDSettingSlider.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -116,7 +117,7 @@ void KDComputerPlayer::ReleaseUnitsToRemove() {
 void KDComputerPlayer::SetDifficulty(int32_t inSlider) {
   mDifficultySlider = inSlider;
   if (inSlider == 0) return;
-  mDifficultyLevel = inSlider <= 4 ? 0 : inSlider <= 7 ? 1 : 2;
+  mDifficultyLevel = KDSliderValueToSettingIndex(inSlider);
 }
 
 void KDComputerPlayer::SetActiveComputerPlayer(bool inOn) {

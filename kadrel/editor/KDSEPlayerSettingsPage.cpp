@@ -7,6 +7,7 @@
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/core/KDSettingSlider.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/editor/KDSEPlayerScreen.h"
@@ -257,7 +258,7 @@ void KDSEPlayerSettingsPage::Refresh() {
     const int32_t theSlider = theOptions->mDifficultySlider;
     int32_t theValue = theSlider;
     if (theSlider < 1 || theSlider > 10) {
-      theValue = theOptions->mDifficultyLevel == 0 ? 3 : theOptions->mDifficultyLevel == 1 ? 6 : theOptions->mDifficultyLevel == 2 ? 9 : 1;
+      theValue = KDSettingIndexToSliderValue(theOptions->mDifficultyLevel);
     }
     mDifficulty->SetPosition(static_cast<uint32_t>(theValue));
     mDifficultyLabel->SetText(DifficultyText(static_cast<uint32_t>(theValue)));
@@ -270,10 +271,10 @@ void KDSEPlayerSettingsPage::Commit() {
   const bool theDifficultyValid = theDifficulty >= 1 && theDifficulty <= 10;
   if (theDifficultyValid && theOptions != nullptr) {
     theOptions->mDifficultySlider = theDifficulty;
-    theOptions->mDifficultyLevel = DifficultyBand(theDifficulty);
+    theOptions->mDifficultyLevel = KDSliderValueToSettingIndex(theDifficulty);
   }
   if (theDifficultyValid) {
-    gWorld.mDamageFactor = GetRuleBox(392)->GetChecked() ? KDWorldTable::GetValue(kDamageScales + DifficultyBand(theDifficulty)) : 1.0f;
+    gWorld.mDamageFactor = GetRuleBox(392)->GetChecked() ? KDWorldTable::GetValue(kDamageScales + KDSliderValueToSettingIndex(theDifficulty)) : 1.0f;
   }
   for (int32_t a = 1; a <= 16; ++a) {
     KDPlayer* thePlayer = SettingsPlayer(a);

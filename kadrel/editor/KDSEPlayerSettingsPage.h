@@ -69,7 +69,6 @@ class KDSEPlayerSettingsPage {
   /// A rule box by its control id (358..394), or null.
   UICheckBox* GetRuleBox(uint32_t inID) const;
 
-  static int32_t DifficultyBand(int32_t inSlider) { return inSlider <= 4 ? 0 : inSlider <= 7 ? 1 : 2; }
   /// The game unit limit a new scenario starts with: the world table's
   /// starting limit (entry 27), at least its least limit (entry 26).
   static int32_t StartUnitLimit();

@@ -165,7 +165,6 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mAnalysisBacklog = mState.mWorldValues.mAnalysisBacklog;
       mState.mAnalysisBacklogSaved = mState.mWorldValues.mAnalysisBacklogSaved;
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
-      if (gKDApplyChatLog != nullptr) gKDApplyChatLog(mState.mWorldValues.mChatLog);
       mState.SetFXManager(theHelper->TakeEffects());
       mState.mHasWorldValues = true;
       mState.mGameOptions.mFlagE = 0;

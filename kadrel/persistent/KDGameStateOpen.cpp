@@ -129,6 +129,9 @@ void KDGameState::MoveIntoWorld() {
     const std::vector<KDRepathEntry> theRepath = gPathManager.TakeUnitsToRepath();
     gWorld.Clear();
     gWorld.InitializeGame(*this, true);
+    // A loaded game's chat log takes the place of the one the clearing
+    // emptied; a file only read (its information shown) leaves the log be.
+    if (mHasWorldValues && gKDApplyChatLog != nullptr) gKDApplyChatLog(mWorldValues.mChatLog);
     {
       // A saved campaign game, loaded, records its progress as the game
       // started from the campaign screen does.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDSettingSlider.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMCounter.h"
 #include "kadrel/scenario/KDSMObject.h"
@@ -199,7 +200,7 @@ bool KDSMCondition::TestGame(const KDScenarioManager& inManager) const {
   }
   if (mTestDifficulty != 0 && theResult) {
     const int32_t theLevel = gWorld.mGameOptions != nullptr ? gWorld.mGameOptions->mDifficultySlider : 5;
-    theResult = KDDifficultyBandOf(theLevel) == mDifficultyBand;
+    theResult = KDSliderValueToSettingIndex(theLevel) == mDifficultyBand;
   }
   return theResult;
 }
@@ -236,8 +237,6 @@ bool KDSMCompareValues(int32_t inX, int32_t inOperator, int32_t inY) {
     default: return false;
   }
 }
-
-int32_t KDDifficultyBandOf(int32_t inLevel) { return inLevel <= 4 ? 0 : (inLevel <= 7 ? 1 : 2); }
 
 int32_t KDGetPlayerValue(int32_t inPlayer, int32_t inCode) {
   const KDPlayer* const thePlayer = PlayerAt(inPlayer);

@@ -93,8 +93,6 @@ bool KDSMCompareValues(int32_t inX, int32_t inOperator, int32_t inY);
 int32_t KDGetPlayerValue(int32_t inPlayer, int32_t inCode);
 /// The label the editor shows for a value code.
 UWideString KDGetPlayerValueLabel(int32_t inCode);
-/// The difficulty band 0, 1 or 2 of a difficulty level (up to 4, 5..7, 8 up).
-int32_t KDDifficultyBandOf(int32_t inLevel);
 /// A scenario index after a list was renumbered: the map's value, 0 when it
 /// has none.
 int32_t KDSMRemapIndex(int32_t inIndex, const std::map<int32_t, int32_t>& inMap);

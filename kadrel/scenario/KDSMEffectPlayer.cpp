@@ -9,6 +9,7 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/core/KDSettingSlider.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDMap.h"
@@ -182,9 +183,8 @@ void KDSMEffect::ApplyPlayerValue(KDScenarioManager& ioManager, KDPlayer& ioPlay
     KDComputerPlayer* const theComputer = ioPlayer.mComputerPlayer;
     if (theComputer == nullptr) return;
     const int32_t theBand = theRelative ? std::clamp(theNew, 0, 2) : std::min(theNew, 2);
-    static constexpr int32_t kSliders[] = {3, 6, 9};
     theComputer->SetDifficultyLevel(theBand);
-    theComputer->SetDifficulty(theBand >= 0 && theBand <= 2 ? kSliders[theBand] : 1);
+    theComputer->SetDifficulty(KDSettingIndexToSliderValue(theBand));
   } else if (inCode >= 11 && inCode <= 20) {
     ioPlayer.mScenarioValues[static_cast<size_t>(inCode - 11)] = theNew;
   } else if (inCode >= 21 && inCode <= 30) {

@@ -29,6 +29,7 @@
 #include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDSettingSlider.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
@@ -368,16 +369,6 @@ void LobbyRefreshVariant(UIForm* inForm, int32_t inVariant, bool inLocked) {
   }
 }
 
-/// The slider's position for a three-way difficulty (0, 1, 2).
-uint32_t LobbySettingIndexToSliderValue(int32_t inIndex) {
-  switch (inIndex) {
-    case 0: return 3;
-    case 1: return 6;
-    case 2: return 9;
-    default: return 1;
-  }
-}
-
 /// The difficulty: a level 1..10 on the slider and its name in label 222;
 /// an older set-up with only the three-way difficulty shows that one.
 void LobbyRefreshDifficulty(UIForm* inForm, const KDGameOptions& inSetup, bool inLocked) {
@@ -391,7 +382,7 @@ void LobbyRefreshDifficulty(UIForm* inForm, const KDGameOptions& inSetup, bool i
     theName = LobbyText(kLobbyDifficultyString + static_cast<uint32_t>(theLevel));
   } else {
     const int32_t theIndex = inSetup.mDifficultyLevel;
-    thePosition = LobbySettingIndexToSliderValue(theIndex);
+    thePosition = static_cast<uint32_t>(KDSettingIndexToSliderValue(theIndex));
     if (theIndex >= 0 && theIndex < 5) {
       theName = LobbyText(kLobbyDifficultyString + static_cast<uint32_t>(theIndex));
       theCaption += theName;

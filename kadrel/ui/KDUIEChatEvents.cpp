@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEInputEvents.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
@@ -257,7 +258,11 @@ int32_t KDUIECLEOpenChatLog::ProcessEvent(UIForm* inForm, uintptr_t) {
   const std::string theLocalName = theLocal != nullptr ? theLocal->mName.ToUTF8() : std::string();
   std::string theText;
   uint32_t theLines = 0;
-  for (const KDGameMessageRecord& theEntry : KDChatLog::Get().GetEntries()) {
+  const auto theEntries = KDChatLog::Get().GetEntries();
+  ESDebugOut("KDUIECLEOpenChatLog: the chat log shows %zu lines%s%s%s\n", theEntries.size(),
+             theEntries.empty() ? "" : ", the last \"", theEntries.empty() ? "" : theEntries.back().mExtraText.ToUTF8().c_str(),
+             theEntries.empty() ? "" : "\"");
+  for (const KDGameMessageRecord& theEntry : theEntries) {
     const std::string theName = theEntry.mSender.ToUTF8();
     std::string thePrefix = "  - ";
     if (!theName.empty()) thePrefix = theName == theLocalName ? "  <" + theName + "> " : "  [" + theName + "] ";

@@ -38,6 +38,11 @@ int32_t KDUIEOpenInGameCredits::ProcessEvent(UIForm* inForm, uintptr_t) {
       theLabel->AppendText(UIMarkup::Escape(KDGetString(theID).ToUTF8()), theID != kkdcrFirstLine);
     }
     theLabel->SetStartingDisplayLine(0);
+    // The roll's end leaves the credits as the keys do.
+    auto* const theEnd = new KDUIEExitInGameCredits();
+    theLabel->SetTriggerEvent(kuitrScrollFinished, theEnd);
+    theEnd->Dereference();
+    theLabel->ScrollText(mScrollTime, 0);
   }
   inForm->RemoveAllHotKeys();
   for (const uint32_t theKey : {kCRKeyEscape, kCRKeySpace}) {

@@ -1,5 +1,6 @@
 // The credits (form 44): the lines of the string table under one
-// scrolling label, left with Escape or Space. Interface thread.
+// rolling label, left with Escape or Space or when the roll ends.
+// Interface thread.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,8 @@ inline constexpr uint32_t kkdcrDefaultTime = 60000;
 /// or the default when it is not a positive number.
 uint32_t KDCreditsScrollTime(const std::string& inText);
 
-/// Form 44's open event: fills the label and binds the keys that leave.
+/// Form 44's open event: fills the label, rolls it for the scrolling time
+/// and binds the keys that leave; the roll's end leaves too.
 class KDUIEOpenInGameCredits : public KDUINamedEvent {
  public:
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;

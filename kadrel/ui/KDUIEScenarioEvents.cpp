@@ -20,6 +20,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDScenarioServices.h"
+#include "kadrel/core/KDSettingSlider.h"
 #include "kadrel/core/KDSoundServices.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/persistent/KDGameState.h"

@@ -24,6 +24,7 @@
 #include "kadrel/ui/KDRequestServerPause.h"
 #include "kadrel/ui/KDUICMainScreenOutput.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
+#include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
@@ -37,6 +38,9 @@ namespace {
 constexpr uint32_t kkduiStatusPeriod = 200;
 /// The notice list box.
 constexpr uint32_t kkduiNoticeListControl = 27;
+
+/// The resource counters at the top of the screen.
+constexpr uint32_t kkduiFirstResourceCounter = 6, kkduiLastResourceCounter = 10;
 
 /// The interface textures the display draws from, loaded when the form opens.
 constexpr const char* kkduiResourceTextures[] = {
@@ -263,6 +267,14 @@ void KDUIFMainGame::Open() {
     UIEvent* theEvent = new KDUIEMGCancelUIMode();
     theCancel->SetTriggerEvent(kuitrReleased, theEvent);
     theEvent->Dereference();
+  }
+  // A click on the resource counters opens the alliances and tribute screen.
+  for (uint32_t theID = kkduiFirstResourceCounter; theID <= kkduiLastResourceCounter; ++theID) {
+    if (UIControl* theCounter = GetControlByID(theID)) {
+      UIEvent* theEvent = new KDUIEGameCommand(KDUIEGameCommand::kDisplayDiplomacy);
+      theCounter->SetTriggerEvent(kuitrReleased, theEvent);
+      theEvent->Dereference();
+    }
   }
   if (GetManager() != nullptr) ComputeDisplayAreas(GetManager()->GetWindowWidth(), GetManager()->GetWindowHeight());
   if (GetManager() != nullptr && GetManager()->GetRasterizer() != nullptr) GetManager()->GetRasterizer()->CentreMousePointer();

@@ -97,11 +97,3 @@ bool KDUISCIFormManager::HasSomethingToShow() {
   return thePicture || theMovie || theSound;
 }
 
-int32_t KDSettingIndexToSliderValue(int32_t inIndex) {
-  switch (inIndex) {
-    case 0: return 3;
-    case 1: return 6;
-    case 2: return 9;
-    default: return 1;
-  }
-}

@@ -72,5 +72,3 @@ class KDUISCIFormManager : public UIFormManager {
   bool mWaitForKey = false;  ///< presentation
 };
 
-/// 0, 1, 2 → 3, 6, 9; any other difficulty → 1.
-int32_t KDSettingIndexToSliderValue(int32_t inIndex);

@@ -2,6 +2,7 @@
 // the optional key wait, the game form, the end of a game towards a form and
 // the campaign continuation. Every transition stops drawing first and
 // resumes it last; the world write lock is taken after the UI lock.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,7 @@
 #include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/core/KDSoundServices.h"
 #include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/core/KDActOnCommandLine.h"
@@ -102,6 +104,48 @@ void StoredMode(uint32_t& outWidth, uint32_t& outHeight, uint32_t& outDepth) {
   outWidth = static_cast<uint32_t>(thePreferences.mGameWindowWidth);
   outHeight = static_cast<uint32_t>(thePreferences.mGameWindowHeight);
   outDepth = static_cast<uint32_t>(thePreferences.mGameBitDepth);
+}
+
+/// A game message the simulation posts: a player's chat line (the prefix
+/// string of its chat type, the sender's number, the line and the sender's
+/// name), shown in the sender's colour for the world table's message time,
+/// or a notice (its string, no player, the texts its "%s" take, else the
+/// text after it), shown in white for 3 s. Both go into the chat log.
+void PostSimulationGameMessage(KDUserInterface& ioInterface, const KDInterfacePost& inPost) {
+  constexpr int64_t kMessageTimeEntry = 25;
+  constexpr uint32_t kNoticeTime = 3000;  // ms
+  std::string theLine = inPost.mA != 0 ? FlowString(static_cast<uint32_t>(inPost.mA)) : std::string();
+  if (inPost.mB < 0) {
+    // A notice: the texts go into the string's places in order; they come
+    // from players (names, counts) and are put in literally.
+    bool theFilled = false;
+    size_t theAt = 0;
+    for (const UWideString* theText : {&inPost.mText, &inPost.mText2}) {
+      theAt = theLine.find("%s", theAt);
+      if (theAt == std::string::npos) break;
+      const std::string theValue = theText->ToUTF8();
+      theLine.replace(theAt, 2, theValue);
+      theAt += theValue.size();
+      theFilled = true;
+    }
+    if (!theFilled && !inPost.mText.IsEmpty()) theLine += (theLine.empty() ? "" : " ") + inPost.mText.ToUTF8();
+    ioInterface.PostGameMessage(1.0f, 1.0f, 1.0f, UWideString(), UWideString(theLine), kNoticeTime, 0, 0);
+    return;
+  }
+  float theRed = 1.0f, theGreen = 1.0f, theBlue = 1.0f;
+  {
+    KDWorldLockGuard theRead(WorldLock(), false);
+    if (const KDPlayer* const theSender = gWorld.GetKDPlayer(static_cast<uint32_t>(inPost.mB))) {
+      theRed = theSender->mColor.mRed;
+      theGreen = theSender->mColor.mGreen;
+      theBlue = theSender->mColor.mBlue;
+    }
+  }
+  if (!theLine.empty()) theLine += ' ';
+  theLine += inPost.mText.ToUTF8();
+  const auto theTime = static_cast<uint32_t>(std::max(0, KDWorldTable::GetIntValue(kMessageTimeEntry)));
+  ioInterface.PostGameMessageWithSender(theRed, theGreen, theBlue, UWideString(), inPost.mText2, UWideString(theLine),
+                                        theTime, 0, 0);
 }
 
 /// The campaign of the game being played: the package chosen on the
@@ -401,6 +445,7 @@ void KDUserInterface::HandleCommunicationsPosts() {
         QueueOwnAction(new KDARemovePlayer(static_cast<uint8_t>(thePost.mA), 0, static_cast<uint8_t>(thePost.mB)));
         break;
       case kkdipServerMigration: QueueOwnAction(new KDAServerMigration(thePost.mA != 0)); break;
+      case kkdipGameMessage: PostSimulationGameMessage(*this, thePost); break;
       case kkdipChatLine: {
         // A system line naming a player: the name goes in literally.
         std::string theLine = KDGetString(static_cast<uint32_t>(thePost.mA)).ToUTF8();

@@ -6,15 +6,10 @@
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
-#include "kadrel/communications/KDMessageFactory.h"
+#include "fuzz/FuzzMessages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
-  static const bool sRegistered = [] {
-    NEMessage::RegisterKnownMessages();
-    KDRegisterMessageFactory();
-    return true;
-  }();
-  (void)sRegistered;
+  fuzz::RegisterMessages();
   if (inSize > (1u << 16)) return 0;
   NEMessage* theMessage = NEMessage::CreateMessage(inData, static_cast<uint32_t>(inSize));
   if (theMessage == nullptr) return 0;

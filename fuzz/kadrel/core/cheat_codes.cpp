@@ -7,26 +7,13 @@
 #include <cstring>
 #include <string>
 
-#include "engine/u/UResourceFile.h"
+#include "fuzz/FuzzCheats.h"
 #include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/core/KDCheatCodes.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
-const KDCheatCodes& Cheats() {
-  static UResourceFile sStrings = [] {
-    UResourceFile theStrings;
-    theStrings.SetString(30622, UWideString("ashfall"));
-    theStrings.SetString(30626, UWideString("gilded purse"));
-    theStrings.SetString(30633, UWideString("swift hands"));
-    theStrings.SetString(30671, UWideString("Cheats: "));
-    return theStrings;
-  }();
-  static KDCheatCodes sCheats(&sStrings);
-  return sCheats;
-}
-
 void MakeWorld() {
   static bool sMade = false;
   if (sMade) return;
@@ -45,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   int32_t theType = 0;
   int32_t theNumber = 0;
   gWorld.mNetworkSession = inSize > 0 && (inData[0] & 1) != 0;
-  Cheats().ParseChatLine(UWideString(theText), theType, theNumber);
+  fuzz::SampleCheats().ParseChatLine(UWideString(theText), theType, theNumber);
   if (inSize >= 12) {
     int32_t theValues[3];
     std::memcpy(theValues, inData, sizeof theValues);
-    Cheats().Execute(theValues[0], theValues[1], theValues[2]);
+    fuzz::SampleCheats().Execute(theValues[0], theValues[1], theValues[2]);
   }
   return 0;
 }

@@ -494,6 +494,51 @@ class UILoggingEvent : public UIEvent {
   std::string mName;
 };
 
+/// A label's rolling text: it comes in at the bottom edge at the first tick,
+/// only lines wholly inside the label are drawn, and the label fires its
+/// end once, when the last line has left the top edge.
+TEST(UIControls, ARollingLabelRisesWithTheClockAndFiresItsEndOnce) {
+  UIControlRecord theRecord;
+  theRecord.mPixelHeight = 8;  // lines 10 pixels apart
+  theRecord.mBackColour.mAlpha = 0.0f;
+  UITextLabel theLabel(nullptr, theRecord, {0, 100, 200, 40});
+  theLabel.SetText("one\ntwo\nthree\nfour");
+  std::vector<std::string> theLog;
+  auto* const theEnd = new UILoggingEvent(theLog, "end");
+  theLabel.SetTriggerEvent(kuitrScrollFinished, theEnd);
+  theEnd->Dereference();
+  const auto Drawn = [&theLabel] {
+    UIDrawList theItems;
+    theLabel.CopyData(theItems);
+    std::vector<std::pair<std::string, float>> theLines;
+    for (const UIDrawItem& theItem : theItems) {
+      if (theItem.mKind == UIDrawItem::kText) theLines.emplace_back(theItem.mText, theItem.mRectangle.mTop);
+    }
+    return theLines;
+  };
+  using Lines = std::vector<std::pair<std::string, float>>;
+  EXPECT_EQ(Drawn().size(), 4u) << "not rolling: the whole text from the top";
+
+  // From "two": 40 pixels of label and 3 lines of 10, 70 pixels in 7 s.
+  theLabel.ScrollText(7000, 1);
+  theLabel.Tick(5000, {});
+  EXPECT_TRUE(Drawn().empty()) << "at the bottom edge when the roll starts";
+  theLabel.Tick(5000 + 2500, {});  // risen 25 pixels: "two" at 115, "three" at 125
+  EXPECT_EQ(Drawn(), (Lines{{"two", 115.0f}, {"three", 125.0f}}));
+  theLabel.Tick(5000 + 4700, {});  // risen 47: "two" is cut at the top edge
+  EXPECT_EQ(Drawn(), (Lines{{"three", 103.0f}, {"four", 113.0f}}));
+  EXPECT_TRUE(theLog.empty());
+  EXPECT_TRUE(theLabel.IsScrolling());
+  theLabel.Tick(5000 + 7000, {});
+  EXPECT_EQ(theLog, (std::vector<std::string>{"end 0 0"}));
+  EXPECT_FALSE(theLabel.IsScrolling());
+  EXPECT_TRUE(Drawn().empty());
+  theLabel.Tick(5000 + 9000, {});
+  EXPECT_EQ(theLog.size(), 1u) << "the end fires once";
+  theLabel.ScrollText(0, 0);
+  EXPECT_EQ(Drawn().size(), 4u) << "a stopped roll shows the text again";
+}
+
 /// Queues a further event while the queue runs.
 class UIRequeueingEvent : public UILoggingEvent {
  public:

@@ -10,11 +10,13 @@
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPChecksum.h"
 #include "kadrel/persistent/KDPPlayerHelper.h"
+#include "kadrel/persistent/KDPWorldHelper.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/persistent/KDSaveJob.h"
 #include "kadrel/persistent/KDSaveLoad.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 using namespace kdtest;
@@ -282,6 +284,34 @@ TEST_F(KDLoadAtOnceTest, AnOpenGameIsStartedAndItsSavedChecksumCompared) {
   EXPECT_EQ(gGameState.mMap, nullptr) << "the world owns the loaded game";
   EXPECT_EQ(gWorld.mChecksumReport.rfind("Game loaded. Game state checksum: ", 0), 0u) << gWorld.mChecksumReport;
   EXPECT_NE(gWorld.mChecksumReport.find("checksum"), std::string::npos);
+}
+
+// The chat log saved with the game comes back when the loaded game takes
+// the world's place, after the clearing that empties the running game's
+// log; a file only read leaves the running game's log as it was.
+TEST_F(KDLoadAtOnceTest, TheSavedChatLogComesBackAfterTheWorldIsClearedAndOnlyThen) {
+  static std::vector<KDPChatLogEntry> sLog;
+  const auto theSavedRead = gKDReadChatLog;
+  const auto theSavedApply = gKDApplyChatLog;
+  const auto theSavedCleared = gKDWorldClearedHook;
+  gKDReadChatLog = [] { return sLog; };
+  gKDApplyChatLog = [](const std::vector<KDPChatLogEntry>& inEntries) { sLog = inEntries; };
+  gKDWorldClearedHook = [] { sLog.clear(); };
+  const std::vector<KDPChatLogEntry> theSaved = {{0, UWideString("Odo"), GEColor{1, 0, 0, 1}, UWideString("tithe paid"), 9000},
+                                                 {1, UWideString(), GEColor{1, 1, 1, 1}, UWideString("a notice"), 3000}};
+  sLog = theSaved;
+  FSFileSpec theOpen = Save("chat.kds", UWideString());
+  FSFileSpec theProtected = Save("chat-protected.kds", UWideString("editor"));
+  const std::vector<KDPChatLogEntry> theRunning = {{0, UWideString("Odo"), GEColor{1, 0, 0, 1}, UWideString("later"), 9000}};
+  sLog = theRunning;
+  EXPECT_EQ(KDLoadGameFromFile(theProtected, true, true, false), kkdsgCannotStart);
+  EXPECT_EQ(sLog, theRunning) << "a file read but not started";
+  gGameState.Reset();
+  EXPECT_EQ(KDLoadGameFromFile(theOpen, true, true, false), keseOK);
+  EXPECT_EQ(sLog, theSaved);
+  gKDReadChatLog = theSavedRead;
+  gKDApplyChatLog = theSavedApply;
+  gKDWorldClearedHook = theSavedCleared;
 }
 
 // The time of day, the computer players' byte and the two counters player

@@ -59,4 +59,22 @@ TEST_F(KDUIECreditsTest, OpenFillsTheLinesAndEscapeLeaves) {
   EXPECT_TRUE(Form(44)->KeyPressed(1, 0));
   EXPECT_EQ(Manager().GetCurrentForm(), Form(90));
 }
+
+TEST_F(KDUIECreditsTest, TheLinesRollForTheTranslatedTimeAndTheRollsEndLeaves) {
+  mStrings.SetString(kkdcrTimeString, UWideString("3000"));
+  Manager().Push(Form(90), true);
+  auto* const theOpen = new KDUIEOpenInGameCredits();
+  Form(44)->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  Manager().Push(Form(44), true);
+  auto* const theLabel = Form(44)->GetControl<UITextLabel>(kkdcrLabel);
+  ASSERT_TRUE(theLabel->IsScrolling());
+  theLabel->Tick(100, {});
+  theLabel->Tick(1600, {});
+  EXPECT_GT(theLabel->GetScrollOffset(), 0.0f);
+  theLabel->Tick(3099, {});
+  EXPECT_EQ(Manager().GetCurrentForm(), Form(44));
+  theLabel->Tick(3100, {});
+  EXPECT_EQ(Manager().GetCurrentForm(), Form(90));
+}
 }  // namespace

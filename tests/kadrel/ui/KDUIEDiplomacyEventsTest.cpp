@@ -20,6 +20,7 @@
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIEDiplomacyEvents.h"
+#include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/world/KDWorld.h"
@@ -163,6 +164,28 @@ INSTANTIATE_TEST_SUITE_P(Diplomacy, KDUIEDiplomacyByKey, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& inInfo) {
                            return std::string(inInfo.param ? "Locked" : "Open");
                          });
+
+/// The game screen's buttons as a player clicks them: "Dipl" and each
+/// resource counter open the alliances and tribute screen, "Menu" the
+/// options menu.
+TEST_F(KDUIEDiplomacyTest, TheGameScreensButtonsOpenTheScreenAndTheMenu) {
+  auto* const theGame = dynamic_cast<KDUIFMainGame*>(Form(11));
+  ASSERT_NE(theGame, nullptr);
+  Manager().Push(theGame, true);
+  struct Case {
+    uint32_t mControl, mForm;
+  };
+  for (const Case c : {Case{0, kkddsForm}, Case{6, kkddsForm}, Case{10, kkddsForm}, Case{4, kkduiOptionsMenuForm}}) {
+    UIControl* const theButton = theGame->GetControlByID(c.mControl);
+    ASSERT_NE(theButton, nullptr) << c.mControl;
+    EXPECT_EQ(theButton->FireTrigger(kuitrReleased, 0), kuieDone) << c.mControl;
+    Settle();
+    ASSERT_EQ(gUIManager->GetCurrentForm(), Form(c.mForm)) << "control " << c.mControl;
+    Manager().Pop(false);
+    Settle();
+    ASSERT_EQ(gUIManager->GetCurrentForm(), theGame) << c.mControl;
+  }
+}
 
 TEST_F(KDUIEDiplomacyTest, RowsListAlliesFirstThenByName) {
   EXPECT_EQ(KDBuildDiplomacyPlayerList(1), (std::vector<uint32_t>{3, 4, 2}));

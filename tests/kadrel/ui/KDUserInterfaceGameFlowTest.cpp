@@ -52,6 +52,7 @@
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
+#include "kadrel/ui/KDChatLog.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "tests/kadrel/core/KDCampaignFixture.h"
 #include "tests/kadrel/network/KDNetworkTestSupport.h"
@@ -676,6 +677,45 @@ TEST_F(KDGameFlowTest, TheCommunicationsPostsReachTheScreens) {
   }
   EXPECT_EQ(mInterface->GetRandomSeed(), 77u);
   EXPECT_EQ(Top(), 23u);
+}
+
+/// What a turn's messages post for the screen reaches the game screen and
+/// the chat log: a player's chat line in its sender's colour with the
+/// sender's name, and a notice in white with its texts in the string's
+/// places, put in literally.
+TEST_F(KDGameFlowTest, TheTurnsChatLinesAndNoticesReachTheGameScreenAndTheChatLog) {
+  PushForms({12, 11});
+  const bool theWasInProgress = gWorld.mGameInProgress;
+  const uint32_t theCount = gWorld.mNumberOfPlayers;
+  RTSPlayer* const theSaved = gWorld.mPlayers[2];
+  gWorld.mGameInProgress = true;
+  KDHumanPlayer theWarden(UWideString("Warden"), 2);
+  theWarden.mColor = GEColor{0.25f, 0.5f, 0.75f, 1.0f};
+  gWorld.mPlayers[2] = &theWarden;
+  gWorld.mNumberOfPlayers = 3;
+  mStrings.SetString(6506, UWideString("You gave %s units to %s."));
+  KDChatLog::Get().Clear();
+  KDCommunications* theOld = gCommunications;
+  KDCommunications theLocal;
+  gCommunications = &theLocal;
+  theLocal.PostToInterface({kkdipGameMessage, 0, 2, UWideString("tithe paid"), UWideString("Warden")});
+  theLocal.PostToInterface({kkdipGameMessage, 6506, -1, UWideString("3"), UWideString("%s/bBea")});
+  Settle();
+  gCommunications = theOld;
+  gWorld.mPlayers[2] = theSaved;
+  gWorld.mNumberOfPlayers = theCount;
+  gWorld.mGameInProgress = theWasInProgress;
+  EXPECT_EQ(mGameForm->mMessages, (std::vector<UWideString>{UWideString("tithe paid"), UWideString("You gave 3 units to %s/bBea.")}));
+  const auto theLog = KDChatLog::Get().GetEntries();
+  KDChatLog::Get().Clear();
+  ASSERT_EQ(theLog.size(), 2u);
+  EXPECT_EQ(theLog[0].mSender, UWideString("Warden"));
+  EXPECT_EQ(theLog[0].mExtraText, UWideString("tithe paid"));
+  EXPECT_EQ(theLog[0].mRed, 0.25f);
+  EXPECT_EQ(theLog[0].mBlue, 0.75f);
+  EXPECT_TRUE(theLog[1].mSender.IsEmpty());
+  EXPECT_EQ(theLog[1].mGreen, 1.0f);
+  EXPECT_EQ(theLog[1].mDisplayTime, 3000u);
 }
 
 /// The host's start reaches this machine: the loading screen shows, the
