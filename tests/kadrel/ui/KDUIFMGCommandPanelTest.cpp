@@ -54,6 +54,8 @@
 #include "kadrel/database/KDDatabaseTables.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "tests/kadrel/units/KDUnitTestSupport.h"
+#include "kadrel/units/KDGhostUnit.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 
@@ -455,6 +457,38 @@ TEST_F(KDCommandPanelTest, ATributeEntryNamesItsPlayerAndWhatTheUnitsOfTheTribut
   gDBResource = theSaved;
   KDWorldTable::Release();
   gUnitSetManager.Release();
+}
+
+TEST_F(KDCommandPanelTest, ABuildingBeingPlacedShowsItsPreviewUnderThePointerUntilTheModeEnds) {
+  KDUnitClass* theHouse = TrainedClass(949, 2);
+  theHouse->mFootprintSize = 2;
+  KDTechTreeNode* theRecord = AddRecord(1121, 0, 949);
+  KDComplexUnit* theCitizen = UnitOffering(950, 6, {}, {1121});
+  SelectOnly({theCitizen});
+  const auto PointAt = [this](float inX, float inY) {
+    GE2DPoint thePixel;
+    EXPECT_TRUE(KDRenderObject::GetGameViewport().ConvertWorldToPixel({inX, inY, 0.0f}, thePixel));
+    mManager->UpdateMouse(static_cast<int32_t>(thePixel.x), static_cast<int32_t>(thePixel.y));
+    mForm->Update();
+  };
+  PointAt(12.5f, 12.5f);
+  KDUINamedEvent* theBuild = KDCreateProductionButtonEvent(theRecord, 950, static_cast<int32_t>(theCitizen->mUnitID));
+  ASSERT_NE(theBuild, nullptr);
+  theBuild->ProcessEvent(mForm.get(), 0);
+  theBuild->Dereference();
+  ASSERT_EQ(mForm->GetPointerModeNumber(), kkdpmPlaceBuilding);
+  ASSERT_EQ(KDGetGhostCount(), 1u);
+  EXPECT_EQ(KDGetGhost(0)->mUnitClass, theHouse);
+  EXPECT_EQ(gGhostsShown, 1);
+  const int32_t theFirstColumn = KDGetGhost(0)->mTileX;
+  // Each frame brings it under the pointer.
+  PointAt(20.5f, 12.5f);
+  Frame();
+  ASSERT_EQ(KDGetGhostCount(), 1u);
+  EXPECT_EQ(KDGetGhost(0)->mTileX - theFirstColumn, 8);
+  // Leaving the mode takes it away.
+  mForm->SetPointerMode(kkdpmNormal);
+  EXPECT_EQ(KDGetGhostCount(), 0u);
 }
 
 TEST_F(KDCommandPanelTest, AHotKeyFiresItsButtonOnceAndCountsOneUse) {
