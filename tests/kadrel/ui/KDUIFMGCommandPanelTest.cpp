@@ -628,6 +628,23 @@ TEST_F(KDCommandPanelTest, IdleTimersHideAndARunningOneShowsMinutesAndSeconds) {
   EXPECT_EQ(KDFormatTimer(599000), "9:59");
 }
 
+TEST_F(KDCommandPanelTest, AnAirfieldsMissionTimersShowWhileTheyRun) {
+  KDComplexUnit* theAirfield = UnitOffering(951, 2, {});
+  ASSERT_NE(theAirfield->GetGoalList(3), nullptr);
+  // Queue 2's mission has 61.5 s left; queues 1 and 3 are idle.
+  theAirfield->GetGoalList(2)->AddTime(61500);
+  SelectOnly({theAirfield});
+  RefreshedFrame();
+  EXPECT_FALSE(Control<UIButton>(208)->IsShown());
+  ASSERT_TRUE(Control<UIButton>(209)->IsShown());
+  EXPECT_EQ(Control<UIButton>(209)->GetText(), "1:01");
+  EXPECT_FALSE(Control<UIButton>(210)->IsShown());
+  // A timer run out hides its button again.
+  theAirfield->GetGoalList(2)->ResetTimer();
+  RefreshedFrame();
+  EXPECT_FALSE(Control<UIButton>(209)->IsShown());
+}
+
 TEST_F(KDCommandPanelTest, EqualQueuedItemsAddUpOnTheirButton) {
   TrainedClass(914);
   TrainedClass(915);
