@@ -9,11 +9,13 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/es/ESVerify.h"
@@ -74,6 +76,25 @@ class KDCountingEvent : public UIEvent {
     return kuieDone;
   }
   uint32_t mRuns = 0;
+};
+
+/// A string table that stands in for ioTable (gResource or gDBResource)
+/// while it lives, also when a test stops early.
+class KDStringsInPlace {
+ public:
+  KDStringsInPlace(UResourceFile*& ioTable, std::initializer_list<std::pair<uint32_t, const char*>> inStrings)
+      : mTable(ioTable), mSaved(ioTable) {
+    for (const auto& [theID, theText] : inStrings) mStrings.SetString(theID, UWideString(theText));
+    ioTable = &mStrings;
+  }
+  ~KDStringsInPlace() { mTable = mSaved; }
+  KDStringsInPlace(const KDStringsInPlace&) = delete;
+  KDStringsInPlace& operator=(const KDStringsInPlace&) = delete;
+
+ private:
+  UResourceFile mStrings;
+  UResourceFile*& mTable;
+  UResourceFile* mSaved;
 };
 }  // namespace
 
@@ -412,12 +433,7 @@ TEST_F(KDCommandPanelTest, ATributeEntryNamesItsPlayerAndWhatTheUnitsOfTheTribut
   std::memcpy(theRows.data() + 4 + 86 * 32, &theFactor, 4);
   FSMemoryFile theFile(theRows.data(), static_cast<uint32_t>(theRows.size()));
   ASSERT_EQ(KDWorldTable::Load(theFile), keseOK);
-  UResourceFile theDatabase;
-  theDatabase.SetString(30225, UWideString("Keep them"));
-  theDatabase.SetString(6500, UWideString("Give to %s"));
-  theDatabase.SetString(6509, UWideString(", worth %s"));
-  UResourceFile* const theSaved = gDBResource;
-  gDBResource = &theDatabase;
+  const KDStringsInPlace theStrings(gDBResource, {{30225, "Keep them"}, {6500, "Give to %s"}, {6509, ", worth %s"}});
   KDComplexUnit* theWagon = UnitOffering(943, 5, {});
   KDComplexUnit* theRider = UnitOffering(944, 5, {});
   KDComplexUnit* theScout = UnitOffering(945, 5, {});
@@ -454,7 +470,6 @@ TEST_F(KDCommandPanelTest, ATributeEntryNamesItsPlayerAndWhatTheUnitsOfTheTribut
     EXPECT_EQ(mForm->GetControl<UIButton>(259)->GetText(), c.mText) << c.mName;
   }
   theWagon->mPassengers.clear();
-  gDBResource = theSaved;
   KDWorldTable::Release();
   gUnitSetManager.Release();
 }
@@ -962,12 +977,7 @@ TEST_F(KDCommandPanelTest, EachAttributeAndBarIsTheImprovementButtonOfWhatItShow
 }
 
 TEST_F(KDCommandPanelTest, TheBarsHelpNamesTheirImprovementWithAdvancedHelpOnly) {
-  UResourceFile theStrings;
-  theStrings.SetString(30002, UWideString("Hit points"));
-  theStrings.SetString(30006, UWideString("Flight time"));
-  theStrings.SetString(30024, UWideString("Energy"));
-  UResourceFile* const theSaved = gResource;
-  gResource = &theStrings;
+  const KDStringsInPlace theStrings(gResource, {{30002, "Hit points"}, {30006, "Flight time"}, {30024, "Energy"}});
   const uint8_t theSavedAdvanced = gPreferences.GetData().mUseAdvancedHelp;
   KDComplexUnit* theCaster = UnitOffering(936, 5, {});
   theCaster->mUnitClass->mBaseMaxEnergy = 50;
@@ -995,15 +1005,10 @@ TEST_F(KDCommandPanelTest, TheBarsHelpNamesTheirImprovementWithAdvancedHelpOnly)
     EXPECT_EQ(mForm->GetHelpShown() ? mForm->GetHelpText() : std::string(), c.mHelp) << c.mName;
   }
   gPreferences.GetData().mUseAdvancedHelp = theSavedAdvanced;
-  gResource = theSaved;
 }
 
 TEST_F(KDCommandPanelTest, TheNameIsTheUnitsOwnThenItsOwnersThenTheClassesAndAGateTellsItsLock) {
-  UResourceFile theDatabase;
-  theDatabase.SetString(31868, UWideString(" (locked)"));
-  theDatabase.SetString(31869, UWideString(" (unlocked)"));
-  UResourceFile* const theSaved = gDBResource;
-  gDBResource = &theDatabase;
+  const KDStringsInPlace theStrings(gDBResource, {{31868, " (locked)"}, {31869, " (unlocked)"}});
   KDComplexUnit* theUnit = UnitOffering(938, 5, {});
   theUnit->mUnitClass->mName = UWideString("Walker");
   KDComplexUnit* theGate = UnitOffering(939, 25, {});
@@ -1036,7 +1041,6 @@ TEST_F(KDCommandPanelTest, TheNameIsTheUnitsOwnThenItsOwnersThenTheClassesAndAGa
   theGate->mLocked = 1;
   RefreshedFrame();
   EXPECT_EQ(Control<UITextLabel>(43)->GetText(), "Gate (locked)");
-  gDBResource = theSaved;
 }
 
 TEST_F(KDCommandPanelTest, SomeClassesKeepTheirHitPointBarWithoutNumbers) {
@@ -1054,28 +1058,24 @@ TEST_F(KDCommandPanelTest, SomeClassesKeepTheirHitPointBarWithoutNumbers) {
 }
 
 TEST_F(KDCommandPanelTest, ClassNineSeventyNineWaitingToActCountsToAThousandSeconds) {
-  KDComplexUnit* theUnit = UnitOffering(979, 5, {});
-  theUnit->mUnitClass->mBaseFlightTime = 30000;
-  theUnit->mClassUpgrade->mFlightTime = 30000;
-  theUnit->mFlightTime = 20000;
-  theUnit->mCanAct = 0;
-  SelectOnly({theUnit});
-  RefreshedFrame();
-  const KDUIFMGStatusBar* theBar = Panel().GetStatusBox().GetSecondBar();
-  EXPECT_EQ(theBar->GetText(), "20/1000");
-  EXPECT_EQ(theBar->GetValue(), 2);
-  theUnit->mCanAct = 1;
-  RefreshedFrame();
-  EXPECT_EQ(theBar->GetText(), "20/30");
-  // Another class waiting keeps its own maximum.
-  KDComplexUnit* theOther = UnitOffering(941, 5, {});
-  theOther->mUnitClass->mBaseFlightTime = 30000;
-  theOther->mClassUpgrade->mFlightTime = 30000;
-  theOther->mFlightTime = 20000;
-  theOther->mCanAct = 0;
-  SelectOnly({theOther});
-  RefreshedFrame();
-  EXPECT_EQ(theBar->GetText(), "20/30");
+  struct Case {
+    int32_t mClass;
+    uint8_t mCanAct;
+    const char* mText;
+  };
+  // Only class 979, and only while it waits, counts to the fixed maximum.
+  for (const Case& c : {Case{979, 0, "20/1000"}, Case{979, 1, "20/30"}, Case{941, 0, "20/30"}}) {
+    KDComplexUnit* theUnit = UnitOffering(c.mClass, 5, {});
+    theUnit->mUnitClass->mBaseFlightTime = 30000;
+    theUnit->mClassUpgrade->mFlightTime = 30000;
+    theUnit->mFlightTime = 20000;
+    theUnit->mCanAct = c.mCanAct;
+    SelectOnly({theUnit});
+    RefreshedFrame();
+    const KDUIFMGStatusBar* theBar = Panel().GetStatusBox().GetSecondBar();
+    EXPECT_EQ(theBar->GetText(), c.mText) << c.mClass << " " << int{c.mCanAct};
+    EXPECT_EQ(theBar->GetValue(), c.mCanAct == 0 && c.mClass == 979 ? 2 : 66) << c.mClass;
+  }
 }
 
 /// The three atlas textures (240 pixels square) in a fresh data folder;
