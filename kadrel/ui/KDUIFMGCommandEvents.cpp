@@ -36,6 +36,7 @@
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -52,6 +53,10 @@ constexpr int32_t kkduiFortressKind = 29, kkduiTowerTransportKind = 30;
 constexpr uint32_t kkduiCancelButton = 244;
 /// Hot-key statistic of the player statistics.
 constexpr uint32_t kkduiHotKeyStatistic = 20;
+/// The tribute pop-up: the unit set whose worth it names, the world-table
+/// record of the worth's cost factor, and its texts.
+constexpr int64_t kkduiTributeUnitSet = 175, kkduiTributeCostRecord = 86;
+constexpr int32_t kkduiTributeCancelText = 30225, kkduiTributeToText = 6500, kkduiTributeWorthText = 6509;
 /// The civilization technology form.
 constexpr uint32_t kkduiCivTechForm = 75;
 
@@ -204,10 +209,48 @@ void OpenPopup(KDUIFMainGame& ioForm, uint32_t inGroup, uint32_t inBackground) {
   ioForm.RequestPanelRefresh();
 }
 
+/// What the selected units of the tribute unit set, and their riders of that
+/// set, cost their owners: "/t[picture] sum " for each resource 2..6 whose
+/// sum is not 0; empty when all are.
+std::string TributeWorth() {
+  std::array<int64_t, 5> theSums{};
+  const auto Add = [&theSums](const KDComplexUnit* inUnit) {
+    if (inUnit == nullptr || inUnit->mUnitClass == nullptr ||
+        !gUnitSetManager.UnitSetContainsClass(inUnit->mUnitClass->mClassID, kkduiTributeUnitSet)) {
+      return;
+    }
+    const KDPlayer* theOwner = inUnit->GetOwner();
+    const KDTechTreeNode* theRecord =
+        theOwner != nullptr && theOwner->mTechTree != nullptr ? theOwner->mTechTree->GetDatabaseRecord(inUnit->mUnitClass->mTechTreeID) : nullptr;
+    if (theRecord == nullptr || theRecord->mData == nullptr) return;
+    const float theFactor = KDWorldTable::GetValue(kkduiTributeCostRecord);
+    for (int32_t r = 2; r <= 6; ++r) theSums[static_cast<size_t>(r - 2)] += theRecord->GetCost(r, theRecord->mData->GetListValue(0), theFactor);
+  };
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  for (uint32_t i = 0; theSelection != nullptr && i < theSelection->GetMemberCount(); ++i) {
+    const KDComplexUnit* theUnit = theSelection->GetMember(i);
+    if (theUnit == nullptr || theUnit->mUnitClass == nullptr ||
+        !gUnitSetManager.UnitSetContainsClass(theUnit->mUnitClass->mClassID, kkduiTributeUnitSet)) {
+      continue;
+    }
+    Add(theUnit);
+    for (const KDComplexUnit* theRider : theUnit->mPassengers) Add(theRider);
+  }
+  static constexpr std::array<const char*, 5> kPictures = {"textures\\food", "textures\\wood", "textures\\stone", "textures\\gold",
+                                                           "textures\\iron"};
+  std::string theText;
+  for (size_t r = 0; r < theSums.size(); ++r) {
+    if (theSums[r] == 0) continue;
+    theText += std::string("/t[") + kPictures[r] + "] " + " " + std::to_string(theSums[r]) + " ";
+  }
+  return theText;
+}
+
 /// The tribute pop-up: every other player still in the game and allied both
 /// ways, plus the entry of index 0; the entries left over are hidden.
 void FillTributePopup(KDUIFMainGame& ioForm) {
   OpenPopup(ioForm, kkduiTributePopupGroup, kkduiTributePopupBackground);
+  const std::string theWorth = TributeWorth();
   const KDPlayer* theLocal = gWorld.GetLocalPlayer();
   uint32_t theEntry = kkduiFirstTributeEntry;
   for (uint32_t i = 0; i < gWorld.mNumberOfPlayers && theEntry <= kkduiLastTributeEntry; ++i) {
@@ -223,7 +266,14 @@ void FillTributePopup(KDUIFMainGame& ioForm) {
     if (theControl != nullptr) {
       theControl->SetDisplayMode(1);
       SetControlTriggerEvent(theControl, kkduiButtonTrigger, new KDUIEMGUnitTributeEvent(static_cast<int32_t>(i)));
-      theControl->SetText(i == 0 ? KDGetDBText(30225) : KDGetDBText(6500) + " " + thePlayer->mName.ToUTF8());
+      // The player's name and the worth go into the texts' conversions; the
+      // texts come from data and may hold none.
+      std::string theText = KDGetDBText(kkduiTributeCancelText);
+      if (i != 0) {
+        theText = KDFillPlayerName(UWideString(KDGetDBText(kkduiTributeToText)), thePlayer->mName).ToUTF8();
+        if (!theWorth.empty()) theText += KDFillPlayerName(UWideString(KDGetDBText(kkduiTributeWorthText)), UWideString(theWorth)).ToUTF8();
+      }
+      theControl->SetText(theText);
     }
     ++theEntry;
   }

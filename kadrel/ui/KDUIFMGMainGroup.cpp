@@ -3,6 +3,7 @@
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 #include <vector>
 
@@ -429,9 +430,15 @@ void KDUIFMGMainGroup::ShowTimers(const std::array<int32_t, kkduiTimerButtons>& 
 }
 
 void KDUIFMGMainGroup::RefreshTimers(KDComplexUnit& inObject) {
-  // Buildings keep no running timers of their own yet: every timer reads as
-  // idle and hides its button.
-  ShowTimers({0, 0, 0});
+  // The standing-order queues 1 to 3 of a building (an airfield's
+  // missions) each run a timer; an idle one reads 0 and hides its button.
+  std::array<int32_t, kkduiTimerButtons> theRemaining{};
+  for (uint32_t i = 0; i < kkduiTimerButtons; ++i) {
+    const KDGoalQueueContainer* theQueue = inObject.GetGoalList(i + 1);
+    const uint32_t theLeft = theQueue != nullptr ? theQueue->GetTimeLeft() : 0;
+    theRemaining[i] = static_cast<int32_t>(std::min<uint32_t>(theLeft, INT32_MAX));
+  }
+  ShowTimers(theRemaining);
   const KDPlayer* theLocal = gWorld.GetLocalPlayer();
   if (theLocal != nullptr && inObject.GetOwner() == theLocal && theLocal->mTechTree != nullptr &&
       theLocal->mTechTree->mCurrentEpoch < kkduiKind12Epoch) {

@@ -55,6 +55,16 @@ constexpr uint32_t kkduiWeaponAttackAbility = 36;
 /// The kind whose attack grows with its passengers; the kind whose flight
 /// time is no timed value of the box.
 constexpr int32_t kkduiPassengerGainKind = 30, kkduiUntimedKind = 28;
+/// The improvement kinds of the two bars: hit points; flight time or
+/// special energy.
+constexpr int32_t kkduiHitPointKind = 9, kkduiSecondBarKind = 8;
+/// Classes whose hit-point bar keeps no "%d/%d" text.
+constexpr std::array<int32_t, 4> kkduiNoHitPointText = {182, 366, 660, 957};
+/// The class whose timed bar counts to a fixed 1000 s while its unit waits
+/// to act.
+constexpr int32_t kkduiWaitingTimedClass = 979, kkduiWaitingTimedMaximum = 1000000;
+/// The gate kind and the texts of its lock.
+constexpr int32_t kkduiGateKind = 25, kkduiLockedText = 31868, kkduiUnlockedText = 31869;
 /// Yellow for the timed bar, blue for the energy bar.
 constexpr UIColour kkduiTimedColour{1.0f, 1.0f, 0.0f, 1.0f}, kkduiEnergyColour{0.0f, 0.0f, 1.0f, 1.0f};
 
@@ -182,6 +192,9 @@ KDAttackSource KDFindAttackSource(const KDUnit& inObject) {
 void KDUIFMGAttribute::SetAttribute(int32_t inKind, int32_t inPair) {
   mAttributeKind = inKind;
   mPair = inPair;
+  // The attribute kinds are the improvement kinds that raise them: a click
+  // on the slot buys or takes back a level of what it shows.
+  SetKind(inKind >= 0 ? inKind : kNoKind);
   Invalidate();
 }
 
@@ -413,9 +426,18 @@ void KDUIFMGStatusBox::SetSlotText(int32_t inSlot, const std::string& inText) {
 
 std::string KDUIFMGStatusBox::BuildName(const KDUnit& inObject, bool inLeadingBlank) const {
   const KDUnitClass* theClass = inObject.mUnitClass;
-  std::string theName = theClass != nullptr ? theClass->GetNameString().ToUTF8() : std::string();
+  const auto* theComplex = dynamic_cast<const KDComplexUnit*>(&inObject);
+  // The unit's own name (a scenario's), else its owner's name for the
+  // class, else the class's.
+  std::string theName;
+  if (theComplex != nullptr && theComplex->mOwnName != nullptr) theName = theComplex->mOwnName->ToUTF8();
+  if (theName.empty() && inObject.mClassUpgrade != nullptr) theName = inObject.mClassUpgrade->mName.ToUTF8();
+  if (theName.empty() && theClass != nullptr) theName = theClass->GetNameString().ToUTF8();
   if (theName.empty() && theClass != nullptr) theName = theClass->mName.ToUTF8();
-  if (const auto* theComplex = dynamic_cast<const KDComplexUnit*>(&inObject)) {
+  if (theClass != nullptr && theClass->mKind == kkduiGateKind) {
+    theName += KDGetDBText(theComplex != nullptr && theComplex->mLocked != 0 ? kkduiLockedText : kkduiUnlockedText);
+  }
+  if (theComplex != nullptr) {
     const char* theOpen = inLeadingBlank ? " (" : "(";
     if (theComplex->mSweatShop != 0) theName += theOpen + KDGetDBText(kkduiSweatShopText) + ")";
     if (theComplex->mSuperSiege != 0) theName += theOpen + KDGetDBText(kkduiSuperSiegeText) + ")";
@@ -429,8 +451,15 @@ void KDUIFMGStatusBox::ShowObject(KDUnit* inObject) {
     mPortrait->SetUnit(theComplex);
     mPortrait->SetDisplayMode(theComplex != nullptr ? 1 : 0);
   }
-  if (mHitPoints != nullptr) mHitPoints->SetDisplayMode(0);
-  if (mSecondBar != nullptr) mSecondBar->SetDisplayMode(0);
+  // A bar starts without the last object's numbers: a class that keeps no
+  // numbers on it would show them.
+  for (KDUIFMGStatusBar* theBar : {mHitPoints, mSecondBar}) {
+    if (theBar == nullptr) continue;
+    theBar->SetDisplayMode(0);
+    theBar->SetKind(KDUIBUpgrade::kNoKind);
+    theBar->SetText(std::string());
+    theBar->SetValue(0);
+  }
   if (mNameLabel != nullptr) mNameLabel->SetDisplayMode(0);
   if (mOwnerLabel != nullptr) mOwnerLabel->SetDisplayMode(0);
   for (uint32_t i = 0; i < kkduifmgsbMaxAttributes; ++i) {
@@ -461,7 +490,12 @@ void KDUIFMGStatusBox::ShowObject(KDUnit* inObject) {
     mOwnerLabel->SetText(theOwner->mName.ToUTF8());
     mOwnerLabel->SetDisplayMode(1);
   }
-  if (mHitPoints != nullptr && theClass.mBaseHitPoints > 0 && theClass.mKind != 1) mHitPoints->SetDisplayMode(1);
+  if (mHitPoints != nullptr && theClass.mBaseHitPoints > 0 && theClass.mKind != 1) {
+    // The bar is the hit points' improvement button, and its help names it.
+    mHitPoints->SetKind(kkduiHitPointKind);
+    mHitPoints->SetValue(Percent(inObject->mHitPoints, inObject->GetMaxHitPoints()));
+    mHitPoints->SetDisplayMode(1);
+  }
   const KDAttackSource theSource = KDFindAttackSource(*inObject);
   const bool theArmed = !theSource.mUnarmed;
   if ((theClass.mBaseAttack > 0 && theClass.mKind != 22 && theArmed) || theSource.mForced) TakeSlot(kkdsaAttack, 0);
@@ -479,11 +513,15 @@ void KDUIFMGStatusBox::ShowObject(KDUnit* inObject) {
   }
   // The second bar: the flight time of a class that has one, in yellow;
   // else the special energy of a class that has it, in blue.
+  // Either is improvement kind 8, whose help names the flight time or the
+  // energy as the class has them.
   if (mSecondBar != nullptr && HasTimedBar(*inObject)) {
     mSecondBar->SetBarColour(kkduiTimedColour);
+    mSecondBar->SetKind(kkduiSecondBarKind);
     mSecondBar->SetDisplayMode(1);
   } else if (mSecondBar != nullptr && EnergyMaximum(*inObject) > 0) {
     mSecondBar->SetBarColour(kkduiEnergyColour);
+    mSecondBar->SetKind(kkduiSecondBarKind);
     mSecondBar->SetDisplayMode(1);
   }
   ShowImprovements(*inObject);
@@ -499,7 +537,9 @@ void KDUIFMGStatusBox::RefreshValues(KDUnit* inObject) {
     mNameLabel->SetText(theName);
     mName = theName;
   }
-  if (mHitPoints != nullptr && mHitPoints->IsShown()) {
+  const bool theHitPointText = std::find(kkduiNoHitPointText.begin(), kkduiNoHitPointText.end(), theClass.mClassID) ==
+                               kkduiNoHitPointText.end();
+  if (mHitPoints != nullptr && mHitPoints->IsShown() && theHitPointText) {
     const int32_t theMaximum = inObject->GetMaxHitPoints();
     const std::string theText = FormatPair(inObject->mHitPoints, theMaximum);
     if (mHitPoints->GetText() != theText) {
@@ -510,8 +550,9 @@ void KDUIFMGStatusBox::RefreshValues(KDUnit* inObject) {
   if (mSecondBar != nullptr && mSecondBar->IsShown() && theComplex != nullptr) {
     // Timed values count in ms and show in whole seconds.
     const bool theTimed = HasTimedBar(*inObject);
-    const int32_t theMaximum = theTimed ? (inObject->mClassUpgrade != nullptr ? inObject->mClassUpgrade->mFlightTime / 1000 : 0)
-                                        : EnergyMaximum(*inObject);
+    int32_t theTimedMaximum = inObject->mClassUpgrade != nullptr ? inObject->mClassUpgrade->mFlightTime : 0;
+    if (theClass.mClassID == kkduiWaitingTimedClass && theComplex->mCanAct == 0) theTimedMaximum = kkduiWaitingTimedMaximum;
+    const int32_t theMaximum = theTimed ? theTimedMaximum / 1000 : EnergyMaximum(*inObject);
     const int32_t theValue = theTimed ? theComplex->mFlightTime / 1000 : theComplex->mSpecialEnergy;
     const std::string theText = FormatPair(theValue, theMaximum);
     if (mSecondBar->GetText() != theText) {

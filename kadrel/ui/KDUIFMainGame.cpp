@@ -27,6 +27,7 @@
 #include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIPointerMode.h"
+#include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
@@ -414,6 +415,11 @@ void KDUIFMainGame::CopyData(UIDrawList& outItems) const {
     mMainGroup->Update();
     mRefreshPanel = false;
     RefreshStatusArea();
+  }
+  // The building previews follow the pointer; the wall and gate modes place
+  // their own.
+  if (mPointerMode != kkdpmWall && mPointerMode != kkdpmGate && KDGetGhostCount() > 0) {
+    KDMoveGhostsToCursor(GE2DPoint{mLastMouse.mX, mLastMouse.mY});
   }
   UIForm::CopyData(outItems);
 }

@@ -18,6 +18,7 @@
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIPointerMode.h"
+#include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -61,8 +62,8 @@ KDUIPointerMode* KDUIFMainGame::GetPointerModeObject() const {
 }
 
 void KDUIFMainGame::SetPointerMode(int32_t inMode) {
-  // The placement previews go with the old mode; the ghosts that show them
-  // are the placement code's.
+  // The placement previews go with the old mode.
+  KDDeleteGhosts();
   mPlacing = false;
   mHelpTextDirty = true;
   if (KDUIPointerMode* theOld = GetPointerModeObject()) theOld->End();
@@ -102,7 +103,11 @@ void KDUIFMainGame::EnterPlacementMode(uint32_t inBuilderID, int32_t inRecordID)
     PlayModeSound(kkduiModeSound);
     mBuild->mUnitClassID = inRecordID;
     SetPointerMode(kkdpmPlaceBuilding);
-    // The building's preview ghost at the pointer comes with the placement ghosts.
+    // The building's preview stands under the pointer, and each frame moves
+    // it there.
+    KDInstallGameGhostPicker();
+    KDCreateBuildingGhosts(LocalRecord(inRecordID)->mUnitClass, thePlayer, 0.0f, false);
+    KDMoveGhostsToCursor(GE2DPoint{mLastMouse.mX, mLastMouse.mY});
     mPlacing = true;
     return;
   }

@@ -40,9 +40,9 @@ bool ModeSameTile(const GE2DPoint& inPoint, const U2DPoint& inTile) {
          static_cast<int32_t>(std::floor(inPoint.y + 0.5f)) == inTile.mY;
 }
 
-/// The ghosts' view of the cursor: whether it is in the game view and the
-/// ground point under it.
-void InstallGhostPicker() {
+}  // namespace
+
+void KDInstallGameGhostPicker() {
   gGhostPicker = [](const GE2DPoint& inPoint) {
     KDGhostPick thePick;
     thePick.mInGameView = ModeInGameView(inPoint);
@@ -53,8 +53,6 @@ void InstallGhostPicker() {
     return thePick;
   };
 }
-
-}  // namespace
 
 void KDUIPointerMode::Cancel() { mForm.SetPointerMode(kkduiPointerModeNormal); }
 
@@ -113,7 +111,7 @@ void KDUIBuildGate::Begin(uint32_t inPlayerIndex) {
   mSegmentValue = 2;
   mPlayerIndex = inPlayerIndex;
   if (KDPlayer* thePlayer = gWorld.GetKDPlayer(inPlayerIndex)) thePlayer->PreloadUnitClass(mGateClassID);
-  InstallGhostPicker();
+  KDInstallGameGhostPicker();
   KDCreateGateGhosts(0.0f, mGateClassID, gWorld.GetKDPlayer(inPlayerIndex));
 }
 

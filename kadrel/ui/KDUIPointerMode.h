@@ -22,6 +22,10 @@ inline constexpr uint32_t kkduiPointerModeGate = 11;
 inline constexpr uint32_t kkduiPointerModePatrol = 22;
 inline constexpr uint32_t kkduiPointerModeGuardEscort = 23;
 
+/// The placement previews' view of the cursor in a game: whether it is in
+/// the game view and the ground point under it.
+void KDInstallGameGhostPicker();
+
 /// What a mode sees of the mouse in one update.
 struct KDPointerInput {
   GE2DPoint mPoint{};      ///< the cursor, pixels of the game window

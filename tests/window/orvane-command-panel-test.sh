@@ -9,8 +9,9 @@
 # the shots show the status box (the centre's name and hit-point bar, the
 # citizen's attack icon and value), the count on the button before and
 # after the removal, the
-# placement mode's Cancel button, and the mode left once the site is
-# ordered. The program ends with 0.
+# placement mode's Cancel button with the storehouse's preview under the
+# pointer, and the mode left and the site standing once it is ordered. The
+# program ends with 0.
 # Usage: orvane-command-panel-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -96,5 +97,17 @@ def cancel(shot):
 assert cancel(citizen) == 0, ("Cancel before the build button", cancel(citizen))
 assert cancel(placing) > 10, ("the build button did not enter placement", cancel(placing))
 assert cancel(ordered) == 0, ("placement did not end with the order", cancel(ordered))
+# The storehouse's preview stands under the pointer (window 450,300) while
+# placing, and is gone once the site is ordered; the site stands beside the
+# citizen's first place (the same view in all three shots).
+def changed(a, b, left, top, width, height):
+    return sum(1 for p, q in zip(pixels(a, left, top, width, height), pixels(b, left, top, width, height))
+               if max(abs(p[i] - q[i]) for i in range(3)) > 25)
+ghost = (440, 235, 40, 80)
+assert changed(citizen, placing, *ghost) > 800, ("no preview under the pointer", changed(citizen, placing, *ghost))
+assert changed(citizen, ordered, *ghost) < 100, ("the preview stayed after the order", changed(citizen, ordered, *ghost))
+site = (485, 225, 55, 50)
+assert changed(citizen, placing, *site) < 100, ("something stood on the site before the order", changed(citizen, placing, *site))
+assert changed(citizen, ordered, *site) > 400, ("no site after the order", changed(citizen, ordered, *site))
 PY
 echo "1 passed, 0 failed"

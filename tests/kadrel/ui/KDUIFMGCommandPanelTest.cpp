@@ -6,13 +6,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/es/ESVerify.h"
@@ -48,6 +51,13 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/database/KDMediaTestSupport.h"
+#include "kadrel/units/KDUnitSetManager.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/database/KDDatabaseTables.h"
+#include "engine/fs/FSMemoryFile.h"
+#include "tests/kadrel/units/KDUnitTestSupport.h"
+#include "kadrel/units/KDGhostUnit.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 
@@ -66,6 +76,25 @@ class KDCountingEvent : public UIEvent {
     return kuieDone;
   }
   uint32_t mRuns = 0;
+};
+
+/// A string table that stands in for ioTable (gResource or gDBResource)
+/// while it lives, also when a test stops early.
+class KDStringsInPlace {
+ public:
+  KDStringsInPlace(UResourceFile*& ioTable, std::initializer_list<std::pair<uint32_t, const char*>> inStrings)
+      : mTable(ioTable), mSaved(ioTable) {
+    for (const auto& [theID, theText] : inStrings) mStrings.SetString(theID, UWideString(theText));
+    ioTable = &mStrings;
+  }
+  ~KDStringsInPlace() { mTable = mSaved; }
+  KDStringsInPlace(const KDStringsInPlace&) = delete;
+  KDStringsInPlace& operator=(const KDStringsInPlace&) = delete;
+
+ private:
+  UResourceFile mStrings;
+  UResourceFile*& mTable;
+  UResourceFile* mSaved;
 };
 }  // namespace
 
@@ -390,6 +419,93 @@ TEST_F(KDCommandPanelTest, TheTributePopUpListsIndexZeroAndAlliesStillPlaying) {
   EXPECT_FALSE(mForm->GetEntityGroupEnabled(kkduiTributePopupGroup));
 }
 
+TEST_F(KDCommandPanelTest, ATributeEntryNamesItsPlayerAndWhatTheUnitsOfTheTributeSetAreWorth) {
+  // Unit set 175 holds the wagon and its rider; the scout is no tribute.
+  std::string theSets = "table = DBUnitSet\n";
+  for (int i = 0; i < 175; ++i) theSets += "[record]\n";
+  theSets += "[record]\nName = \"Tribute\"\nIndex = 175\nClassIDs = 943 944\n";
+  KDTestLoadTableText(kkdttUnitSet, theSets);
+  // World-table row 86: the worth's cost factor.
+  constexpr uint32_t kRows = 90;
+  std::vector<uint8_t> theRows(4 + kRows * 32, 0);
+  std::memcpy(theRows.data(), &kRows, 4);
+  const float theFactor = 1.0f;
+  std::memcpy(theRows.data() + 4 + 86 * 32, &theFactor, 4);
+  FSMemoryFile theFile(theRows.data(), static_cast<uint32_t>(theRows.size()));
+  ASSERT_EQ(KDWorldTable::Load(theFile), keseOK);
+  const KDStringsInPlace theStrings(gDBResource, {{30225, "Keep them"}, {6500, "Give to %s"}, {6509, ", worth %s"}});
+  KDComplexUnit* theWagon = UnitOffering(943, 5, {});
+  KDComplexUnit* theRider = UnitOffering(944, 5, {});
+  KDComplexUnit* theScout = UnitOffering(945, 5, {});
+  int32_t theRecordID = 1110;
+  for (KDComplexUnit* theUnit : {theWagon, theRider, theScout}) {
+    KDTestAddTechItem(mData, mOwner, theRecordID, 0, {10, 0, 0, 25, 0}, 1000, 0);
+    theUnit->mUnitClass->mTechTreeID = theRecordID++;
+  }
+  // The class build marks each class's sets (these classes came after it),
+  // and the sets ask the game's class table.
+  for (KDComplexUnit* theUnit : {theWagon, theRider, theScout}) {
+    theUnit->mUnitClass->mUnitSetBits.Reset(gUnitSetManager.GetUnitSetCount());
+    gUnitClasses[static_cast<size_t>(theUnit->mUnitClass->mClassID)] = theUnit->mUnitClass;
+    mRegistered.push_back(theUnit->mUnitClass->mClassID);
+  }
+  theWagon->mUnitClass->mUnitSetBits.Set(175);
+  theRider->mUnitClass->mUnitSetBits.Set(175);
+  theWagon->mPassengers.push_back(theRider);
+  mOwner->mStance[2] = 0;
+  mEnemy->mStance[1] = 0;
+  mEnemy->mName = UWideString("Brann");
+  struct Case {
+    const char* mName;
+    std::vector<KDComplexUnit*> mSelection;
+    std::string mText;
+  };
+  const std::vector<Case> theCases = {
+      {"the wagon with its rider", {theWagon}, "Give to Brann, worth /t[textures\\food]  20 /t[textures\\gold]  50 "},
+      {"the scout alone", {theScout}, "Give to Brann"},
+  };
+  for (const Case& c : theCases) {
+    SelectOnly(c.mSelection);
+    RunCommand(40);
+    EXPECT_EQ(mForm->GetControl<UIButton>(259)->GetText(), c.mText) << c.mName;
+  }
+  theWagon->mPassengers.clear();
+  KDWorldTable::Release();
+  gUnitSetManager.Release();
+}
+
+TEST_F(KDCommandPanelTest, ABuildingBeingPlacedShowsItsPreviewUnderThePointerUntilTheModeEnds) {
+  KDUnitClass* theHouse = TrainedClass(949, 2);
+  theHouse->mFootprintSize = 2;
+  KDTechTreeNode* theRecord = AddRecord(1121, 0, 949);
+  KDComplexUnit* theCitizen = UnitOffering(950, 6, {}, {1121});
+  SelectOnly({theCitizen});
+  const auto PointAt = [this](float inX, float inY) {
+    GE2DPoint thePixel;
+    EXPECT_TRUE(KDRenderObject::GetGameViewport().ConvertWorldToPixel({inX, inY, 0.0f}, thePixel));
+    mManager->UpdateMouse(static_cast<int32_t>(thePixel.x), static_cast<int32_t>(thePixel.y));
+    mForm->Update();
+  };
+  PointAt(12.5f, 12.5f);
+  KDUINamedEvent* theBuild = KDCreateProductionButtonEvent(theRecord, 950, static_cast<int32_t>(theCitizen->mUnitID));
+  ASSERT_NE(theBuild, nullptr);
+  theBuild->ProcessEvent(mForm.get(), 0);
+  theBuild->Dereference();
+  ASSERT_EQ(mForm->GetPointerModeNumber(), kkdpmPlaceBuilding);
+  ASSERT_EQ(KDGetGhostCount(), 1u);
+  EXPECT_EQ(KDGetGhost(0)->mUnitClass, theHouse);
+  EXPECT_EQ(gGhostsShown, 1);
+  const int32_t theFirstColumn = KDGetGhost(0)->mTileX;
+  // Each frame brings it under the pointer.
+  PointAt(20.5f, 12.5f);
+  Frame();
+  ASSERT_EQ(KDGetGhostCount(), 1u);
+  EXPECT_EQ(KDGetGhost(0)->mTileX - theFirstColumn, 8);
+  // Leaving the mode takes it away.
+  mForm->SetPointerMode(kkdpmNormal);
+  EXPECT_EQ(KDGetGhostCount(), 0u);
+}
+
 TEST_F(KDCommandPanelTest, AHotKeyFiresItsButtonOnceAndCountsOneUse) {
   auto* theButton = Control<UIControl>(78);
   auto* theCounter = new KDCountingEvent();
@@ -525,6 +641,23 @@ TEST_F(KDCommandPanelTest, IdleTimersHideAndARunningOneShowsMinutesAndSeconds) {
   EXPECT_EQ(Control<UIButton>(209)->GetText(), "1:01");
   EXPECT_FALSE(Control<UIButton>(210)->IsShown());
   EXPECT_EQ(KDFormatTimer(599000), "9:59");
+}
+
+TEST_F(KDCommandPanelTest, AnAirfieldsMissionTimersShowWhileTheyRun) {
+  KDComplexUnit* theAirfield = UnitOffering(951, 2, {});
+  ASSERT_NE(theAirfield->GetGoalList(3), nullptr);
+  // Queue 2's mission has 61.5 s left; queues 1 and 3 are idle.
+  theAirfield->GetGoalList(2)->AddTime(61500);
+  SelectOnly({theAirfield});
+  RefreshedFrame();
+  EXPECT_FALSE(Control<UIButton>(208)->IsShown());
+  ASSERT_TRUE(Control<UIButton>(209)->IsShown());
+  EXPECT_EQ(Control<UIButton>(209)->GetText(), "1:01");
+  EXPECT_FALSE(Control<UIButton>(210)->IsShown());
+  // A timer run out hides its button again.
+  theAirfield->GetGoalList(2)->ResetTimer();
+  RefreshedFrame();
+  EXPECT_FALSE(Control<UIButton>(209)->IsShown());
 }
 
 TEST_F(KDCommandPanelTest, EqualQueuedItemsAddUpOnTheirButton) {
@@ -785,6 +918,164 @@ TEST_F(KDCommandPanelTest, TheHintTellsThatAnObjectTakesAnImprovementUntilOneIsC
   }
   gPreferences.GetData().mUseAdvancedHelp = theSavedAdvanced;
   gDBResource = theSaved;
+}
+
+TEST_F(KDCommandPanelTest, EachAttributeAndBarIsTheImprovementButtonOfWhatItShows) {
+  KDComplexUnit* theUnit = UnitOffering(935, 5, {});
+  KDUnitClass* theClass = theUnit->mUnitClass;
+  theClass->mBaseAttack = 4;
+  theClass->mMaxVelocity = 1.0f;
+  theClass->mBaseMaxEnergy = 50;
+  theUnit->mClassUpgrade->mMaxEnergy = 50;
+  theUnit->mResourceType = 2;
+  theUnit->mResourceAmount = 30;
+  SelectOnly({theUnit});
+  RefreshedFrame();
+  KDUIFMGStatusBox& theBox = Panel().GetStatusBox();
+  ASSERT_EQ(theBox.GetSlotOfKind(kkdsaAttack), 0);
+  ASSERT_TRUE(theBox.GetResourceShown());
+  ASSERT_EQ(theBox.GetAttributeCount(), 2u);  // attack and speed; the resource after them
+  // A right release over each takes back a level of the improvement kind
+  // it shows: attack 1, speed 14, hit points 9, energy 8, and the resource
+  // slot the kind without levels.
+  struct Case {
+    const char* mName;
+    uint32_t mControl;
+    float mX, mY;
+    uint32_t mKind;
+  };
+  auto* theAttack = Control<KDUIFMGAttribute>(69);
+  auto* theSpeed = Control<KDUIFMGAttribute>(70);
+  auto* theResource = Control<KDUIFMGAttribute>(71);
+  // The nine slots share one place in the fixture's layout: each case shows
+  // only its own.
+  const std::vector<Case> theCases = {
+      {"attack", 69, 640, 200, 1}, {"speed", 70, 640, 200, 14}, {"resource", 71, 640, 200, 15},
+      {"hit points", 30, 700, 178, 9}, {"energy", 31, 700, 189, 8},
+  };
+  for (const Case& c : theCases) {
+    for (KDUIFMGAttribute* theButton : {theAttack, theSpeed, theResource}) theButton->SetDisplayMode(theButton->GetID() == c.mControl ? 1 : 0);
+    const size_t theBefore = mSent.size();
+    mForm->MouseDown({c.mX, c.mY}, 1);
+    mForm->MouseUp({c.mX + 1.0f, c.mY}, 1);
+    const auto theRemovals = SentOf<KDMRemoveImprovement>();
+    ASSERT_EQ(mSent.size(), theBefore + 1) << c.mName;
+    ASSERT_FALSE(theRemovals.empty()) << c.mName;
+    EXPECT_EQ(theRemovals.back()->mUnitID, theUnit->mUnitID) << c.mName;
+    EXPECT_EQ(theRemovals.back()->mImprovementID, c.mKind) << c.mName;
+  }
+  // The bars are pressable, drawn with their button frame.
+  EXPECT_TRUE(theBox.GetHitPointBar()->IsPressable());
+  EXPECT_TRUE(theBox.GetSecondBar()->IsPressable());
+  // An object without hit points or energy leaves the bars without a kind,
+  // and an emptied slot is no improvement button.
+  SelectOnly({});
+  RefreshedFrame();
+  EXPECT_FALSE(theBox.GetHitPointBar()->IsPressable());
+  EXPECT_FALSE(theBox.GetSecondBar()->IsPressable());
+  EXPECT_EQ(theAttack->GetKind(), KDUIBUpgrade::kNoKind);
+}
+
+TEST_F(KDCommandPanelTest, TheBarsHelpNamesTheirImprovementWithAdvancedHelpOnly) {
+  const KDStringsInPlace theStrings(gResource, {{30002, "Hit points"}, {30006, "Flight time"}, {30024, "Energy"}});
+  const uint8_t theSavedAdvanced = gPreferences.GetData().mUseAdvancedHelp;
+  KDComplexUnit* theCaster = UnitOffering(936, 5, {});
+  theCaster->mUnitClass->mBaseMaxEnergy = 50;
+  theCaster->mClassUpgrade->mMaxEnergy = 50;
+  KDComplexUnit* thePlane = UnitOffering(937, 5, {});
+  thePlane->mUnitClass->mBaseFlightTime = 60000;
+  thePlane->mClassUpgrade->mFlightTime = 60000;
+  struct Case {
+    const char* mName;
+    KDComplexUnit* mObject;
+    uint8_t mAdvanced;
+    float mY;
+    std::string mHelp;
+  };
+  const std::vector<Case> theCases = {
+      {"hit points", theCaster, 1, 178, "Hit points"}, {"energy", theCaster, 1, 189, "Energy"},
+      {"flight time", thePlane, 1, 189, "Flight time"}, {"plain help", theCaster, 0, 178, ""},
+  };
+  for (const Case& c : theCases) {
+    gPreferences.GetData().mUseAdvancedHelp = c.mAdvanced;
+    SelectOnly({c.mObject});
+    RefreshedFrame();
+    mManager->UpdateMouse(700, static_cast<int32_t>(c.mY));
+    mForm->Update();
+    EXPECT_EQ(mForm->GetHelpShown() ? mForm->GetHelpText() : std::string(), c.mHelp) << c.mName;
+  }
+  gPreferences.GetData().mUseAdvancedHelp = theSavedAdvanced;
+}
+
+TEST_F(KDCommandPanelTest, TheNameIsTheUnitsOwnThenItsOwnersThenTheClassesAndAGateTellsItsLock) {
+  const KDStringsInPlace theStrings(gDBResource, {{31868, " (locked)"}, {31869, " (unlocked)"}});
+  KDComplexUnit* theUnit = UnitOffering(938, 5, {});
+  theUnit->mUnitClass->mName = UWideString("Walker");
+  KDComplexUnit* theGate = UnitOffering(939, 25, {});
+  theGate->mUnitClass->mName = UWideString("Gate");
+  struct Case {
+    const char* mName;
+    KDComplexUnit* mObject;
+    const char* mOwnName;      ///< null: none
+    const char* mUpgradeName;  ///< the owner's name for the class
+    uint8_t mLocked;
+    std::string mShown;
+  };
+  const std::vector<Case> theCases = {
+      {"the class's", theUnit, nullptr, "", 0, "Walker"},
+      {"the owner's", theUnit, nullptr, "Strider", 0, "Strider"},
+      {"its own", theUnit, "Ada", "Strider", 0, "Ada"},
+      {"an empty own name", theUnit, "", "Strider", 0, "Strider"},
+      {"a locked gate", theGate, nullptr, "", 1, "Gate (locked)"},
+      {"an open gate", theGate, nullptr, "", 0, "Gate (unlocked)"},
+  };
+  for (const Case& c : theCases) {
+    c.mObject->mOwnName = c.mOwnName != nullptr ? std::make_unique<UWideString>(c.mOwnName) : nullptr;
+    c.mObject->mClassUpgrade->mName = UWideString(c.mUpgradeName);
+    c.mObject->mLocked = c.mLocked;
+    SelectOnly({c.mObject});
+    RefreshedFrame();
+    EXPECT_EQ(Panel().GetStatusBox().GetNameText(), c.mShown) << c.mName;
+  }
+  // The lock turned while the gate is shown: the next frame's name follows.
+  theGate->mLocked = 1;
+  RefreshedFrame();
+  EXPECT_EQ(Control<UITextLabel>(43)->GetText(), "Gate (locked)");
+}
+
+TEST_F(KDCommandPanelTest, SomeClassesKeepTheirHitPointBarWithoutNumbers) {
+  // The first object's numbers must not stay on the bar for the next.
+  for (const int32_t theID : {940, 182, 366, 660, 957}) {
+    KDComplexUnit* theUnit = UnitOffering(theID, 5, {});
+    theUnit->mHitPoints = 40;
+    SelectOnly({theUnit});
+    RefreshedFrame();
+    const KDUIFMGStatusBar* theBar = Panel().GetStatusBox().GetHitPointBar();
+    ASSERT_TRUE(theBar->IsShown()) << theID;
+    EXPECT_EQ(theBar->GetText(), theID == 940 ? "40/100" : "") << theID;
+    EXPECT_EQ(theBar->GetValue(), 40) << theID;
+  }
+}
+
+TEST_F(KDCommandPanelTest, ClassNineSeventyNineWaitingToActCountsToAThousandSeconds) {
+  struct Case {
+    int32_t mClass;
+    uint8_t mCanAct;
+    const char* mText;
+  };
+  // Only class 979, and only while it waits, counts to the fixed maximum.
+  for (const Case& c : {Case{979, 0, "20/1000"}, Case{979, 1, "20/30"}, Case{941, 0, "20/30"}}) {
+    KDComplexUnit* theUnit = UnitOffering(c.mClass, 5, {});
+    theUnit->mUnitClass->mBaseFlightTime = 30000;
+    theUnit->mClassUpgrade->mFlightTime = 30000;
+    theUnit->mFlightTime = 20000;
+    theUnit->mCanAct = c.mCanAct;
+    SelectOnly({theUnit});
+    RefreshedFrame();
+    const KDUIFMGStatusBar* theBar = Panel().GetStatusBox().GetSecondBar();
+    EXPECT_EQ(theBar->GetText(), c.mText) << c.mClass << " " << int{c.mCanAct};
+    EXPECT_EQ(theBar->GetValue(), c.mCanAct == 0 && c.mClass == 979 ? 2 : 66) << c.mClass;
+  }
 }
 
 /// The three atlas textures (240 pixels square) in a fresh data folder;
