@@ -35,3 +35,13 @@ void UITextureBackground::ReleaseTextures() {
   for (auto& [theName, theKept] : mTextures) theKept.mTexture->Dereference();
   mTextures.clear();
 }
+
+void UITextureBackground::SetPictureStageModes(GETexture& ioTexture, float inMipMapBias) {
+  ioTexture.SetStageAlphaMode(0, 2);
+  ioTexture.SetStageColorMode(0, 2);
+  ioTexture.SetStageMinFilterMode(0, 2);
+  ioTexture.SetStageMagFilterMode(0, 2);
+  ioTexture.SetStageMipFilterMode(0, 1);
+  ioTexture.SetStageMipMapBias(0, inMipMapBias);
+  ioTexture.SetStageTextureAddressingMode(0, 0);
+}

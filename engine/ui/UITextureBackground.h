@@ -30,6 +30,10 @@ class UITextureBackground : public UIBackground {
 
   /// The texture kept as inName; null when none (or it has no size).
   const KeptTexture* FindKeptTexture(const std::string& inName) const;
+  /// The stage-0 modes of a picture drawn on the interface: smooth both
+  /// ways, the nearest mipmap level shifted by inMipMapBias, clamped at
+  /// its edges.
+  static void SetPictureStageModes(GETexture& ioTexture, float inMipMapBias);
 
  protected:
   /// The window the background is laid out in: its manager's, else the

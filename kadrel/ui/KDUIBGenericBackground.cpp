@@ -67,6 +67,10 @@ int KDUIBGenericBackground::LoadBackground() {
   if ((mFlags & kSidePieces) != 0 && !LoadNamed(mName + "_side", mSidePieceWidth, mSidePieceHeight)) {
     mFlags &= ~kSidePieces;
   }
+  // The pieces are drawn smooth and clamped, a mipmap level sharper when shrunk.
+  for (const char* const theSuffix : {"_corner", "_side"}) {
+    if (const KeptTexture* theKept = FindKeptTexture(mName + theSuffix)) SetPictureStageModes(*theKept->mTexture, -1.0f);
+  }
   // The main texture, the background's own picture.
   const int theMain = UIStretchedTiledBackground::LoadBackground();
   // A plain centre never needs its picture.

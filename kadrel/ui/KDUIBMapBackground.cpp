@@ -104,14 +104,7 @@ ESResult KDUIBMapBackground::LoadPicture(const std::string& inBytes) {
       } else {
         theTile.mTexture = GETextureManager::MakeTexture(UWideString(GetPicture()), GETextureDescription{}, theTile.mSurface);
         if (theTile.mTexture != nullptr) {
-          // Smooth both ways, no mipmaps, clamped at the edges.
-          theTile.mTexture->SetStageAlphaMode(0, 2);
-          theTile.mTexture->SetStageColorMode(0, 2);
-          theTile.mTexture->SetStageMinFilterMode(0, 2);
-          theTile.mTexture->SetStageMagFilterMode(0, 2);
-          theTile.mTexture->SetStageMipFilterMode(0, 1);
-          theTile.mTexture->SetStageMipMapBias(0, 0.0f);
-          theTile.mTexture->SetStageTextureAddressingMode(0, 0);
+          SetPictureStageModes(*theTile.mTexture, 0.0f);
           // The texture holds the pixels now: a large picture is not kept twice.
           theTile.mSurface = GESurface();
           SetBitmapTexture(c, r, theTile.mTexture, theTile.mWidth, theTile.mHeight);
