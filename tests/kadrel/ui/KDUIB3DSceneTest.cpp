@@ -13,6 +13,7 @@
 #include "engine/ge/GERecordingRasterizer.h"
 #include "engine/ge/GERenderStates.h"
 #include "engine/ui/UIXMLElement.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/ui/KDUIB3DLighting.h"
 #include "kadrel/ui/KDUIB3DModel.h"
 #include "kadrel/ui/KDUIB3DRecordData.h"
@@ -634,6 +635,10 @@ TEST_F(KDUIB3DSceneTest, CameraTransitionBlendsTheFormInOverItsLastTenth) {
 }
 
 TEST_F(KDUIB3DSceneTest, TheViewFollowsTheSceneCameraEveryFrame) {
+  // The game's view is not the scene camera's to change.
+  GEViewport& theGameView = KDRenderObject::GetGameViewport();
+  theGameView.SetFrontClippingDistance(7.0f);
+  theGameView.SetRearClippingDistance(70.0f);
   TestScene theScene;
   std::string theError;
   ASSERT_TRUE(theScene.Read(Scene("", "<Camera Position=\"eye\" Direction=\"centre\"/>"), theError)) << theError;
@@ -674,6 +679,9 @@ TEST_F(KDUIB3DSceneTest, TheViewFollowsTheSceneCameraEveryFrame) {
   ASSERT_TRUE(theScene.GetViewport().ConvertWorldToPixel(GE3DPoint(0.0f, 10.0f, 0.0f), thePixel));
   EXPECT_NEAR(thePixel.x, 400.5f, 2.0f);
   EXPECT_NEAR(thePixel.y, 300.5f, 2.0f);
+  EXPECT_FLOAT_EQ(theGameView.GetFrontClippingDistance(), 7.0f);
+  EXPECT_FLOAT_EQ(theGameView.GetRearClippingDistance(), 70.0f);
+  EXPECT_FLOAT_EQ(theScene.GetViewport().GetRearClippingDistance(), 150.0f);
 }
 
 // ---- The frame on the renderer.
