@@ -637,6 +637,7 @@ TEST_F(KDUIB3DSceneTest, CameraTransitionBlendsTheFormInOverItsLastTenth) {
 TEST_F(KDUIB3DSceneTest, TheViewFollowsTheSceneCameraEveryFrame) {
   // The game's view is not the scene camera's to change.
   GEViewport& theGameView = KDRenderObject::GetGameViewport();
+  const GEViewport theKept = theGameView;
   theGameView.SetFrontClippingDistance(7.0f);
   theGameView.SetRearClippingDistance(70.0f);
   TestScene theScene;
@@ -682,6 +683,7 @@ TEST_F(KDUIB3DSceneTest, TheViewFollowsTheSceneCameraEveryFrame) {
   EXPECT_FLOAT_EQ(theGameView.GetFrontClippingDistance(), 7.0f);
   EXPECT_FLOAT_EQ(theGameView.GetRearClippingDistance(), 70.0f);
   EXPECT_FLOAT_EQ(theScene.GetViewport().GetRearClippingDistance(), 150.0f);
+  theGameView = theKept;
 }
 
 // ---- The frame on the renderer.
