@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/um/UMTypes.h"
 
@@ -53,6 +54,16 @@ enum : uint32_t {
 inline constexpr uint32_t kgeCapabilityDestinationColorSource = 1;
 inline constexpr uint32_t kgeCapabilitySourceColorDestination = 2;
 
+/// One node's own movement in one drawing: a rotor, turret or wheel turned
+/// about the node's origin, a track's texture scrolled. The turn is applied
+/// in the node's space before its own transformation, so that the nodes
+/// below it (a gun on a turret) turn with it.
+struct GENodeTurn {
+  uint32_t mNode = 0;            ///< index in the model
+  UMMatrix mTurn;                ///< row vectors
+  float mTextureScroll = 0.0f;   ///< added to the node's texture v
+};
+
 /// How a model is drawn as an effect: its frames and blend, its colour and
 /// opacity, its size and texture, given with the call so that the shared
 /// model itself is never changed for one drawing.
@@ -68,9 +79,23 @@ struct GEModelDrawState {
   /// except those whose bit is set in mHiddenNodes (nodes 0..63).
   int32_t mOnlyNode = -1;
   uint64_t mHiddenNodes = 0;
+  /// The nodes that move on their own in this drawing; empty for most.
+  std::vector<GENodeTurn> mNodeTurns;
   /// Whether node inNode is drawn.
   bool DrawsNode(uint32_t inNode) const {
     if (mOnlyNode >= 0) return inNode == static_cast<uint32_t>(mOnlyNode);
     return inNode >= 64 || (mHiddenNodes & (uint64_t{1} << inNode)) == 0;
+  }
+  /// The turn of node inNode, or null when it keeps still.
+  const GENodeTurn* FindNodeTurn(uint32_t inNode) const {
+    for (const GENodeTurn& theTurn : mNodeTurns) {
+      if (theTurn.mNode == inNode) return &theTurn;
+    }
+    return nullptr;
+  }
+  /// The texture v offset of node inNode (0 when it does not scroll).
+  float GetTextureScroll(uint32_t inNode) const {
+    const GENodeTurn* theTurn = FindNodeTurn(inNode);
+    return theTurn != nullptr ? theTurn->mTextureScroll : 0.0f;
   }
 };

@@ -6,6 +6,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
+#include "engine/ge/GEEffectStates.h"
 
 namespace {
 
@@ -281,6 +282,19 @@ UMMatrix GEModel::GetModelTransformation(const GEModelNode& inNode, uint32_t inF
   UMMatrix theMatrix = inNode.GetTransformation(inFrame);
   for (const GEModelNode* theNode = inNode.GetParent(); theNode != nullptr; theNode = theNode->GetParent())
     theMatrix = theMatrix * theNode->GetTransformation(inFrame);
+  return theMatrix;
+}
+
+UMMatrix GEModel::GetModelTransformation(const GEModelNode& inNode, uint32_t inFrame,
+                                         const GEModelDrawState& inState) const {
+  if (inState.mNodeTurns.empty()) return GetModelTransformation(inNode, inFrame);
+  const auto theOwn = [&](const GEModelNode& inOne) {
+    const GENodeTurn* theTurn = inState.FindNodeTurn(inOne.GetIndex());
+    return theTurn != nullptr ? theTurn->mTurn * inOne.GetTransformation(inFrame) : inOne.GetTransformation(inFrame);
+  };
+  UMMatrix theMatrix = theOwn(inNode);
+  for (const GEModelNode* theNode = inNode.GetParent(); theNode != nullptr; theNode = theNode->GetParent())
+    theMatrix = theMatrix * theOwn(*theNode);
   return theMatrix;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/u/UWideString.h"
 #include "engine/um/UMTypes.h"
 
+struct GEModelDrawState;
 class FSBasicFile;
 
 /// An axis-aligned box in the space of its node.
@@ -149,6 +150,9 @@ class GEModel : public UReferenceCounter {
   /// The node's transformation to model space at a frame (its own times
   /// every ancestor's).
   UMMatrix GetModelTransformation(const GEModelNode& inNode, uint32_t inFrame) const;
+  /// The same in one drawing: each node on the way up first takes its turn
+  /// of inState (GENodeTurn), so a turned node carries its children.
+  UMMatrix GetModelTransformation(const GEModelNode& inNode, uint32_t inFrame, const GEModelDrawState& inState) const;
 
   /// Frames dropped at load (key = frame, value -1) take the data of the
   /// frame before them, so that they need not be kept apart.

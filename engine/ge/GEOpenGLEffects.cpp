@@ -266,8 +266,9 @@ int32_t GEOpenGLEffects::DrawModel(GEModel& inModel, const UMMatrix& inTransform
   for (uint32_t n = 0; n < inModel.GetNodeCount(); ++n) {
     if (!inState.DrawsNode(n)) continue;
     const GEModelNode& theNode = *inModel.GetNode(n);
-    const UMMatrix theFirst = inModel.GetModelTransformation(theNode, theFrame);
-    const UMMatrix theSecond = inModel.GetModelTransformation(theNode, theNext);
+    const UMMatrix theFirst = inModel.GetModelTransformation(theNode, theFrame, inState);
+    const UMMatrix theSecond = inModel.GetModelTransformation(theNode, theNext, inState);
+    const float theScroll = inState.GetTextureScroll(n);
     for (const GEModelTriangle& theTriangle : theNode.GetTriangles()) {
       const GEMaterial* theMaterial =
           theTriangle.mMaterialSlot < theNode.GetMaterialCount() ? theNode.GetMaterial(theTriangle.mMaterialSlot) : nullptr;
@@ -296,7 +297,7 @@ int32_t GEOpenGLEffects::DrawModel(GEModel& inModel, const UMMatrix& inTransform
         theVertex.mNormalZ = theSource.mNormal.z;
         theVertex.mColor = thePacked;
         theVertex.mU = theSource.mTexture.x;
-        theVertex.mV = theSource.mTexture.y;
+        theVertex.mV = theSource.mTexture.y + theScroll;
         theVertices.push_back(theVertex);
       }
     }

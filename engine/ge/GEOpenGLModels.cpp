@@ -132,8 +132,8 @@ void ForEachDrawnTriangle(const GEModel& inModel, const GEModelDrawState& inStat
   for (uint32_t n = 0; n < inModel.GetNodeCount(); ++n) {
     if (!inState.DrawsNode(n)) continue;
     const GEModelNode& theNode = *inModel.GetNode(n);
-    const UMMatrix theFirst = inModel.GetModelTransformation(theNode, theFrame);
-    const UMMatrix theSecond = inModel.GetModelTransformation(theNode, theNext);
+    const UMMatrix theFirst = inModel.GetModelTransformation(theNode, theFrame, inState);
+    const UMMatrix theSecond = inModel.GetModelTransformation(theNode, theNext, inState);
     for (const GEModelTriangle& theTriangle : theNode.GetTriangles()) {
       const GEMaterial* const theMaterial = theTriangle.mMaterialSlot < theNode.GetMaterialCount()
                                                 ? theNode.GetMaterial(theTriangle.mMaterialSlot)
@@ -202,6 +202,7 @@ int32_t GEOpenGLModels::Draw(GEModel& inModel, const UMMatrix& inPlacement, cons
                                               const UMMatrix& inSecond) {
     const UMVector4 theColor = inMaterial != nullptr ? inMaterial->GetColor() : UMVector4{1, 1, 1, 1};
     const float thePlayer = inMaterial != nullptr && IsPlayerColorMaterial(*inMaterial) ? 1.0f : 0.0f;
+    const float theScroll = inState.GetTextureScroll(inNode.GetIndex());
     for (uint32_t theCorner : inTriangle.mVertex) {
       const GEModelVertex& theSource = inNode.GetVertices()[theCorner];
       const UMVector3 a = UMVec3TransformCoord(theSource.mPosition, inFirst);
@@ -210,7 +211,7 @@ int32_t GEOpenGLModels::Draw(GEModel& inModel, const UMMatrix& inPlacement, cons
       theVertices.push_back(ModelVertex{{a.x, a.y, a.z},
                                         {b.x, b.y, b.z},
                                         {n.x, n.y, n.z},
-                                        {theSource.mTexture.x, theSource.mTexture.y},
+                                        {theSource.mTexture.x, theSource.mTexture.y + theScroll},
                                         {theColor.x, theColor.y, theColor.z, theColor.w},
                                         thePlayer});
     }

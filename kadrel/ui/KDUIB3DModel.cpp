@@ -2,6 +2,7 @@
 #include "kadrel/ui/KDUIB3DModel.h"
 
 #include "engine/es/ESDebugOut.h"
+#include "engine/ge/GEModel.h"
 #include "kadrel/ui/KDUIB3DLighting.h"
 #include "kadrel/ui/KDUIB3DRecordData.h"
 #include "kadrel/ui/KDUIB3DScene.h"
@@ -32,6 +33,31 @@ void KDUIB3DModel::CreateAnimation(const KDAnimation::Source& inSource) {
   mAnimation->mWheelFactor = mWheelModifier;
   mAnimation->SetSource(inSource);
   mAnimation->AllocatePartArrays();
+}
+
+std::vector<GENodeTurn> KDUIB3DModel::MakeNodeTurns(const GEModel& inDrawn) const {
+  std::vector<GENodeTurn> theTurns;
+  if (mAnimation == nullptr) return theTurns;
+  const auto theAdd = [&](const std::vector<std::string>& inNames, const std::vector<float>& inValues, auto inMake) {
+    for (size_t i = 0; i < inNames.size() && i < inValues.size(); ++i) {
+      const GEModelNode* theNode = inDrawn.FindNode(UWideString(inNames[i]));
+      if (theNode == nullptr) continue;
+      GENodeTurn theTurn;
+      theTurn.mNode = theNode->GetIndex();
+      inMake(inValues[i], theTurn);
+      theTurns.push_back(theTurn);
+    }
+  };
+  // Orbiting parts and turrets turn about their own up axis, wheels roll
+  // about their axle (across the unit's forward y), treads scroll.
+  const auto theAboutUp = [](float inAngle, GENodeTurn& ioTurn) { ioTurn.mTurn = UMMatrixRotationZ(inAngle); };
+  theAdd(mPartNodes.mOrbitals, mAnimation->GetOrbitAngles(), theAboutUp);
+  theAdd(mPartNodes.mTreads, mAnimation->GetTreadOffsets(),
+         [](float inOffset, GENodeTurn& ioTurn) { ioTurn.mTextureScroll = inOffset; });
+  theAdd(mPartNodes.mTurrets, mAnimation->GetTurretAngles(), theAboutUp);
+  theAdd(mPartNodes.mWheels, mAnimation->GetWheelAngles(),
+         [](float inAngle, GENodeTurn& ioTurn) { ioTurn.mTurn = UMMatrixRotationX(inAngle); });
+  return theTurns;
 }
 
 KDUIB3DLighting& KDUIB3DModel::GetOwnLighting() {

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/ge/GEEffectStates.h"
 #include "engine/ge/GETransformation.h"
 #include "kadrel/graphics/KDAnimation.h"
 #include "kadrel/graphics/KDFXEffectCreator.h"
 
+class GEModel;
 class KDUIB3DLighting;
 class KDUIB3DScene;
 class KDUIB3DShadow;
@@ -23,6 +25,12 @@ class RTSUnitDescriptor;
 struct KDUIB3DMAnimationEvent {
   uint32_t mAnimation = 0;  ///< 0 .. 33
   int32_t mStartFrame = 0;  ///< -1: the animation's own first frame
+};
+
+/// The names of a model's nodes that move on their own, by kind, in the
+/// order of its animation's part values (the descriptor's first detail).
+struct KDUIB3DPartNodes {
+  std::vector<std::string> mOrbitals, mTreads, mTurrets, mWheels;
 };
 
 /// Something a model records when its scene closes.
@@ -62,6 +70,11 @@ class KDUIB3DModel : public KDFXEffectCreator {
   KDUIB3DShadow* GetShadow() const { return mShadow.get(); }
   void SetShadow(std::unique_ptr<KDUIB3DShadow> inShadow);
   GE3DPoint GetPosition() const { return mTransformation.GetPosition(); }
+  /// How the moving nodes of inDrawn (the loaded model the frame shows)
+  /// stand now: orbiting parts and turrets turned about their up axis,
+  /// wheels about their axle, treads' textures scrolled. A part whose
+  /// node inDrawn lacks is left out.
+  std::vector<GENodeTurn> MakeNodeTurns(const GEModel& inDrawn) const;
 
   std::vector<KDUIB3DMAnimationEvent> mPlaylist;
   uint32_t mCurrentEntry = 0;
@@ -70,6 +83,7 @@ class KDUIB3DModel : public KDFXEffectCreator {
   GETransformation mTransformation;
   RTSUnitDescriptor* mDescriptor = nullptr;  ///< one reference and one media use; null for stand-ins
   std::string mDescriptorName;
+  KDUIB3DPartNodes mPartNodes;
   float mColour[3] = {1.0f, 1.0f, 1.0f};
   float mScale = 1.0f;
   float mOpacity = 1.0f;

@@ -27,8 +27,12 @@
 #include "kadrel/ui/KDUIB3DShadow.h"
 #include "rts/graphics/RTSEffect.h"
 #include "rts/graphics/RTSEffectManager.h"
+#include "rts/units/RTSOrbital.h"
+#include "rts/units/RTSTread.h"
+#include "rts/units/RTSTurret.h"
 #include "rts/units/RTSUnitDescriptor.h"
 #include "rts/units/RTSUnitManager.h"
+#include "rts/units/RTSWheel.h"
 
 namespace {
 /// Scene files are small; a larger one is refused before it is read.
@@ -97,6 +101,14 @@ void KDUIB3DScene::SetCamera(const GETransformation& inTransformation) {
   mViewport.SetCamera(theCamera);
 }
 
+void KDUIB3DScene::PlaceSceneCamera(const GETransformation& inTransformation) {
+  if (mCamera == nullptr) return;
+  mCamera->TurnTo(inTransformation, true);
+  mCamera->CenterOnPoint(inTransformation.GetPosition(), true, false);
+  mCamera->FinishMove();
+  mCamera->Update(0.0f);
+}
+
 void KDUIB3DScene::ResetToDefaults() {
   GETransformation theCamera;
   theCamera.Rotate(0.0f, -0.5235988f, 0.0f);
@@ -155,7 +167,9 @@ int KDUIB3DScene::LoadBackground() {
   mCamera = std::make_unique<KDCameraControl>();
   // The scene camera keeps to no map and moves no game view.
   mCamera->SetMap(nullptr, false);
-  mCamera->SetViewport(nullptr);
+  mCameraViewport = mViewport;
+  mCamera->SetViewport(&mCameraViewport);
+  PlaceSceneCamera(mCameraTransformation);
   mLighting = std::make_unique<KDUIB3DLighting>();
   std::string theBytes;
   bool theFound = false;
@@ -239,6 +253,12 @@ void KDUIB3DScene::DrawFrame(uint32_t inNow) {
       mSceneTime %= mDuration;
     }
     if (mSceneTime < 0) mSceneTime = 0;
+  }
+  if (mCamera != nullptr) {
+    // The scene camera runs on the frame's milliseconds (a transition's
+    // path rates are per millisecond); where it stands is the view.
+    mCamera->Update(static_cast<float>(theElapsed));
+    SetCamera(mCamera->GetTransformation());
   }
   mFrame = FrameRecord{};
   mFrame.mElapsed = theElapsed;
@@ -359,6 +379,7 @@ KDUIB3DSceneDrawing::Model KDUIB3DScene::MakeModelEntry(const KDUIB3DModel& inMo
   theState.mOpacity = std::clamp(inDraw.mOpacity, 0.0f, 1.0f);
   theState.mSize = inDraw.mScale;
   theState.mTexture = inLook.mTexture;
+  theState.mNodeTurns = inModel.MakeNodeTurns(*inLook.mModel);
   theEntry.mInFront = inDraw.mZTest == 3;
   theEntry.mReflection = inModel.mReflection != 0;
   if (const KDUIB3DLighting* theLighting = inDraw.mLighting) {
@@ -419,6 +440,17 @@ bool KDUIB3DScene::AcquireModelMedia(const std::string& inName, ModelMedia& outM
                               nullptr, false);
   outMedia.mDescriptor = theDescriptor;
   outMedia.mSource = KDAnimation::Source::FromDescriptor(*theDescriptor);
+  // The parts the animation's values belong to, as the source reads them.
+  const auto theNames = [](const auto& inParts, std::vector<std::string>& outNames) {
+    for (const auto* thePart : inParts) {
+      outNames.push_back(thePart != nullptr && thePart->GetNode() != nullptr ? thePart->GetNode()->GetName().ToUTF8()
+                                                                             : std::string());
+    }
+  };
+  theNames(theDescriptor->mOrbitals[0], outMedia.mPartNodes.mOrbitals);
+  theNames(theDescriptor->mTreads[0], outMedia.mPartNodes.mTreads);
+  theNames(theDescriptor->mTurrets[0], outMedia.mPartNodes.mTurrets);
+  theNames(theDescriptor->mWheels[0], outMedia.mPartNodes.mWheels);
   if (gModelManager != nullptr && !theDescriptor->mAnimationMedia[0].mModelName.IsEmpty()) {
     if (GEModel* theModel = gModelManager->LoadModel(theDescriptor->mAnimationMedia[0].mModelName, {}, false)) {
       CollectModelPoints(*theModel, outMedia.mTagPoints);

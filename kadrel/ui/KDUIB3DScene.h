@@ -19,6 +19,7 @@
 #include "engine/ge/GEViewport.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/graphics/KDAnimation.h"
+#include "kadrel/ui/KDUIB3DModel.h"
 #include "kadrel/ui/KDUIB3DSceneDrawing.h"
 
 class GEModel;
@@ -26,7 +27,6 @@ class GETexture;
 class KDCameraControl;
 class KDFXManager;
 class KDUIB3DLighting;
-class KDUIB3DModel;
 class RTSEffect;
 class RTSUnitDescriptor;
 class UIXMLElement;
@@ -81,6 +81,7 @@ class KDUIB3DScene : public UIBackground {
     KDAnimation::Source mSource;
     GETransformation mTransformation;  ///< of the descriptor's first model
     std::vector<std::pair<std::string, GE3DPoint>> mTagPoints;
+    KDUIB3DPartNodes mPartNodes;
   };
 
   /// What a model shows for one animation: its loaded model (borrowed from
@@ -130,6 +131,9 @@ class KDUIB3DScene : public UIBackground {
   const KDUIB3DLighting* GetLighting() const { return mLighting.get(); }
   const GEViewport& GetViewport() const { return mViewport; }
   const GETransformation& GetCameraTransformation() const { return mCameraTransformation; }
+  /// The scene camera (null while not loaded): its moves and paths become
+  /// the view at every frame.
+  KDCameraControl* GetCamera() const { return mCamera.get(); }
   float GetFieldOfView() const { return mFieldOfView; }
   float GetFrontClip() const { return mFrontClip; }
   float GetRearClip() const { return mRearClip; }
@@ -170,6 +174,9 @@ class KDUIB3DScene : public UIBackground {
   KDUIB3DSceneDrawing::Model MakeModelEntry(const KDUIB3DModel& inModel, const ModelDraw& inDraw,
                                             const ModelLook& inLook) const;
   void SetCamera(const GETransformation& inTransformation);
+  /// The scene camera stands at inTransformation at once, with no move to
+  /// run; the view takes it at the next frame.
+  void PlaceSceneCamera(const GETransformation& inTransformation);
 
   // The element readers (KDUIB3DSceneReader.cpp).
   bool ProcessTagPointModel(const std::string& inName, std::string& outError);
@@ -198,6 +205,10 @@ class KDUIB3DScene : public UIBackground {
   std::map<std::string, GE3DPoint> mTagPoints;
   std::string mFileName;
   GEViewport mViewport;
+  /// The scene camera's own viewport: the camera fits clipping distances to
+  /// the game's ground there at each step; the scene keeps its file's in
+  /// mViewport, and the game's viewport is left alone.
+  GEViewport mCameraViewport;
   GETransformation mCameraTransformation;
   float mFieldOfView = 0.5235988f;  ///< radians
   float mFrontClip = 0.1f, mRearClip = 150.0f;

@@ -214,6 +214,7 @@ bool KDUIB3DScene::ProcessAddModel(const UIXMLElement& inElement, std::string& o
   }
   theModel->mDescriptor = theMedia.mDescriptor;
   theModel->mDescriptorName = theName;
+  theModel->mPartNodes = theMedia.mPartNodes;
   theModel->mTransformation = theMedia.mTransformation;
   for (const auto& thePoint : theMedia.mTagPoints) mTagPoints[theName + "_" + thePoint.first] = thePoint.second;
   GE3DPoint thePosition = theModel->mTransformation.GetPosition();
@@ -380,10 +381,7 @@ bool KDUIB3DScene::ProcessCamera(const UIXMLElement& inElement, std::string& out
   GETransformation theCamera = mCameraTransformation;
   KDUIB3DFacePoint(thePosition, theTarget, theCamera);
   SetCamera(theCamera);
-  if (mCamera != nullptr) {
-    mCamera->TurnTo(theCamera, true);
-    mCamera->CenterOnPoint(thePosition, false, false);
-  }
+  PlaceSceneCamera(theCamera);
   return (theTagFound || theCoordinates) && theDirection;
 }
 

@@ -5,14 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/fs/FSFile.h"
-#include "engine/fs/FSPath.h"
-#include "engine/ge/GESurface.h"
-#include "engine/ge/GETexture.h"
-#include "engine/ge/GETextureManager.h"
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIPictureDrawing.h"
-#include "kadrel/core/KDGlobals.h"
 
 namespace {
 /// Tiles drawn per piece at most: a piece needing more is drawn stretched.
@@ -31,7 +25,7 @@ bool Meets(const UIRectangle& inFirst, const UIRectangle& inSecond) {
 }  // namespace
 
 KDUIBGenericBackground::KDUIBGenericBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle)
-    : UIBackground(inRecord, inRectangle),
+    : UIStretchedTiledBackground(inRecord, inRectangle),
       mName(inRecord.mPicture),
       mCentreName(inRecord.mSecondName),
       mCentreSource(inRecord.mCentreSource),
@@ -47,12 +41,6 @@ KDUIBGenericBackground::KDUIBGenericBackground(const UIBackgroundRecord& inRecor
   mFlags |= (inRecord.mTiling & 0xF) << 4;
 }
 
-void KDUIBGenericBackground::GetWindowSize(float& outWidth, float& outHeight) const {
-  const UIManager* theManager = GetForm() != nullptr ? GetForm()->GetManager() : nullptr;
-  outWidth = theManager != nullptr ? static_cast<float>(theManager->GetWindowWidth()) : kuiDesignWidth;
-  outHeight = theManager != nullptr ? static_cast<float>(theManager->GetWindowHeight()) : kuiDesignHeight;
-}
-
 void KDUIBGenericBackground::Open() {
   float theWidth = 0.0f;
   float theHeight = 0.0f;
@@ -64,28 +52,6 @@ void KDUIBGenericBackground::Open() {
 }
 
 KDUIBGenericBackground::~KDUIBGenericBackground() { UnloadBackground(); }
-
-bool KDUIBGenericBackground::LoadTexture(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight) {
-  if (gTextureManager == nullptr || inName.empty()) return false;
-  GETexture* const theTexture = gTextureManager->LoadTexture(UWideString("textures\\" + inName), GETextureDescription{});
-  if (theTexture == nullptr) return false;
-  const std::vector<unsigned char>& theBytes = theTexture->GetBytes();
-  if (GESurface::GetImageFileAttributes(theBytes.data(), static_cast<uint32_t>(theBytes.size()), outWidth, outHeight) !=
-      keseOK) {
-    theTexture->Dereference();
-    return false;
-  }
-  KeepTexture(inName, theTexture, outWidth, outHeight);
-  return true;
-}
-
-void KDUIBGenericBackground::KeepTexture(const std::string& inName, GETexture* inTexture, uint32_t inWidth,
-                                         uint32_t inHeight) {
-  if (inTexture == nullptr) return;
-  KeptTexture& theKept = mTextures[inName];
-  if (theKept.mTexture != nullptr) theKept.mTexture->Dereference();
-  theKept = KeptTexture{inTexture, inWidth, inHeight};
-}
 
 bool KDUIBGenericBackground::LoadNamed(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight) {
   mLoadedTextures.push_back(inName);
@@ -101,23 +67,25 @@ int KDUIBGenericBackground::LoadBackground() {
   if ((mFlags & kSidePieces) != 0 && !LoadNamed(mName + "_side", mSidePieceWidth, mSidePieceHeight)) {
     mFlags &= ~kSidePieces;
   }
-  const bool theMain = LoadNamed(mName, mMainWidth, mMainHeight);
+  // The pieces are drawn smooth and clamped, a mipmap level sharper when shrunk.
+  for (const char* const theSuffix : {"_corner", "_side"}) {
+    if (const KeptTexture* theKept = FindKeptTexture(mName + theSuffix)) SetPictureStageModes(*theKept->mTexture, -1.0f);
+  }
+  // The main texture, the background's own picture.
+  const int theMain = UIStretchedTiledBackground::LoadBackground();
   // A plain centre never needs its picture.
   if (mFillOpacity == 0.0f && !mCentreName.empty()) {
     uint32_t theWidth = 0;
     uint32_t theHeight = 0;
     mCentreLoaded = LoadNamed(mCentreName, theWidth, theHeight);
   }
-  return theMain ? 0 : 1;
+  return theMain;
 }
 
 int KDUIBGenericBackground::UnloadBackground() {
-  for (auto& [theName, theKept] : mTextures) theKept.mTexture->Dereference();
-  mTextures.clear();
-  mMainWidth = mMainHeight = 0;
   mCentreLoaded = false;
   mPieces.clear();
-  return 0;
+  return UIStretchedTiledBackground::UnloadBackground();
 }
 
 void KDUIBGenericBackground::AddEdge(const UIRectangle& inDestination, const UIRectangle& inSource, bool inVertical,
@@ -170,8 +138,8 @@ int KDUIBGenericBackground::DrawBackground(const UIRectangle& inClip) {
       float theTileWidth = 0.0f;
       float theTileHeight = 0.0f;
       if ((mFlags & kTileCentreByFraction) != 0) {
-        theTileWidth = theInner.mWidth / mHorizontalTileCount;
-        theTileHeight = theInner.mHeight / mVerticalTileCount;
+        theTileWidth = theInner.mWidth / GetHorizontalTileCount();
+        theTileHeight = theInner.mHeight / GetVerticalTileCount();
       } else if ((mFlags & kTileCentreBySource) != 0) {
         theTileWidth = mCentreSource.mWidth - 1.0f;
         theTileHeight = mCentreSource.mHeight - 1.0f;
@@ -189,22 +157,22 @@ int KDUIBGenericBackground::DrawBackground(const UIRectangle& inClip) {
   }
   const float W = static_cast<float>(mCornerWidth);
   const float H = static_cast<float>(mCornerHeight);
-  const float tw = static_cast<float>(mMainWidth);
-  const float th = static_cast<float>(mMainHeight);
-  if ((mFlags & kFrame) != 0 && mMainWidth != 0) {
+  const float tw = static_cast<float>(GetMainWidth());
+  const float th = static_cast<float>(GetMainHeight());
+  if ((mFlags & kFrame) != 0 && GetMainWidth() != 0) {
     if (r.mHeight - 2.0f * ch > 0.0f) {
       const float theLength = r.mHeight - 2.0f * ch;
       AddEdge(UIRectangle{r.mLeft + s, r.mTop + ch, cw, theLength}, UIRectangle{0.0f, H, W, th - 2.0f * H}, true,
-              mVerticalTileCount);
+              GetVerticalTileCount());
       AddEdge(UIRectangle{theRight - s - cw, r.mTop + ch, cw, theLength}, UIRectangle{tw - W, H, W, th - 2.0f * H},
-              true, mVerticalTileCount);
+              true, GetVerticalTileCount());
     }
     if (r.mWidth - 2.0f * s - 2.0f * cw > 0.0f) {
       const float theLength = r.mWidth - 2.0f * s - 2.0f * cw;
       AddEdge(UIRectangle{r.mLeft + s + cw, r.mTop, theLength, ch}, UIRectangle{W, 0.0f, tw - 2.0f * W, H}, false,
-              mHorizontalTileCount);
+              GetHorizontalTileCount());
       AddEdge(UIRectangle{r.mLeft + s + cw, theBottom - ch, theLength, ch}, UIRectangle{W, th - H, tw - 2.0f * W, H},
-              false, mHorizontalTileCount);
+              false, GetHorizontalTileCount());
     }
     const UIRectangle theCorners[4][2] = {
         {{r.mLeft + s, r.mTop, cw, ch}, {0.0f, 0.0f, W, H}},
@@ -276,46 +244,31 @@ void KDUIBGenericBackground::CopyData(UIDrawList& outItems) const {
       outItems.push_back(theItem);
       continue;
     }
-    const auto theKept = mTextures.find(thePiece.mTexture);
-    const bool theTextured = theKept != mTextures.end() && theKept->second.mWidth > 0 && theKept->second.mHeight > 0;
-    theItem.mKind = UIDrawItem::kPicture;
-    theItem.mPicture = thePiece.mTexture;
-    // Without its texture a piece shows as a colour: the frame's pieces in
-    // the frame colour, the centre in the panel's.
-    theItem.mColour = thePiece.mKind == Piece::kCentre ? mFillColour : kFramedPieceColour;
-    const auto Add = [&](const UIRectangle& inDestination, float inShareX, float inShareY) {
-      if (!theTextured) {
-        theItem.mRectangle = inDestination;
-        theUntextured.push_back(theItem);
-        return;
-      }
-      // The source part shown: all of it, or the share a cut last tile holds.
-      const float tw = static_cast<float>(theKept->second.mWidth);
-      const float th = static_cast<float>(theKept->second.mHeight);
-      const UIRectangle& s = thePiece.mSource;
-      UIPictureDrawing::Picture thePicture;
-      thePicture.mTexture = theKept->second.mTexture;
-      thePicture.mRectangle = inDestination;
-      thePicture.mU0 = s.mLeft / tw;
-      thePicture.mV0 = s.mTop / th;
-      thePicture.mU1 = (s.mLeft + s.mWidth * inShareX) / tw;
-      thePicture.mV1 = (s.mTop + s.mHeight * inShareY) / th;
-      if (thePiece.mMirrorHorizontal) std::swap(thePicture.mU0, thePicture.mU1);
-      if (thePiece.mMirrorVertical) std::swap(thePicture.mV0, thePicture.mV1);
-      thePicture.mColour = UIColour{1.0f, 1.0f, 1.0f, thePiece.mOpacity};
-      thePictures->Add(thePicture);
-    };
-    if (!thePiece.mTiled) {
-      Add(thePiece.mDestination, 1.0f, 1.0f);
+    const bool theTextured = FindKeptTexture(thePiece.mTexture) != nullptr;
+    if (theTextured && thePiece.mTiled) {
+      DrawTiledBackground(*thePictures, thePiece.mTexture, thePiece.mDestination, thePiece.mSource,
+                          thePiece.mTileWidth, thePiece.mTileHeight, thePiece.mMirrorHorizontal,
+                          thePiece.mMirrorVertical, thePiece.mOpacity);
       continue;
     }
-    const UIRectangle& d = thePiece.mDestination;
-    for (float y = d.mTop; y < d.mTop + d.mHeight; y += thePiece.mTileHeight) {
-      for (float x = d.mLeft; x < d.mLeft + d.mWidth; x += thePiece.mTileWidth) {
-        const float w = std::min(thePiece.mTileWidth, d.mLeft + d.mWidth - x);
-        const float h = std::min(thePiece.mTileHeight, d.mTop + d.mHeight - y);
-        Add(UIRectangle{x, y, w, h}, w / thePiece.mTileWidth, h / thePiece.mTileHeight);
-      }
+    if (theTextured) {
+      DrawStretchedBackground(*thePictures, thePiece.mTexture, thePiece.mDestination, thePiece.mSource,
+                              thePiece.mMirrorHorizontal, thePiece.mMirrorVertical, thePiece.mOpacity);
+      continue;
+    }
+    // Without its texture a piece shows as a colour, tile by tile: the
+    // frame's pieces in the frame colour, the centre in the panel's.
+    theItem.mKind = UIDrawItem::kPicture;
+    theItem.mPicture = thePiece.mTexture;
+    theItem.mColour = thePiece.mKind == Piece::kCentre ? mFillColour : kFramedPieceColour;
+    const auto theAdd = [&](const UIRectangle& inDestination, float, float) {
+      theItem.mRectangle = inDestination;
+      theUntextured.push_back(theItem);
+    };
+    if (thePiece.mTiled) {
+      ForEachTile(thePiece.mDestination, thePiece.mTileWidth, thePiece.mTileHeight, theAdd);
+    } else {
+      theAdd(thePiece.mDestination, 1.0f, 1.0f);
     }
   }
   if (!thePictures->GetPictures().empty()) {

@@ -2,21 +2,19 @@
 // corner pieces cut from its texture, optional "_corner" and "_side"
 // pictures, and a centre that is stretched, tiled or a plain colour, all
 // scaled from the 800 × 600 design to the window. The UI manager's factory
-// makes it for background type 101. Pieces are laid out on each draw (the
-// frame, under the UI manager's lock) and copied as pictures drawn from the
-// kept textures. Pixels.
+// makes it for background type 101: the game's kind of the engine's
+// stretched-and-tiled bitmap background. Pieces are laid out on each draw
+// (the frame, under the UI manager's lock) and copied as pictures drawn
+// from the kept textures. Pixels.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
-#include "engine/ui/UIForm.h"
+#include "engine/ui/UIStretchedTiledBackground.h"
 
-class GETexture;
-
-class KDUIBGenericBackground : public UIBackground {
+class KDUIBGenericBackground : public UIStretchedTiledBackground {
  public:
   static constexpr uint32_t kBackgroundType = 101;
   // Flags: what to draw and how to tile it.
@@ -63,15 +61,6 @@ class KDUIBGenericBackground : public UIBackground {
   /// How many textures the background asked for (tests count the centre's).
   const std::vector<std::string>& GetLoadedTextures() const { return mLoadedTextures; }
 
- protected:
-  /// The size of texture inName; false when it does not load. The game's
-  /// loads it through the texture manager and keeps it for drawing.
-  virtual bool LoadTexture(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight);
-  virtual void GetWindowSize(float& outWidth, float& outHeight) const;
-  /// Keeps inTexture (taking the caller's reference) as the picture of the
-  /// pieces named inName, inWidth × inHeight pixels; the unload gives it back.
-  void KeepTexture(const std::string& inName, GETexture* inTexture, uint32_t inWidth, uint32_t inHeight);
-
  private:
   bool LoadNamed(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight);
   void AddEdge(const UIRectangle& inDestination, const UIRectangle& inSource, bool inVertical, float inCount);
@@ -82,20 +71,13 @@ class KDUIBGenericBackground : public UIBackground {
   UIColour mFillColour;
   float mFillOpacity;
   float mHorizontalScale = 1.0f, mVerticalScale = 1.0f;
-  float mHorizontalTileCount = 1.0f, mVerticalTileCount = 1.0f;
   uint32_t mFlags = 0;
   uint32_t mCornerWidth, mCornerHeight;
   uint32_t mScaledCornerWidth, mScaledCornerHeight;
-  // Loaded textures' sizes, pixels (0 when not loaded).
-  uint32_t mMainWidth = 0, mMainHeight = 0;
+  // Loaded pieces' sizes, pixels (0 when not loaded).
   uint32_t mCornerPieceWidth = 0, mCornerPieceHeight = 0;
   uint32_t mSidePieceWidth = 0, mSidePieceHeight = 0;
   bool mCentreLoaded = false;
-  struct KeptTexture {
-    GETexture* mTexture = nullptr;  ///< one reference
-    uint32_t mWidth = 0, mHeight = 0;
-  };
-  std::map<std::string, KeptTexture> mTextures;
   std::vector<Piece> mPieces;
   std::vector<std::string> mLoadedTextures;
 };

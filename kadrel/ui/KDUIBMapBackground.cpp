@@ -9,7 +9,6 @@
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GETextureManager.h"
 #include "engine/ui/UIManager.h"
-#include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDFileNames.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
@@ -34,15 +33,9 @@ ESResult ReadWholeSpec(FSFileSpec& inFile, std::string& outBytes) {
 }  // namespace
 
 KDUIBMapBackground::KDUIBMapBackground(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle)
-    : UIBackground(inRecord, inRectangle) {}
+    : UIBFull(inRecord, inRectangle) {}
 
 KDUIBMapBackground::~KDUIBMapBackground() { UnloadBackground(); }
-
-void KDUIBMapBackground::GetWindowSize(float& outWidth, float& outHeight) const {
-  const UIManager* theManager = GetForm() != nullptr ? GetForm()->GetManager() : nullptr;
-  outWidth = theManager != nullptr ? static_cast<float>(theManager->GetWindowWidth()) : kuiDesignWidth;
-  outHeight = theManager != nullptr ? static_cast<float>(theManager->GetWindowHeight()) : kuiDesignHeight;
-}
 
 KDUIBMapBackground* KDUIBMapBackground::AddToForm(UIForm& ioForm, uint32_t inID, const std::string& inPicture) {
   UIBackgroundRecord theRecord;
@@ -90,11 +83,13 @@ ESResult KDUIBMapBackground::LoadPicture(const std::string& inBytes) {
   UnloadBackground();
   mWidth = thePicture.GetWidth();
   mHeight = thePicture.GetHeight();
-  mColumns = (mWidth + kTileSide - 1) / kTileSide;
-  mRows = (mHeight + kTileSide - 1) / kTileSide;
-  mTiles.reserve(static_cast<size_t>(mColumns) * mRows);
-  for (uint32_t c = 0; c < mColumns; ++c) {
-    for (uint32_t r = 0; r < mRows; ++r) {
+  const uint32_t theColumns = (mWidth + kTileSide - 1) / kTileSide;
+  const uint32_t theRows = (mHeight + kTileSide - 1) / kTileSide;
+  SetNumberColumnsAndRows(theColumns, theRows);
+  SetSourceRectangle(mWidth, mHeight);
+  mTiles.reserve(static_cast<size_t>(theColumns) * theRows);
+  for (uint32_t c = 0; c < theColumns; ++c) {
+    for (uint32_t r = 0; r < theRows; ++r) {
       Tile theTile;
       theTile.mColumn = c;
       theTile.mRow = r;
@@ -109,16 +104,10 @@ ESResult KDUIBMapBackground::LoadPicture(const std::string& inBytes) {
       } else {
         theTile.mTexture = GETextureManager::MakeTexture(UWideString(GetPicture()), GETextureDescription{}, theTile.mSurface);
         if (theTile.mTexture != nullptr) {
-          // Smooth both ways, no mipmaps, clamped at the edges.
-          theTile.mTexture->SetStageAlphaMode(0, 2);
-          theTile.mTexture->SetStageColorMode(0, 2);
-          theTile.mTexture->SetStageMinFilterMode(0, 2);
-          theTile.mTexture->SetStageMagFilterMode(0, 2);
-          theTile.mTexture->SetStageMipFilterMode(0, 1);
-          theTile.mTexture->SetStageMipMapBias(0, 0.0f);
-          theTile.mTexture->SetStageTextureAddressingMode(0, 0);
+          SetPictureStageModes(*theTile.mTexture, 0.0f);
           // The texture holds the pixels now: a large picture is not kept twice.
           theTile.mSurface = GESurface();
+          SetBitmapTexture(c, r, theTile.mTexture, theTile.mWidth, theTile.mHeight);
         }
       }
       mTiles.push_back(std::move(theTile));
@@ -141,42 +130,14 @@ int KDUIBMapBackground::LoadBackground() {
 }
 
 int KDUIBMapBackground::UnloadBackground() {
-  for (Tile& theTile : mTiles) {
-    if (theTile.mTexture != nullptr) theTile.mTexture->Dereference();
-  }
   mTiles.clear();
-  mColumns = mRows = mWidth = mHeight = 0;
-  return 0;
+  mWidth = mHeight = 0;
+  return UIBFull::UnloadBackground();
 }
 
 void KDUIBMapBackground::CopyData(UIDrawList& outItems) const {
   if (!GetShown() || mWidth == 0 || mHeight == 0) return;
-  // The picture is stretched over the rectangle tile by tile.
-  const UIRectangle& r = GetRectangle();
-  const float sx = r.mWidth / static_cast<float>(mWidth);
-  const float sy = r.mHeight / static_cast<float>(mHeight);
-  float theWindowWidth = 0.0f;
-  float theWindowHeight = 0.0f;
-  GetWindowSize(theWindowWidth, theWindowHeight);
-  auto thePictures = std::make_shared<UIPictureDrawing>(theWindowWidth, theWindowHeight);
-  const auto Place = [&](const Tile& inTile) {
-    return UIRectangle{r.mLeft + static_cast<float>(inTile.mColumn * kTileSide) * sx,
-                       r.mTop + static_cast<float>(inTile.mRow * kTileSide) * sy, static_cast<float>(inTile.mWidth) * sx,
-                       static_cast<float>(inTile.mHeight) * sy};
-  };
-  for (const Tile& theTile : mTiles) {
-    if (theTile.mTexture == nullptr) continue;
-    // The tile's texture is 256 pixels square; the picture fills its top left.
-    UIPictureDrawing::Picture thePicture;
-    thePicture.mTexture = theTile.mTexture;
-    thePicture.mRectangle = Place(theTile);
-    thePicture.mU1 = static_cast<float>(theTile.mWidth) / kTileSide;
-    thePicture.mV1 = static_cast<float>(theTile.mHeight) / kTileSide;
-    thePictures->Add(thePicture);
-  }
-  if (!thePictures->GetPictures().empty()) {
-    outItems.push_back(UIMakeHookItem(std::move(thePictures), r));
-  }
+  UIBFull::CopyData(outItems);
   for (const Tile& theTile : mTiles) {
     if (theTile.mTexture != nullptr || theTile.mSurface.GetWidth() == 0) continue;
     UIDrawItem theItem;
@@ -198,7 +159,7 @@ void KDUIBMapBackground::CopyData(UIDrawList& outItems) const {
     const float theScale = theCount > 0 ? 1.0f / (255.0f * static_cast<float>(theCount)) : 0.0f;
     theItem.mColour = UIColour{static_cast<float>(theSum[0]) * theScale, static_cast<float>(theSum[1]) * theScale,
                                static_cast<float>(theSum[2]) * theScale, 1.0f};
-    theItem.mRectangle = Place(theTile);
+    theItem.mRectangle = GetTileRectangle(theTile.mColumn, theTile.mRow, theTile.mWidth, theTile.mHeight);
     outItems.push_back(theItem);
   }
 }

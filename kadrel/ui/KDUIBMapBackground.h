@@ -1,5 +1,6 @@
 // A full-screen picture of any size (maps, loading and post-game pictures)
-// read from an image file on the data path and cut into 256-pixel tiles.
+// read from an image file on the data path and cut into 256-pixel tiles,
+// which its full-background base draws.
 // The UI manager's factory makes it for background type 104. Interface
 // thread; the picture is outside input (scenario and campaign pictures
 // travel between players), so its size is bounded before anything is made.
@@ -10,14 +11,13 @@
 #include <vector>
 
 #include "engine/ge/GESurface.h"
-#include "engine/ui/UIForm.h"
+#include "engine/ui/UIBFull.h"
 
 class GETexture;
 
-class KDUIBMapBackground : public UIBackground {
+class KDUIBMapBackground : public UIBFull {
  public:
   static constexpr uint32_t kBackgroundType = 104;
-  static constexpr uint32_t kTileSide = 256;
   /// The largest width or height accepted from a picture file.
   static constexpr uint32_t kMaxSide = 8192;
   /// Picture kinds: TGA for names ending in ".tga" (any case), else JPEG.
@@ -28,7 +28,7 @@ class KDUIBMapBackground : public UIBackground {
   struct Tile {
     uint32_t mColumn = 0, mRow = 0;
     uint32_t mWidth = 0, mHeight = 0;  ///< picture pixels held (at most kTileSide)
-    GETexture* mTexture = nullptr;     ///< kTileSide × kTileSide; one reference
+    GETexture* mTexture = nullptr;     ///< kTileSide × kTileSide; the grid's (borrowed)
     /// The tile's pixels while no texture holds them; empty when the copy failed.
     GESurface mSurface;
   };
@@ -43,8 +43,8 @@ class KDUIBMapBackground : public UIBackground {
   /// keeps nothing).
   int LoadBackground() override;
   int UnloadBackground() override;
-  /// The tiles' textures stretched over the rectangle (UIPictureDrawing);
-  /// a tile without a texture shows as its mean colour.
+  /// The tiles' textures stretched over the rectangle (the base's); a tile
+  /// without a texture shows as its mean colour.
   void CopyData(UIDrawList& outItems) const override;
 
   /// Makes picture inPicture a full-form background inID of ioForm, under
@@ -56,8 +56,6 @@ class KDUIBMapBackground : public UIBackground {
   /// before any surface is made.
   ESResult LoadPicture(const std::string& inBytes);
 
-  uint32_t GetColumns() const { return mColumns; }
-  uint32_t GetRows() const { return mRows; }
   uint32_t GetPictureWidth() const { return mWidth; }
   uint32_t GetPictureHeight() const { return mHeight; }
   uint32_t GetKind() const { return mKind; }
@@ -66,11 +64,9 @@ class KDUIBMapBackground : public UIBackground {
  protected:
   /// The file's bytes from the data path, else the start-up folder.
   virtual ESResult ReadPicture(const std::string& inName, std::string& outBytes);
-  virtual void GetWindowSize(float& outWidth, float& outHeight) const;
 
  private:
   uint32_t mKind = kKindJPEG;
   uint32_t mWidth = 0, mHeight = 0;
-  uint32_t mColumns = 0, mRows = 0;
   std::vector<Tile> mTiles;  ///< column by column, rows inside
 };

@@ -87,6 +87,84 @@ TEST(GEOpenGLModelsPose, BlendsTheFramesScalesPlacesAndSkipsHiddenNodesAndSwitch
   theModel->Dereference();
 }
 
+namespace {
+
+/// A root, a "turret" node 2 along x whose triangle has a corner 1 along
+/// its own x, and a "gun" below the turret 1 along the turret's y.
+GEModel* MakeTurretModel() {
+  std::vector<GEModelNodeData> theNodes(3);
+  const char* const theNames[3] = {"root", "turret", "gun"};
+  const UMVector3 theUp{0.0f, 0.0f, 1.0f};
+  for (int n = 0; n < 3; ++n) {
+    GEModelNodeData& theNode = theNodes[n];
+    theNode.mName = UWideString(theNames[n]);
+    theNode.mParent = n - 1;
+    theNode.mTransformations.assign(1, UMMatrix{});
+    if (n == 0) continue;
+    theNode.mVertices = {GEModelVertex{UMVector3{0, 0, 0}, theUp, UMVector2{0.0f, 0.25f}},
+                         GEModelVertex{UMVector3{1, 0, 0}, theUp, UMVector2{}},
+                         GEModelVertex{UMVector3{0, 0, 1}, theUp, UMVector2{}}};
+    theNode.mTriangles = {GEModelTriangle{{0, 1, 2}, 0}};
+    theNode.mBox = GEModelBox{UMVector3{0, 0, 0}, UMVector3{1, 0, 1}};
+  }
+  // Row vectors: the fourth row is the translation.
+  theNodes[1].mTransformations[0](3, 0) = 2.0f;
+  theNodes[2].mTransformations[0](3, 1) = 1.0f;
+  auto* theModel = new GEModel();
+  EXPECT_EQ(theModel->Build(UWideString("turret"), 1, {}, std::move(theNodes)), keseOK);
+  return theModel;
+}
+
+}  // namespace
+
+struct NodeTurnCase {
+  const char* mName;
+  uint32_t mNode;            ///< the node turned a quarter about z
+  UMVector3 mTurretCorner;   ///< the turret's second corner, model space
+  UMVector3 mGunOrigin;      ///< the gun's first corner
+  UMVector3 mGunCorner;      ///< the gun's second corner
+};
+
+class GEOpenGLModelsNodeTurn : public ::testing::TestWithParam<NodeTurnCase> {};
+
+TEST_P(GEOpenGLModelsNodeTurn, ATurnedNodeTurnsAboutItsOriginCarryingTheNodesBelow) {
+  const NodeTurnCase& theCase = GetParam();
+  GEModel* const theModel = MakeTurretModel();
+  GEModelDrawState theState;
+  if (theCase.mNode != 0) theState.mNodeTurns.push_back(GENodeTurn{theCase.mNode, UMMatrixRotationZ(1.5707964f), 0.0f});
+  const std::vector<UMVector3> thePoints = GEOpenGLModels::PlacedTriangles(*theModel, UMMatrix{}, theState);
+  ASSERT_EQ(thePoints.size(), 6u);
+  const auto Near = [](const UMVector3& inA, const UMVector3& inB) {
+    return std::fabs(inA.x - inB.x) < 1e-5f && std::fabs(inA.y - inB.y) < 1e-5f && std::fabs(inA.z - inB.z) < 1e-5f;
+  };
+  EXPECT_TRUE(Near(thePoints[0], UMVector3{2, 0, 0})) << "the turret turns about its own origin";
+  EXPECT_TRUE(Near(thePoints[1], theCase.mTurretCorner));
+  EXPECT_TRUE(Near(thePoints[3], theCase.mGunOrigin));
+  EXPECT_TRUE(Near(thePoints[4], theCase.mGunCorner));
+  // The model's own transformation query, with no turns, is the frame's.
+  const GEModelNode& theGun = *theModel->GetNode(2);
+  EXPECT_TRUE(Near(UMVec3TransformCoord({}, theModel->GetModelTransformation(theGun, 0, GEModelDrawState{})),
+                   UMVector3{2, 1, 0}));
+  theModel->Dereference();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GEOpenGLModelsNodeTurn,
+    ::testing::Values(NodeTurnCase{"NoTurn", 0, {3, 0, 0}, {2, 1, 0}, {3, 1, 0}},
+                      // A quarter turn of the turret swings the gun from +y to -x of it.
+                      NodeTurnCase{"TurretCarriesTheGun", 1, {2, 1, 0}, {1, 0, 0}, {1, 1, 0}},
+                      NodeTurnCase{"GunAlone", 2, {3, 0, 0}, {2, 1, 0}, {2, 2, 0}},
+                      NodeTurnCase{"ANodeTheModelLacksIsIgnored", 7, {3, 0, 0}, {2, 1, 0}, {3, 1, 0}}),
+    [](const ::testing::TestParamInfo<NodeTurnCase>& inInfo) { return inInfo.param.mName; });
+
+TEST(GEModelDrawState, TextureScrollIsTheTurnedNodesOnly) {
+  GEModelDrawState theState;
+  theState.mNodeTurns.push_back(GENodeTurn{3, UMMatrix{}, 0.4f});
+  EXPECT_FLOAT_EQ(theState.GetTextureScroll(3), 0.4f);
+  EXPECT_FLOAT_EQ(theState.GetTextureScroll(2), 0.0f);
+  EXPECT_EQ(theState.FindNodeTurn(2), nullptr);
+}
+
 struct VolumeCase {
   const char* mName;
   float mDirection[3];

@@ -13,6 +13,7 @@
 #include "engine/ge/GERecordingRasterizer.h"
 #include "engine/ge/GERenderStates.h"
 #include "engine/ui/UIXMLElement.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/ui/KDUIB3DLighting.h"
 #include "kadrel/ui/KDUIB3DModel.h"
 #include "kadrel/ui/KDUIB3DRecordData.h"
@@ -63,6 +64,19 @@ class TestScene : public KDUIB3DScene {
     if (inName == "planet") {
       outMedia.mSource.mOrbitRates = {1.0f, 0.5f};
       outMedia.mTagPoints = {{"moon", GE3DPoint(1.0f, 0.0f, 0.0f)}};
+      return true;
+    }
+    if (inName == "rover") {
+      // A flag that orbits, a track, a turret whose node the shown model
+      // lacks, and a wheel of 1 s a turn.
+      outMedia.mSource.mOrbitRates = {2.0f};
+      outMedia.mSource.mTreadRates = {0.5f};
+      outMedia.mSource.mTurretCount = 1;
+      outMedia.mSource.mWheelPeriods = {1000.0f};
+      outMedia.mPartNodes.mOrbitals = {"flag"};
+      outMedia.mPartNodes.mTreads = {"track"};
+      outMedia.mPartNodes.mTurrets = {"gone"};
+      outMedia.mPartNodes.mWheels = {"wheel"};
       return true;
     }
     if (inName == "walker") {
@@ -620,6 +634,58 @@ TEST_F(KDUIB3DSceneTest, CameraTransitionBlendsTheFormInOverItsLastTenth) {
   EXPECT_FALSE(theTransition.IsRunning(6000));
 }
 
+TEST_F(KDUIB3DSceneTest, TheViewFollowsTheSceneCameraEveryFrame) {
+  // The game's view is not the scene camera's to change.
+  GEViewport& theGameView = KDRenderObject::GetGameViewport();
+  const GEViewport theKept = theGameView;
+  theGameView.SetFrontClippingDistance(7.0f);
+  theGameView.SetRearClippingDistance(70.0f);
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<Camera Position=\"eye\" Direction=\"centre\"/>"), theError)) << theError;
+  ASSERT_NE(theScene.GetCamera(), nullptr);
+  // The camera the file placed is the view from the first frame on.
+  for (uint32_t t = 1000; t <= 1100; t += 50) {
+    theScene.DrawFrame(t);
+    const GE3DPoint theEye = theScene.GetCameraTransformation().GetPosition();
+    EXPECT_NEAR(theEye.x, 0.0f, 1e-4f) << t;
+    EXPECT_NEAR(theEye.y, -5.0f, 1e-4f) << t;
+    EXPECT_NEAR(theEye.z, 2.0f, 1e-4f) << t;
+    EXPECT_GT(theScene.GetCameraTransformation().GetAxis(1).y, 0.9f) << t;
+  }
+  // A path on the scene camera over one second of frames: the view moves
+  // along it, a little further every frame, and ends at its last point.
+  KDUIBCameraTransition theTransition(nullptr, 1000, &theScene, theScene.GetCamera());
+  KDCCScriptWaypoint theWaypoint;
+  theWaypoint.mLookAt = GE3DPoint(0.0f, 10.0f, 0.0f);
+  theWaypoint.mFocus = GE3DPoint(0.0f, -5.0f, 2.0f);
+  theTransition.AddWaypoint(theWaypoint);
+  theWaypoint.mFocus = GE3DPoint(8.0f, -5.0f, 2.0f);
+  theTransition.AddWaypoint(theWaypoint);
+  theTransition.StartTransition(1100);
+  float theLast = 0.0f;
+  for (uint32_t t = 1120; t <= 2000; t += 20) {
+    theScene.DrawFrame(t);
+    const float x = theScene.GetCameraTransformation().GetPosition().x;
+    EXPECT_GT(x, theLast) << t;
+    EXPECT_LT(x, 8.0f) << t;
+    theLast = x;
+  }
+  EXPECT_GT(theLast, 6.0f);
+  for (uint32_t t = 2020; t <= 2400; t += 20) theScene.DrawFrame(t);
+  EXPECT_NEAR(theScene.GetCameraTransformation().GetPosition().x, 8.0f, 1e-3f);
+  // The viewport the models are drawn through is the camera's: the point
+  // the path looked at lies at the middle of the view.
+  GE2DPoint thePixel;
+  ASSERT_TRUE(theScene.GetViewport().ConvertWorldToPixel(GE3DPoint(0.0f, 10.0f, 0.0f), thePixel));
+  EXPECT_NEAR(thePixel.x, 400.5f, 2.0f);
+  EXPECT_NEAR(thePixel.y, 300.5f, 2.0f);
+  EXPECT_FLOAT_EQ(theGameView.GetFrontClippingDistance(), 7.0f);
+  EXPECT_FLOAT_EQ(theGameView.GetRearClippingDistance(), 70.0f);
+  EXPECT_FLOAT_EQ(theScene.GetViewport().GetRearClippingDistance(), 150.0f);
+  theGameView = theKept;
+}
+
 // ---- The frame on the renderer.
 
 namespace {
@@ -760,6 +826,56 @@ TEST_F(KDUIB3DSceneDrawTest, TheFrameKeepsItsModelsAfterTheSceneCloses) {
   theHook->Draw(theRasterizer, 0);
   EXPECT_EQ(theRasterizer.GetDrawnModels().size(), 1u);
   theItems.clear();
+}
+
+TEST_F(KDUIB3DSceneTest, OrbitingPartsTreadsAndWheelsTurnTheirNodesOnScreen) {
+  // The shown model: a body with a flag, a track and a wheel below it.
+  std::vector<GEModelNodeData> theNodes(4);
+  const char* const theNames[4] = {"body", "flag", "track", "wheel"};
+  for (int n = 0; n < 4; ++n) {
+    theNodes[n].mName = UWideString(theNames[n]);
+    theNodes[n].mParent = n == 0 ? -1 : 0;
+    theNodes[n].mTransformations.assign(1, UMMatrix{});
+  }
+  GEModel* const theModel = new GEModel();
+  ASSERT_EQ(theModel->Build(UWideString("rover"), 1, {}, std::move(theNodes)), keseOK);
+  {
+    TestScene theScene;
+    theScene.mLooks["rover"] = theModel;
+    std::string theError;
+    ASSERT_TRUE(theScene.Read(Scene("", "<AddModel UDFFileName=\"rover\" Position=\"centre\"/>"), theError)) << theError;
+    for (uint32_t t = 1000; t <= 1300; t += 100) theScene.DrawFrame(t);
+    GERecordingRasterizer theRasterizer;
+    UIDrawList theItems;
+    theScene.CopyData(theItems);
+    const std::shared_ptr<const UIDrawHook> theHook = FindSceneHook(theItems);
+    ASSERT_NE(theHook, nullptr);
+    theHook->Draw(theRasterizer, 0);
+    const std::vector<GERecordingRasterizer::DrawnModel> theDrawn = theRasterizer.GetDrawnModels();
+    ASSERT_EQ(theDrawn.size(), 1u);
+    const KDAnimation& theAnimation = *theScene.GetModels()[0]->GetAnimation();
+    const float theOrbit = theAnimation.GetOrbitAngles()[0];
+    const float theWheel = theAnimation.GetWheelAngles()[0];
+    ASSERT_NE(theOrbit, 0.0f);
+    ASSERT_NE(theWheel, 0.0f);
+    const GEModelDrawState& theState = theDrawn[0].mState;
+    // The turret's node is not in the shown model: three turns only.
+    ASSERT_EQ(theState.mNodeTurns.size(), 3u);
+    const auto ExpectTurn = [&](uint32_t inNode, const UMMatrix& inTurn, float inScroll) {
+      const GENodeTurn* theTurn = theState.FindNodeTurn(inNode);
+      ASSERT_NE(theTurn, nullptr) << inNode;
+      for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) EXPECT_NEAR(theTurn->mTurn(i, j), inTurn(i, j), 1e-6f) << inNode;
+      }
+      EXPECT_FLOAT_EQ(theTurn->mTextureScroll, inScroll) << inNode;
+    };
+    ExpectTurn(1, UMMatrixRotationZ(theOrbit), 0.0f);
+    ExpectTurn(2, UMMatrix{}, theAnimation.GetTreadOffsets()[0]);
+    ExpectTurn(3, UMMatrixRotationX(theWheel), 0.0f);
+    EXPECT_GT(theAnimation.GetTreadOffsets()[0], 0.0f);
+  }
+  EXPECT_EQ(theModel->GetReferenceCount(), 1);
+  theModel->Dereference();
 }
 
 TEST(KDUIB3DLightDirection, FirstLightGivesTheDirectionAndNoneFallsStraightDown) {

@@ -202,6 +202,14 @@ TEST(KDUIBGenericBackground, KeptTexturesDrawThePiecesSourcePartsMirroredAndCut)
   thePanel.mSizes["panel_centre"] = {32, 32};
   thePanel.mTextured = true;
   OpenAndDraw(thePanel);
+  // The corner piece is sampled smooth and clamped, a mipmap level sharper.
+  const UITextureBackground::KeptTexture* const theCorner = thePanel.FindKeptTexture("panel_corner");
+  ASSERT_NE(theCorner, nullptr);
+  const GETextureStage& theStage = theCorner->mTexture->GetStage(0);
+  EXPECT_EQ(theStage.mMinFilterMode, 2u);
+  EXPECT_EQ(theStage.mMipFilterMode, 1u);
+  EXPECT_FLOAT_EQ(theStage.mMipMapBias, -1.0f);
+  EXPECT_EQ(theStage.mAddressingMode, 0u);
   UIDrawList theItems;
   thePanel.CopyData(theItems);
   ASSERT_EQ(theItems.size(), 1u);
