@@ -29,7 +29,7 @@ constexpr int32_t kConvertedUnits = 500;
 /// Player selector codes of a script: player n is n + 6.
 constexpr int32_t kPlayerOne = 7, kPlayerTwo = 8;
 /// Object effect subtypes.
-constexpr int32_t kCreate = 0, kRemove = 4, kOrderToObject = 5, kChangeOwner = 9;
+constexpr int32_t kCreate = 0, kOrderToObject = 5, kChangeOwner = 9;
 constexpr int32_t kAttackOrder = 6;
 /// The crowd stands on 40 x 40 tiles, the made soldiers go among them.
 constexpr int32_t kCrowdFirst = 40, kCrowdLast = 79;
@@ -157,7 +157,6 @@ void BM_ScenarioCreateTwoHundredUnitsByTypeInACrowd(benchmark::State& ioState) {
   EffectsWorld theWorld(kCrowdFirst, kCrowdLast);
   const int32_t theMade = theWorld.AddQuery(kPlayerOne, kMadeUnits, theWorld.AddRectangle(kCrowdFirst, kCrowdLast));
   KDSMEffect theCreate = EffectsWorld::Effect(kCreate, theMade);
-  const KDSMEffect theRemove = EffectsWorld::Effect(kRemove, theMade);
   // The made units are the object's list until the next creation.
   theWorld.mManager->mObjects[static_cast<size_t>(theMade)]->mRecompute = 0;
   size_t theCount = 0;
@@ -166,9 +165,13 @@ void BM_ScenarioCreateTwoHundredUnitsByTypeInACrowd(benchmark::State& ioState) {
     theWorld.mManager->ExecuteEffect(theCreate, 0);
     ioState.PauseTiming();
     theCount = theWorld.mManager->mObjects[static_cast<size_t>(theMade)]->mUnitIds.size();
-    // Removed again as a script removes them, so the crowd stays as it was.
-    KDSMEffect theRemoval = theRemove;
-    theWorld.mManager->ExecuteEffect(theRemoval, 0);
+    // Taken off the map again, as the owner's removal step takes units
+    // away, so that every pass meets the same crowd.
+    KDPlayer& theOwner = *theWorld.mUnits.mPlayers[0];
+    for (const uint32_t theID : theWorld.mManager->mObjects[static_cast<size_t>(theMade)]->mUnitIds) {
+      if (RTSUnit* const theUnit = gWorld.FindUnit(theID)) theOwner.ScheduleUnitRemoval(theUnit, false);
+    }
+    theOwner.RemoveScheduledUnits();
     theWorld.Settle();
     ioState.ResumeTiming();
   }
