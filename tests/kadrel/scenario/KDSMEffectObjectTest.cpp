@@ -12,6 +12,7 @@
 #include "engine/u/URandom.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMAnimationManager.h"
+#include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDScenarioManager.h"
@@ -281,6 +282,47 @@ TEST_F(KDSMEffectObjectTest, AnOrderToAnAreaWithoutTilesGivesNoOrder) {
   e.mOrder = 2;
   Run(e);
   EXPECT_TRUE(Groups(*mOwner).empty());
+}
+
+// Player numbers run from 0 to 16, so the orders keep one list for each of
+// the seventeen: the last player's units are ordered like anyone's, to an
+// object and to an area.
+TEST_F(KDSMEffectObjectTest, TheUnitsOfPlayerSixteenAreOrderedIntoAGroupOfTheirOwn) {
+  constexpr uint32_t kLastPlayer = KDPlayer::kPlayerSlots - 1;
+  auto* const theLast = new KDPlayer(kLastPlayer);
+  theLast->mHasVision = 0;
+  theLast->mUnitClassUpgrades[kEffectSoldierID] = mOwner->GetClassUpgrade(kEffectSoldierID);
+  theLast->mStance[mEnemy->GetNumber()] = 1;
+  gWorld.mPlayers[kLastPlayer] = theLast;
+  gWorld.mNumberOfPlayers = KDPlayer::kPlayerSlots;
+  std::vector<KDComplexUnit*> theUnits;
+  for (int32_t i = 0; i < 2; ++i) theUnits.push_back(Add(2 + i, 3, theLast));
+  KDComplexUnit* const theTarget = Add(10, 10, mEnemy);
+  KDSMEffect e = Effect(5, AddList(theUnits));
+  e.mDestinationObject = AddList({theTarget});
+  e.mOrder = 2;
+  Run(e);
+  ASSERT_EQ(Groups(*theLast).size(), 1u);
+  EXPECT_EQ(Groups(*theLast)[0]->GetMembers(), theUnits);
+  EXPECT_EQ(Groups(*theLast)[0]->GetOrderAction(), kkdgoaPrepareToMove);
+  EXPECT_TRUE(Groups(*mOwner).empty());
+  theLast->ReleaseActiveGroups();
+  auto theArea = std::make_unique<KDSMArea>(UWideString("a"), 12, 12);
+  theArea->SetRectangle(KDSMRectangle{13.0f, 11.0f, 13.0f, 11.0f});
+  mManager->mAreas.push_back(std::move(theArea));
+  KDSMEffect a = Effect(6, e.mObject);
+  a.mDestinationArea = static_cast<int32_t>(mManager->mAreas.size()) - 1;
+  a.mOrder = 2;
+  Run(a);
+  ASSERT_EQ(Groups(*theLast).size(), 1u);
+  EXPECT_EQ(Groups(*theLast)[0]->GetMembers(), theUnits);
+  theLast->ReleaseActiveGroups();
+  for (RTSUnit* theUnit = theLast->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+    theLast->ScheduleUnitRemoval(theUnit, true);
+  }
+  theLast->RemoveScheduledUnits();
+  gWorld.mPlayers[kLastPlayer] = nullptr;
+  delete theLast;
 }
 
 }  // namespace kdsmeffectobjecttest
