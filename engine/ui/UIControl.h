@@ -41,6 +41,7 @@ enum UITrigger : uint32_t {
   kuitrRightReleased = 6,  ///< a button's right mouse button let go over it
   kuitrAutoRepeat = 7,     ///< an auto-repeat button held: at the press, after the first delay, then each period
   kuitrTabbedTo = 8,       ///< the focus came to the control by the Tab key
+  kuitrEnded = 9,          ///< an animated control's animation ran to its end
 };
 
 /// An event as the form database names it: a game event by id (made by the
