@@ -116,14 +116,16 @@ void KDUIFMainGame::ShowEffectIcons(const KDComplexUnit* inUnit) {
   for (uint32_t i = 0; i < GetControlCount(); ++i) {
     auto* theIcon = dynamic_cast<KDUICSpellIcon*>(GetControlAt(i));
     if (theIcon == nullptr) continue;
+    // Every pass runs this: a control is touched only when it changes, so
+    // that an unchanged icon costs no redraw.
     if (inUnit == nullptr || theShown >= inUnit->mEffectIcons.size()) {
       theIcon->SetSpell(0, 0);
-      theIcon->SetDisplayMode(0);
+      if (theIcon->IsShown()) theIcon->SetDisplayMode(0);
       continue;
     }
     const KDEffectIcon& theEffect = inUnit->mEffectIcons[theShown++];
     theIcon->SetSpell(theEffect.mCalamityIndex, theEffect.mTemplateIndex);
-    theIcon->SetDisplayMode(1);
+    if (!theIcon->IsShown()) theIcon->SetDisplayMode(1);
   }
 }
 
