@@ -42,6 +42,7 @@ enum UITrigger : uint32_t {
   kuitrAutoRepeat = 7,     ///< an auto-repeat button held: at the press, after the first delay, then each period
   kuitrTabbedTo = 8,       ///< the focus came to the control by the Tab key
   kuitrScrollFinished = 9, ///< a label's rolling text has left it
+  kuitrEnded = 10,         ///< an animated control's animation ran to its end
 };
 
 /// An event as the form database names it: a game event by id (made by the

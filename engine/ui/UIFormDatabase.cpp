@@ -140,7 +140,8 @@ uint32_t ReadTrigger(const pugi::xml_node& inNode) {
                                                                {"doubleclicked", kuitrDoubleClicked},
                                                                {"changed", kuitrChanged},
                                                                {"entered", kuitrEntered},
-                                                               {"rightreleased", kuitrRightReleased}};
+                                                               {"rightreleased", kuitrRightReleased},
+                                                               {"ended", kuitrEnded}};
   const std::string theTrigger = inNode.attribute("trigger").value();
   for (const auto& [theName, theValue] : kTriggers) {
     if (theTrigger == theName) return theValue;

@@ -31,9 +31,9 @@ std::unique_ptr<KDAreaEffectTemplate> FromRecord(const KDRecord& inRecord) {
   }
   theTemplate->mFlags[5] = inRecord.GetByte(L::kFlag189);
   theTemplate->mRadiusFactor = inRecord.GetFloat(L::kRadiusFactor);
-  theTemplate->mKeptValues[0] = inRecord.GetInt32(L::kKeptValue160);
-  theTemplate->mKeptValues[1] = inRecord.GetInt32(L::kKeptValue192);
-  theTemplate->mKeptValues[2] = inRecord.GetInt32(L::kKeptValue196);
+  theTemplate->mNameStringID = inRecord.GetInt32(L::kNameStringID);
+  theTemplate->mHelpStringID = inRecord.GetInt32(L::kHelpStringID);
+  theTemplate->mAdvancedHelpStringID = inRecord.GetInt32(L::kAdvancedHelpStringID);
   theTemplate->mWorkingFloatD = theTemplate->mFloats[3];
   // The effect value of the weather and attribute kinds is F1.
   theTemplate->mValue = theTemplate->mFloats[0];

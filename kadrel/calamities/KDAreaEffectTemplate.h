@@ -22,7 +22,10 @@ struct KDAreaEffectTemplate {
   int32_t mParams[5] = {-1, -1, -1, -1, -1};           ///< P1..P5, read by the kinds
   float mFloats[5] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};  ///< F1..F5
   float mWorkingFloatD = 0.15f;
-  int32_t mKeptValues[3] = {0, 0, 0};  ///< the record's values at 160, 192 and 196
+  // The name and help texts the interface shows: string ids, 0 for none.
+  int32_t mNameStringID = 0;
+  int32_t mHelpStringID = 0;
+  int32_t mAdvancedHelpStringID = 0;  ///< shown with "Use Advanced Help"
   uint8_t mFlags[6] = {0, 0, 0, 0, 0, 0};
 
   /// Whether a zone of the owner's acts on the unit: its class is in the

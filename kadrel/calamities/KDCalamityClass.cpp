@@ -82,6 +82,8 @@ void KDCalamityClass::CopyCommonFields(const KDRecord& inRecord) {
   mParameter2 = inRecord.GetInt32(kParameters, 1);
   mTargetUnitSet = inRecord.GetInt32(kTargetUnitSet);
   mNameStringID = inRecord.GetInt32(kNameStringID);
+  mHelpStringID = inRecord.GetInt32(kHelpStringIDs, 0);
+  mAdvancedHelpStringID = inRecord.GetInt32(kHelpStringIDs, 1);
   mType = inRecord.GetInt32(kType);
   mManaCost = inRecord.GetInt32(kManaCost);
   mParameter3 = inRecord.GetInt32(kParameters, 2);

@@ -126,6 +126,8 @@ class KDCalamityClass {
   int32_t mParameter2 = 0;
   int32_t mTargetUnitSet = 0;
   int32_t mNameStringID = 0;
+  int32_t mHelpStringID = 0;          ///< 0: none
+  int32_t mAdvancedHelpStringID = 0;  ///< shown with "Use Advanced Help"; 0: none
   int32_t mType = 0;  ///< the power's number and its class-table index
   int32_t mManaCost = 0;
   int32_t mParameter3 = 0;

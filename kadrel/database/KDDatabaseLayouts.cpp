@@ -331,8 +331,8 @@ const KDTableLayout kTable{kkdttUnitSet, "DBUnitSet", "db\\dbunitset.dat", kReco
 namespace KDAreaEffectLayout {
 namespace {
 constexpr KDFieldLayout kFields[] = {kName,         kID,          kKind,   kShapeKind, kUnitSet,
-                                     kRelation,     kButton,      kParams, kRadiusFactor, kKeptValue160,
-                                     kFloats,       kFlags,       kFlag189, kKeptValue192, kKeptValue196};
+                                     kRelation,     kButton,      kParams, kRadiusFactor, kNameStringID,
+                                     kFloats,       kFlags,       kFlag189, kHelpStringID, kAdvancedHelpStringID};
 }  // namespace
 // The first record that cannot be read ends the table.
 const KDTableLayout kTable{kkdttAreaEffect, "DBAreaEffect", "db\\dbareaeffect.dat", kRecordSize, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kStop};
@@ -347,7 +347,7 @@ const KDTableLayout kTable{kkdttWeaponToHit, "DBWeaponToHit", "db\\dbweapontohit
 
 namespace KDCalamityLayout {
 namespace {
-constexpr KDFieldLayout kFields[] = {kKindParameters, kCastRange, kType, kKind, kDuration, kEffects, kAreaRadius,
+constexpr KDFieldLayout kFields[] = {kKindParameters, kCastRange, kType, kKind, kDuration, kEffects, kHelpStringIDs, kAreaRadius,
                                      kUnitClass, kKindIntegers, kTargetRelation, kKindFlags, kAnnounce,
                                      kBlockedByImmunity, kTargetExploredTiles, kTargetIsCaster, kLocatedAtCaster,
                                      kSounds, kManaCost, kTargetUnitSet, kNameStringID, kListedInEditor,

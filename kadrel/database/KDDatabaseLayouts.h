@@ -211,12 +211,13 @@ inline constexpr KDFieldLayout kRelation{"Relation", 124, kkdftInt32};
 inline constexpr KDFieldLayout kButton{"Button", 132, kkdftInt32};
 inline constexpr KDFieldLayout kParams{"Params", 136, kkdftInt32, 5};
 inline constexpr KDFieldLayout kRadiusFactor{"RadiusFactor", 156, kkdftFloat};
-inline constexpr KDFieldLayout kKeptValue160{"KeptValue160", 160, kkdftInt32};
+/// The template's name and its two help texts: string ids (0: none).
+inline constexpr KDFieldLayout kNameStringID{"NameStringID", 160, kkdftInt32};
 inline constexpr KDFieldLayout kFloats{"Floats", 164, kkdftFloat, 5};
 inline constexpr KDFieldLayout kFlags{"Flags", 184, kkdftByte, 5};
 inline constexpr KDFieldLayout kFlag189{"Flag189", 189, kkdftByte};
-inline constexpr KDFieldLayout kKeptValue192{"KeptValue192", 192, kkdftInt32};
-inline constexpr KDFieldLayout kKeptValue196{"KeptValue196", 196, kkdftInt32};
+inline constexpr KDFieldLayout kHelpStringID{"HelpStringID", 192, kkdftInt32};
+inline constexpr KDFieldLayout kAdvancedHelpStringID{"AdvancedHelpStringID", 196, kkdftInt32};
 extern const KDTableLayout kTable;
 }  // namespace KDAreaEffectLayout
 
@@ -236,6 +237,8 @@ inline constexpr KDFieldLayout kType{"Type", 128, kkdftInt32};
 inline constexpr KDFieldLayout kKind{"Kind", 132, kkdftInt32};
 inline constexpr KDFieldLayout kDuration{"Duration", 140, kkdftInt32};
 inline constexpr KDFieldLayout kEffects{"Effects", 148, kkdftInt32, 3};
+/// The power's help text and its advanced help text: string ids (0: none).
+inline constexpr KDFieldLayout kHelpStringIDs{"HelpStringIDs", 160, kkdftInt32, 2};
 inline constexpr KDFieldLayout kAreaRadius{"AreaRadius", 172, kkdftFloat};
 inline constexpr KDFieldLayout kUnitClass{"UnitClass", 176, kkdftInt32};
 inline constexpr KDFieldLayout kKindIntegers{"KindIntegers", 180, kkdftInt32, 5};

@@ -16,9 +16,11 @@ class KDGraphicObject;
 class KDUICAnimationControl : public UIControl {
  public:
   static constexpr uint32_t kControlType = 1021;
-  static constexpr uint32_t kPressTrigger = 1007;
-  static constexpr uint32_t kClickTrigger = 1008;
-  static constexpr uint32_t kEndTrigger = 1012;
+  // The game's press (1007), click (1008) and end (1012) are the engine's
+  // own triggers, so that a form's data can hang events on them.
+  static constexpr uint32_t kPressTrigger = kuitrPressed;
+  static constexpr uint32_t kClickTrigger = kuitrReleased;
+  static constexpr uint32_t kEndTrigger = kuitrEnded;
   static constexpr uint32_t kPressedAnimation = 0;
   static constexpr uint32_t kRestAnimation = 13;
 

@@ -15,6 +15,7 @@
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/ui/KDLobby.h"
+#include "kadrel/ui/KDUIRandomMapButton.h"
 #include "kadrel/ui/KDUserInterface.h"
 
 namespace {
@@ -80,6 +81,11 @@ void RMOpen(UIForm& inForm) {
     if (theButton != nullptr) theButton->SetDisplayMode(theType >= 0 ? 1 : 0);
     if (theLabel != nullptr) theLabel->SetDisplayMode(theType >= 0 ? 1 : 0);
     RMShowPreview(theButton, theType);
+    if (auto* const theMapButton = dynamic_cast<KDUIRandomMapButton*>(theButton)) {
+      // The button remembers its type; the name stands in the label below.
+      theMapButton->SetRandomMap(theType);
+      theMapButton->SetText(std::string());
+    }
     if (theType < 0) continue;
     const bool theChosen = theKnown && static_cast<uint32_t>(theType) == theCurrent;
     if (theChosen) sRMForm.mChosenButton = static_cast<int32_t>(p);
@@ -130,7 +136,10 @@ void RMSelect(UIForm& inForm, int32_t inPair) {
 void RMAccept(UIForm& inForm) {
   int32_t theType = -1;
   if (sRMForm.mChosenButton >= 0) {
-    theType = sRMForm.mChoices.mButtons[static_cast<size_t>(sRMForm.mChosenButton)];
+    const auto* const theButton =
+        dynamic_cast<const KDUIRandomMapButton*>(inForm.GetControlByID(RMButton(static_cast<uint32_t>(sRMForm.mChosenButton))));
+    theType = theButton != nullptr ? theButton->GetRandomMap()
+                                   : sRMForm.mChoices.mButtons[static_cast<size_t>(sRMForm.mChosenButton)];
   } else if (auto* const theCombo = inForm.GetControl<UIComboBox>(kkdrmCombo)) {
     int32_t theLine = 0;
     if (theCombo->GetCurrentSelection(theLine) == 0 && theLine >= 0 &&

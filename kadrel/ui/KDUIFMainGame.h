@@ -244,6 +244,9 @@ class KDUIFMainGame : public UIForm {
   bool IsPointOverHeadsUpControl(const UIPoint& inPoint) const;
   /// Once a pass: the icon bar follows the selection and the pointer.
   void UpdateHeadsUpControls();
+  /// The spell icons show the powers and area effects acting on inUnit
+  /// (null: none).
+  void ShowEffectIcons(const KDComplexUnit* inUnit);
   /// The form's unit icon bar, or null when the form has none.
   KDUICUnitIconBar* GetUnitIconBar() const;
   /// The improvement button beside the portrait (null until a portrait shows).

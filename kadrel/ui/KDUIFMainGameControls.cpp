@@ -7,6 +7,7 @@
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUICMainScreenOutput.h"
 #include "kadrel/ui/KDUICPortrait.h"
+#include "kadrel/ui/KDUICSpellIcon.h"
 #include "kadrel/ui/KDUIBUpgrade.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/ui/KDUICUnitIconBar.h"
@@ -108,6 +109,26 @@ KDUIChatColumn& KDUIFMainGame::GetChatColumn() {
 }
 
 
+void KDUIFMainGame::ShowEffectIcons(const KDComplexUnit* inUnit) {
+  // The powers and area effects acting on the unit, in the order they came,
+  // one to an icon; the icons left over are hidden.
+  uint32_t theShown = 0;
+  for (uint32_t i = 0; i < GetControlCount(); ++i) {
+    auto* theIcon = dynamic_cast<KDUICSpellIcon*>(GetControlAt(i));
+    if (theIcon == nullptr) continue;
+    // Every pass runs this: a control is touched only when it changes, so
+    // that an unchanged icon costs no redraw.
+    if (inUnit == nullptr || theShown >= inUnit->mEffectIcons.size()) {
+      theIcon->SetSpell(0, 0);
+      if (theIcon->IsShown()) theIcon->SetDisplayMode(0);
+      continue;
+    }
+    const KDEffectIcon& theEffect = inUnit->mEffectIcons[theShown++];
+    theIcon->SetSpell(theEffect.mCalamityIndex, theEffect.mTemplateIndex);
+    if (!theIcon->IsShown()) theIcon->SetDisplayMode(1);
+  }
+}
+
 void KDUIFMainGame::UpdateHeadsUpControls() {
   if (KDUICUnitIconBar* theBar = GetUnitIconBar(); theBar != nullptr && theBar->IsShown()) {
     theBar->Refresh();
@@ -140,6 +161,7 @@ void KDUIFMainGame::UpdateHeadsUpControls() {
                                  : -1;
     mUpgradeButton->SetDisplayMode(theFirst != nullptr ? 1 : 0);
     mUpgradeButton->SetValueText(theLevel > 0 ? std::to_string(theLevel) : std::string());
+    ShowEffectIcons(theFirst);
     break;
   }
   for (uint32_t i = 0; i < GetControlCount(); ++i) {

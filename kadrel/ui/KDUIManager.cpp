@@ -25,6 +25,7 @@
 #include "kadrel/ui/KDUICPortrait.h"
 #include "kadrel/ui/KDUICUnitIconBar.h"
 #include "kadrel/ui/KDUIPGSLineGraph.h"
+#include "kadrel/ui/KDUICSpellIcon.h"
 #include "kadrel/ui/KDUIRandomMapButton.h"
 #include "kadrel/ui/KDUITLObjectives.h"
 #include "kadrel/ui/KDUIFMainGame.h"
@@ -144,6 +145,7 @@ UIControl* KDUIManager::CreateCustomControl(UIForm* inForm, const UIControlRecor
     case KDUITLObjectives::kControlType: return new KDUITLObjectives(inForm, inRecord, theRectangle);
     case KDUIRandomMapButton::kControlType: return new KDUIRandomMapButton(inForm, inRecord, theRectangle);
     case KDUICAnimationControl::kControlType: return new KDUICAnimationControl(inForm, inRecord, theRectangle);
+    case KDUICSpellIcon::kControlType: return new KDUICSpellIcon(inForm, inRecord, theRectangle);
     case KDUIMiniMap::kControlType: return new KDUIMiniMap(inForm, inRecord, theRectangle);
     case KDUIFMGResearchButton::kControlType: return new KDUIFMGResearchButton(inForm, inRecord, theRectangle);
     case KDUIFMGActionButton::kControlType: return new KDUIFMGActionButton(inForm, inRecord, theRectangle);

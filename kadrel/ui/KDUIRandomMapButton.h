@@ -11,8 +11,9 @@
 class KDUIRandomMapButton : public UIButton {
  public:
   static constexpr uint32_t kControlType = 1025;
-  /// The trigger a double click fires.
-  static constexpr uint32_t kDoubleClickTrigger = 1004;
+  /// The trigger a double click fires (the game's 1004), which a form's
+  /// data names "doubleclicked".
+  static constexpr uint32_t kDoubleClickTrigger = kuitrDoubleClicked;
 
   using UIButton::UIButton;
   /// Takes type inIndex of the random-map list and its name as the text;

@@ -1,6 +1,7 @@
 // The special-power help-text parser.
 #include "kadrel/ui/KDUITOPSpellGETextParser.h"
 
+#include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/ui/KDUIDrawTimeTags.h"
@@ -20,10 +21,11 @@ bool KDUITOPSpellGETextParser::PowerName(std::string& outName) const {
   return true;
 }
 
-bool KDUITOPSpellGETextParser::AreaEffectName(std::string&) const {
-  // The templates' records carry no name string yet: the tag fails, as for
-  // a missing template.
-  return false;
+bool KDUITOPSpellGETextParser::AreaEffectName(std::string& outName) const {
+  const KDAreaEffectTemplate* theTemplate = gAEManager.GetTemplate(mTemplateIndex);
+  if (theTemplate == nullptr) return false;
+  outName = KDGetDBText(theTemplate->mNameStringID);
+  return true;
 }
 
 std::string KDUITOPSpellGETextParser::Parse(const std::string& inText) {

@@ -3,7 +3,7 @@
 // type sent to every machine and set, the type already set sending
 // nothing, and the lobby's map button that opens the form; the types'
 // previews on the form's buttons, the lobby's map preview and the loading
-// screen's map picture.
+// screen's map picture. Also the sample controls form's animated button.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,6 +25,8 @@
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDUIERandomMapForm.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "kadrel/ui/KDUIRandomMapButton.h"
+#include "kadrel/ui/KDUICAnimationControl.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 
 namespace {
@@ -114,6 +116,11 @@ TEST_F(KDRandomMapFormTest, TheNamedTypesGetButtonsAndTheCurrentOneIsRed) {
     EXPECT_TRUE(Button(thePair).IsShown()) << thePair;
     EXPECT_NE(Label(thePair).find("Shown " + std::to_string(theType)), std::string::npos) << thePair;
     EXPECT_EQ(Red(Label(thePair)), theType == 5) << thePair;
+    // The button is the random-map button of its type; its label names it.
+    const auto* const theButton = dynamic_cast<const KDUIRandomMapButton*>(&Button(thePair));
+    ASSERT_NE(theButton, nullptr) << thePair;
+    EXPECT_EQ(theButton->GetRandomMap(), static_cast<int32_t>(theType)) << thePair;
+    EXPECT_EQ(theButton->GetText(), "") << thePair;
   }
   auto* const theCombo = Map().GetControl<UIComboBox>(kkdrmCombo);
   ASSERT_EQ(theCombo->GetLineCount(), 2u);
@@ -149,6 +156,18 @@ TEST_F(KDRandomMapFormTest, APickedTypeIsSentAndSetAndTheSameTypeSendsNothing) {
         << theCase.mName;
     EXPECT_EQ(KDGetWorldSetupOptions().mMapType.ToUTF8(), theCase.mType) << theCase.mName;
   }
+}
+
+TEST_F(KDRandomMapFormTest, ADoubleClickOnAPictureButtonChoosesItAndAcceptsAtOnce) {
+  auto& theButton = dynamic_cast<KDUIRandomMapButton&>(Button(8));
+  gUIManager->Lock();
+  theButton.DoubleClick(UIPoint{}, 0);
+  gUIManager->Unlock();
+  Settle();
+  EXPECT_TRUE(theButton.GetFlag());
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(12));
+  EXPECT_EQ(mHost.mSent, std::vector<std::string>{"2 9 Type 9"});
+  EXPECT_EQ(KDGetWorldSetupOptions().mMapType.ToUTF8(), "Type 9");
 }
 
 TEST_F(KDRandomMapFormTest, CancelKeepsTheType) {
@@ -321,5 +340,32 @@ TEST_F(KDRandomMapPreviewTest, TheLoadingScreenShowsTheRandomMapsPreviewForANewG
   SetMap("Ford", kkdlgSavedGame);
   Open();
   EXPECT_FALSE(theMap->IsShown());
+}
+/// The game's own forms, the main screen current.
+class KDSampleControlsFormTest : public KDUIManagerFixture {
+ public:
+  std::string Forms() const override { return KDReadGameForms(); }
+};
+
+TEST_F(KDSampleControlsFormTest, TheAnimatedButtonLeavesTheFormOnlyWhenLetGoOverIt) {
+  gUIManager->Push(Form(12), true);
+  gUIManager->Push(Form(90), true);
+  Settle();
+  auto* const theButton = Form(90)->GetControl<KDUICAnimationControl>(10);
+  ASSERT_NE(theButton, nullptr);
+  const UIRectangle& thePlace = theButton->GetRectangle();
+  const UIPoint theCentre{thePlace.mLeft + thePlace.mWidth / 2, thePlace.mTop + thePlace.mHeight / 2};
+  gUIManager->Lock();
+  Form(90)->MouseDown(theCentre, 0);
+  EXPECT_EQ(theButton->GetAnimationIndex(), KDUICAnimationControl::kPressedAnimation);
+  Form(90)->MouseUp(UIPoint{thePlace.mLeft - 40.0f, theCentre.mY}, 0);
+  gUIManager->Unlock();
+  Settle();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(90)) << "let go away from it";
+  gUIManager->Lock();
+  Click(*theButton);
+  gUIManager->Unlock();
+  Settle();
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(12));
 }
 }  // namespace

@@ -1,6 +1,7 @@
 // The technology help-text parser, golden: each tag's expansion for a unit
 // of the local player or another, and texts from players kept literal; the
-// special-power parser's names and failing tags.
+// special-power parser's names and failing tags; the spell icon's help and
+// the game form's icons of the effects on its first selected unit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +14,11 @@
 #include "engine/is/ISKeyboard.h"
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDUITOPSpellGETextParser.h"
+#include "kadrel/calamities/KDAEManager.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/ui/KDUICPortrait.h"
+#include "kadrel/ui/KDUICSpellIcon.h"
+#include "kadrel/ui/KDUIHelpSource.h"
 #include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -222,6 +228,113 @@ TEST_F(KDUITOPTechGETextParserTest, SpellTagsNameThePowerOrShowThemselvesWhenThe
     EXPECT_TRUE(theParser.mNotEmpty);
   }
   KDCalamityManager::Instance().DeleteClasses();
+}
+
+/// A special power and an area-effect template with names and help texts
+/// in the string tables, for the spell icon.
+class KDUICSpellIconTest : public KDUITOPTechGETextParserTest {
+ protected:
+  static constexpr int32_t kPower = 7, kTemplate = 2;
+  void SetUp() override {
+    KDUITOPTechGETextParserTest::SetUp();
+    mDatabase.SetString(40023, UWideString("Hail"));
+    mDatabase.SetString(40024, UWideString("Green /r0/g255/b0#mist"));
+    mMain.SetString(40030, UWideString("/calamity falls."));
+    mMain.SetString(40031, UWideString("/calamity falls for 10 s."));
+    mMain.SetString(40032, UWideString("The /area effect heals."));
+    mMain.SetString(40033, UWideString("The /area effect heals 5 a second."));
+    KDRecord theRecord = KDMakeTestCalamityRecord(kPower, 2, 1000);
+    theRecord.SetInt32(KDCalamityLayout::kNameStringID.mOffset, 40023);
+    theRecord.SetInt32(KDCalamityLayout::kHelpStringIDs.mOffset, 40030);
+    theRecord.SetInt32(KDCalamityLayout::kHelpStringIDs.mOffset + 4, 40031);
+    KDAddTestCalamityClass<KDTestGlobalKind>(KDCalamityManager::Instance(), theRecord);
+    KDAreaEffectTemplate theTemplate;
+    theTemplate.mIndex = kTemplate;
+    theTemplate.mKind = 1;
+    theTemplate.mNameStringID = 40024;
+    theTemplate.mHelpStringID = 40032;
+    theTemplate.mAdvancedHelpStringID = 40033;
+    gAEManager.SetTemplate(theTemplate);
+    mSavedHelp = gPreferences.GetData().mUseAdvancedHelp;
+  }
+  void TearDown() override {
+    gPreferences.GetData().mUseAdvancedHelp = mSavedHelp;
+    gAEManager.Release();
+    KDCalamityManager::Instance().DeleteClasses();
+    KDUITOPTechGETextParserTest::TearDown();
+  }
+  /// The icon's help line as shown, or "-" when it gives none.
+  static std::string Help(const KDUICSpellIcon& inIcon) {
+    std::string theText;
+    return inIcon.SetHelpString(theText) ? UIMarkup::StripMarkup(theText) : "-";
+  }
+  uint8_t mSavedHelp = 1;
+};
+
+TEST_F(KDUICSpellIconTest, HelpNamesThePowerOrTheAreaEffectByThePreference) {
+  struct Case {
+    int32_t mPower;
+    int32_t mTemplate;
+    uint8_t mAdvanced;
+    const char* mShown;
+  };
+  KDUICSpellIcon theIcon(mForm.get(), UIControlRecord{}, {0.0f, 0.0f, 12.0f, 12.0f});
+  for (const Case& theCase : {
+           Case{kPower, kTemplate, 0, "Hail falls."},
+           Case{kPower, kTemplate, 1, "Hail falls for 10 s."},
+           Case{0, kTemplate, 0, "The Green /r0/g255/b0#mist heals."},
+           Case{0, kTemplate, 1, "The Green /r0/g255/b0#mist heals 5 a second."},
+           Case{kPower + 1, kTemplate, 1, "-"},
+           Case{0, kTemplate + 1, 1, "-"},
+           Case{0, 0, 1, "-"},
+       }) {
+    gPreferences.GetData().mUseAdvancedHelp = theCase.mAdvanced;
+    theIcon.SetSpell(theCase.mPower, theCase.mTemplate);
+    EXPECT_EQ(Help(theIcon), theCase.mShown) << theCase.mPower << " " << theCase.mTemplate;
+  }
+  // A record without a help text gives none.
+  KDAreaEffectTemplate theSilent;
+  theSilent.mIndex = 3;
+  theSilent.mNameStringID = 40024;
+  gAEManager.SetTemplate(theSilent);
+  theIcon.SetSpell(0, 3);
+  EXPECT_EQ(Help(theIcon), "-");
+}
+
+TEST_F(KDUICSpellIconTest, TheGameFormShowsTheEffectsOnItsFirstSelectedUnit) {
+  UIControlRecord thePortraitRecord;
+  thePortraitRecord.mID = 469;
+  mForm->AddControl(new KDUICPortrait(mForm.get(), thePortraitRecord, {600.0f, 600.0f, 48.0f, 48.0f}));
+  std::vector<KDUICSpellIcon*> theIcons;
+  for (uint32_t i = 0; i < 3; ++i) {
+    UIControlRecord theRecord;
+    theRecord.mID = 472 + i;
+    theIcons.push_back(new KDUICSpellIcon(mForm.get(), theRecord, {560.0f + 14.0f * static_cast<float>(i), 620.0f, 12.0f, 12.0f}));
+    mForm->AddControl(theIcons.back());
+  }
+  mUnit->AddAreaEffectIcon(kTemplate);
+  mUnit->AddCalamityIcon(kPower);
+  mUnit->AddAreaEffectIcon(kTemplate);
+  Select({mUnit});
+  mForm->Update();
+  EXPECT_EQ(theIcons[0]->GetTemplateIndex(), kTemplate);
+  EXPECT_EQ(theIcons[1]->GetPowerID(), kPower);
+  EXPECT_TRUE(theIcons[0]->IsShown());
+  EXPECT_TRUE(theIcons[1]->IsShown());
+  EXPECT_FALSE(theIcons[2]->IsShown());
+  gPreferences.GetData().mUseAdvancedHelp = 0;
+  std::string theText;
+  ASSERT_TRUE(KDReadControlHelp(theIcons[1], theText));
+  EXPECT_EQ(UIMarkup::StripMarkup(theText), "Hail falls.");
+  // The effect ends, then the selection goes: the icons go with them.
+  mUnit->RemoveCalamityIcon(kPower);
+  mForm->Update();
+  EXPECT_TRUE(theIcons[0]->IsShown());
+  EXPECT_FALSE(theIcons[1]->IsShown());
+  mOwner->mSelection->Clear();
+  mForm->Update();
+  EXPECT_FALSE(theIcons[0]->IsShown());
+  mUnit->ReleaseEffectIcons();
 }
 
 TEST_F(KDUITOPTechGETextParserItemTest, PowersScaleTheCostsAndHalveThePopulationShown) {
