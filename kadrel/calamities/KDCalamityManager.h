@@ -42,6 +42,8 @@ class KDCMActiveCalamityScreenAffectingUnit : public KDCMActiveCalamityScreenBas
   const KDCalamityClass* mClass;
 };
 
+class KDTechTreeNode;
+
 class KDCalamityManager {
  public:
   /// The manager, made on first use with empty lists.
@@ -67,6 +69,10 @@ class KDCalamityManager {
   }
   /// Null past the end of the table or for an empty entry.
   KDCalamityClass* GetCalamityClass(int32_t inType) const;
+  /// The power a technology grants: its command parameter for a special
+  /// power (kind 5) or a one-time cast (kind 8 with command 41); 0 for any
+  /// other technology and without a record.
+  static int32_t GetTechnologyCalamityType(const KDTechTreeNode* inRecord);
   bool GetCalamityClassOffsetToSave(const KDCalamityClass* inClass, int32_t& outIndex) const;
   bool GetTargetKindOfType(int32_t inType, int32_t& outKind) const;
   uint32_t GetClassCount() const { return static_cast<uint32_t>(mCalamityClasses.size()); }
