@@ -23,6 +23,8 @@
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/calamities/KDCCInfiltration.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
@@ -626,6 +628,41 @@ TEST_F(KDCommandPanelTest, ConversionOfSpecialUnitsIsDitheredUntilOneHasTheEnerg
   const auto theSent = SentOf<KDMToggleAutoCast>();
   ASSERT_EQ(theSent.size(), 1u);
   EXPECT_EQ(theSent[0]->mTechnologyID, 6u);
+}
+
+TEST_F(KDCommandPanelTest, ASpecialPowerIsDitheredUntilAReadyUnitOfAListedClassHoldsItsCost) {
+  constexpr int32_t kPowerTech = 1460, kPowerType = 13;
+  AddRecord(kPowerTech, 0, 0, -1, 5);
+  mData.back().mCommandValue = kPowerType;
+  mData.back().mLocations = {931};
+  auto thePower = std::make_unique<KDCCInfiltration>();
+  thePower->mType = kPowerType;
+  thePower->mManaCost = 40;
+  KDCalamityManager::Instance().SetCalamityClass(std::move(thePower));
+  KDComplexUnit* thePriest = UnitOffering(931, 5, {});
+  KDComplexUnit* theOther = UnitOffering(932, 5, {});
+  theOther->mSpecialEnergy = 100;
+  auto* theButton = Control<KDUIFMGResearchButton>(112);
+  theButton->Setup(kPowerTech, 931, thePriest->mUnitID, true);
+  struct KDPowerRow {
+    const char* mWhat;
+    int32_t mEnergy;
+    uint8_t mComplete;
+    bool mUnavailable;
+  };
+  for (const KDPowerRow& theRow : {KDPowerRow{"short of the cost", 39, 1, true}, KDPowerRow{"exactly the cost", 40, 1, false},
+                                   KDPowerRow{"not complete", 40, 0, true}}) {
+    thePriest->mSpecialEnergy = theRow.mEnergy;
+    thePriest->mIsComplete = theRow.mComplete;
+    SelectOnly({thePriest, theOther});
+    theButton->UpdateLooks();
+    EXPECT_EQ(theButton->IsUnavailable(), theRow.mUnavailable) << theRow.mWhat;
+  }
+  // A unit of a class the record does not list never makes it available.
+  SelectOnly({theOther});
+  theButton->UpdateLooks();
+  EXPECT_TRUE(theButton->IsUnavailable());
+  KDCalamityManager::Instance().DeleteClasses();
 }
 
 TEST_F(KDCommandPanelTest, AnEmptyImprovementSlotIsDitheredAtHalfOpacity) {
