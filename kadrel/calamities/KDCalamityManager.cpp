@@ -91,11 +91,13 @@ KDCalamityClass* KDCalamityManager::GetCalamityClass(int32_t inType) const {
 }
 
 int32_t KDCalamityManager::GetTechnologyCalamityType(const KDTechTreeNode* inRecord) {
-  // A one-time technology names its power through the cast command.
-  constexpr int32_t kPowerKind = 5, kOneTimeKind = 8, kCastCommand = 41;
+  // A command button and a one-time technology name their power through
+  // the cast command.
+  constexpr int32_t kCommandKind = 3, kPowerKind = 5, kOneTimeKind = 8, kCastCommand = 41;
   if (inRecord == nullptr || inRecord->mData == nullptr) return 0;
   const KDTechTreeNodeData& theData = *inRecord->mData;
-  if (theData.mKind == kPowerKind || (theData.mKind == kOneTimeKind && theData.mCommand == kCastCommand)) {
+  const bool theCast = theData.mCommand == kCastCommand && (theData.mKind == kCommandKind || theData.mKind == kOneTimeKind);
+  if (theData.mKind == kPowerKind || theCast) {
     return theData.mCommandValue;
   }
   return 0;

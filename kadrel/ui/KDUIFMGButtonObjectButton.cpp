@@ -235,7 +235,7 @@ void KDUIFMGActionButton::UpdateLooks() const {
         break;
       }
       case 20: case 57: case 58: theEnergyTest = true; break;
-      case 41: theAvailable = false; break;  // no power classes yet: the power cannot be paid
+      case 41: theEnergyTest = true; break;
       default: break;
     }
     if (theEnergyTest) {
@@ -249,7 +249,15 @@ void KDUIFMGActionButton::UpdateLooks() const {
         int32_t theEnergy = KDGetUnitMaxEnergy(theMember);
         if (mCommandKind == 57 || mCommandKind == 58) theEnergy = theMember->mUnitClass->mBaseMaxEnergy;
         if (mCommandKind == 6) theEnergy = KDConversionEnergy(*theMember);
-        theAvailable = ClassMemberHasEnergy(*theSelection, theMember->mUnitClass, theEnergy);
+        // A power's command needs its cost; a power without a class cannot
+        // be paid at all.
+        const KDCalamityClass* const thePower =
+            mCommandKind == 41 ? KDCalamityManager::Instance().GetCalamityClass(
+                                     KDCalamityManager::GetTechnologyCalamityType(theRecord))
+                               : nullptr;
+        if (mCommandKind == 41) theEnergy = thePower != nullptr ? thePower->GetManaCost() : 0;
+        theAvailable = (mCommandKind != 41 || thePower != nullptr) &&
+                       ClassMemberHasEnergy(*theSelection, theMember->mUnitClass, theEnergy);
       }
     }
   }

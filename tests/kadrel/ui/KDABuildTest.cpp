@@ -247,7 +247,7 @@ TEST(KDTechnologyCalamityType, APowerOrAOneTimeCastNamesItsPowerByItsCommandPara
   };
   EXPECT_EQ(KDCalamityManager::GetTechnologyCalamityType(nullptr), 0);
   for (const KDTypeRow& theRow : {KDTypeRow{5, 0, 37}, KDTypeRow{5, 41, 37}, KDTypeRow{8, 41, 37}, KDTypeRow{8, 40, 0},
-                                  KDTypeRow{3, 41, 0}, KDTypeRow{0, 0, 0}}) {
+                                  KDTypeRow{3, 41, 37}, KDTypeRow{3, 40, 0}, KDTypeRow{0, 41, 0}}) {
     KDTechTreeNodeData theData;
     theData.mKind = theRow.mKind;
     theData.mCommand = theRow.mCommand;

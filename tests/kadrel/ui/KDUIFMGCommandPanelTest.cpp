@@ -662,7 +662,25 @@ TEST_F(KDCommandPanelTest, ASpecialPowerIsDitheredUntilAReadyUnitOfAListedClassH
   SelectOnly({theOther});
   theButton->UpdateLooks();
   EXPECT_TRUE(theButton->IsUnavailable());
+
+  // A cast command on the panel: a unit offering it holds the power's cost.
+  constexpr int32_t kCastTech = 1461;
+  AddRecord(kCastTech, 41, 0, -1, 3);
+  mData.back().mCommandValue = kPowerType;
+  KDComplexUnit* theCaster = UnitOffering(933, 5, {kCastTech});
+  auto* theCommand = Control<KDUIFMGActionButton>(78);
+  theCommand->Setup(kCastTech, true);
+  ASSERT_EQ(theCommand->GetCommandKind(), 41);
+  SelectOnly({theCaster});
+  for (const int32_t theEnergy : {39, 40}) {
+    theCaster->mSpecialEnergy = theEnergy;
+    theCommand->UpdateLooks();
+    EXPECT_EQ(theCommand->IsUnavailable(), theEnergy < 40) << theEnergy;
+  }
+  // Without the power's class the command cannot be paid.
   KDCalamityManager::Instance().DeleteClasses();
+  theCommand->UpdateLooks();
+  EXPECT_TRUE(theCommand->IsUnavailable());
 }
 
 TEST_F(KDCommandPanelTest, AnEmptyImprovementSlotIsDitheredAtHalfOpacity) {
