@@ -11,6 +11,8 @@
 #include "kadrel/database/KDTableLayout.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/tech_tree/KDTechTreeNodeData.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSMap.h"
@@ -86,6 +88,19 @@ ESResult KDCalamityManager::LoadClasses(FSBasicFile& inFile) {
 KDCalamityClass* KDCalamityManager::GetCalamityClass(int32_t inType) const {
   if (inType < 0 || static_cast<size_t>(inType) >= mCalamityClasses.size()) return nullptr;
   return mCalamityClasses[static_cast<size_t>(inType)].get();
+}
+
+int32_t KDCalamityManager::GetTechnologyCalamityType(const KDTechTreeNode* inRecord) {
+  // A command button and a one-time technology name their power through
+  // the cast command.
+  constexpr int32_t kCommandKind = 3, kPowerKind = 5, kOneTimeKind = 8, kCastCommand = 41;
+  if (inRecord == nullptr || inRecord->mData == nullptr) return 0;
+  const KDTechTreeNodeData& theData = *inRecord->mData;
+  const bool theCast = theData.mCommand == kCastCommand && (theData.mKind == kCommandKind || theData.mKind == kOneTimeKind);
+  if (theData.mKind == kPowerKind || theCast) {
+    return theData.mCommandValue;
+  }
+  return 0;
 }
 
 void KDCalamityManager::SetCalamityClass(std::unique_ptr<KDCalamityClass> inClass) {

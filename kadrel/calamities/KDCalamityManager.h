@@ -42,6 +42,8 @@ class KDCMActiveCalamityScreenAffectingUnit : public KDCMActiveCalamityScreenBas
   const KDCalamityClass* mClass;
 };
 
+class KDTechTreeNode;
+
 class KDCalamityManager {
  public:
   /// The manager, made on first use with empty lists.
@@ -67,6 +69,10 @@ class KDCalamityManager {
   }
   /// Null past the end of the table or for an empty entry.
   KDCalamityClass* GetCalamityClass(int32_t inType) const;
+  /// The power a technology grants: its command parameter for a special
+  /// power (kind 5), or for a command button or one-time technology (kinds
+  /// 3 and 8) whose command is the cast (41); 0 otherwise and without one.
+  static int32_t GetTechnologyCalamityType(const KDTechTreeNode* inRecord);
   bool GetCalamityClassOffsetToSave(const KDCalamityClass* inClass, int32_t& outIndex) const;
   bool GetTargetKindOfType(int32_t inType, int32_t& outKind) const;
   uint32_t GetClassCount() const { return static_cast<uint32_t>(mCalamityClasses.size()); }

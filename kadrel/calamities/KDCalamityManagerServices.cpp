@@ -4,6 +4,8 @@
 #include <map>
 
 #include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUGCastCalamity.h"
 
@@ -26,8 +28,12 @@ class KDCalamityManagerServices : public KDCalamityServices {
     theInfo.mTargetsUnits = theClass->AimsAtTargetPoint() ? 1 : 0;
     return &theInfo;
   }
-  /// The technologies and commands that grant powers come with their tables.
-  int32_t GetTechCalamityType(const KDPlayer&, int32_t) override { return 0; }
+  int32_t GetTechCalamityType(const KDPlayer& inPlayer, int32_t inTechID) override {
+    return inPlayer.mTechTree != nullptr
+               ? KDCalamityManager::GetTechnologyCalamityType(inPlayer.mTechTree->GetDatabaseRecord(inTechID))
+               : 0;
+  }
+  /// The unit commands that cast powers come with their table.
   int32_t GetCommandCalamity(int32_t) override { return 0; }
   bool CheckTarget(int32_t inType, KDComplexUnit& inCaster, int32_t inTileX, int32_t inTileY,
                    KDUnit* inTarget) override {

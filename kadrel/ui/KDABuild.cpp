@@ -2,11 +2,13 @@
 #include "kadrel/ui/KDABuild.h"
 
 #include <cmath>
+#include <vector>
 
 #include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDAMouseClick.h"
@@ -14,6 +16,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUGBuildRepair.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -119,6 +122,64 @@ void KDACalamity::TargetPoint(const GE3DPoint& inPoint, bool inFlag) {
                                    static_cast<uint32_t>(mPowerID)));
   }
   KDQueueInterfaceAction(this);
+}
+
+int32_t KDACalamity::UpdateTargetValidity(const GE2DPoint& inPoint) {
+  if (mCalamityClass == nullptr) return mLastResult;
+  int32_t theResult = kkdctcValid;
+  const auto* theMap = static_cast<const KDMap*>(gWorld.mMap);
+  KDTile* theTile = nullptr;
+  int32_t theColumn = 0, theRow = 0;
+  const bool theHit = KDPickUnitOrTileAtScreenPoint(inPoint, theTile, theColumn, theRow, true);
+  // Off the map the pointer keeps aiming at the last tile it was over.
+  if (theHit || theMap == nullptr || theMap->GetTile(mTileX, mTileY) == nullptr) {
+    mTileX = theColumn;
+    mTileY = theRow;
+  }
+  int32_t theX = mTileX, theY = mTileY;
+  KDUnit* theCandidate = nullptr;
+  const int32_t theCurrent = mCalamityClass->PickTargetUnderCursor();
+  if (theCurrent != -1) {
+    theCandidate = dynamic_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theCurrent)));
+    if (theCandidate != nullptr) theCandidate->Reference();
+  } else if (gUnitPicker != nullptr) {
+    theCandidate = gUnitPicker->GetPickedUnit(inPoint, false, kkdUPCPSTarget, false);
+  }
+  if (theCandidate != nullptr && theCandidate->mTileX != kRTSOffMap) {
+    theX = theCandidate->mTileX;
+    theY = theCandidate->mTileY;
+  }
+  KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+  auto* const theCaster = dynamic_cast<KDComplexUnit*>(gWorld.FindUnit(mCasterID));
+  if (theCaster != nullptr) {
+    // Every selected unit that offers the power must be able to cast it.
+    std::vector<KDComplexUnit*> theCasters;
+    if (const KDSelectedGroup* theSelection = KDGetLocalSelection()) theSelection->CollectMembersWithTech(mPowerID, theCasters);
+    for (KDComplexUnit* theUnit : theCasters) {
+      if (theResult != kkdctcValid) break;
+      theResult = mCalamityClass->CheckTarget(theUnit, theX, theY, true, true, true, theCandidate, theLocal);
+    }
+  } else if (mIgnorePlayerCheck == 0) {
+    theResult = mCalamityClass->CheckTargetWithoutCaster(theCandidate, theX, theY, true, theLocal);
+  }
+  if (theCandidate != nullptr) theCandidate->Dereference();
+  mLastResult = theResult;
+  mTargetValid = theResult == kkdctcValid ? 1 : 0;
+  return theResult;
+}
+
+float KDACalamity::GetAreaRadius() const { return mCalamityClass != nullptr ? mCalamityClass->GetAreaRadius() : 0.0f; }
+
+int32_t KDACalamity::GetPointerID(int32_t inKind) const {
+  constexpr int32_t kValidShape = 13, kRefusedShape = 14;
+  switch (inKind) {
+    case 0: return mCalamityClass != nullptr ? mCalamityClass->GetParameter3() : kValidShape;
+    case 1: return mCalamityClass != nullptr ? mCalamityClass->GetParameter4() : kRefusedShape;
+    case 2: return 17;
+    case 3: return 3;
+    case 4: return 45;
+    default: return 0;
+  }
 }
 
 void KDACalamity::Perform() {

@@ -39,12 +39,22 @@ class KDABuild : public KDMessageAction {
 
 class KDACalamity : public KDMessageAction {
  public:
+  /// The unit id that names no unit (no caster, no target).
+  static constexpr uint32_t kNoUnit = 0xFFFFFFFFu;
   /// Arms the power (the class and its database id).
   void Arm(KDCalamityClass* inClass, int32_t inPowerID);
   void SetCaster(uint32_t inUnitID) { mCasterID = inUnitID; }
   void TargetScreenPoint(const GE2DPoint& inPoint, bool inFlag);
   void TargetTile(int32_t inColumn, int32_t inRow, bool inFlag);
   void TargetPoint(const GE3DPoint& inPoint, bool inFlag);
+  /// The hover check while the power is aimed: 0 when the target under the
+  /// point is valid, else the power's refusal code (1 to 4). Remembers the
+  /// tile under the point in mTileX, mTileY.
+  int32_t UpdateTargetValidity(const GE2DPoint& inPoint);
+  /// The radius of the power's area (0 without a power).
+  float GetAreaRadius() const;
+  /// The pointer shape for a target check's result (0 valid, 1 to 4).
+  int32_t GetPointerID(int32_t inKind) const;
   /// Sends the message and disarms the power.
   void Perform() override;
   bool IsArmed() const { return mCalamityClass != nullptr; }
@@ -55,5 +65,6 @@ class KDACalamity : public KDMessageAction {
   uint32_t mCasterID = 0;
   int32_t mTileX = 0, mTileY = 0;
   uint8_t mTargetValid = 1;
+  int32_t mLastResult = 0;  ///< the last hover check's code
   uint8_t mIgnorePlayerCheck = 0;
 };

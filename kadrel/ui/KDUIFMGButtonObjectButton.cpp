@@ -7,6 +7,7 @@
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
@@ -28,6 +29,8 @@
 #include "kadrel/world/KDWorld.h"
 
 namespace {
+/// The one power whose button is of another kind: the units it lists cast it.
+constexpr int32_t kkduiListedPowerTech = 1976;
 /// The button object shown for an improvement id without a record.
 constexpr int64_t kkduiNoRecordButtonObject = 2034;
 /// Classes whose conversion readiness is their special energy.
@@ -232,7 +235,7 @@ void KDUIFMGActionButton::UpdateLooks() const {
         break;
       }
       case 20: case 57: case 58: theEnergyTest = true; break;
-      case 41: theAvailable = false; break;  // no power classes yet: the power cannot be paid
+      case 41: theEnergyTest = true; break;
       default: break;
     }
     if (theEnergyTest) {
@@ -246,7 +249,15 @@ void KDUIFMGActionButton::UpdateLooks() const {
         int32_t theEnergy = KDGetUnitMaxEnergy(theMember);
         if (mCommandKind == 57 || mCommandKind == 58) theEnergy = theMember->mUnitClass->mBaseMaxEnergy;
         if (mCommandKind == 6) theEnergy = KDConversionEnergy(*theMember);
-        theAvailable = ClassMemberHasEnergy(*theSelection, theMember->mUnitClass, theEnergy);
+        // A power's command needs its cost; a power without a class cannot
+        // be paid at all.
+        const KDCalamityClass* const thePower =
+            mCommandKind == 41 ? KDCalamityManager::Instance().GetCalamityClass(
+                                     KDCalamityManager::GetTechnologyCalamityType(theRecord))
+                               : nullptr;
+        if (mCommandKind == 41) theEnergy = thePower != nullptr ? thePower->GetManaCost() : 0;
+        theAvailable = (mCommandKind != 41 || thePower != nullptr) &&
+                       ClassMemberHasEnergy(*theSelection, theMember->mUnitClass, theEnergy);
       }
     }
   }
@@ -317,9 +328,23 @@ void KDUIFMGResearchButton::UpdateLooks() const {
     mUnavailable = true;
     return;
   }
-  if (theRecord->GetKind() == 5) {
-    // Special powers of the production list come with the power classes.
-    mUnavailable = true;
+  if (theRecord->GetKind() == 5 || mTechID == kkduiListedPowerTech) {
+    // A special power: some selected unit of a class the record lists is
+    // ready and holds the power's cost.
+    const KDCalamityClass* const theClass =
+        KDCalamityManager::Instance().GetCalamityClass(KDCalamityManager::GetTechnologyCalamityType(theRecord));
+    const KDSelectedGroup* const theSelection = KDGetLocalSelection();
+    bool theReady = false;
+    if (theClass != nullptr && theSelection != nullptr) {
+      for (const KDComplexUnit* theUnit : theSelection->GetMembers()) {
+        if (theUnit->mIsComplete != 0 && theUnit->mUnitClass != nullptr &&
+            theUnit->mSpecialEnergy >= theClass->GetManaCost() && theRecord->HasListedID(theUnit->mUnitClass->mClassID)) {
+          theReady = true;
+          break;
+        }
+      }
+    }
+    mUnavailable = !theReady;
     return;
   }
   mUnavailable = mListMode == 0 && !thePlayer->CanResearchTech(mTechID, mClassID, 1, true, 3, false, false, nullptr, nullptr);

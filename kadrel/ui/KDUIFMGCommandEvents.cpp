@@ -23,6 +23,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/ui/KDABuild.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
@@ -405,6 +406,10 @@ int32_t KDUIEMGTech::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
       break;
     }
     case 17:
+      // Stealing an improvement aims like a power, with the technology
+      // alone: no power class and no caster.
+      theForm->GetCalamityAction().Arm(nullptr, mTechID);
+      theForm->GetCalamityAction().SetCaster(KDACalamity::kNoUnit);
       theForm->SetPointerMode(kkdpmPowerTarget);
       theForm->mPointerBusy = true;
       KDPlayCommandSound(true);
@@ -598,14 +603,29 @@ int32_t KDUIEMGCalamity::ProcessEvent(UIForm* inForm, uintptr_t) {
   KDUIFMainGame* theForm = CommandGameForm(inForm);
   const KDTechTreeNode* theRecord = KDGetLocalTechRecord(mTechID);
   if (theForm == nullptr || theRecord == nullptr) return kuieDone;
-  // A power of kind 8 needs no caster; the others wait for the power
-  // classes, which say what a caster must hold.
-  if (theRecord->GetKind() == 8) {
-    KDPlayCommandSound(true);
-    theForm->EnterCalamityTargeting(mTechID);
+  // A one-time technology is the player's own to cast; any other power
+  // needs a selected unit that can pay for it.
+  bool theAccepted = theRecord->GetKind() == 8;
+  const KDCalamityClass* const theClass =
+      KDCalamityManager::Instance().GetCalamityClass(KDCalamityManager::GetTechnologyCalamityType(theRecord));
+  const KDSelectedGroup* const theSelection = KDGetLocalSelection();
+  if (!theAccepted && theClass != nullptr && theSelection != nullptr) {
+    for (const KDComplexUnit* theUnit : theSelection->GetMembers()) {
+      if (theUnit->mUnitClass != nullptr && theUnit->mSpecialEnergy >= theClass->GetManaCost() &&
+          theRecord->HasListedID(theUnit->mUnitClass->mClassID)) {
+        theAccepted = true;
+        break;
+      }
+    }
+    KDComplexUnit* theCaster = nullptr;
+    if (!theAccepted) theAccepted = KDFindSelectedCaster(theClass, mTechID, theCaster);
+  }
+  if (!theAccepted) {
+    RefusalNotice();
     return kuieDone;
   }
-  RefusalNotice();
+  KDPlayCommandSound(true);
+  theForm->EnterCalamityTargeting(mTechID);
   return kuieDone;
 }
 

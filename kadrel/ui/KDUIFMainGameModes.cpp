@@ -4,8 +4,9 @@
 #include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIControl.h"
 #include "kadrel/communications/KDOrderFrame.h"
-#include "kadrel/core/KDMousePointerServices.h"
 #include "kadrel/calamities/KDCalamityClass.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/core/KDMousePointerServices.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
@@ -30,6 +31,16 @@ namespace {
 /// The sounds of a command taken and of a command refused.
 constexpr int32_t kkduiModeSound = 1158;
 constexpr int32_t kkduiRefusedSound = 1159;
+/// A one-time technology: the player casts it, no unit.
+constexpr int32_t kkduiOneTimeTechKind = 8;
+/// The special attacks that attack-ground mode fires: the plain one and
+/// the two that carry a power.
+constexpr int32_t kkduiSpecialAttackKind = 6;
+constexpr int32_t kkduiPlainSpecialAttack = 1502;
+constexpr int32_t kkduiSpecialAttackA = 1503;
+constexpr int32_t kkduiSpecialAttackB = 1504;
+constexpr int32_t kkduiSpecialAttackPowerA = 37;
+constexpr int32_t kkduiSpecialAttackPowerB = 78;
 
 void PlayModeSound(int32_t inSoundObject) {
   KDSoundObject* theSound = KDGetSoundObject(inSoundObject);
@@ -156,12 +167,50 @@ int32_t KDUIFMainGame::CastAtTile(int32_t inX, int32_t inY) {
 }
 
 void KDUIFMainGame::EnterCalamityTargeting(int32_t inTechID) {
-  // The powers' classes come with the calamity manager: until a technology
-  // names a class here, nothing is armed and the mode is not entered.
-  if (LocalRecord(inTechID) == nullptr || mCalamity->mCalamityClass == nullptr) return;
-  SetPointerMode(kkdpmPowerTarget);
-  ShowCancelButton();
-  RequestPanelRefresh();
+  const KDPlayer* const thePlayer = gWorld.GetLocalPlayer();
+  const KDTechTreeNode* const theNode =
+      thePlayer != nullptr && thePlayer->mTechTree != nullptr ? thePlayer->mTechTree->GetDatabaseRecord(inTechID) : nullptr;
+  if (theNode == nullptr || theNode->mData == nullptr) return;
+  KDCalamityManager& theManager = KDCalamityManager::Instance();
+  const int32_t thePower = KDCalamityManager::GetTechnologyCalamityType(theNode);
+  if (thePower == 0) {
+    // The special attacks choose what attack-ground mode 19 fires; the
+    // mode itself stays.
+    if (theNode->GetKind() != kkduiSpecialAttackKind) return;
+    KDCalamityClass* theClass = nullptr;
+    switch (inTechID) {
+      case kkduiPlainSpecialAttack: break;
+      case kkduiSpecialAttackA: theClass = theManager.GetCalamityClass(kkduiSpecialAttackPowerA); break;
+      case kkduiSpecialAttackB: theClass = theManager.GetCalamityClass(kkduiSpecialAttackPowerB); break;
+      default: return;
+    }
+    mCalamity->Arm(theClass, inTechID);
+    return;
+  }
+  KDCalamityClass* const theClass = theManager.GetCalamityClass(thePower);
+  if (theClass == nullptr) return;
+  mCalamity->Arm(theClass, inTechID);
+  KDComplexUnit* theCaster = nullptr;
+  const bool theHasCaster =
+      theNode->GetKind() != kkduiOneTimeTechKind && KDFindSelectedCaster(theClass, inTechID, theCaster);
+  mCalamity->SetCaster(theHasCaster ? theCaster->mUnitID : KDACalamity::kNoUnit);
+  const int32_t theType = theClass->mType;
+  const bool theAtOnce = theClass->GetTargetKind() == kkdctkGlobal || theType == 65 || theType == 68 || theType == 69 ||
+                         theType == 73 || theType == 106;
+  if (!theAtOnce) {
+    SetPointerMode(kkdpmPowerTarget);
+    ShowCancelButton();
+    RequestPanelRefresh();
+    return;
+  }
+  // Powers that need no aim are cast where the caster stands, or under the
+  // pointer, and sent at once.
+  if (theHasCaster && theCaster->mTileX != kRTSOffMap) {
+    mCalamity->TargetTile(theCaster->mTileX, theCaster->mTileY, true);
+  } else {
+    mCalamity->TargetScreenPoint(GE2DPoint(mLastMouse.mX, mLastMouse.mY), true);
+  }
+  mCalamity->Perform();
 }
 
 void KDUIFMainGame::EnterTargetMode(int32_t inMode) {

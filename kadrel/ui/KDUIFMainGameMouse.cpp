@@ -11,6 +11,7 @@
 #include "engine/ui/UIEvent.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMCameraMessages.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
@@ -30,6 +31,7 @@
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIMiniMap.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
@@ -37,6 +39,7 @@
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -66,6 +69,11 @@ void Pointer(int32_t inShape, float inScale = 1.0f) { KDSetMousePointer(inShape,
 
 KDMap* FormMap() { return static_cast<KDMap*>(gWorld.mMap); }
 
+/// The technologies that steal an improvement from an enemy's unit.
+bool IsStealTechnology(int32_t inTechID) {
+  return inTechID == 6913 || inTechID == 7214 || inTechID == 8155 || inTechID == 9509 || inTechID == 10198;
+}
+
 /// The unit under the point (one reference for the caller), or null.
 KDUnit* Pick(const UIPoint& inPoint, int32_t inStrategy, bool inForced) {
   return gUnitPicker != nullptr ? gUnitPicker->GetPickedUnit(FormToGE(inPoint), false, inStrategy, inForced) : nullptr;
@@ -94,8 +102,8 @@ bool HostileOwner(const KDUnit& inUnit) {
 }
 
 KDComplexUnit* SelectedWithTechKind(int32_t inKind) {
-  const KDSelectedGroup* theSelection = KDGetLocalSelection();
-  return theSelection != nullptr ? theSelection->FindMemberWithTechOfKind(inKind) : nullptr;
+  KDComplexUnit* theUnit = nullptr;
+  return KDFindSelectedUnitWithTechKind(inKind, theUnit) ? theUnit : nullptr;
 }
 
 /// Whether an air drop may land on the tile: the command panel's
@@ -386,11 +394,90 @@ int32_t KDUIFMainGame::HandleFollowStop(const UIPoint& inPoint) {
   return 0;
 }
 
-int32_t KDUIFMainGame::HandlePowerTarget(const UIPoint&) {
-  // No power class is armed before the calamity manager names one: the
-  // mode only waits for the right button.
+int32_t KDUIFMainGame::HandlePowerTarget(const UIPoint& inPoint) {
   mPointerBusy = true;
-  if (mButtons[kRightButton].mReleased) Leave();
+  KDACalamity& theCast = *mCalamity;
+  const bool theRightReleased = mButtons[kRightButton].mReleased;
+  if (!IsPointInGameView(inPoint)) {
+    // Over the minimap the power aims at the tile the minimap took.
+    const bool theOverMap = dynamic_cast<const KDUIMiniMap*>(FindControlAt(inPoint)) != nullptr;
+    if (theOverMap && CanCastAtTile(theCast.mTileX, theCast.mTileY)) {
+      Pointer(theCast.GetPointerID(0), 0.0f);
+    } else {
+      Pointer(0);
+    }
+    if (theRightReleased) Leave();
+    return 0;
+  }
+  const bool theWithCaster = theCast.mCasterID != KDACalamity::kNoUnit;
+  KDComplexUnit* theOffering = nullptr;
+  if (theWithCaster) {
+    // The caster's selection changed under the aim: the power is no longer
+    // the selection's to cast.
+    const KDPlayer* const thePlayer = gWorld.GetLocalPlayer();
+    const bool theOffered = KDFindSelectedUnitWithTech(theCast.mPowerID, theOffering);
+    const KDPlayer* const theOwner = theOffered ? theOffering->GetOwner() : nullptr;
+    if (!theOffered || theOwner == nullptr || theOwner->mTechTree == nullptr ||
+        theOwner->mTechTree->GetDatabaseRecord(theCast.mPowerID) == nullptr || thePlayer == nullptr) {
+      Leave();
+      return 0;
+    }
+  }
+  if (IsStealTechnology(theCast.mPowerID)) {
+    if (theRightReleased) {
+      Leave();
+      return 0;
+    }
+    KDUnit* const thePicked = gUnitPicker != nullptr
+                                  ? gUnitPicker->GetPickedUnit(FormToGE(inPoint), false, kkdUPCPSMouseOver, false)
+                                  : nullptr;
+    const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+    auto* const theOwner = thePicked != nullptr ? dynamic_cast<KDPlayer*>(thePicked->mPlayer) : nullptr;
+    KDUnitClassUpgrade* const theUpgrade =
+        theOwner != nullptr && thePicked->mUnitClass != nullptr ? theOwner->GetClassUpgrade(thePicked->mUnitClass->mClassID)
+                                                                : nullptr;
+    const bool theStealable = theOwner != nullptr && theLocal != nullptr && theOwner != theLocal &&
+                              theOwner->GetNumber() != 0 && theLocal->IsHostileToward(theOwner) &&
+                              theUpgrade != nullptr && !theUpgrade->HasOpenOption();
+    if (theStealable) {
+      Pointer(theCast.GetPointerID(0), 0.0f);
+      if (mButtons[kLeftButton].mReleased) {
+        KDSendToAllPlayers(new KDMStealImprovement(thePicked->mUnitID, 0));
+        Leave();
+      }
+    } else {
+      Pointer(theCast.GetPointerID(1), 0.0f);
+    }
+    if (thePicked != nullptr) thePicked->Dereference();
+    return 0;
+  }
+  const int32_t theResult = theCast.UpdateTargetValidity(FormToGE(inPoint));
+  auto* const theCaster = theWithCaster ? dynamic_cast<KDComplexUnit*>(gWorld.FindUnit(theCast.mCasterID)) : nullptr;
+  const KDSelectedGroup* const theSelection = KDGetLocalSelection();
+  const bool theCasterGone =
+      theWithCaster && (theCaster == nullptr || theSelection == nullptr || !theSelection->IsMember(theCaster));
+  if (theResult == 0) {
+    if (theWithCaster && (theCasterGone || theCaster->mHitPoints <= 0)) {
+      Leave();
+      return 0;
+    }
+    Pointer(theCast.GetPointerID(0), theCast.GetAreaRadius());
+    if (mButtons[kLeftButton].mReleased) {
+      theCast.TargetScreenPoint(FormToGE(inPoint), true);
+      // Sent at once: the mode ends with this click.
+      theCast.Perform();
+      Leave();
+      return 0;
+    }
+  } else if (theCasterGone) {
+    Leave();
+    return 0;
+  } else if (theCaster != nullptr && theCaster->mHitPoints <= 0) {
+    Pointer(0);
+  } else {
+    Pointer(theCast.GetPointerID(theResult));
+  }
+  if (theRightReleased) Leave();
   return 0;
 }
 

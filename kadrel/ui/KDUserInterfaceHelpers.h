@@ -11,6 +11,7 @@
 #include "engine/u/UWideString.h"
 
 class UITextLabel;
+class KDCalamityClass;
 class KDComplexUnit;
 class KDSelectedGroup;
 class KDUnit;
@@ -71,6 +72,13 @@ bool KDGetFirstSelectedUnit(KDComplexUnit*& outUnit);
 /// The first selected unit whose class offers the technology; false
 /// (outUnit untouched) when the selection is empty or none offers it.
 bool KDFindSelectedUnitWithTech(int32_t inTechID, KDComplexUnit*& outUnit);
+/// The first selected unit offering a technology of the kind; false
+/// (outUnit untouched) when the selection is empty or none offers one.
+bool KDFindSelectedUnitWithTechKind(int32_t inKind, KDComplexUnit*& outUnit);
+/// The first selected unit, in selection order, that offers the technology
+/// and holds at least the power's cost in special energy; false (outUnit
+/// untouched) when there is none or no power.
+bool KDFindSelectedCaster(const KDCalamityClass* inClass, int32_t inTechID, KDComplexUnit*& outUnit);
 /// The tile under a screen point of the game view: true on a hit. Without
 /// one, outTile is the tile nearest the pick line's crossing of height 0
 /// (null off the map).

@@ -1,8 +1,10 @@
 // The selection and picking helpers: the local player's selected units and
 // the tile and ground point under a screen point of the game view.
 #include <cmath>
+#include <vector>
 
 #include "engine/ge/GETerrainMesh.h"
+#include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
@@ -93,6 +95,30 @@ bool KDFindSelectedUnitWithTech(int32_t inTechID, KDComplexUnit*& outUnit) {
   if (theUnit == nullptr) return false;
   outUnit = theUnit;
   return true;
+}
+
+bool KDFindSelectedUnitWithTechKind(int32_t inKind, KDComplexUnit*& outUnit) {
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  if (theSelection == nullptr || theSelection->GetMemberCount() == 0) return false;
+  KDComplexUnit* theUnit = theSelection->FindMemberWithTechOfKind(inKind);
+  if (theUnit == nullptr) return false;
+  outUnit = theUnit;
+  return true;
+}
+
+bool KDFindSelectedCaster(const KDCalamityClass* inClass, int32_t inTechID, KDComplexUnit*& outUnit) {
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  if (theSelection == nullptr || inClass == nullptr) return false;
+  std::vector<KDComplexUnit*> theOffering;
+  theSelection->CollectMembersWithTech(inTechID, theOffering);
+  const int32_t theCost = inClass->GetManaCost();
+  for (KDComplexUnit* theUnit : theOffering) {
+    if (theUnit->mSpecialEnergy >= theCost) {
+      outUnit = theUnit;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool KDPickUnitOrTileAtScreenPoint(const GE2DPoint& inPoint, KDTile*& outTile, int32_t& outColumn, int32_t& outRow,

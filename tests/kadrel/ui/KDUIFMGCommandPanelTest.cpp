@@ -26,6 +26,8 @@
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/calamities/KDCCInfiltration.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
@@ -759,6 +761,59 @@ TEST_F(KDCommandPanelTest, ConversionOfSpecialUnitsIsDitheredUntilOneHasTheEnerg
   const auto theSent = SentOf<KDMToggleAutoCast>();
   ASSERT_EQ(theSent.size(), 1u);
   EXPECT_EQ(theSent[0]->mTechnologyID, 6u);
+}
+
+TEST_F(KDCommandPanelTest, ASpecialPowerIsDitheredUntilAReadyUnitOfAListedClassHoldsItsCost) {
+  constexpr int32_t kPowerTech = 1460, kPowerType = 13;
+  AddRecord(kPowerTech, 0, 0, -1, 5);
+  mData.back().mCommandValue = kPowerType;
+  mData.back().mLocations = {931};
+  auto thePower = std::make_unique<KDCCInfiltration>();
+  thePower->mType = kPowerType;
+  thePower->mManaCost = 40;
+  KDCalamityManager::Instance().SetCalamityClass(std::move(thePower));
+  KDComplexUnit* thePriest = UnitOffering(931, 5, {});
+  KDComplexUnit* theOther = UnitOffering(932, 5, {});
+  theOther->mSpecialEnergy = 100;
+  auto* theButton = Control<KDUIFMGResearchButton>(112);
+  theButton->Setup(kPowerTech, 931, thePriest->mUnitID, true);
+  struct KDPowerRow {
+    const char* mWhat;
+    int32_t mEnergy;
+    uint8_t mComplete;
+    bool mUnavailable;
+  };
+  for (const KDPowerRow& theRow : {KDPowerRow{"short of the cost", 39, 1, true}, KDPowerRow{"exactly the cost", 40, 1, false},
+                                   KDPowerRow{"not complete", 40, 0, true}}) {
+    thePriest->mSpecialEnergy = theRow.mEnergy;
+    thePriest->mIsComplete = theRow.mComplete;
+    SelectOnly({thePriest, theOther});
+    theButton->UpdateLooks();
+    EXPECT_EQ(theButton->IsUnavailable(), theRow.mUnavailable) << theRow.mWhat;
+  }
+  // A unit of a class the record does not list never makes it available.
+  SelectOnly({theOther});
+  theButton->UpdateLooks();
+  EXPECT_TRUE(theButton->IsUnavailable());
+
+  // A cast command on the panel: a unit offering it holds the power's cost.
+  constexpr int32_t kCastTech = 1461;
+  AddRecord(kCastTech, 41, 0, -1, 3);
+  mData.back().mCommandValue = kPowerType;
+  KDComplexUnit* theCaster = UnitOffering(933, 5, {kCastTech});
+  auto* theCommand = Control<KDUIFMGActionButton>(78);
+  theCommand->Setup(kCastTech, true);
+  ASSERT_EQ(theCommand->GetCommandKind(), 41);
+  SelectOnly({theCaster});
+  for (const int32_t theEnergy : {39, 40}) {
+    theCaster->mSpecialEnergy = theEnergy;
+    theCommand->UpdateLooks();
+    EXPECT_EQ(theCommand->IsUnavailable(), theEnergy < 40) << theEnergy;
+  }
+  // Without the power's class the command cannot be paid.
+  KDCalamityManager::Instance().DeleteClasses();
+  theCommand->UpdateLooks();
+  EXPECT_TRUE(theCommand->IsUnavailable());
 }
 
 TEST_F(KDCommandPanelTest, AnEmptyImprovementSlotIsDitheredAtHalfOpacity) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIManager.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
@@ -30,6 +33,8 @@
 #include "kadrel/persistent/KDPWorldHelper.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDABuild.h"
+#include "kadrel/ui/KDUIFMGCommandEvents.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -41,6 +46,7 @@
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 #include "tests/kadrel/ui/KDUIManagerTestSupport.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
 
 namespace {
 /// Counts the pointer's movement locks.
@@ -658,4 +664,115 @@ TEST_F(KDUIFMainGameWaypoints, EveryUnitsLastOrderComesFirstUpToEight) {
   std::sort(theSorted.begin(), theSorted.begin() + 5);
   EXPECT_TRUE(std::equal(theSorted.begin(), theSorted.begin() + 5, theExpected.begin()));
   for (size_t i = 5; i < 8; ++i) EXPECT_FLOAT_EQ(theMarks[i].second, 20.0f) << i;
+}
+
+// ---- Special powers.
+
+namespace {
+/// A power aimed at ground that every target suits.
+class KDGroundPower : public KDLocationCalamityClass {
+ public:
+  bool Start(KDCalamity&) override { return false; }
+  void Finish(KDCalamity&) override {}
+  void InitFromDatabaseRecord(const KDRecord&) override {}
+  void PrepareCalamity(KDCalamity&) override {}
+  void ReplaceUnit(KDCalamity&, KDUnit*, KDUnit*) override {}
+  int32_t Update(KDCalamity&, float) override { return 0; }
+  bool IsValidTargetTile(KDComplexUnit*, KDUnit*, int32_t, int32_t) override { return true; }
+  int32_t CheckTarget(KDComplexUnit*, int32_t, int32_t, bool, bool, bool, KDUnit*, KDPlayer*) override {
+    return kkdctcValid;
+  }
+};
+}  // namespace
+
+/// The local player's technology 1450 grants power 12, which costs 50 of
+/// a caster's special energy; two priests offer it, one of them able to
+/// pay.
+class KDUIFMainGamePowerTest : public KDUIFMainGameTest {
+ protected:
+  static constexpr int32_t kPowerTech = 1450, kPowerType = 12;
+  void SetUp() override {
+    KDUIFMainGameTest::SetUp();
+    KDTestGiveTree(mOwner);
+    KDTestAddTechItem(mData, mOwner, kPowerTech, 0, {}, 0, 5);
+    mData.back().mCommandValue = kPowerType;
+    auto thePower = std::make_unique<KDGroundPower>();
+    thePower->mType = kPowerType;
+    thePower->mManaCost = 50;
+    KDCalamityManager::Instance().SetCalamityClass(std::move(thePower));
+    KDUnitClass* thePriest = MakeClass(41, 1);
+    thePriest->mTechIDs = {kPowerTech};
+    mPoor = Placed(thePriest, 10, 10);
+    mRich = Placed(thePriest, 11, 10);
+    mPoor->mSpecialEnergy = 10;
+    mRich->mSpecialEnergy = 60;
+    Select({mPoor, mRich});
+  }
+  void TearDown() override {
+    KDCalamityManager::Instance().DeleteClasses();
+    KDUIFMainGameTest::TearDown();
+  }
+  void PressPowerButton() {
+    KDUIEMGCalamity theButton(kPowerTech);
+    theButton.ProcessEvent(mForm.get(), 0);
+  }
+
+  std::deque<KDTechTreeNodeData> mData;
+  KDComplexUnit* mPoor = nullptr;
+  KDComplexUnit* mRich = nullptr;
+};
+
+TEST_F(KDUIFMainGamePowerTest, TheButtonArmsThePowerWithAPayingCasterAndAClickOnTheGroundCastsIt) {
+  PressPowerButton();
+  ASSERT_EQ(mForm->GetPointerModeNumber(), kkdpmPowerTarget);
+  EXPECT_EQ(mForm->GetCalamityAction().mCasterID, mRich->mUnitID);
+  EXPECT_TRUE(mForm->GetCalamityAction().IsArmed());
+  // Hovering casts nothing; the click casts once where it is and ends the mode.
+  MoveTo(At(20, 12));
+  mForm->Update();
+  EXPECT_TRUE(SentOf<KDMCastCalamity>().empty());
+  Click(At(20, 12), 0);
+  const std::vector<const KDMCastCalamity*> theCasts = SentOf<KDMCastCalamity>();
+  ASSERT_EQ(theCasts.size(), 1u);
+  EXPECT_EQ(theCasts[0]->mCalamityID, static_cast<uint32_t>(kPowerTech));
+  EXPECT_NEAR(theCasts[0]->mPoint[0], 20.0f, 0.5f);
+  EXPECT_NEAR(theCasts[0]->mPoint[1], 12.0f, 0.5f);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  EXPECT_FALSE(mForm->GetCalamityAction().IsArmed());
+}
+
+TEST_F(KDUIFMainGamePowerTest, NoPayingCasterRefusesAndAnAimEndsWithoutACast) {
+  struct KDEndRow {
+    const char* mWhat;
+    std::function<void()> mEnd;
+  };
+  const KDEndRow theRows[] = {
+      {"a right release", [this] { Click(At(20, 12), 1); }},
+      {"the caster leaving the selection",
+       [this] {
+         mOwner->mSelection->RemoveMember(mRich);
+         MoveTo(At(21, 12));
+         mForm->Update();
+       }},
+      {"the caster dying",
+       [this] {
+         mRich->mHitPoints = 0;
+         MoveTo(At(22, 12));
+         mForm->Update();
+       }},
+  };
+  for (const KDEndRow& theRow : theRows) {
+    mRich->mHitPoints = 10;
+    if (!mOwner->mSelection->IsMember(mRich)) mOwner->mSelection->AddMember(mRich);
+    PressPowerButton();
+    ASSERT_EQ(mForm->GetPointerModeNumber(), kkdpmPowerTarget) << theRow.mWhat;
+    theRow.mEnd();
+    EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal) << theRow.mWhat;
+  }
+  EXPECT_TRUE(SentOf<KDMCastCalamity>().empty());
+  // Nobody selected can pay: the button is refused and no aim begins.
+  mRich->mSpecialEnergy = 49;
+  PressPowerButton();
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+  EXPECT_TRUE(SentOf<KDMCastCalamity>().empty());
 }
