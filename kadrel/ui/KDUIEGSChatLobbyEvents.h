@@ -11,6 +11,7 @@
 #include "kadrel/ui/KDUIScreenEvents.h"
 
 class UIForm;
+struct UIPoint;
 
 /// What one chat line asks: a line to the channel, a reply to the reply
 /// target, a whisper to a name, or nothing.
@@ -73,6 +74,14 @@ void KDGSDrawLobbyPlayers();
 /// selected room selected (lock held).
 void KDGSDrawLobbyRooms();
 
+/// The room line whose tool tip was built last; kKDGSNoToolTipLine: none.
+inline constexpr int32_t kKDGSNoToolTipLine = 9999;
+int32_t KDGSLastToolTipLine();
+/// The mouse-move body over form 50 at inPoint: over another room line the
+/// object builds that room's tool tip, over the list but no line it clears
+/// it, and the tool-tip label follows (nothing when the pointer did not move).
+void KDGSLobbyMouseMove(UIForm* inForm, const UIPoint& inPoint);
+
 class KDUIEGSChatLobbyEvent : public KDUINamedEvent {
  public:
   enum Kind : uint32_t {
@@ -80,7 +89,7 @@ class KDUIEGSChatLobbyEvent : public KDUINamedEvent {
     kCLSESendChat, kCLSECheckForChatShortcut, kCLSEJumpToChannelEvent, kCLSESortByName, kCLSESortByPlayers,
     kCLSESortByPing, kCLSESortByGameType, kCLSESortByGameEpoch, kCLSESortByGameMap, kCLSEPasswordChecked,
     kCLSEPasswordUnchecked, kCLSEChatKeyboardFocus, kCLSECreateGame, kCLSEJoinGame, kCLSEStartAutomatch,
-    kCLSEStopAutomatch, kCLSESelectGame
+    kCLSEStopAutomatch, kCLSESelectGame, kCLSEMouseMove
   };
   explicit KDUIEGSChatLobbyEvent(Kind inKind) : mKind(inKind) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;

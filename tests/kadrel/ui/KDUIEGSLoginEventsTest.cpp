@@ -154,6 +154,11 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="31" rect="20 378 120 22"/>
     <control type="button" id="32" rect="146 378 120 22"/>
     <control type="listbox" id="11" rect="60 120 160 90" height="12"/>
+    <control type="label" id="90" rect="0 0 260 40" height="10" visible="0"/>
+  </form>
+  <form id="61" name="Notice">
+    <control type="label" id="1" rect="240 224 320 110"/>
+    <control type="button" id="0" rect="335 344 130 32"/>
   </form>
   <form id="60" name="Game password">
     <control type="edit" id="1" rect="260 250 280 24" max="30"/>
@@ -260,7 +265,7 @@ constexpr const char* kOnlineForms = R"(<forms>
   <font id="4" face="DejaVu Sans" bold="1"/>
 </forms>)";
 
-constexpr uint32_t kEnter = 28, kEscape = 1;
+constexpr uint32_t kEnter = 28, kEscape = 1, kNoticeForm = 61;
 
 class KDGSLoginFormsTest : public KDUIManagerFixture {
  public:
@@ -335,16 +340,23 @@ class KDGSLoginFormsTest : public KDUIManagerFixture {
     UIForm* const theForm = gUIManager->GetCurrentForm();
     return theForm != nullptr ? theForm->GetID() : 0;
   }
-  /// The text of the message box on top, "" when none.
+  /// The text of the message box or the online notice (form 61) on top,
+  /// "" when none.
   std::string ShownMessage() {
     Settle();
+    if (Current() == kNoticeForm) return Form(kNoticeForm)->GetControl<UITextLabel>(1)->GetText();
     auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
     return theBox != nullptr ? theBox->GetMessage() : std::string();
   }
-  /// Lets go of the dialog on top by its own button, so that it is closed
-  /// and freed as a player's click does.
+  /// Lets go of the dialog or notice on top by its own button, so that it
+  /// is closed and freed as a player's click does.
   void CloseMessage() {
     Settle();
+    if (Current() == kNoticeForm) {
+      Press(*Form(kNoticeForm)->GetControlByID(0));
+      Settle();
+      return;
+    }
     auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
     if (theBox == nullptr) return;
     Press(theBox->GetDialogKind() == kkdDialogCancel ? static_cast<UIControl&>(theBox->GetCancel())
@@ -1069,6 +1081,70 @@ TEST_F(KDGSChatLobbyTest, ListMenuDoubleClickAndTheSendMessageForm) {
   EXPECT_EQ(Current(), 50u);
 }
 
+TEST_F(KDGSChatLobbyTest, RoomToolTipIsBuiltOncePerLineAndShowsTheHostsTextLiterally) {
+  // Two rooms of the channel, each with the tool tip its host reported;
+  // bravo's holds markup and a "]" (the service takes no backslash).
+  const std::string theBravoTip = "x/t[gsSmallIcon] ]/fb";
+  std::unique_ptr<OLClient> theCharlie;
+  EnterLobby([&] {
+    uint32_t theRoom = 0, theId = 0;
+    ASSERT_EQ(mBravo->CreateRoom("a room", "", 4, 1, true, "127.0.0.1", theRoom), kolsOK);
+    ASSERT_EQ(mBravo->SetRoomKeys({{"kdtooltip", theBravoTip}}), kolsOK);
+    theCharlie = Account("charlie");
+    ASSERT_EQ(theCharlie->Logon("charlie@example.org", "pw-charlie", theId), kolsOK);
+    OLNickError theError = kolnNone;
+    ASSERT_EQ(theCharlie->ChatConnect("charlie", theError), kolsOK);
+    ASSERT_EQ(theCharlie->CreateRoom("b room", "", 4, 2, true, "127.0.0.1", theRoom), kolsOK);
+    ASSERT_EQ(theCharlie->SetRoomKeys({{"kdtooltip", "second"}}), kolsOK);
+  });
+  ASSERT_TRUE(WaitFor([&] { return Combo(50, 12).GetLineCount() == 2; }));
+  ASSERT_NE(Combo(50, 12).GetLine(0).find("a room"), std::string::npos);
+  UITextLabel& theTip = *Form(50)->GetControl<UITextLabel>(90);
+  const auto Move = [&](const UIPoint& inPoint) {
+    gUIManager->Lock();
+    gUIManager->UpdateMouse(static_cast<int32_t>(inPoint.mX), static_cast<int32_t>(inPoint.mY));
+    Form(50)->Update();
+    gUIManager->Unlock();
+  };
+  EXPECT_FALSE(theTip.IsShown());
+  Move(LinePoint(50, 12, 0));
+  EXPECT_EQ(KDGSLastToolTipLine(), 0);
+  ASSERT_TRUE(theTip.IsShown());
+  // The host's text shows literally; the tool tip's own font tags are markup.
+  EXPECT_EQ(theTip.GetText().rfind("/s1#", 0), 0u) << theTip.GetText();
+  EXPECT_NE(theTip.GetText().find("/fd" + UIMarkup::Escape(theBravoTip)), std::string::npos) << theTip.GetText();
+
+  // Within the same line nothing is built again: the object's tool tip,
+  // emptied meanwhile, stays empty and so does the label.
+  {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->ClearRoomToolTip();
+  }
+  UIPoint theSameLine = LinePoint(50, 12, 0);
+  theSameLine.mX += 40.0f;
+  Move(theSameLine);
+  EXPECT_FALSE(theTip.IsShown());
+  // Another line builds its room's tool tip, and the first line again its own.
+  Move(LinePoint(50, 12, 1));
+  EXPECT_EQ(KDGSLastToolTipLine(), 1);
+  EXPECT_NE(theTip.GetText().find("second"), std::string::npos);
+  Move(LinePoint(50, 12, 0));
+  EXPECT_NE(theTip.GetText().find(UIMarkup::Escape(theBravoTip)), std::string::npos);
+  // Over the list but no line: the tool tip is cleared; off the list it hides.
+  Move(LinePoint(50, 12, 5));
+  EXPECT_EQ(KDGSLastToolTipLine(), kKDGSNoToolTipLine);
+  EXPECT_FALSE(theTip.IsShown());
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_TRUE(gGameSpy->GetRoomToolTip().empty());
+  }
+  Move(LinePoint(50, 12, 0));
+  EXPECT_TRUE(theTip.IsShown());
+  Move(LinePoint(50, 9, 0));
+  EXPECT_FALSE(theTip.IsShown());
+  EXPECT_EQ(KDGSLastToolTipLine(), 0);
+}
+
 TEST_F(KDGSChatLobbyTest, RankThenNameSortButtons) {
   EnterLobby();
   Press(Button(50, 32));
@@ -1215,11 +1291,14 @@ class KDGSRoomsLobbyTest : public KDGSChatLobbyTest {
 TEST_F(KDGSRoomsLobbyTest, CreateGameHostsTheRoomAndItsGameAdmitsThePassword) {
   EnterLobby();
   Press(Button(50, 1));
-  // A blank room name is the object's notice; nothing is hosted.
+  // A blank room name is the object's notice, on its own form over the
+  // lobby, which its button closes; nothing is hosted.
   TypeIn(50, 63, " ");
   Press(Button(50, 29));
   EXPECT_EQ(ShownMessage(), "<34555>");
+  EXPECT_EQ(Current(), kNoticeForm);
   CloseMessage();
+  EXPECT_EQ(Current(), 50u);
   EXPECT_FALSE(Hosting());
   EXPECT_TRUE(BravoRooms().empty());
 
