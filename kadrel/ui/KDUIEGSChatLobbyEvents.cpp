@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
@@ -282,25 +283,7 @@ void CLClearPrefix(UIEditBox* inLine) {
 void CLSendChat(UIForm* inForm) {
   auto* const theLine = inForm->GetControl<UIEditBox>(kCLChatLine);
   if (theLine == nullptr || gGameSpy == nullptr) return;
-  const std::string theText = theLine->GetText();
-  const std::string thePrefix = KDGetString(kCLReplyStart).ToUTF8();
-  KDGameSpyLockGuard theGuard;
-  const KDGSChatCommand theCommand =
-      KDGSParseChatLine(theText, gGameSpy->HasReplyPrefix(), gGameSpy->GetReplyPrefixLength(), thePrefix);
-  switch (theCommand.mKind) {
-    case KDGSChatCommand::kReply:
-      if (gGameSpy->GetReplyTargetProfile() != 0 || gGameSpy->GetReplyTargetName().empty()) {
-        // No one to answer by name: the line goes to the channel as typed.
-        gGameSpy->SendRoomChat(theText);
-      } else {
-        gGameSpy->SendPrivateMessageByName(gGameSpy->GetReplyTargetName(), theCommand.mText);
-      }
-      if (theCommand.mPrefixUsed) CLClearPrefix(theLine);
-      break;
-    case KDGSChatCommand::kWhisper: gGameSpy->SendPrivateMessageByName(theCommand.mName, theCommand.mText); break;
-    case KDGSChatCommand::kRoom: gGameSpy->SendRoomChat(theText); break;
-    case KDGSChatCommand::kNothing: break;
-  }
+  KDGSSendChatLine(theLine->GetText(), theLine, false);
   theLine->SetText("");
 }
 
@@ -497,22 +480,55 @@ void KDGSAppendLobbyChat(const std::string& inLine) {
   uint32_t theLabel = 0;
   if (theCurrent->GetID() == kkdgsWelcomeForm) theLabel = kCLWelcomeChatText;
   if (theCurrent->GetID() == kkdgsChatLobbyForm) theLabel = kCLChatText;
+  if (theCurrent->GetID() == kkdgsSetupLobbyForm) theLabel = kKDGSSetupOnlineChat;
   if (auto* const theText = theLabel != 0 ? theCurrent->GetControl<UITextLabel>(theLabel) : nullptr) {
     theText->AppendText(inLine, !theText->GetText().empty());
   }
 }
 
 void KDGSDrawLobbyPlayers() {
-  UIForm* const theForm = CLForm(kkdgsChatLobbyForm);
-  auto* const theList = theForm != nullptr ? theForm->GetControl<UIListBoxBase>(kCLPlayers) : nullptr;
-  if (theList == nullptr || gGameSpy == nullptr) return;
-  theList->DeleteAllEntries();
-  // The buddy tab follows its buddies' presence as the players tab follows the channel.
-  if (gGameSpy->GetListShowsBuddies()) {
-    for (int32_t i = 0; i < gGameSpy->GetBuddyCount(); ++i) theList->AppendLine(gGameSpy->GetBuddyRowText(i));
-    return;
+  if (gGameSpy == nullptr) return;
+  // The chat lobby's list and the set-up lobby's online list show the same rows.
+  for (const auto [theFormID, theListID] : {std::pair{kkdgsChatLobbyForm, uint32_t{kCLPlayers}},
+                                            std::pair{kkdgsSetupLobbyForm, kKDGSSetupOnlineList}}) {
+    UIForm* const theForm = CLForm(theFormID);
+    auto* const theList = theForm != nullptr ? theForm->GetControl<UIListBoxBase>(theListID) : nullptr;
+    if (theList == nullptr) continue;
+    theList->DeleteAllEntries();
+    // The buddy tab follows its buddies' presence as the players tab follows the channel.
+    if (gGameSpy->GetListShowsBuddies()) {
+      for (int32_t i = 0; i < gGameSpy->GetBuddyCount(); ++i) theList->AppendLine(gGameSpy->GetBuddyRowText(i));
+      continue;
+    }
+    for (int32_t i = 0; i < gGameSpy->GetRoomMemberCount(); ++i) theList->AppendLine(gGameSpy->GetPlayerRowText(i));
   }
-  for (int32_t i = 0; i < gGameSpy->GetRoomMemberCount(); ++i) theList->AppendLine(gGameSpy->GetPlayerRowText(i));
+}
+
+void KDGSSendChatLine(const std::string& inText, UIEditBox* inLineBox, bool inReplyToLast) {
+  if (gGameSpy == nullptr) return;
+  const std::string thePrefix = KDGetString(kCLReplyStart).ToUTF8();
+  KDGameSpyLockGuard theGuard;
+  const KDGSChatCommand theCommand =
+      KDGSParseChatLine(inText, gGameSpy->HasReplyPrefix(), gGameSpy->GetReplyPrefixLength(), thePrefix);
+  switch (theCommand.mKind) {
+    case KDGSChatCommand::kReply:
+      if (inReplyToLast && !theCommand.mPrefixUsed) gGameSpy->TakeReplyTarget();
+      // A buddy's line is answered through the buddy channel, a channel
+      // whisper by name; with no one to answer the line goes to the
+      // channel as typed. A private answer never goes to the channel.
+      if (gGameSpy->GetReplyTargetProfile() != 0) {
+        gGameSpy->SendBuddyMessageToProfile(gGameSpy->GetReplyTargetProfile(), theCommand.mText);
+      } else if (!gGameSpy->GetReplyTargetName().empty()) {
+        gGameSpy->SendPrivateMessageByName(gGameSpy->GetReplyTargetName(), theCommand.mText);
+      } else {
+        gGameSpy->SendRoomChat(inText);
+      }
+      if (theCommand.mPrefixUsed && inLineBox != nullptr) CLClearPrefix(inLineBox);
+      break;
+    case KDGSChatCommand::kWhisper: gGameSpy->SendPrivateMessageByName(theCommand.mName, theCommand.mText); break;
+    case KDGSChatCommand::kRoom: gGameSpy->SendRoomChat(inText); break;
+    case KDGSChatCommand::kNothing: break;
+  }
 }
 
 int32_t KDGSLastToolTipLine() { return CLToolTip().mLine; }

@@ -10,6 +10,7 @@
 
 #include "kadrel/ui/KDUIScreenEvents.h"
 
+class UIEditBox;
 class UIForm;
 struct UIPoint;
 
@@ -63,6 +64,17 @@ int32_t KDGSMaxPlayersOfEntry(int32_t inEntry);
 /// Whether a hosted room's password may be used: not empty and not
 /// starting with a blank.
 bool KDGSIsUsableRoomPassword(const std::string& inPassword);
+
+/// The set-up lobby's (form 26) online player list and channel chat.
+inline constexpr uint32_t kKDGSSetupOnlineList = 281, kKDGSSetupOnlineChat = 282;
+
+/// Sends one chat line as form 50's chat line does (the online object's
+/// lock is taken here): "/r " answers the reply target (a buddy through the
+/// buddy channel, a channel player by name), "/w name text" whispers, and
+/// anything else goes to the channel. inLineBox (null: none) is the box
+/// whose reply prefix a reply clears; with inReplyToLast a line typed
+/// without the prefix answers the last whisper.
+void KDGSSendChatLine(const std::string& inText, UIEditBox* inLineBox, bool inReplyToLast);
 
 /// Form 50's open body (the object's KDUIEGSCLSEOpen).
 void KDGSOpenChatLobby(UIForm* inForm);

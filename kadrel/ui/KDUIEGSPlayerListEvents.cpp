@@ -25,6 +25,16 @@ constexpr const char* kPLArrowUp = "/t[textures\\gsgarrowup]";
 constexpr const char* kPLArrowDown = "/t[textures\\gsgarrowdown]";
 
 UIForm* PLForm(uint32_t inID) { return gUIManager != nullptr ? gUIManager->GetFormByID(inID) : nullptr; }
+
+// The list and its pop-up menu: the chat lobby's, or the set-up lobby's
+// online list and the menu beside it.
+constexpr uint32_t kPLSetupMenu = 283;
+uint32_t PLListOf(const UIForm* inForm) {
+  return inForm != nullptr && inForm->GetID() == kkdgsSetupLobbyForm ? kKDGSSetupOnlineList : uint32_t{kPLList};
+}
+uint32_t PLMenuOf(const UIForm* inForm) {
+  return inForm != nullptr && inForm->GetID() == kkdgsSetupLobbyForm ? kPLSetupMenu : uint32_t{kPLMenu};
+}
 std::string PLString(uint32_t inID) { return KDGetString(inID).ToUTF8(); }
 
 std::string PLFill(std::string inTemplate, const std::string& inField, const std::string& inValue) {
@@ -43,12 +53,12 @@ void PLHotKey(UIForm* inForm, uint32_t inKey, UIEvent* inEvent) {
 }
 
 KDUIEGSCLSEBuddyListEvent* PLMenuEvent(UIForm* inForm) {
-  UIControl* const theMenu = inForm != nullptr ? inForm->GetControlByID(kPLMenu) : nullptr;
+  UIControl* const theMenu = inForm != nullptr ? inForm->GetControlByID(PLMenuOf(inForm)) : nullptr;
   return theMenu != nullptr ? dynamic_cast<KDUIEGSCLSEBuddyListEvent*>(theMenu->GetTriggerEvent(kuitrChanged)) : nullptr;
 }
 
 void PLHideMenu(UIForm* inForm) {
-  if (UIControl* const theMenu = inForm->GetControlByID(kPLMenu)) theMenu->SetDisplayMode(0);
+  if (UIControl* const theMenu = inForm->GetControlByID(PLMenuOf(inForm))) theMenu->SetDisplayMode(0);
 }
 
 void PLPushMessageForm(const std::string& inName) {
@@ -66,7 +76,7 @@ void PLShowTab(UIForm* inForm, bool inBuddies) {
   KDGameSpyLockGuard theGuard;
   if (gGameSpy == nullptr) return;
   gGameSpy->SetListShowsBuddies(inBuddies);
-  auto* const theList = inForm->GetControl<UIListBoxBase>(kPLList);
+  auto* const theList = inForm->GetControl<UIListBoxBase>(PLListOf(inForm));
   if (theList == nullptr) return;
   if (!inBuddies) {
     KDGSDrawLobbyPlayers();
@@ -80,7 +90,7 @@ void PLShowTab(UIForm* inForm, bool inBuddies) {
 // counts as none for the actions that need another player.
 void PLOpenMenu(UIForm* inForm, int32_t inLine) {
   KDUIEGSCLSEBuddyListEvent* const theEvent = PLMenuEvent(inForm);
-  auto* const theMenu = inForm->GetControl<UIListBoxBase>(kPLMenu);
+  auto* const theMenu = inForm->GetControl<UIListBoxBase>(PLMenuOf(inForm));
   if (theEvent == nullptr || theMenu == nullptr || gGameSpy == nullptr) return;
   theMenu->DeleteAllEntries();
   KDGSListMenu theBuilt;
@@ -99,7 +109,7 @@ void PLOpenMenu(UIForm* inForm, int32_t inLine) {
   std::copy(std::begin(theBuilt.mFlags), std::end(theBuilt.mFlags), std::begin(theEvent->mFlags));
   for (const std::string& theLine : theBuilt.mLines) theMenu->AppendLine(theLine);
   // The menu opens beside the line, kept inside the form's 800 by 600 area.
-  const UIRectangle& theList = inForm->GetControlByID(kPLList)->GetRectangle();
+  const UIRectangle& theList = inForm->GetControlByID(PLListOf(inForm))->GetRectangle();
   const float theHeight = static_cast<float>(kPLMenuLineHeight * theBuilt.mLines.size());
   float theTop = theList.mTop + static_cast<float>(kPLMenuLineHeight) * static_cast<float>(inLine < 0 ? 0 : inLine);
   if (theTop + theHeight > 600.0f) theTop = 600.0f - theHeight;
@@ -277,6 +287,15 @@ void KDGSAttachPlayerListEvents(UIForm* inForm) {
   PLAttach(inForm, kPLList, kuitrRightReleased, new KDUIEGSPlayerListEvent(Kind::kCLSEBuddyListOpenEvent));
   PLAttach(inForm, kPLList, kuitrDoubleClicked, new KDUIEGSPlayerListEvent(Kind::kCLSESendMessageOnDoubleClick));
   PLAttach(inForm, kPLMenu, kuitrChanged, new KDUIEGSCLSEBuddyListEvent());
+  PLHideMenu(inForm);
+}
+
+void KDGSAttachSetupLobbyListEvents(UIForm* inForm) {
+  using Kind = KDUIEGSPlayerListEvent::Kind;
+  const uint32_t theList = PLListOf(inForm);
+  PLAttach(inForm, theList, kuitrRightReleased, new KDUIEGSPlayerListEvent(Kind::kCLSEBuddyListOpenEvent));
+  PLAttach(inForm, theList, kuitrDoubleClicked, new KDUIEGSPlayerListEvent(Kind::kCLSESendMessageOnDoubleClick));
+  PLAttach(inForm, PLMenuOf(inForm), kuitrChanged, new KDUIEGSCLSEBuddyListEvent());
   PLHideMenu(inForm);
 }
 

@@ -41,6 +41,9 @@ std::string& KDGSKeptMessage();
 
 /// Attaches the list's events to form 50 (its open).
 void KDGSAttachPlayerListEvents(UIForm* inForm);
+/// Attaches them to the set-up lobby's online list (281) and its pop-up
+/// menu (283).
+void KDGSAttachSetupLobbyListEvents(UIForm* inForm);
 
 /// The pop-up menu's event: the row it was opened on and which lines act.
 class KDUIEGSCLSEBuddyListEvent : public KDUINamedEvent {

@@ -27,6 +27,7 @@
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSPlayerListEvents.h"
@@ -155,6 +156,26 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="32" rect="146 378 120 22"/>
     <control type="listbox" id="11" rect="60 120 160 90" height="12"/>
     <control type="label" id="90" rect="0 0 260 40" height="10" visible="0"/>
+  </form>
+  <form id="26" name="Set-up lobby">
+    <control type="checkbox" id="189" rect="510 222 20 20"/>
+    <control type="checkbox" id="228" rect="510 326 20 20"/>
+    <control type="label" id="206" rect="510 414 110 18"/>
+    <control type="slider" id="207" rect="625 414 80 18" max="10"/>
+    <control type="label" id="222" rect="710 414 75 18"/>
+    <control type="label" id="6" rect="20 452 480 18"/>
+    <control type="label" id="8" rect="20 470 480 78"/>
+    <control type="edit" id="9" rect="20 552 480 22" max="120"/>
+    <control type="button" id="10" rect="560 540 100 32"/>
+    <control type="button" id="11" rect="670 540 100 32"/>
+    <control type="label" id="1" rect="20 578 760 18"/>
+    <control type="button" id="279" rect="20 426 110 22" visible="0"/>
+    <control type="button" id="280" rect="136 426 110 22" visible="0"/>
+    <control type="label" id="282" rect="20 470 480 78" visible="0"/>
+    <control type="button" id="277" rect="510 222 135 22" visible="0"/>
+    <control type="button" id="278" rect="650 222 135 22" visible="0"/>
+    <control type="listbox" id="281" rect="510 250 275 180" height="12" visible="0"/>
+    <control type="listbox" id="283" rect="530 260 220 90" height="12" visible="0"/>
   </form>
   <form id="61" name="Notice">
     <control type="label" id="1" rect="240 224 320 110"/>
@@ -1339,6 +1360,58 @@ TEST_F(KDGSRoomsLobbyTest, CreateGameHostsTheRoomAndItsGameAdmitsThePassword) {
   ASSERT_TRUE(theJoiner.Join(theEntry.mPort, "bravo", "secret"));
   EXPECT_EQ(theJoiner.Codes().front(), kkdccAdmitted);
   EXPECT_EQ(gPreferences.GetData().mLastMaxPlayers, 2);
+}
+
+TEST_F(KDGSRoomsLobbyTest, TheSetUpLobbysChannelTabListsThePlayersChatsAndAnswersWhispers) {
+  EnterLobby();
+  mStrings.SetString(34549, UWideString(" (reply)"));
+  // The joining machine's set-up lobby, opened over the chat lobby as a
+  // join through the online service opens it.
+  auto* const theOpen = new KDUIELEActivate(KDLobbyRole::kClient);
+  Form(26)->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  gUIManager->Lock();
+  gUIManager->Push(Form(26), true);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 26u);
+  EXPECT_TRUE(Button(26, 279).IsShown());
+  EXPECT_TRUE(Button(26, 280).IsShown());
+  EXPECT_FALSE(Form(26)->GetControlByID(281)->IsShown());
+  EXPECT_TRUE(Form(26)->GetControlByID(8)->IsShown());
+
+  // The channel tab shows the channel's players instead of the options, and
+  // its chat line goes to the channel.
+  Press(Button(26, 280));
+  EXPECT_TRUE(Form(26)->GetControlByID(281)->IsShown());
+  EXPECT_TRUE(Form(26)->GetControlByID(282)->IsShown());
+  EXPECT_FALSE(Form(26)->GetControlByID(8)->IsShown());
+  EXPECT_FALSE(Form(26)->GetControlByID(228)->IsShown());
+  EXPECT_EQ(Combo(26, 281).GetLineCount(), 2u);
+  gUIManager->Lock();
+  Type(Edit(26, 9), "hello channel");
+  gUIManager->Unlock();
+  Key(26, kEnter);
+  EXPECT_EQ(BravoHears(kolcRoomMessage).mText, "hello channel");
+  EXPECT_EQ(Edit(26, 9).GetText(), "");
+
+  // A whisper shows in the channel's chat; "/r " on the set-up tab answers
+  // it privately, never on the channel.
+  ASSERT_EQ(mBravo->SendPrivateMessage("alpha", "psst /t[x]"), kolsOK);
+  ASSERT_TRUE(WaitFor([&] { return Form(26)->GetControl<UITextLabel>(282)->GetText().find("psst") != std::string::npos; }));
+  EXPECT_NE(Form(26)->GetControl<UITextLabel>(282)->GetText().find(UIMarkup::Escape("psst /t[x]")), std::string::npos);
+  Press(Button(26, 279));
+  EXPECT_FALSE(Form(26)->GetControlByID(281)->IsShown());
+  EXPECT_TRUE(Form(26)->GetControlByID(8)->IsShown());
+  gUIManager->Lock();
+  Type(Edit(26, 9), "/r back to you");
+  gUIManager->Unlock();
+  Key(26, kEnter);
+  const OLChatEvent theAnswer = BravoHears(kolcPrivateMessage);
+  EXPECT_EQ(theAnswer.mText, "back to you");
+  EXPECT_EQ(theAnswer.mSender, "alpha");
+  gUIManager->Lock();
+  gUIManager->Pop(true);
+  gUIManager->Unlock();
 }
 
 TEST_F(KDGSRoomsLobbyTest, ALockedRoomIsJoinedThroughThePasswordForm) {
