@@ -1919,6 +1919,48 @@ TEST_F(KDGSChatLobbyTest, AddedBuddyShowsOnTheBuddyTabWithItsInformation) {
   EXPECT_EQ(Current(), 50u);
 }
 
+TEST_F(KDGSRoomsLobbyTest, ABuddysLineIsAnsweredToThatBuddyAndNeverToTheChannel) {
+  for (uint32_t theID : {34475u, 34476u, 34549u}) mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+  EnterLobby();
+  RightClickLine(50, 9, 1);
+  gUIManager->Lock();
+  Combo(50, 11).FireTrigger(kuitrChanged, 1);
+  gUIManager->Unlock();
+  CloseMessage();
+  const OLChatEvent theAsked = BravoHears(kolcBuddyRequest);
+  ASSERT_EQ(mBravo->AnswerBuddyRequest(theAsked.mProfileId, true), kolsOK);
+  ASSERT_TRUE(WaitFor([&] {
+    KDGameSpyLockGuard theGuard;
+    return gGameSpy->GetBuddyCount() == 1;
+  }));
+  // In the set-up lobby bravo's buddy line arrives; "/r " answers bravo.
+  auto* const theOpen = new KDUIELEActivate(KDLobbyRole::kClient);
+  Form(26)->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  gUIManager->Lock();
+  gUIManager->Push(Form(26), true);
+  gUIManager->Unlock();
+  ASSERT_EQ(mBravo->SendBuddyMessage(theAsked.mProfileId, "meet me"), kolsOK);
+  ASSERT_TRUE(WaitFor([&] {
+    KDGameSpyLockGuard theGuard;
+    return gGameSpy->GetLastWhisperSender() == "bravo";
+  }));
+  gUIManager->Lock();
+  Type(Edit(26, 9), "/r on my way");
+  gUIManager->Unlock();
+  Key(26, kEnter);
+  EXPECT_EQ(BravoHears(kolcBuddyMessage).mText, "on my way");
+  // Back in the chat lobby the reply prefix answers the same buddy.
+  gUIManager->Lock();
+  gUIManager->Pop(true);
+  Type(Edit(50, 10), "/r ");
+  for (char theCharacter : std::string("again")) Edit(50, 10).CharacterTyped(static_cast<unsigned char>(theCharacter));
+  gUIManager->Unlock();
+  Key(50, kEnter);
+  EXPECT_EQ(BravoHears(kolcBuddyMessage).mText, "again");
+  EXPECT_EQ(BravoHears(kolcRoomMessage).mText, "") << "a private answer reached the channel";
+}
+
 TEST_F(KDGSChatLobbyTest, WelcomeTabsChooseWhichListTheObjectShows) {
   Account("alpha");
   OpenLogin();
