@@ -32,17 +32,6 @@ void LOAttach(UIForm* inForm, uint32_t inID, KDUIELEGameSpyTabEvent::Kind inKind
   SetControlTriggerEvent(inForm->GetControlByID(inID), kuitrReleased, new KDUIELEGameSpyTabEvent(inKind));
 }
 
-// The list buttons: which list the object shows, drawn again at once.
-void LOShowList(UIForm* inForm, bool inBuddies) {
-  SetLobbyTabButtonLook(inForm, kkdlcOnlineBuddiesTab, inBuddies);
-  SetLobbyTabButtonLook(inForm, kkdlcOnlinePlayersTab, !inBuddies);
-  KDGameSpyLockGuard theGuard;
-  if (gGameSpy == nullptr) return;
-  gGameSpy->SetListShowsBuddies(inBuddies);
-  gGameSpy->MarkListsDirty();
-  KDGSDrawLobbyPlayers();
-}
-
 void LOShowLobbyTab(UIForm* inForm) {
   sChatTabShown = false;
   for (uint32_t theID : kLOChannelOnly) LOShow(inForm, theID, false);
@@ -139,8 +128,8 @@ int32_t KDUIELEGameSpyTabEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
   switch (mKind) {
     case kLobbyTab: LOShowLobbyTab(inForm); break;
     case kChannelTab: LOShowChannelTab(inForm); break;
-    case kPlayersTab: LOShowList(inForm, false); break;
-    case kBuddyTab: LOShowList(inForm, true); break;
+    case kPlayersTab: KDGSShowListTab(inForm, false); break;
+    case kBuddyTab: KDGSShowListTab(inForm, true); break;
   }
   return kuieDone;
 }

@@ -28,7 +28,7 @@ UIForm* PLForm(uint32_t inID) { return gUIManager != nullptr ? gUIManager->GetFo
 
 // The list and its pop-up menu: the chat lobby's, or the set-up lobby's
 // online list and the menu beside it.
-constexpr uint32_t kPLSetupMenu = 283;
+constexpr uint32_t kPLSetupMenu = 283, kPLSetupPlayersTab = 277, kPLSetupBuddiesTab = 278;
 uint32_t PLListOf(const UIForm* inForm) {
   return inForm != nullptr && inForm->GetID() == kkdgsSetupLobbyForm ? kKDGSSetupOnlineList : uint32_t{kPLList};
 }
@@ -68,22 +68,6 @@ void PLPushMessageForm(const std::string& inName) {
   theForm->SetFormOpenEvent(theOpen);
   theOpen->Dereference();
   gUIManager->Push(theForm, true);
-}
-
-void PLShowTab(UIForm* inForm, bool inBuddies) {
-  SetLobbyTabButtonLook(inForm, kPLBuddiesTab, inBuddies);
-  SetLobbyTabButtonLook(inForm, kPLPlayersTab, !inBuddies);
-  KDGameSpyLockGuard theGuard;
-  if (gGameSpy == nullptr) return;
-  gGameSpy->SetListShowsBuddies(inBuddies);
-  auto* const theList = inForm->GetControl<UIListBoxBase>(PLListOf(inForm));
-  if (theList == nullptr) return;
-  if (!inBuddies) {
-    KDGSDrawLobbyPlayers();
-    return;
-  }
-  theList->DeleteAllEntries();
-  for (int32_t i = 0; i < gGameSpy->GetBuddyCount(); ++i) theList->AppendLine(gGameSpy->GetBuddyRowText(i));
 }
 
 // The list line under inLine as the menu's event row; the player's own row
@@ -290,6 +274,17 @@ void KDGSAttachPlayerListEvents(UIForm* inForm) {
   PLHideMenu(inForm);
 }
 
+void KDGSShowListTab(UIForm* inForm, bool inBuddies) {
+  const bool theSetup = inForm->GetID() == kkdgsSetupLobbyForm;
+  SetLobbyTabButtonLook(inForm, theSetup ? kPLSetupBuddiesTab : uint32_t{kPLBuddiesTab}, inBuddies);
+  SetLobbyTabButtonLook(inForm, theSetup ? kPLSetupPlayersTab : uint32_t{kPLPlayersTab}, !inBuddies);
+  KDGameSpyLockGuard theGuard;
+  if (gGameSpy == nullptr) return;
+  gGameSpy->SetListShowsBuddies(inBuddies);
+  gGameSpy->MarkListsDirty();
+  KDGSDrawLobbyPlayers();
+}
+
 void KDGSAttachSetupLobbyListEvents(UIForm* inForm) {
   using Kind = KDUIEGSPlayerListEvent::Kind;
   const uint32_t theList = PLListOf(inForm);
@@ -362,8 +357,8 @@ const char* KDUIEGSPlayerListEvent::GetClassName() const {
 int32_t KDUIEGSPlayerListEvent::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
   if (inForm == nullptr) return kuieFailed;
   switch (mKind) {
-    case kCLSEShowBuddyList: PLShowTab(inForm, true); break;
-    case kCLSEShowChannelList: PLShowTab(inForm, false); break;
+    case kCLSEShowBuddyList: KDGSShowListTab(inForm, true); break;
+    case kCLSEShowChannelList: KDGSShowListTab(inForm, false); break;
     case kCLSESortByName: PLSort(inForm, mMode, true); break;
     case kCLSESortByRank: PLSort(inForm, mMode, false); break;
     case kCLSEBuddyListOpenEvent: PLOpenMenu(inForm, static_cast<int32_t>(inArgument)); break;
