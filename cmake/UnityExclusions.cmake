@@ -32,6 +32,9 @@ set(ORVANE_UNITY_EXCLUSIONS
   kadrel/player/KDPlayerResearch.cpp
   kadrel/scenario/KDSMCondition.cpp
   kadrel/tech_tree/KDTechTreeNode.cpp
+  # The online object's automatch settings and the settings table's
+  # function share a name: this file must see the object's header first.
+  kadrel/ui/KDLobbyOnline.cpp
   kadrel/units/KDComplexUnitAnimation.cpp
   kadrel/units/KDComplexUnitGoals.cpp
   kadrel/units/KDComplexUnitMovement.cpp

@@ -328,11 +328,11 @@ class UIListBoxBase : public UIControl {
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   /// The first line shown at the top (0 unless the list scrolls).
   uint32_t GetTopLine() const { return mTopLine; }
+  /// The line under a point of the list (past the end when none is).
+  int32_t LineAt(const UIPoint& inPoint) const;
 
  protected:
   float LineHeight() const { return static_cast<float>(mPixelHeight) + 4.0f; }
-  /// The line under a point of the list (past the end when none is).
-  int32_t LineAt(const UIPoint& inPoint) const;
   /// Called after every change of the selection.
   virtual void SelectionChanged() {}
   std::vector<std::string> mLines;

@@ -207,9 +207,13 @@ void KDGameSpy::OnBuddyMessage(uint32_t inProfileId, const std::string& inNick, 
   // The answer is never given to an answer, or two players in games would
   // answer each other for ever.
   const std::string theAnswer = theScreens.GetString(kGSBInGame);
-  if (!theScreens.BuddyMessageInGame(inNick, theText) && theText != theAnswer && PassSendThrottle()) {
-    mClient->SendBuddyMessage(inProfileId, theAnswer);
+  if (theScreens.BuddyMessageInGame(inNick, theText)) {
+    // The set-up lobby's "/r " answers it.
+    mLastWhisperName = inNick;
+    mLastWhisperProfile = inProfileId;
+    return;
   }
+  if (theText != theAnswer && PassSendThrottle()) mClient->SendBuddyMessage(inProfileId, theAnswer);
 }
 
 bool KDGameSpy::SearchProfiles(const std::string& inNick, const std::string& inEmail, const std::string& inFirstName,

@@ -1,6 +1,7 @@
 // The game set-up lobby's frame: opening, refreshes, row and option events,
 // chat, Start, the countdown and Cancel.
 #include "kadrel/ui/KDLobby.h"
+#include "kadrel/ui/KDLobbyOnline.h"
 
 #include <algorithm>
 #include <cmath>
@@ -708,6 +709,7 @@ int32_t KDUIELEActivate::ProcessEvent(UIForm* inForm, uintptr_t) {
     // Typing goes to the chat box unless the player picks another control.
     inForm->SetFocus(inForm->GetControlByID(kkdlcChatBox));
   }
+  KDLobbyActivateOnline(inForm, mRole == KDLobbyRole::kHost);
   auto* theClose = new KDUIELECloseForm();
   inForm->SetFormCloseEvent(theClose);
   theClose->Dereference();
@@ -973,6 +975,9 @@ int32_t KDUIELEChat::ProcessEvent(UIForm* inForm, uintptr_t) {
   char theCode[40];
   std::snprintf(theCode, sizeof(theCode), "/r%d/g%d/b%d#", Channel(theColour.mRed), Channel(theColour.mGreen),
                 Channel(theColour.mBlue));
+  // Online, the channel tab's line goes to the channel and "/r " answers
+  // the last private line.
+  if (KDLobbyOnlineChat(theLine, std::string(theCode) + theName.ToUTF8())) return kuieDone;
   const UWideString theSender(std::string(theCode) + theName.ToUTF8() + ": ");
   LobbySendToAll(new KDMChat(UWideString(theLine), theSender));
   if (gUserInterfaceThread != nullptr) {

@@ -1,7 +1,9 @@
 // The online chat lobby (form 50).
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
@@ -12,6 +14,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDGSAutomatchSettings.h"
+#include "kadrel/ui/KDUIEGSCLSCToolTipParser.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSPlayerListEvents.h"
 #include "kadrel/ui/KDUIEGSPromptEvents.h"
@@ -24,8 +27,14 @@ enum : uint32_t {
   kCLJoinTab = 0, kCLHostTab = 1, kCLBack = 6, kCLChannels = 7, kCLChatText = 8, kCLPlayers = 9, kCLChatLine = 10,
   kCLRooms = 12, kCLJoinGame = 28, kCLCreateGame = 29, kCLAutomatchTab = 33, kCLStartAutomatch = 44, kCLStopAutomatch = 50,
   kCLRoomName = 63, kCLHostPassword = 65,
-  kCLMaxPlayers = 66, kCLHasPassword = 67,
+  kCLMaxPlayers = 66, kCLHasPassword = 67, kCLToolTip = 90,
 };
+// Where the tool tip stands from the pointer, in form points.
+constexpr float kCLToolTipOffsetX = 12.0f, kCLToolTipOffsetY = 22.0f, kCLToolTipWidth = 260.0f, kCLToolTipPadding = 8.0f,
+                kCLFormWidth = 800.0f, kCLFormHeight = 600.0f;
+/// The help text the room list carries while a line's tool tip is built:
+/// only a trigger, the parser shows the object's tool tip.
+constexpr const char* kCLToolTipTrigger = "...";
 constexpr uint32_t kCLBadPassword = 34511;
 constexpr uint32_t kCLEscapeKey = 1, kCLBackground = 229, kCLWelcomeChatText = 7;
 constexpr uint32_t kCLReplyStart = 34339, kCLReplyEnd = 34340;
@@ -67,8 +76,44 @@ void CLFillRooms(UIForm* inForm) {
   if (gGameSpy->GetSelectedGameRoom() >= 0) theList->SetCurrentSelection(gGameSpy->GetSelectedGameRoom());
 }
 
+// The room list's tool tip: the line it was built for and the list's help
+// text, kept outside the form (interface thread only).
+struct CLToolTipState {
+  int32_t mLine = kKDGSNoToolTipLine;
+  std::string mHelp;
+  UIPoint mPoint{-1.0f, -1.0f};
+};
+CLToolTipState& CLToolTip() {
+  static CLToolTipState sState;
+  return sState;
+}
+
+// The tool-tip label shows the parsed help text of the room list near the
+// pointer, or hides when the list has none.
+void CLResetHelpText(UIForm* inForm, const UIPoint& inPoint, bool inOverList) {
+  auto* const theLabel = inForm->GetControl<UITextLabel>(kCLToolTip);
+  if (theLabel == nullptr) return;
+  const std::string& theHelp = CLToolTip().mHelp;
+  const std::string theText = inOverList && !theHelp.empty() ? KDUIEGSCLSCToolTipParser().Parse(theHelp) : std::string();
+  if (theText.empty()) {
+    if (theLabel->IsShown()) theLabel->SetDisplayMode(0);
+    return;
+  }
+  if (theText != theLabel->GetText()) theLabel->SetText(theText);
+  const float theLines = static_cast<float>(std::count(theText.begin(), theText.end(), '\n') + 1);
+  const float theHeight = theLines * (static_cast<float>(theLabel->GetPixelHeight()) + 4.0f) + kCLToolTipPadding;
+  const float theLeft = std::clamp(inPoint.mX + kCLToolTipOffsetX, 0.0f, kCLFormWidth - kCLToolTipWidth);
+  float theTop = inPoint.mY + kCLToolTipOffsetY;
+  if (theTop + theHeight > kCLFormHeight) theTop = std::max(0.0f, inPoint.mY - theHeight - 4.0f);
+  const UIRectangle theRectangle{theLeft, theTop, kCLToolTipWidth, theHeight};
+  if (!(theRectangle == theLabel->GetRectangle())) theLabel->SetRectangle(theRectangle);
+  if (!theLabel->IsShown()) theLabel->SetDisplayMode(1);
+}
+
 void CLOpen(UIForm* inForm) {
   if (gGameSpy == nullptr) return;
+  CLToolTip() = CLToolTipState{};
+  if (UIControl* const theTip = inForm->GetControlByID(kCLToolTip)) theTip->SetDisplayMode(0);
   {
     KDGameSpyLockGuard theGuard;
     if (!gGameSpy->IsLoggedIn()) return;
@@ -124,6 +169,10 @@ void CLOpen(UIForm* inForm) {
   auto* const theClose = new KDUIEGSChatLobbyEvent(Kind::kCLSEClose);
   inForm->SetFormCloseEvent(theClose);
   theClose->Dereference();
+  // The pointer is followed each pass: the room list's tool tips.
+  auto* const theMove = new KDUIEGSChatLobbyEvent(Kind::kCLSEMouseMove);
+  inForm->SetFormUpdateEvent(theMove);
+  theMove->Dereference();
   if (auto* const theMaximum = inForm->GetControl<UIListBoxBase>(kCLMaxPlayers)) {
     theMaximum->DeleteAllEntries();
     for (int32_t n = 8; n >= 2; --n) theMaximum->AppendLine(std::to_string(n));
@@ -234,25 +283,7 @@ void CLClearPrefix(UIEditBox* inLine) {
 void CLSendChat(UIForm* inForm) {
   auto* const theLine = inForm->GetControl<UIEditBox>(kCLChatLine);
   if (theLine == nullptr || gGameSpy == nullptr) return;
-  const std::string theText = theLine->GetText();
-  const std::string thePrefix = KDGetString(kCLReplyStart).ToUTF8();
-  KDGameSpyLockGuard theGuard;
-  const KDGSChatCommand theCommand =
-      KDGSParseChatLine(theText, gGameSpy->HasReplyPrefix(), gGameSpy->GetReplyPrefixLength(), thePrefix);
-  switch (theCommand.mKind) {
-    case KDGSChatCommand::kReply:
-      if (gGameSpy->GetReplyTargetProfile() != 0 || gGameSpy->GetReplyTargetName().empty()) {
-        // No one to answer by name: the line goes to the channel as typed.
-        gGameSpy->SendRoomChat(theText);
-      } else {
-        gGameSpy->SendPrivateMessageByName(gGameSpy->GetReplyTargetName(), theCommand.mText);
-      }
-      if (theCommand.mPrefixUsed) CLClearPrefix(theLine);
-      break;
-    case KDGSChatCommand::kWhisper: gGameSpy->SendPrivateMessageByName(theCommand.mName, theCommand.mText); break;
-    case KDGSChatCommand::kRoom: gGameSpy->SendRoomChat(theText); break;
-    case KDGSChatCommand::kNothing: break;
-  }
+  KDGSSendChatLine(theLine->GetText(), theLine, false);
   theLine->SetText("");
 }
 
@@ -449,22 +480,86 @@ void KDGSAppendLobbyChat(const std::string& inLine) {
   uint32_t theLabel = 0;
   if (theCurrent->GetID() == kkdgsWelcomeForm) theLabel = kCLWelcomeChatText;
   if (theCurrent->GetID() == kkdgsChatLobbyForm) theLabel = kCLChatText;
+  if (theCurrent->GetID() == kkdgsSetupLobbyForm) theLabel = kKDGSSetupOnlineChat;
   if (auto* const theText = theLabel != 0 ? theCurrent->GetControl<UITextLabel>(theLabel) : nullptr) {
     theText->AppendText(inLine, !theText->GetText().empty());
   }
 }
 
 void KDGSDrawLobbyPlayers() {
-  UIForm* const theForm = CLForm(kkdgsChatLobbyForm);
-  auto* const theList = theForm != nullptr ? theForm->GetControl<UIListBoxBase>(kCLPlayers) : nullptr;
-  if (theList == nullptr || gGameSpy == nullptr) return;
-  theList->DeleteAllEntries();
-  // The buddy tab follows its buddies' presence as the players tab follows the channel.
-  if (gGameSpy->GetListShowsBuddies()) {
-    for (int32_t i = 0; i < gGameSpy->GetBuddyCount(); ++i) theList->AppendLine(gGameSpy->GetBuddyRowText(i));
+  if (gGameSpy == nullptr) return;
+  // The chat lobby's list and the set-up lobby's online list show the same rows.
+  for (const auto [theFormID, theListID] : {std::pair{kkdgsChatLobbyForm, uint32_t{kCLPlayers}},
+                                            std::pair{kkdgsSetupLobbyForm, kKDGSSetupOnlineList}}) {
+    UIForm* const theForm = CLForm(theFormID);
+    auto* const theList = theForm != nullptr ? theForm->GetControl<UIListBoxBase>(theListID) : nullptr;
+    if (theList == nullptr) continue;
+    theList->DeleteAllEntries();
+    // The buddy tab follows its buddies' presence as the players tab follows the channel.
+    if (gGameSpy->GetListShowsBuddies()) {
+      for (int32_t i = 0; i < gGameSpy->GetBuddyCount(); ++i) theList->AppendLine(gGameSpy->GetBuddyRowText(i));
+      continue;
+    }
+    for (int32_t i = 0; i < gGameSpy->GetRoomMemberCount(); ++i) theList->AppendLine(gGameSpy->GetPlayerRowText(i));
+  }
+}
+
+void KDGSSendChatLine(const std::string& inText, UIEditBox* inLineBox, bool inReplyToLast) {
+  if (gGameSpy == nullptr) return;
+  const std::string thePrefix = KDGetString(kCLReplyStart).ToUTF8();
+  KDGameSpyLockGuard theGuard;
+  const KDGSChatCommand theCommand =
+      KDGSParseChatLine(inText, gGameSpy->HasReplyPrefix(), gGameSpy->GetReplyPrefixLength(), thePrefix);
+  switch (theCommand.mKind) {
+    case KDGSChatCommand::kReply:
+      if (inReplyToLast && !theCommand.mPrefixUsed) gGameSpy->TakeReplyTarget();
+      // A buddy's line is answered through the buddy channel, a channel
+      // whisper by name; with no one to answer the line goes to the
+      // channel as typed. A private answer never goes to the channel.
+      if (gGameSpy->GetReplyTargetProfile() != 0) {
+        gGameSpy->SendBuddyMessageToProfile(gGameSpy->GetReplyTargetProfile(), theCommand.mText);
+      } else if (!gGameSpy->GetReplyTargetName().empty()) {
+        gGameSpy->SendPrivateMessageByName(gGameSpy->GetReplyTargetName(), theCommand.mText);
+      } else {
+        gGameSpy->SendRoomChat(inText);
+      }
+      if (theCommand.mPrefixUsed && inLineBox != nullptr) CLClearPrefix(inLineBox);
+      break;
+    case KDGSChatCommand::kWhisper: gGameSpy->SendPrivateMessageByName(theCommand.mName, theCommand.mText); break;
+    case KDGSChatCommand::kRoom: gGameSpy->SendRoomChat(inText); break;
+    case KDGSChatCommand::kNothing: break;
+  }
+}
+
+int32_t KDGSLastToolTipLine() { return CLToolTip().mLine; }
+
+void KDGSLobbyMouseMove(UIForm* inForm, const UIPoint& inPoint) {
+  CLToolTipState& theState = CLToolTip();
+  if (inForm == nullptr || (inPoint.mX == theState.mPoint.mX && inPoint.mY == theState.mPoint.mY)) return;
+  theState.mPoint = inPoint;
+  auto* const theRooms = inForm->GetControl<UIListBoxBase>(kCLRooms);
+  if (theRooms != nullptr && theRooms->IsShown() && theRooms->GetRectangle().Contains(inPoint)) {
+    const int32_t theLine = theRooms->LineAt(inPoint);
+    if (theLine >= 0 && theLine < static_cast<int32_t>(theRooms->GetLineCount())) {
+      // Moving within one line keeps the tool tip built for it.
+      if (theLine != theState.mLine) {
+        theState.mLine = theLine;
+        theState.mHelp = kCLToolTipTrigger;
+        KDGameSpyLockGuard theGuard;
+        if (gGameSpy != nullptr) gGameSpy->BuildRoomToolTip(theLine);
+      }
+    } else {
+      {
+        KDGameSpyLockGuard theGuard;
+        if (gGameSpy != nullptr) gGameSpy->ClearRoomToolTip();
+      }
+      theState.mLine = kKDGSNoToolTipLine;
+      theState.mHelp.clear();
+    }
+    CLResetHelpText(inForm, inPoint, true);
     return;
   }
-  for (int32_t i = 0; i < gGameSpy->GetRoomMemberCount(); ++i) theList->AppendLine(gGameSpy->GetPlayerRowText(i));
+  CLResetHelpText(inForm, inPoint, false);
 }
 
 void KDGSDrawLobbyRooms() {
@@ -481,7 +576,7 @@ const char* KDUIEGSChatLobbyEvent::GetClassName() const {
       "KDUIEGSCLSESortByGameType",    "KDUIEGSCLSESortByGameEpoch", "KDUIEGSCLSESortByGameMap",
       "KDUIEGSCLSEPasswordChecked",   "KDUIEGSCLSEPasswordUnchecked", "KDUIEGSCLSEChatKeyboardFocus",
       "KDUIEGSCLSECreateGame",        "KDUIEGSCLSEJoinGame",       "KDUIEGSCLSEStartAutomatch",
-      "KDUIEGSCLSEStopAutomatch",     "KDUIEGSCLSESelectGame"};
+      "KDUIEGSCLSEStopAutomatch",     "KDUIEGSCLSESelectGame",     "KDUIEGSCLSEMouseMove"};
   return kNames[mKind];
 }
 
@@ -508,6 +603,9 @@ int32_t KDUIEGSChatLobbyEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kCLSECreateGame: CLCreateGame(inForm); break;
     case kCLSEJoinGame: CLJoinGame(inForm); break;
     case kCLSESelectGame: CLSelectGame(inForm); break;
+    case kCLSEMouseMove:
+      if (gUIManager != nullptr) KDGSLobbyMouseMove(inForm, gUIManager->GetMousePoint());
+      break;
     case kCLSEStartAutomatch: CLStartAutomatch(inForm); break;
     case kCLSEStopAutomatch:
       SetLobbyTabMode(2, inForm, true);

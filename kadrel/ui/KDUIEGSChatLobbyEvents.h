@@ -10,7 +10,9 @@
 
 #include "kadrel/ui/KDUIScreenEvents.h"
 
+class UIEditBox;
 class UIForm;
+struct UIPoint;
 
 /// What one chat line asks: a line to the channel, a reply to the reply
 /// target, a whisper to a name, or nothing.
@@ -63,6 +65,17 @@ int32_t KDGSMaxPlayersOfEntry(int32_t inEntry);
 /// starting with a blank.
 bool KDGSIsUsableRoomPassword(const std::string& inPassword);
 
+/// The set-up lobby's (form 26) online player list and channel chat.
+inline constexpr uint32_t kKDGSSetupOnlineList = 281, kKDGSSetupOnlineChat = 282;
+
+/// Sends one chat line as form 50's chat line does (the online object's
+/// lock is taken here): "/r " answers the reply target (a buddy through the
+/// buddy channel, a channel player by name), "/w name text" whispers, and
+/// anything else goes to the channel. inLineBox (null: none) is the box
+/// whose reply prefix a reply clears; with inReplyToLast a line typed
+/// without the prefix answers the last whisper.
+void KDGSSendChatLine(const std::string& inText, UIEditBox* inLineBox, bool inReplyToLast);
+
 /// Form 50's open body (the object's KDUIEGSCLSEOpen).
 void KDGSOpenChatLobby(UIForm* inForm);
 /// Appends a chat line to the visible chat label (49: 7, 50: 8).
@@ -73,6 +86,14 @@ void KDGSDrawLobbyPlayers();
 /// selected room selected (lock held).
 void KDGSDrawLobbyRooms();
 
+/// The room line whose tool tip was built last; kKDGSNoToolTipLine: none.
+inline constexpr int32_t kKDGSNoToolTipLine = 9999;
+int32_t KDGSLastToolTipLine();
+/// The mouse-move body over form 50 at inPoint: over another room line the
+/// object builds that room's tool tip, over the list but no line it clears
+/// it, and the tool-tip label follows (nothing when the pointer did not move).
+void KDGSLobbyMouseMove(UIForm* inForm, const UIPoint& inPoint);
+
 class KDUIEGSChatLobbyEvent : public KDUINamedEvent {
  public:
   enum Kind : uint32_t {
@@ -80,7 +101,7 @@ class KDUIEGSChatLobbyEvent : public KDUINamedEvent {
     kCLSESendChat, kCLSECheckForChatShortcut, kCLSEJumpToChannelEvent, kCLSESortByName, kCLSESortByPlayers,
     kCLSESortByPing, kCLSESortByGameType, kCLSESortByGameEpoch, kCLSESortByGameMap, kCLSEPasswordChecked,
     kCLSEPasswordUnchecked, kCLSEChatKeyboardFocus, kCLSECreateGame, kCLSEJoinGame, kCLSEStartAutomatch,
-    kCLSEStopAutomatch, kCLSESelectGame
+    kCLSEStopAutomatch, kCLSESelectGame, kCLSEMouseMove
   };
   explicit KDUIEGSChatLobbyEvent(Kind inKind) : mKind(inKind) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;

@@ -25,6 +25,16 @@ constexpr const char* kPLArrowUp = "/t[textures\\gsgarrowup]";
 constexpr const char* kPLArrowDown = "/t[textures\\gsgarrowdown]";
 
 UIForm* PLForm(uint32_t inID) { return gUIManager != nullptr ? gUIManager->GetFormByID(inID) : nullptr; }
+
+// The list and its pop-up menu: the chat lobby's, or the set-up lobby's
+// online list and the menu beside it.
+constexpr uint32_t kPLSetupMenu = 283, kPLSetupPlayersTab = 277, kPLSetupBuddiesTab = 278;
+uint32_t PLListOf(const UIForm* inForm) {
+  return inForm != nullptr && inForm->GetID() == kkdgsSetupLobbyForm ? kKDGSSetupOnlineList : uint32_t{kPLList};
+}
+uint32_t PLMenuOf(const UIForm* inForm) {
+  return inForm != nullptr && inForm->GetID() == kkdgsSetupLobbyForm ? kPLSetupMenu : uint32_t{kPLMenu};
+}
 std::string PLString(uint32_t inID) { return KDGetString(inID).ToUTF8(); }
 
 std::string PLFill(std::string inTemplate, const std::string& inField, const std::string& inValue) {
@@ -43,12 +53,12 @@ void PLHotKey(UIForm* inForm, uint32_t inKey, UIEvent* inEvent) {
 }
 
 KDUIEGSCLSEBuddyListEvent* PLMenuEvent(UIForm* inForm) {
-  UIControl* const theMenu = inForm != nullptr ? inForm->GetControlByID(kPLMenu) : nullptr;
+  UIControl* const theMenu = inForm != nullptr ? inForm->GetControlByID(PLMenuOf(inForm)) : nullptr;
   return theMenu != nullptr ? dynamic_cast<KDUIEGSCLSEBuddyListEvent*>(theMenu->GetTriggerEvent(kuitrChanged)) : nullptr;
 }
 
 void PLHideMenu(UIForm* inForm) {
-  if (UIControl* const theMenu = inForm->GetControlByID(kPLMenu)) theMenu->SetDisplayMode(0);
+  if (UIControl* const theMenu = inForm->GetControlByID(PLMenuOf(inForm))) theMenu->SetDisplayMode(0);
 }
 
 void PLPushMessageForm(const std::string& inName) {
@@ -60,27 +70,11 @@ void PLPushMessageForm(const std::string& inName) {
   gUIManager->Push(theForm, true);
 }
 
-void PLShowTab(UIForm* inForm, bool inBuddies) {
-  SetLobbyTabButtonLook(inForm, kPLBuddiesTab, inBuddies);
-  SetLobbyTabButtonLook(inForm, kPLPlayersTab, !inBuddies);
-  KDGameSpyLockGuard theGuard;
-  if (gGameSpy == nullptr) return;
-  gGameSpy->SetListShowsBuddies(inBuddies);
-  auto* const theList = inForm->GetControl<UIListBoxBase>(kPLList);
-  if (theList == nullptr) return;
-  if (!inBuddies) {
-    KDGSDrawLobbyPlayers();
-    return;
-  }
-  theList->DeleteAllEntries();
-  for (int32_t i = 0; i < gGameSpy->GetBuddyCount(); ++i) theList->AppendLine(gGameSpy->GetBuddyRowText(i));
-}
-
 // The list line under inLine as the menu's event row; the player's own row
 // counts as none for the actions that need another player.
 void PLOpenMenu(UIForm* inForm, int32_t inLine) {
   KDUIEGSCLSEBuddyListEvent* const theEvent = PLMenuEvent(inForm);
-  auto* const theMenu = inForm->GetControl<UIListBoxBase>(kPLMenu);
+  auto* const theMenu = inForm->GetControl<UIListBoxBase>(PLMenuOf(inForm));
   if (theEvent == nullptr || theMenu == nullptr || gGameSpy == nullptr) return;
   theMenu->DeleteAllEntries();
   KDGSListMenu theBuilt;
@@ -99,7 +93,7 @@ void PLOpenMenu(UIForm* inForm, int32_t inLine) {
   std::copy(std::begin(theBuilt.mFlags), std::end(theBuilt.mFlags), std::begin(theEvent->mFlags));
   for (const std::string& theLine : theBuilt.mLines) theMenu->AppendLine(theLine);
   // The menu opens beside the line, kept inside the form's 800 by 600 area.
-  const UIRectangle& theList = inForm->GetControlByID(kPLList)->GetRectangle();
+  const UIRectangle& theList = inForm->GetControlByID(PLListOf(inForm))->GetRectangle();
   const float theHeight = static_cast<float>(kPLMenuLineHeight * theBuilt.mLines.size());
   float theTop = theList.mTop + static_cast<float>(kPLMenuLineHeight) * static_cast<float>(inLine < 0 ? 0 : inLine);
   if (theTop + theHeight > 600.0f) theTop = 600.0f - theHeight;
@@ -280,6 +274,26 @@ void KDGSAttachPlayerListEvents(UIForm* inForm) {
   PLHideMenu(inForm);
 }
 
+void KDGSShowListTab(UIForm* inForm, bool inBuddies) {
+  const bool theSetup = inForm->GetID() == kkdgsSetupLobbyForm;
+  SetLobbyTabButtonLook(inForm, theSetup ? kPLSetupBuddiesTab : uint32_t{kPLBuddiesTab}, inBuddies);
+  SetLobbyTabButtonLook(inForm, theSetup ? kPLSetupPlayersTab : uint32_t{kPLPlayersTab}, !inBuddies);
+  KDGameSpyLockGuard theGuard;
+  if (gGameSpy == nullptr) return;
+  gGameSpy->SetListShowsBuddies(inBuddies);
+  gGameSpy->MarkListsDirty();
+  KDGSDrawLobbyPlayers();
+}
+
+void KDGSAttachSetupLobbyListEvents(UIForm* inForm) {
+  using Kind = KDUIEGSPlayerListEvent::Kind;
+  const uint32_t theList = PLListOf(inForm);
+  PLAttach(inForm, theList, kuitrRightReleased, new KDUIEGSPlayerListEvent(Kind::kCLSEBuddyListOpenEvent));
+  PLAttach(inForm, theList, kuitrDoubleClicked, new KDUIEGSPlayerListEvent(Kind::kCLSESendMessageOnDoubleClick));
+  PLAttach(inForm, PLMenuOf(inForm), kuitrChanged, new KDUIEGSCLSEBuddyListEvent());
+  PLHideMenu(inForm);
+}
+
 int32_t KDUIEGSCLSEBuddyListEvent::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
   if (inForm == nullptr || gGameSpy == nullptr) return kuieFailed;
   PLHideMenu(inForm);
@@ -343,8 +357,8 @@ const char* KDUIEGSPlayerListEvent::GetClassName() const {
 int32_t KDUIEGSPlayerListEvent::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
   if (inForm == nullptr) return kuieFailed;
   switch (mKind) {
-    case kCLSEShowBuddyList: PLShowTab(inForm, true); break;
-    case kCLSEShowChannelList: PLShowTab(inForm, false); break;
+    case kCLSEShowBuddyList: KDGSShowListTab(inForm, true); break;
+    case kCLSEShowChannelList: KDGSShowListTab(inForm, false); break;
     case kCLSESortByName: PLSort(inForm, mMode, true); break;
     case kCLSESortByRank: PLSort(inForm, mMode, false); break;
     case kCLSEBuddyListOpenEvent: PLOpenMenu(inForm, static_cast<int32_t>(inArgument)); break;

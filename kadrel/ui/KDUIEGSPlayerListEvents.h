@@ -41,6 +41,12 @@ std::string& KDGSKeptMessage();
 
 /// Attaches the list's events to form 50 (its open).
 void KDGSAttachPlayerListEvents(UIForm* inForm);
+/// The players or buddies tab of the chat lobby or the set-up lobby: the
+/// tab buttons' look, the object's list flag and both lists drawn again.
+void KDGSShowListTab(UIForm* inForm, bool inBuddies);
+/// Attaches them to the set-up lobby's online list (281) and its pop-up
+/// menu (283).
+void KDGSAttachSetupLobbyListEvents(UIForm* inForm);
 
 /// The pop-up menu's event: the row it was opened on and which lines act.
 class KDUIEGSCLSEBuddyListEvent : public KDUINamedEvent {

@@ -1,6 +1,7 @@
 // The online prompts: the ignore list (form 76), the game room's password
 // (form 60), buddy requests (57), finding players (56), a buddy's
-// information (55), who lists this player (73) and the patch offer (77).
+// information (55), who lists this player (73), the patch offer (77) and
+// the notice (61).
 #include "kadrel/ui/KDUIEGSPromptEvents.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ constexpr uint32_t kPRFindClose = 0, kPRFindNick = 6, kPRFindFirst = 7, kPRFindL
                    kPRFindNumber = 10, kPRFindResults = 11, kPRFindSearch = 12, kPRFindAdd = 14;
 constexpr uint32_t kPRInfoClose = 0;
 constexpr uint32_t kPRReverseList = 0, kPRReverseRemove = 1, kPRReverseOk = 2;
+constexpr uint32_t kPRNoticeClose = 0, kPRNoticeText = 1;
 constexpr uint32_t kPRDownloadProgress = 0, kPRDownloadOk = 1, kPRDownloadText = 2, kPRDownloadCancel = 3;
 
 UIForm* PRForm(uint32_t inID) { return gUIManager != nullptr ? gUIManager->GetFormByID(inID) : nullptr; }
@@ -281,6 +283,14 @@ void KDGSOpenDownload(UIForm* inForm, const std::string& inText) {
   PRShow(inForm, kPRDownloadOk, true);
 }
 
+void KDGSOpenNotice(UIForm* inForm, const std::string& inText) {
+  if (inForm == nullptr) return;
+  PRAttach(inForm, kPRNoticeClose, KDUIEGSPromptEvent::kGIPSEClose);
+  // The text comes as the object made it: service and player texts in it
+  // are already escaped.
+  if (auto* const theLabel = inForm->GetControl<UITextLabel>(kPRNoticeText)) theLabel->SetText(inText);
+}
+
 void KDGSOpenFindPlayers() { PRPushWith(kkdgsFindPlayersForm, new KDUIEGSPromptEvent(KDUIEGSPromptEvent::kFUPSEOpen)); }
 
 void KDGSOpenReverseBuddies() {
@@ -333,7 +343,8 @@ const char* KDUIEGSPromptEvent::GetClassName() const {
                                        "KDUIEGSFUPSEClose",    "KDUIEGSFUPSESearch",    "KDUIEGSFUPSEAdd",
                                        "KDUIEGSUIPSEOpen",     "KDUIEGSUIPSEActivate",  "KDUIEGSUIPSECancel",
                                        "KDUIEGSGWBSEOpen",     "KDUIEGSGWBSEActivate",  "KDUIEGSGWBSEOk",
-                                       "KDUIEGSGWBSERemoveBuddy", "KDUIEGSDPSEOk",      "KDUIEGSDPSECancel"};
+                                       "KDUIEGSGWBSERemoveBuddy", "KDUIEGSDPSEOk",      "KDUIEGSDPSECancel",
+                                       "KDUIEGSGIPSEClose"};
   return kNames[mKind];
 }
 
@@ -361,7 +372,8 @@ int32_t KDUIEGSPromptEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kGWBSEActivate: CheckStillLoggedIn(); break;
     case kFUPSEClose:
     case kUIPSECancel:
-    case kGWBSEOk: gUIManager->Pop(true); break;
+    case kGWBSEOk:
+    case kGIPSEClose: gUIManager->Pop(true); break;
     case kDPSEOk: PRStartDownload(inForm); break;
     case kDPSECancel: PRCancelDownload(); break;
   }

@@ -1,6 +1,7 @@
 // The online prompts: the ignore list (76), the game room's password (60),
 // a buddy request (57), finding players (56), a buddy's information (55),
-// the players who list this one (73) and the patch offer (77), with the
+// the players who list this one (73), the patch offer (77) and the notice
+// (61), with the
 // check every prompt makes that the player is still logged on.
 // Interface thread; the online object's lock is held around its calls.
 #pragma once
@@ -29,6 +30,9 @@ void KDGSOpenRoomPassword(UIForm* inForm);
 void KDGSOpenBuddyRequest(UIForm* inForm, const KDUIEGSABPSEOpen& inRequest);
 /// Form 77's open body (the object's KDUIEGSDPSEOpen).
 void KDGSOpenDownload(UIForm* inForm, const std::string& inText);
+/// Form 61's open body (the object's KDUIEGSGIPSEOpen): the notice's text
+/// in label 1 and the close button 0.
+void KDGSOpenNotice(UIForm* inForm, const std::string& inText);
 /// Pushes form 56, 73, or 55 for the buddy named inName.
 void KDGSOpenFindPlayers();
 void KDGSOpenReverseBuddies();
@@ -42,7 +46,7 @@ class KDUIEGSPromptEvent : public KDUINamedEvent {
     kILPSEOpen, kILPSEActivate, kILPSEClose, kILPSERemove, kGPPSEActivate, kGPPSECancel, kGPPSEJoin,
     kABPSEAuthorize, kABPSEDeny, kABPSEIgnore, kFUPSEOpen, kFUPSEActivate, kFUPSEClose, kFUPSESearch, kFUPSEAdd,
     kUIPSEOpen, kUIPSEActivate, kUIPSECancel, kGWBSEOpen, kGWBSEActivate, kGWBSEOk, kGWBSERemoveBuddy, kDPSEOk,
-    kDPSECancel
+    kDPSECancel, kGIPSEClose
   };
   explicit KDUIEGSPromptEvent(Kind inKind, uint32_t inProfile = 0, std::string inName = {})
       : mKind(inKind), mProfile(inProfile), mName(std::move(inName)) {}

@@ -29,7 +29,6 @@
 #include "kadrel/world/KDWorld.h"
 
 namespace {
-constexpr uint32_t kGSNoticeForm = 61;
 constexpr uint32_t kGSLoginName = 0, kGSLoginPassword = 1;
 constexpr uint32_t kGSWelcomeTextControl = 7;
 constexpr uint32_t kGSAnswerLength = 64;  ///< characters a text-entry answer may hold
@@ -108,12 +107,6 @@ bool KDUIGameSpyScreens::IsGameRunning() { return gWorld.mGameInProgress; }
 void KDUIGameSpyScreens::PushForm(uint32_t inForm, UIEvent* inOpenEvent) { PostPushForm(inForm, inOpenEvent); }
 
 void KDUIGameSpyScreens::PostPushForm(uint32_t inForm, UIEvent* inOpenEvent) {
-  // The sample forms give 61 to a debug panel: a notice shows in a
-  // message box instead.
-  if (inForm == kGSNoticeForm) {
-    if (const auto* const theNotice = dynamic_cast<KDUIEGSGIPSEOpen*>(inOpenEvent)) KDShowMessageBox(theNotice->GetText());
-    return;
-  }
   UIForm* const theForm = GSScreenForm(inForm);
   if (theForm == nullptr || gUserInterfaceThread == nullptr) return;
   theForm->SetFormOpenEvent(inOpenEvent);
@@ -219,6 +212,10 @@ bool KDUIGameSpyScreens::RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm)
   }
   if (const auto* const theRequest = dynamic_cast<KDUIEGSABPSEOpen*>(&inEvent)) {
     KDGSOpenBuddyRequest(inForm, *theRequest);
+    return true;
+  }
+  if (const auto* const theNotice = dynamic_cast<KDUIEGSGIPSEOpen*>(&inEvent)) {
+    KDGSOpenNotice(inForm, theNotice->GetText());
     return true;
   }
   if (const auto* const theOffer = dynamic_cast<KDUIEGSDPSEOpen*>(&inEvent)) {

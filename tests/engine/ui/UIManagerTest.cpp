@@ -59,7 +59,7 @@ TEST(UIFormDatabase, TheSampleFormsHoldWhatTheGameLooksFor) {
   }
   EXPECT_EQ(theTypes.count(1003), 1u) << "a game control type";
   // The screens and tables the game's own forms are built from.
-  for (uint32_t theForm : {11u, 46u, 61u, 75u}) EXPECT_EQ(theRecords.count(theForm), 1u) << "form " << theForm;
+  for (uint32_t theForm : {11u, 46u, 61u, 75u, 91u}) EXPECT_EQ(theRecords.count(theForm), 1u) << "form " << theForm;
   UIDatabaseTables theTables;
   ASSERT_EQ(UIFormDatabase::Read(SampleForms(), theRecords, theTables, theError), keseOK) << theError;
   for (uint32_t theTable : {13u, 195u}) EXPECT_EQ(theTables.mBackgrounds.count(theTable), 1u) << "background " << theTable;

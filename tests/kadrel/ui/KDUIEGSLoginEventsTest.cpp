@@ -27,6 +27,7 @@
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSPlayerListEvents.h"
@@ -154,6 +155,31 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="31" rect="20 378 120 22"/>
     <control type="button" id="32" rect="146 378 120 22"/>
     <control type="listbox" id="11" rect="60 120 160 90" height="12"/>
+    <control type="label" id="90" rect="0 0 260 40" height="10" visible="0"/>
+  </form>
+  <form id="26" name="Set-up lobby">
+    <control type="checkbox" id="189" rect="510 222 20 20"/>
+    <control type="checkbox" id="228" rect="510 326 20 20"/>
+    <control type="label" id="206" rect="510 414 110 18"/>
+    <control type="slider" id="207" rect="625 414 80 18" max="10"/>
+    <control type="label" id="222" rect="710 414 75 18"/>
+    <control type="label" id="6" rect="20 452 480 18"/>
+    <control type="label" id="8" rect="20 470 480 78"/>
+    <control type="edit" id="9" rect="20 552 480 22" max="120"/>
+    <control type="button" id="10" rect="560 540 100 32"/>
+    <control type="button" id="11" rect="670 540 100 32"/>
+    <control type="label" id="1" rect="20 578 760 18"/>
+    <control type="button" id="279" rect="20 426 110 22" visible="0"/>
+    <control type="button" id="280" rect="136 426 110 22" visible="0"/>
+    <control type="label" id="282" rect="20 470 480 78" visible="0"/>
+    <control type="button" id="277" rect="510 222 135 22" visible="0"/>
+    <control type="button" id="278" rect="650 222 135 22" visible="0"/>
+    <control type="listbox" id="281" rect="510 250 275 180" height="12" visible="0"/>
+    <control type="listbox" id="283" rect="530 260 220 90" height="12" visible="0"/>
+  </form>
+  <form id="61" name="Notice">
+    <control type="label" id="1" rect="240 224 320 110"/>
+    <control type="button" id="0" rect="335 344 130 32"/>
   </form>
   <form id="60" name="Game password">
     <control type="edit" id="1" rect="260 250 280 24" max="30"/>
@@ -260,7 +286,7 @@ constexpr const char* kOnlineForms = R"(<forms>
   <font id="4" face="DejaVu Sans" bold="1"/>
 </forms>)";
 
-constexpr uint32_t kEnter = 28, kEscape = 1;
+constexpr uint32_t kEnter = 28, kEscape = 1, kNoticeForm = 61;
 
 class KDGSLoginFormsTest : public KDUIManagerFixture {
  public:
@@ -335,16 +361,23 @@ class KDGSLoginFormsTest : public KDUIManagerFixture {
     UIForm* const theForm = gUIManager->GetCurrentForm();
     return theForm != nullptr ? theForm->GetID() : 0;
   }
-  /// The text of the message box on top, "" when none.
+  /// The text of the message box or the online notice (form 61) on top,
+  /// "" when none.
   std::string ShownMessage() {
     Settle();
+    if (Current() == kNoticeForm) return Form(kNoticeForm)->GetControl<UITextLabel>(1)->GetText();
     auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
     return theBox != nullptr ? theBox->GetMessage() : std::string();
   }
-  /// Lets go of the dialog on top by its own button, so that it is closed
-  /// and freed as a player's click does.
+  /// Lets go of the dialog or notice on top by its own button, so that it
+  /// is closed and freed as a player's click does.
   void CloseMessage() {
     Settle();
+    if (Current() == kNoticeForm) {
+      Press(*Form(kNoticeForm)->GetControlByID(0));
+      Settle();
+      return;
+    }
     auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
     if (theBox == nullptr) return;
     Press(theBox->GetDialogKind() == kkdDialogCancel ? static_cast<UIControl&>(theBox->GetCancel())
@@ -1069,6 +1102,70 @@ TEST_F(KDGSChatLobbyTest, ListMenuDoubleClickAndTheSendMessageForm) {
   EXPECT_EQ(Current(), 50u);
 }
 
+TEST_F(KDGSChatLobbyTest, RoomToolTipIsBuiltOncePerLineAndShowsTheHostsTextLiterally) {
+  // Two rooms of the channel, each with the tool tip its host reported;
+  // bravo's holds markup and a "]" (the service takes no backslash).
+  const std::string theBravoTip = "x/t[gsSmallIcon] ]/fb";
+  std::unique_ptr<OLClient> theCharlie;
+  EnterLobby([&] {
+    uint32_t theRoom = 0, theId = 0;
+    ASSERT_EQ(mBravo->CreateRoom("a room", "", 4, 1, true, "127.0.0.1", theRoom), kolsOK);
+    ASSERT_EQ(mBravo->SetRoomKeys({{"kdtooltip", theBravoTip}}), kolsOK);
+    theCharlie = Account("charlie");
+    ASSERT_EQ(theCharlie->Logon("charlie@example.org", "pw-charlie", theId), kolsOK);
+    OLNickError theError = kolnNone;
+    ASSERT_EQ(theCharlie->ChatConnect("charlie", theError), kolsOK);
+    ASSERT_EQ(theCharlie->CreateRoom("b room", "", 4, 2, true, "127.0.0.1", theRoom), kolsOK);
+    ASSERT_EQ(theCharlie->SetRoomKeys({{"kdtooltip", "second"}}), kolsOK);
+  });
+  ASSERT_TRUE(WaitFor([&] { return Combo(50, 12).GetLineCount() == 2; }));
+  ASSERT_NE(Combo(50, 12).GetLine(0).find("a room"), std::string::npos);
+  UITextLabel& theTip = *Form(50)->GetControl<UITextLabel>(90);
+  const auto Move = [&](const UIPoint& inPoint) {
+    gUIManager->Lock();
+    gUIManager->UpdateMouse(static_cast<int32_t>(inPoint.mX), static_cast<int32_t>(inPoint.mY));
+    Form(50)->Update();
+    gUIManager->Unlock();
+  };
+  EXPECT_FALSE(theTip.IsShown());
+  Move(LinePoint(50, 12, 0));
+  EXPECT_EQ(KDGSLastToolTipLine(), 0);
+  ASSERT_TRUE(theTip.IsShown());
+  // The host's text shows literally; the tool tip's own font tags are markup.
+  EXPECT_EQ(theTip.GetText().rfind("/s1#", 0), 0u) << theTip.GetText();
+  EXPECT_NE(theTip.GetText().find("/fd" + UIMarkup::Escape(theBravoTip)), std::string::npos) << theTip.GetText();
+
+  // Within the same line nothing is built again: the object's tool tip,
+  // emptied meanwhile, stays empty and so does the label.
+  {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->ClearRoomToolTip();
+  }
+  UIPoint theSameLine = LinePoint(50, 12, 0);
+  theSameLine.mX += 40.0f;
+  Move(theSameLine);
+  EXPECT_FALSE(theTip.IsShown());
+  // Another line builds its room's tool tip, and the first line again its own.
+  Move(LinePoint(50, 12, 1));
+  EXPECT_EQ(KDGSLastToolTipLine(), 1);
+  EXPECT_NE(theTip.GetText().find("second"), std::string::npos);
+  Move(LinePoint(50, 12, 0));
+  EXPECT_NE(theTip.GetText().find(UIMarkup::Escape(theBravoTip)), std::string::npos);
+  // Over the list but no line: the tool tip is cleared; off the list it hides.
+  Move(LinePoint(50, 12, 5));
+  EXPECT_EQ(KDGSLastToolTipLine(), kKDGSNoToolTipLine);
+  EXPECT_FALSE(theTip.IsShown());
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_TRUE(gGameSpy->GetRoomToolTip().empty());
+  }
+  Move(LinePoint(50, 12, 0));
+  EXPECT_TRUE(theTip.IsShown());
+  Move(LinePoint(50, 9, 0));
+  EXPECT_FALSE(theTip.IsShown());
+  EXPECT_EQ(KDGSLastToolTipLine(), 0);
+}
+
 TEST_F(KDGSChatLobbyTest, RankThenNameSortButtons) {
   EnterLobby();
   Press(Button(50, 32));
@@ -1215,11 +1312,14 @@ class KDGSRoomsLobbyTest : public KDGSChatLobbyTest {
 TEST_F(KDGSRoomsLobbyTest, CreateGameHostsTheRoomAndItsGameAdmitsThePassword) {
   EnterLobby();
   Press(Button(50, 1));
-  // A blank room name is the object's notice; nothing is hosted.
+  // A blank room name is the object's notice, on its own form over the
+  // lobby, which its button closes; nothing is hosted.
   TypeIn(50, 63, " ");
   Press(Button(50, 29));
   EXPECT_EQ(ShownMessage(), "<34555>");
+  EXPECT_EQ(Current(), kNoticeForm);
   CloseMessage();
+  EXPECT_EQ(Current(), 50u);
   EXPECT_FALSE(Hosting());
   EXPECT_TRUE(BravoRooms().empty());
 
@@ -1260,6 +1360,58 @@ TEST_F(KDGSRoomsLobbyTest, CreateGameHostsTheRoomAndItsGameAdmitsThePassword) {
   ASSERT_TRUE(theJoiner.Join(theEntry.mPort, "bravo", "secret"));
   EXPECT_EQ(theJoiner.Codes().front(), kkdccAdmitted);
   EXPECT_EQ(gPreferences.GetData().mLastMaxPlayers, 2);
+}
+
+TEST_F(KDGSRoomsLobbyTest, TheSetUpLobbysChannelTabListsThePlayersChatsAndAnswersWhispers) {
+  EnterLobby();
+  mStrings.SetString(34549, UWideString(" (reply)"));
+  // The joining machine's set-up lobby, opened over the chat lobby as a
+  // join through the online service opens it.
+  auto* const theOpen = new KDUIELEActivate(KDLobbyRole::kClient);
+  Form(26)->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  gUIManager->Lock();
+  gUIManager->Push(Form(26), true);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 26u);
+  EXPECT_TRUE(Button(26, 279).IsShown());
+  EXPECT_TRUE(Button(26, 280).IsShown());
+  EXPECT_FALSE(Form(26)->GetControlByID(281)->IsShown());
+  EXPECT_TRUE(Form(26)->GetControlByID(8)->IsShown());
+
+  // The channel tab shows the channel's players instead of the options, and
+  // its chat line goes to the channel.
+  Press(Button(26, 280));
+  EXPECT_TRUE(Form(26)->GetControlByID(281)->IsShown());
+  EXPECT_TRUE(Form(26)->GetControlByID(282)->IsShown());
+  EXPECT_FALSE(Form(26)->GetControlByID(8)->IsShown());
+  EXPECT_FALSE(Form(26)->GetControlByID(228)->IsShown());
+  EXPECT_EQ(Combo(26, 281).GetLineCount(), 2u);
+  gUIManager->Lock();
+  Type(Edit(26, 9), "hello channel");
+  gUIManager->Unlock();
+  Key(26, kEnter);
+  EXPECT_EQ(BravoHears(kolcRoomMessage).mText, "hello channel");
+  EXPECT_EQ(Edit(26, 9).GetText(), "");
+
+  // A whisper shows in the channel's chat; "/r " on the set-up tab answers
+  // it privately, never on the channel.
+  ASSERT_EQ(mBravo->SendPrivateMessage("alpha", "psst /t[x]"), kolsOK);
+  ASSERT_TRUE(WaitFor([&] { return Form(26)->GetControl<UITextLabel>(282)->GetText().find("psst") != std::string::npos; }));
+  EXPECT_NE(Form(26)->GetControl<UITextLabel>(282)->GetText().find(UIMarkup::Escape("psst /t[x]")), std::string::npos);
+  Press(Button(26, 279));
+  EXPECT_FALSE(Form(26)->GetControlByID(281)->IsShown());
+  EXPECT_TRUE(Form(26)->GetControlByID(8)->IsShown());
+  gUIManager->Lock();
+  Type(Edit(26, 9), "/r back to you");
+  gUIManager->Unlock();
+  Key(26, kEnter);
+  const OLChatEvent theAnswer = BravoHears(kolcPrivateMessage);
+  EXPECT_EQ(theAnswer.mText, "back to you");
+  EXPECT_EQ(theAnswer.mSender, "alpha");
+  gUIManager->Lock();
+  gUIManager->Pop(true);
+  gUIManager->Unlock();
 }
 
 TEST_F(KDGSRoomsLobbyTest, ALockedRoomIsJoinedThroughThePasswordForm) {
@@ -1765,6 +1917,48 @@ TEST_F(KDGSChatLobbyTest, AddedBuddyShowsOnTheBuddyTabWithItsInformation) {
   EXPECT_EQ(Form(55)->GetControl<UITextLabel>(2)->GetText(), "<34431>/r0/g50/b0#<34442>");
   Press(Button(55, 0));
   EXPECT_EQ(Current(), 50u);
+}
+
+TEST_F(KDGSRoomsLobbyTest, ABuddysLineIsAnsweredToThatBuddyAndNeverToTheChannel) {
+  for (uint32_t theID : {34475u, 34476u, 34549u}) mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+  EnterLobby();
+  RightClickLine(50, 9, 1);
+  gUIManager->Lock();
+  Combo(50, 11).FireTrigger(kuitrChanged, 1);
+  gUIManager->Unlock();
+  CloseMessage();
+  const OLChatEvent theAsked = BravoHears(kolcBuddyRequest);
+  ASSERT_EQ(mBravo->AnswerBuddyRequest(theAsked.mProfileId, true), kolsOK);
+  ASSERT_TRUE(WaitFor([&] {
+    KDGameSpyLockGuard theGuard;
+    return gGameSpy->GetBuddyCount() == 1;
+  }));
+  // In the set-up lobby bravo's buddy line arrives; "/r " answers bravo.
+  auto* const theOpen = new KDUIELEActivate(KDLobbyRole::kClient);
+  Form(26)->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  gUIManager->Lock();
+  gUIManager->Push(Form(26), true);
+  gUIManager->Unlock();
+  ASSERT_EQ(mBravo->SendBuddyMessage(theAsked.mProfileId, "meet me"), kolsOK);
+  ASSERT_TRUE(WaitFor([&] {
+    KDGameSpyLockGuard theGuard;
+    return gGameSpy->GetLastWhisperSender() == "bravo";
+  }));
+  gUIManager->Lock();
+  Type(Edit(26, 9), "/r on my way");
+  gUIManager->Unlock();
+  Key(26, kEnter);
+  EXPECT_EQ(BravoHears(kolcBuddyMessage).mText, "on my way");
+  // Back in the chat lobby the reply prefix answers the same buddy.
+  gUIManager->Lock();
+  gUIManager->Pop(true);
+  Type(Edit(50, 10), "/r ");
+  for (char theCharacter : std::string("again")) Edit(50, 10).CharacterTyped(static_cast<unsigned char>(theCharacter));
+  gUIManager->Unlock();
+  Key(50, kEnter);
+  EXPECT_EQ(BravoHears(kolcBuddyMessage).mText, "again");
+  EXPECT_EQ(BravoHears(kolcRoomMessage).mText, "") << "a private answer reached the channel";
 }
 
 TEST_F(KDGSChatLobbyTest, WelcomeTabsChooseWhichListTheObjectShows) {

@@ -245,11 +245,11 @@ INSTANTIATE_TEST_SUITE_P(Flags, KDUIESaveLoadFactory,
 
 TEST_F(KDUIManagerFixture, TheDebugSoundPanelAdjustsNothingAndHides) {
   gUIManager->Push(Form(12), true);
-  gUIManager->Push(Form(61), true);
-  UIControl* theAdjust = Form(61)->GetControlByID(1);
+  gUIManager->Push(Form(91), true);
+  UIControl* theAdjust = Form(91)->GetControlByID(1);
   EXPECT_EQ(theAdjust->FireTrigger(kuitrReleased, 0), kuieFailed);
-  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(61));
-  EXPECT_EQ(Form(61)->GetControlByID(11)->FireTrigger(kuitrReleased, 0), kuieDone);
+  EXPECT_EQ(gUIManager->GetCurrentForm(), Form(91));
+  EXPECT_EQ(Form(91)->GetControlByID(11)->FireTrigger(kuitrReleased, 0), kuieDone);
   EXPECT_EQ(gUIManager->GetCurrentForm(), Form(12));
 }
 }  // namespace

@@ -35,7 +35,7 @@ inline constexpr const char* kkduiManagerTestForms = R"(<forms>
     <control type="button" id="18" rect="530 540 120 36"/>
     <control type="button" id="19" rect="660 540 120 36"/>
   </form>
-  <form id="61" name="Unit sounds">
+  <form id="91" name="Unit sounds">
     <control type="button" id="1" rect="220 100 170 30"><event trigger="released" event="107"/></control>
     <control type="button" id="11" rect="300 460 200 36"><event trigger="released" event="117"/></control>
   </form>
