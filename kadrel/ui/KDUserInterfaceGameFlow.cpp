@@ -401,6 +401,8 @@ void KDUserInterface::HandleCommunicationsPosts() {
         QueueOwnAction(new KDARemovePlayer(static_cast<uint8_t>(thePost.mA), 0, static_cast<uint8_t>(thePost.mB)));
         break;
       case kkdipServerMigration: QueueOwnAction(new KDAServerMigration(thePost.mA != 0)); break;
+      // No host to go on with (a new host that could not be reached).
+      case kkdipConnectionLost: KDShowNoticeThenEndGame(static_cast<uint32_t>(thePost.mA)); break;
       case kkdipChatLine: {
         // A system line naming a player: the name goes in literally.
         std::string theLine = KDGetString(static_cast<uint32_t>(thePost.mA)).ToUTF8();
