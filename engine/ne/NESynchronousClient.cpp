@@ -139,6 +139,8 @@ void NESynchronousClient::TryReconnect(std::shared_ptr<ReconnectAttempt> inAttem
       mLeaving = true;
       if (mConnection) mConnection->Close();
       mOwnID = inAttempt->mRequest.mClientID;
+      mHoldingSends = true;
+      mHeldSends.clear();
       TakeConnection(*thePending);
       StartReading();
       inAttempt->mDone(keseOK);
@@ -250,6 +252,17 @@ void NESynchronousClient::OnFrame(const uint8_t* inData, uint32_t inSize, bool& 
     case kNEMXferChunk:
       OnChunk(static_cast<NEMXferChunk&>(*theMessage));
       break;
+    case kNEMClientConnectionRequestResponse:
+      if (mHoldingSends) {
+        // Admitted again: what waited goes out in order; refused: it goes.
+        mHoldingSends = false;
+        if (static_cast<NEMClientConnectionRequestResponse&>(*theMessage).mCode == 1) {
+          for (const std::vector<uint8_t>& theBytes : mHeldSends) mConnection->Send(theBytes);
+        }
+        mHeldSends.clear();
+      }
+      HandleEngineMessage(*theMessage);
+      break;
     case kNEMPlayerAddress: {
       const auto& theNotice = static_cast<NEMPlayerAddress&>(*theMessage);
       std::lock_guard<std::mutex> theGuard(mGameLock);
@@ -349,7 +362,11 @@ void NESynchronousClient::SendToHost(NEMessage& inMessage) {
   std::vector<uint8_t> theBytes;
   inMessage.ExportMessage(theBytes);
   RunOnNetworkThread([this, theBytes = std::move(theBytes)] {
-    if (mConnection) mConnection->Send(theBytes);
+    if (mHoldingSends) {
+      mHeldSends.push_back(theBytes);
+    } else if (mConnection) {
+      mConnection->Send(theBytes);
+    }
   });
 }
 

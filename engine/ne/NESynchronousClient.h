@@ -138,6 +138,11 @@ class NESynchronousClient : public NESynchronousBase {
   std::string mPassword;  ///< kept here, only to answer the challenge
   /// Set while a reconnection waits for its challenge.
   std::unique_ptr<NEMClientReconnectionRequest> mReconnection;
+  /// From a reconnection until the new host answers it, what this machine
+  /// sends waits: the host closes a connection not yet admitted that sends
+  /// anything but its request (network thread).
+  bool mHoldingSends = false;
+  std::vector<std::vector<uint8_t>> mHeldSends;
 
   // Where the host is, the other machines' addresses and the last turns.
   mutable std::mutex mGameLock;

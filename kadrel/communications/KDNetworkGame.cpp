@@ -136,12 +136,6 @@ KDServer* KDTakeOverAsHost(const std::map<uint8_t, uint32_t>& inAwaited) {
   std::set<uint8_t> theReserved;
   for (const auto& [theID, theNumber] : inAwaited) theReserved.insert(theID);
   theServer->ReserveIDs(theReserved);
-  const bool theListens = inAwaited.empty() ? theServer->Listen(0) == keseOK
-                                            : theServer->Listen(theClient->GetHostPort(), theClient->GetLocalAddress()) == keseOK;
-  if (!theListens) {
-    delete theServer;
-    return nullptr;
-  }
   theServer->mStartupDirectory = theClient->mStartupDirectory;
   theServer->mSeed = theClient->mSeed;
   theServer->mPlayerCount = theClient->mPlayerCount;
@@ -180,14 +174,21 @@ KDServer* KDTakeOverAsHost(const std::map<uint8_t, uint32_t>& inAwaited) {
       theServer->mMigrationIDs[p] = inAwaited.count(thePlayer->mCommID) != 0 ? thePlayer->mCommID : RTSPlayer::kNoCommID;
     }
   }
-  if (inAwaited.empty()) {
-    // Alone, nothing waits for the stream: the ids change here at once.
-    for (const auto& [theNumber, theID] : theServer->mMigrationIDs) gWorld.GetKDPlayer(theNumber)->mCommID = theID;
-  }
   theServer->mMigrationOwnID = theOldID;
   theServer->mAwaitedReconnections = inAwaited;
   theServer->mMigrationLastTurns[kNEAddressServer] = theClient->GetLastTurn();
   theServer->KeepMigrationTurns(theClient->GetKeptTurns());
+  // Listening last: a machine may knock at once and must find the migration set up.
+  const bool theListens = inAwaited.empty() ? theServer->Listen(0) == keseOK
+                                            : theServer->Listen(theClient->GetHostPort(), theClient->GetLocalAddress()) == keseOK;
+  if (!theListens) {
+    delete theServer;
+    return nullptr;
+  }
+  if (inAwaited.empty()) {
+    // Alone, nothing waits for the stream: the ids change here at once.
+    for (const auto& [theNumber, theID] : theServer->mMigrationIDs) gWorld.GetKDPlayer(theNumber)->mCommID = theID;
+  }
   Install(theServer, gWorld.mLocalPlayerName);
   if (inAwaited.empty()) {
     theServer->RunOnNetworkThread([theServer] { theServer->FinishMigration(); });

@@ -387,7 +387,8 @@ void PlaySurvivor(const fs::path& inDirectory) {
 /// A joining machine of a three-machine game whose host is killed: it does
 /// what its interface does when told the host is lost (the migration
 /// action), so that the first joiner becomes the host and the second
-/// reconnects to it, and plays on placing units in the new stream too.
+/// reconnects to it, and plays on, placing units in the new stream too
+/// once the game restarted.
 void PlayMigrator(const fs::path& inDirectory) {
   KDPeer thePeer(inDirectory);
   KDClient* const theClient = KDJoinNetworkGame("127.0.0.1", static_cast<uint16_t>(std::stoi(Env("ORVANE_PEER_PORT"))),
@@ -400,8 +401,19 @@ void PlayMigrator(const fs::path& inDirectory) {
   const uint8_t theOwnID = theClient->GetOwnPlayerID();
   bool theMigrated = false;
   size_t theMigratedAt = 0;
+  size_t theRestartedAt = 0;
+  int32_t theLatePlaced = 0;
   thePeer.Play(
       [&] {
+        // Once the game restarted under the new host, three placements more.
+        if (theMigrated && !gCommunications->IsMigrating()) {
+          if (theRestartedAt == 0) theRestartedAt = KDPeer::Sums();
+          if (theLatePlaced < 3 && KDPeer::Sums() >= theRestartedAt + 5 * static_cast<size_t>(theLatePlaced + 1)) {
+            auto* thePlace = new KDPlaceMessage(3 + theLatePlaced++);
+            gCommunications->SendLocalInput(thePlace, kNEAddressAll);
+            thePlace->Dereference();
+          }
+        }
         if (!theMigrated && thePeer.Saw(kkdipServerMigration, 1)) {
           theMigrated = true;
           theMigratedAt = KDPeer::Sums();
@@ -416,14 +428,14 @@ void PlayMigrator(const fs::path& inDirectory) {
         return KDPeer::Sums() >= kTurns || (gCommunications == theClient && theClient->mEnded) ||
                thePeer.Saw(kkdipConnectionLost, static_cast<int32_t>(kkdsConnectionLost));
       },
-      nullptr, {10, 20, 30, 80, 90, 100});
+      nullptr);
   thePeer.WriteSums("sums", KDPeer::TakeSums());
   std::ofstream theResult(inDirectory / "result");
   theResult << std::make_pair("migrated", int64_t{theMigrated});
   theResult << std::make_pair("migratedAt", static_cast<int64_t>(theMigratedAt));
+  theResult << std::make_pair("restartedAt", static_cast<int64_t>(theRestartedAt));
   theResult << std::make_pair("ownID", int64_t{theOwnID});
   theResult << std::make_pair("isServer", int64_t{gCommunications != nullptr && gCommunications->IsServer()});
-  theResult << std::make_pair("connected", int64_t{theClient == gCommunications && theClient->IsConnected()});
   theResult << std::make_pair("toldOutOfSync", int64_t{thePeer.Saw(kkdipMessageBox, 31710)});
   theResult << std::make_pair("lost", int64_t{thePeer.Saw(kkdipConnectionLost, static_cast<int32_t>(kkdsConnectionLost))});
   theResult << std::make_pair("migrating", int64_t{gCommunications != nullptr && gCommunications->IsMigrating()});
@@ -690,7 +702,6 @@ TEST(KDNetworkGameTest, TheFirstJoinerOfAThreeMachineGameBecomesTheHostAndTheSec
   EXPECT_EQ(theOther.at("migrated"), 1);
   EXPECT_EQ(theNew.at("isServer"), 1) << "the first joiner is the host";
   EXPECT_EQ(theOther.at("isServer"), 0);
-  EXPECT_EQ(theOther.at("connected"), 1) << "the second joiner reconnected";
   EXPECT_EQ(theOther.at("lost"), 0);
   for (const auto* theResult : {&theNew, &theOther}) {
     // Both machines agree on who is who: the old host gone, the first
@@ -702,6 +713,8 @@ TEST(KDNetworkGameTest, TheFirstJoinerOfAThreeMachineGameBecomesTheHostAndTheSec
     EXPECT_EQ(theResult->at("toldOutOfSync"), 0);
     EXPECT_EQ(theResult->at("migrating"), 0) << "the restart message ran";
   }
+  EXPECT_GT(theNew.at("restartedAt"), 0) << "the restart message ran on the new host";
+  EXPECT_GT(theOther.at("restartedAt"), 0);
   // Every placement of both machines ran on both, those after the
   // migration included.
   EXPECT_EQ(theNew.at("placed2"), 6);
