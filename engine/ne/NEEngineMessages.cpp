@@ -3,6 +3,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "engine/ne/NEWire.h"
 
 NEMPlayerDropped::Handler NEMPlayerDropped::sHandler = nullptr;
@@ -67,6 +69,47 @@ bool NEMClientConnectionRequest::ReadFields(NEWireReader& ioReader) {
                ioReader.Text(mDataChecksum, 256);
   for (uint32_t& theValue : mOnlineValues) theOK = theOK && ioReader.U32(theValue);
   return theOK;
+}
+
+void NEMClientReconnectionRequest::WriteFields(NEWireWriter& ioWriter) const {
+  NEMClientConnectionRequest::WriteFields(ioWriter);
+  ioWriter.U8(mClientID);
+  ioWriter.U32(mPlayerIndex);
+  ioWriter.U32(mLastTurn);
+  const size_t theCount = std::min(mKeptTurns.size(), kMaxKeptTurns);
+  ioWriter.U8(static_cast<uint8_t>(theCount));
+  for (size_t i = mKeptTurns.size() - theCount; i < mKeptTurns.size(); ++i) {
+    ioWriter.U32(static_cast<uint32_t>(mKeptTurns[i].size()));
+    ioWriter.Bytes(mKeptTurns[i].data(), mKeptTurns[i].size());
+  }
+}
+
+bool NEMClientReconnectionRequest::ReadFields(NEWireReader& ioReader) {
+  uint8_t theCount = 0;
+  if (!(NEMClientConnectionRequest::ReadFields(ioReader) && ioReader.U8(mClientID) && ioReader.U32(mPlayerIndex) &&
+        ioReader.U32(mLastTurn) && ioReader.U8(theCount)) ||
+      theCount > kMaxKeptTurns) {
+    return false;
+  }
+  mKeptTurns.clear();
+  for (uint8_t i = 0; i < theCount; ++i) {
+    uint32_t theSize = 0;
+    if (!ioReader.U32(theSize) || theSize < kHeaderSize) return false;
+    const uint8_t* const theData = ioReader.Take(theSize);
+    // Only turn bundles are kept.
+    if (theData == nullptr || theData[1] != kNEMPlayerInput) return false;
+    mKeptTurns.emplace_back(theData, theData + theSize);
+  }
+  return true;
+}
+
+void NEMPlayerAddress::WriteFields(NEWireWriter& ioWriter) const {
+  ioWriter.U8(mPlayer);
+  ioWriter.Text(mAddress);
+}
+
+bool NEMPlayerAddress::ReadFields(NEWireReader& ioReader) {
+  return ioReader.U8(mPlayer) && ioReader.Text(mAddress, 64);
 }
 
 void NEMClientConnectionRequestResponse::WriteFields(NEWireWriter& ioWriter) const {
@@ -220,6 +263,10 @@ void NERegisterEngineMessages() {
   theTable[kNEMClientConnectionRequest] = [](const uint8_t* m, uint32_t s) {
     return Make<NEMClientConnectionRequest>(m, s);
   };
+  theTable[kNEMClientReconnectionRequest] = [](const uint8_t* m, uint32_t s) {
+    return Make<NEMClientReconnectionRequest>(m, s);
+  };
+  theTable[kNEMPlayerAddress] = [](const uint8_t* m, uint32_t s) { return Make<NEMPlayerAddress>(m, s); };
   theTable[kNEMClientConnectionRequestResponse] = [](const uint8_t* m, uint32_t s) {
     return Make<NEMClientConnectionRequestResponse>(m, s);
   };

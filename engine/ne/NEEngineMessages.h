@@ -19,6 +19,8 @@ inline constexpr uint8_t kNEMConnectionChallenge = 0x21;
 inline constexpr uint8_t kNEMClientConnectionRequest = 0x22;
 inline constexpr uint8_t kNEMClientConnectionRequestResponse = 0x23;
 inline constexpr uint8_t kNEMRemovePlayer = 0x24;
+inline constexpr uint8_t kNEMClientReconnectionRequest = 0x25;
+inline constexpr uint8_t kNEMPlayerAddress = 0x27;
 inline constexpr uint8_t kNEMPlayerInput = 0x26;
 inline constexpr uint8_t kNEMPlayerConnectionCheck = 0x29;
 inline constexpr uint8_t kNEMPlayerDropped = 0x2B;
@@ -63,7 +65,7 @@ class NEMConnectionChallenge : public NEMFieldMessage {
 /// it knows it with a keyed hash of the host's challenge.
 class NEMClientConnectionRequest : public NEMFieldMessage {
  public:
-  NEMClientConnectionRequest() : NEMFieldMessage(kNEMClientConnectionRequest, kNEAddressServer, kNEAddressAll, 0) {}
+  NEMClientConnectionRequest() : NEMClientConnectionRequest(kNEMClientConnectionRequest) {}
   const char* GetMessageLabel() const override { return "Connection Request"; }
   /// The proof of knowing inPassword for a challenge.
   static std::array<uint8_t, kNEChallengeSize> MakeProof(const std::string& inPassword,
@@ -80,6 +82,44 @@ class NEMClientConnectionRequest : public NEMFieldMessage {
   std::array<uint32_t, 4> mOnlineValues{};
   /// Not sent: the challenge the host gave the connection, set on arrival.
   std::array<uint8_t, kNEChallengeSize> mChallenge{};
+
+ protected:
+  explicit NEMClientConnectionRequest(uint8_t inType) : NEMFieldMessage(inType, kNEAddressServer, kNEAddressAll, 0) {}
+  void WriteFields(NEWireWriter& ioWriter) const override;
+  bool ReadFields(NEWireReader& ioReader) override;
+};
+
+/// Joiner → the machine that took its lost host's place: the connection
+/// request of a machine already in the running game, with the player id
+/// and player index it had, the last turn it received and the turns it
+/// kept, so that the new host can bring every machine to the same turn.
+class NEMClientReconnectionRequest : public NEMClientConnectionRequest {
+ public:
+  /// Turns a machine keeps for a new host.
+  static constexpr size_t kMaxKeptTurns = 32;
+  NEMClientReconnectionRequest() : NEMClientConnectionRequest(kNEMClientReconnectionRequest) {}
+  const char* GetMessageLabel() const override { return "Reconnection Request"; }
+  uint8_t mClientID = 0;
+  uint32_t mPlayerIndex = 0;
+  uint32_t mLastTurn = 0;
+  /// The exported bundles of the last turns received, oldest first.
+  std::vector<std::vector<uint8_t>> mKeptTurns;
+
+ protected:
+  void WriteFields(NEWireWriter& ioWriter) const override;
+  bool ReadFields(NEWireReader& ioReader) override;
+};
+
+/// Host → joiners: the address a machine of the game is reached at, so
+/// that another can reconnect to it when it becomes the host.
+class NEMPlayerAddress : public NEMFieldMessage {
+ public:
+  NEMPlayerAddress(uint8_t inPlayer = 0, std::string inAddress = {})
+      : NEMFieldMessage(kNEMPlayerAddress, kNEAddressAll, kNEAddressServer, 0),
+        mPlayer(inPlayer), mAddress(std::move(inAddress)) {}
+  const char* GetMessageLabel() const override { return "Player Address"; }
+  uint8_t mPlayer;
+  std::string mAddress;
 
  protected:
   void WriteFields(NEWireWriter& ioWriter) const override;

@@ -26,3 +26,11 @@ void NESynchronousBase::StopThreads() {
 }
 
 void NESynchronousBase::RunOnNetworkThread(std::function<void()> inWork) { asio::post(mContext->mIO, std::move(inWork)); }
+
+void NESynchronousBase::RunOnNetworkThreadAfter(uint32_t inMilliseconds, std::function<void()> inWork) {
+  auto theTimer = std::make_shared<asio::steady_timer>(mContext->mIO, std::chrono::milliseconds(inMilliseconds));
+  // The timer lives in its own handler until it runs or the context goes.
+  theTimer->async_wait([theTimer, theWork = std::move(inWork)](const asio::error_code& inError) {
+    if (!inError) theWork();
+  });
+}

@@ -51,6 +51,9 @@ class NESynchronousBase {
   bool GetThreadsRunning() const { return mThread.joinable(); }
   /// Runs inWork on the network thread after the work handed over before.
   void RunOnNetworkThread(std::function<void()> inWork);
+  /// Runs inWork on the network thread once inMilliseconds have passed,
+  /// unless the threads stop first.
+  void RunOnNetworkThreadAfter(uint32_t inMilliseconds, std::function<void()> inWork);
   /// True on the network thread.
   bool IsNetworkThread() const { return std::this_thread::get_id() == mThread.get_id(); }
 

@@ -48,6 +48,17 @@ void NESynchronousClient::KeepRequest(const NEMClientConnectionRequest& inReques
 }
 
 void NESynchronousClient::TakeConnection(PendingConnect& inPending) {
+  {
+    std::lock_guard<std::mutex> theGuard(mGameLock);
+    asio::error_code theError;
+    const auto theRemote = inPending.mSocket.remote_endpoint(theError);
+    if (!theError) {
+      mHostAddress = theRemote.address().to_string();
+      mHostPort = theRemote.port();
+    }
+    const auto theLocal = inPending.mSocket.local_endpoint(theError);
+    if (!theError) mLocalAddress = theLocal.address().to_string();
+  }
   mConnection = std::make_shared<NEConnection>(std::move(inPending.mSocket));
   mConnected = true;
   mLeaving = false;
@@ -81,6 +92,71 @@ ESResult NESynchronousClient::Connect(const std::string& inHost, uint16_t inPort
   StartThreads();
   RunOnNetworkThread([this] { StartReading(); });
   return keseOK;
+}
+
+struct NESynchronousClient::ReconnectAttempt {
+  asio::ip::tcp::endpoint mEndpoint;
+  NEMClientReconnectionRequest mRequest;
+  uint32_t mAttemptsLeft = 0;
+  std::function<void(ESResult)> mDone;
+};
+
+void NESynchronousClient::Reconnect(const std::string& inHost, uint16_t inPort,
+                                    const NEMClientReconnectionRequest& inRequest, uint32_t inAttempts,
+                                    std::function<void(ESResult)> inDone) {
+  asio::error_code theError;
+  const auto theAddress = asio::ip::make_address(inHost, theError);
+  StartThreads();
+  if (theError) {
+    RunOnNetworkThread([theDone = std::move(inDone)] { theDone(keseInvalidName); });
+    return;
+  }
+  auto theAttempt = std::make_shared<ReconnectAttempt>();
+  theAttempt->mEndpoint = asio::ip::tcp::endpoint(theAddress, inPort);
+  NEMClientReconnectionRequest& theRequest = theAttempt->mRequest;
+  theRequest.mName = mRequest.mName;
+  theRequest.mVersion = mRequest.mVersion;
+  theRequest.mDataChecksum = mRequest.mDataChecksum;
+  theRequest.mOnlineValues = mRequest.mOnlineValues;
+  theRequest.mClientID = inRequest.mClientID;
+  theRequest.mPlayerIndex = inRequest.mPlayerIndex;
+  theRequest.mLastTurn = inRequest.mLastTurn;
+  theRequest.mKeptTurns = inRequest.mKeptTurns;
+  theAttempt->mAttemptsLeft = inAttempts == 0 ? 1 : inAttempts;
+  theAttempt->mDone = std::move(inDone);
+  RunOnNetworkThread([this, theAttempt] { TryReconnect(theAttempt); });
+}
+
+void NESynchronousClient::TryReconnect(std::shared_ptr<ReconnectAttempt> inAttempt) {
+  auto thePending = std::make_shared<PendingConnect>(mContext->mIO);
+  thePending->mSocket.async_connect(inAttempt->mEndpoint, [this, thePending, inAttempt](const asio::error_code& inError) {
+    if (!inError) {
+      mReconnection = std::make_unique<NEMClientReconnectionRequest>();
+      std::vector<uint8_t> theBytes;
+      inAttempt->mRequest.ExportMessage(theBytes);
+      mReconnection->ImportMessage(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+      // The lost host's connection is over: closing it again reports nothing.
+      mLeaving = true;
+      if (mConnection) mConnection->Close();
+      mOwnID = inAttempt->mRequest.mClientID;
+      mHoldingSends = true;
+      mHeldSends.clear();
+      TakeConnection(*thePending);
+      StartReading();
+      inAttempt->mDone(keseOK);
+      return;
+    }
+    if (--inAttempt->mAttemptsLeft == 0) {
+      inAttempt->mDone(keseOpenFailed);
+      return;
+    }
+    // The new host may not listen yet: it opens its port when its own
+    // machine hears that the old host is gone.
+    auto theTimer = std::make_shared<asio::steady_timer>(mContext->mIO, std::chrono::milliseconds(kReconnectIntervalMs));
+    theTimer->async_wait([this, theTimer, inAttempt](const asio::error_code& inWaitError) {
+      if (!inWaitError) TryReconnect(inAttempt);
+    });
+  });
 }
 
 void NESynchronousClient::BeginConnect(const std::string& inHost, uint16_t inPort,
@@ -154,6 +230,17 @@ void NESynchronousClient::OnFrame(const uint8_t* inData, uint32_t inSize, bool& 
   switch (theMessage->mType) {
     case kNEMConnectionChallenge: {
       const auto& theChallenge = static_cast<NEMConnectionChallenge&>(*theMessage);
+      if (mReconnection != nullptr) {
+        // A machine of the running game keeps its id: the new host moves
+        // the connection to it once the proof holds.
+        mReconnection->mRequestingSlot = mOwnID;
+        mReconnection->mProof = NEMClientConnectionRequest::MakeProof(mPassword, theChallenge.mChallenge);
+        std::vector<uint8_t> theBytes;
+        mReconnection->ExportMessage(theBytes);
+        mReconnection.reset();
+        mConnection->Send(theBytes);
+        break;
+      }
       mOwnID = theChallenge.mPlayerID;
       mRequest.mRequestingSlot = theChallenge.mPlayerID;
       mRequest.mProof = NEMClientConnectionRequest::MakeProof(mPassword, theChallenge.mChallenge);
@@ -165,8 +252,32 @@ void NESynchronousClient::OnFrame(const uint8_t* inData, uint32_t inSize, bool& 
     case kNEMXferChunk:
       OnChunk(static_cast<NEMXferChunk&>(*theMessage));
       break;
+    case kNEMClientConnectionRequestResponse:
+      if (mHoldingSends) {
+        // Admitted again: what waited goes out in order; refused: it goes.
+        mHoldingSends = false;
+        if (static_cast<NEMClientConnectionRequestResponse&>(*theMessage).mCode == 1) {
+          for (const std::vector<uint8_t>& theBytes : mHeldSends) mConnection->Send(theBytes);
+        }
+        mHeldSends.clear();
+      }
+      HandleEngineMessage(*theMessage);
+      break;
+    case kNEMPlayerAddress: {
+      const auto& theNotice = static_cast<NEMPlayerAddress&>(*theMessage);
+      std::lock_guard<std::mutex> theGuard(mGameLock);
+      mPlayerAddresses[theNotice.mPlayer] = theNotice.mAddress;
+      break;
+    }
     case kNEMPlayerInput: {
       std::vector<uint8_t> theBytes(inData, inData + inSize);
+      if (const auto& theBundle = static_cast<NEMPlayerInput&>(*theMessage); theBundle.mTicks != NEMPlayerInput::kNoTicks) {
+        // A new host may need them to bring every machine to one turn.
+        std::lock_guard<std::mutex> theGuard(mGameLock);
+        mLastTurn = theBundle.mTurn;
+        mKeptTurns.push_back(theBytes);
+        if (mKeptTurns.size() > NEMClientReconnectionRequest::kMaxKeptTurns) mKeptTurns.pop_front();
+      }
       mRecordPlayback.RecordBundle(theBytes);
       HandleEngineMessage(*theMessage);
       break;
@@ -251,7 +362,11 @@ void NESynchronousClient::SendToHost(NEMessage& inMessage) {
   std::vector<uint8_t> theBytes;
   inMessage.ExportMessage(theBytes);
   RunOnNetworkThread([this, theBytes = std::move(theBytes)] {
-    if (mConnection) mConnection->Send(theBytes);
+    if (mHoldingSends) {
+      mHeldSends.push_back(theBytes);
+    } else if (mConnection) {
+      mConnection->Send(theBytes);
+    }
   });
 }
 
@@ -367,4 +482,35 @@ ESResult NESynchronousClient::GetDetectedGame(uint32_t inIndex, std::string& out
   outService = theGame.mGame.mService;
   outGameName = theGame.mGame.mGameName;
   return keseOK;
+}
+
+uint32_t NESynchronousClient::GetLastTurn() const {
+  std::lock_guard<std::mutex> theGuard(mGameLock);
+  return mLastTurn;
+}
+
+std::vector<std::vector<uint8_t>> NESynchronousClient::GetKeptTurns() const {
+  std::lock_guard<std::mutex> theGuard(mGameLock);
+  return {mKeptTurns.begin(), mKeptTurns.end()};
+}
+
+std::string NESynchronousClient::GetHostAddress() const {
+  std::lock_guard<std::mutex> theGuard(mGameLock);
+  return mHostAddress;
+}
+
+uint16_t NESynchronousClient::GetHostPort() const {
+  std::lock_guard<std::mutex> theGuard(mGameLock);
+  return mHostPort;
+}
+
+std::string NESynchronousClient::GetLocalAddress() const {
+  std::lock_guard<std::mutex> theGuard(mGameLock);
+  return mLocalAddress;
+}
+
+std::string NESynchronousClient::GetPlayerAddress(uint8_t inPlayer) const {
+  std::lock_guard<std::mutex> theGuard(mGameLock);
+  const auto theAt = mPlayerAddresses.find(inPlayer);
+  return theAt != mPlayerAddresses.end() ? theAt->second : std::string();
 }

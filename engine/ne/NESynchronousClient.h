@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,6 +43,20 @@ class NESynchronousClient : public NESynchronousBase {
                     const std::string& inPassword, std::function<void(ESResult)> inDone);
   /// Gives up a connection BeginConnect is still making.
   void CancelConnect();
+  /// Time between two attempts of Reconnect, ms.
+  static constexpr uint32_t kReconnectIntervalMs = 200;
+  /// Connects to the machine that took the lost host's place (inAttempts
+  /// tries, kReconnectIntervalMs apart) and, once challenged, asks to go
+  /// on in the running game with inRequest (its id, player index and the
+  /// turns this machine received), proving the game password kept from
+  /// the first connection. The machine keeps its player id. inDone runs on
+  /// the network thread with keseOK once connected, else keseOpenFailed or
+  /// keseInvalidName.
+  void Reconnect(const std::string& inHost, uint16_t inPort, const NEMClientReconnectionRequest& inRequest,
+                 uint32_t inAttempts, std::function<void(ESResult)> inDone);
+  /// A copy of the game password, for the machine that takes a lost
+  /// host's place: its joiners prove the same one. Never logged or shown.
+  std::string CopyPassword() const { return mPassword; }
   /// Ends the connection without a drop report.
   void Disconnect();
   void DisconnectFromXfer();
@@ -75,6 +91,19 @@ class NESynchronousClient : public NESynchronousBase {
   ESResult GetDetectedGame(uint32_t inIndex, std::string& outAddress, std::string& outService,
                            std::string& outGameName) const;
 
+  /// The last turn received from the host (0 before the game) and the
+  /// exported bundles of the last turns, oldest first.
+  uint32_t GetLastTurn() const;
+  std::vector<std::vector<uint8_t>> GetKeptTurns() const;
+  /// Where the host was reached: its address and port, and this
+  /// machine's own address on that connection. Empty before connecting.
+  std::string GetHostAddress() const;
+  uint16_t GetHostPort() const;
+  std::string GetLocalAddress() const;
+  /// The address the host said a machine of the game is reached at, or
+  /// empty.
+  std::string GetPlayerAddress(uint8_t inPlayer) const;
+
   uint32_t GetTransferReceived() const { return mTransferReceived; }
   uint32_t GetTransferTotal() const { return mTransferTotal; }
 
@@ -89,6 +118,9 @@ class NESynchronousClient : public NESynchronousBase {
   void TakeConnection(PendingConnect& inPending);
   /// Begins reading from the host (network thread).
   void StartReading();
+  struct ReconnectAttempt;
+  /// One attempt of Reconnect (network thread).
+  void TryReconnect(std::shared_ptr<ReconnectAttempt> inAttempt);
 
   struct Search;
   /// Sends the query and forgets the games gone quiet (network thread).
@@ -104,6 +136,22 @@ class NESynchronousClient : public NESynchronousBase {
   std::atomic<uint8_t> mOwnID{0};
   NEMClientConnectionRequest mRequest;
   std::string mPassword;  ///< kept here, only to answer the challenge
+  /// Set while a reconnection waits for its challenge.
+  std::unique_ptr<NEMClientReconnectionRequest> mReconnection;
+  /// From a reconnection until the new host answers it, what this machine
+  /// sends waits: the host closes a connection not yet admitted that sends
+  /// anything but its request (network thread).
+  bool mHoldingSends = false;
+  std::vector<std::vector<uint8_t>> mHeldSends;
+
+  // Where the host is, the other machines' addresses and the last turns.
+  mutable std::mutex mGameLock;
+  std::string mHostAddress;
+  uint16_t mHostPort = 0;
+  std::string mLocalAddress;
+  std::map<uint8_t, std::string> mPlayerAddresses;
+  uint32_t mLastTurn = 0;
+  std::deque<std::vector<uint8_t>> mKeptTurns;
 
   // The game search.
   struct DetectedGame {

@@ -124,7 +124,7 @@ void NESynchronousServer::Accept() {
     // The lowest free player id; none left, or no one may join: refused.
     uint8_t theID = 0;
     for (uint8_t i = 1; i <= mSlots && theID == 0; ++i) {
-      if (mConnections.count(i) == 0) theID = i;
+      if (mConnections.count(i) == 0 && mReservedIDs.count(i) == 0) theID = i;
     }
     if (theID == 0 || !mAllowNewPlayers) {
       asio::error_code theIgnored;
@@ -132,19 +132,26 @@ void NESynchronousServer::Accept() {
       Accept();
       return;
     }
+    {
+      asio::error_code theError;
+      const auto theRemote = inSocket.remote_endpoint(theError);
+      mAddresses[theID] = theError ? std::string() : theRemote.address().to_string();
+    }
     auto theConnection = std::make_shared<NEConnection>(std::move(inSocket));
     mConnections[theID] = theConnection;
+    auto theSlot = std::make_shared<uint8_t>(theID);
+    mConnectionIDs[theID] = theSlot;
     NEMConnectionChallenge theChallenge;
     randombytes_buf(theChallenge.mChallenge.data(), theChallenge.mChallenge.size());
     theChallenge.mPlayerID = theID;
     mChallenges[theID] = theChallenge.mChallenge;
     theConnection->Start(
-        [this, theID](const uint8_t* inData, uint32_t inSize) {
+        [this, theSlot](const uint8_t* inData, uint32_t inSize) {
           bool theKeep = true;
-          OnFrame(theID, inData, inSize, theKeep);
+          OnFrame(*theSlot, inData, inSize, theKeep);
           return theKeep;
         },
-        [this, theID] { OnClosed(theID); });
+        [this, theSlot] { OnClosed(*theSlot); });
     theConnection->Send(Export(theChallenge));
     Accept();
   });
@@ -193,6 +200,8 @@ void NESynchronousServer::OnFrame(uint8_t inPlayer, const uint8_t* inData, uint3
       if (FilterIncomingMessage(*theMessage)) HandleEngineMessage(*theMessage);
       break;
     case kNEMClientConnectionRequest:
+    case kNEMClientReconnectionRequest:
+    case kNEMPlayerAddress:
     case kNEMConnectionChallenge:
     case kNEMClientConnectionRequestResponse:
     case kNEMPlayerInput:
@@ -218,6 +227,8 @@ void NESynchronousServer::OnFrame(uint8_t inPlayer, const uint8_t* inData, uint3
 
 void NESynchronousServer::OnClosed(uint8_t inPlayer) {
   mConnections.erase(inPlayer);
+  mConnectionIDs.erase(inPlayer);
+  mAddresses.erase(inPlayer);
   mChallenges.erase(inPlayer);
   mLastTurnOf.erase(inPlayer);
   if (mAdmitted.erase(inPlayer) == 0) return;
@@ -388,8 +399,10 @@ void NESynchronousServer::SendMessageTo(uint8_t inPlayer, NEMessage& inMessage) 
     if (inPlayer == kNEAddressServer) {
       DeliverCopy(theBytes, true);
     } else if (auto theAt = mConnections.find(inPlayer); theAt != mConnections.end()) {
-      if (theAdmits && mAdmitted.insert(inPlayer).second) ++mConnectedCount;
+      const bool theNew = theAdmits && mAdmitted.insert(inPlayer).second;
+      if (theNew) ++mConnectedCount;
       theAt->second->Send(theBytes);
+      if (theNew) TellAddresses(inPlayer);
     }
   });
 }
@@ -428,9 +441,48 @@ void NESynchronousServer::RemovePlayerFromGameInProgress(uint8_t inPlayer, bool,
   });
 }
 
-void NESynchronousServer::ContinueGame() {
-  RunOnNetworkThread([this] {
+void NESynchronousServer::TellAddresses(uint8_t inNewcomer) {
+  // Every machine learns where the others are, and they where it is: the
+  // one that takes a lost host's place is reached there.
+  const std::vector<uint8_t> theNew = Export(NEMPlayerAddress(inNewcomer, mAddresses[inNewcomer]));
+  for (uint8_t theID : mAdmitted) {
+    if (theID == inNewcomer) continue;
+    mConnections[theID]->Send(theNew);
+    mConnections[inNewcomer]->Send(Export(NEMPlayerAddress(theID, mAddresses[theID])));
+  }
+}
+
+bool NESynchronousServer::AdoptConnection(uint8_t inFrom, uint8_t inTo) {
+  if (inFrom == inTo) return mConnections.count(inFrom) != 0;
+  const auto theAt = mConnections.find(inFrom);
+  if (theAt == mConnections.end() || mConnections.count(inTo) != 0 || mAdmitted.count(inFrom) != 0 || inTo == 0 ||
+      inTo > kSlots) {
+    return false;
+  }
+  mConnections[inTo] = theAt->second;
+  mConnections.erase(theAt);
+  std::shared_ptr<uint8_t> theSlot = mConnectionIDs[inFrom];
+  mConnectionIDs.erase(inFrom);
+  *theSlot = inTo;
+  mConnectionIDs[inTo] = theSlot;
+  mAddresses[inTo] = mAddresses[inFrom];
+  mAddresses.erase(inFrom);
+  mChallenges.erase(inFrom);
+  return true;
+}
+
+void NESynchronousServer::SendMissedTurns(uint8_t inPlayer, std::vector<std::vector<uint8_t>> inBundles) {
+  RunOnNetworkThread([this, inPlayer, theBundles = std::move(inBundles)] {
+    const auto theAt = mConnections.find(inPlayer);
+    if (theAt == mConnections.end()) return;
+    for (const std::vector<uint8_t>& theBundle : theBundles) theAt->second->Send(theBundle);
+  });
+}
+
+void NESynchronousServer::ContinueGame(uint32_t inLastTurn) {
+  RunOnNetworkThread([this, inLastTurn] {
     if (mGameRunning) return;
+    mTurn = inLastTurn;
     mAllowNewPlayers = false;
     mGameRunning = true;
     ScheduleTurn();

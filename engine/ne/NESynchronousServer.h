@@ -36,6 +36,9 @@ class NESynchronousServer : public NESynchronousBase {
   NESynchronousServer(uint32_t inSlots = kSlots, uint32_t inValueA = 350, uint32_t inValueB = 60);
   ~NESynchronousServer() override;
 
+  /// Ids no new connection is given: those of the machines expected to
+  /// reconnect under their own (AdoptConnection). Set before Listen.
+  void ReserveIDs(std::set<uint8_t> inIDs) { mReservedIDs = std::move(inIDs); }
   /// Listens on inAddress:inPort (0: any free port). Starts the thread.
   ESResult Listen(uint16_t inPort, const std::string& inAddress = "127.0.0.1");
   uint16_t GetPort() const { return mPort; }
@@ -75,7 +78,15 @@ class NESynchronousServer : public NESynchronousBase {
   void RemovePlayerFromGameInProgress(uint8_t inPlayer, bool inKicked, bool inUnused, bool inForced);
   /// Runs the turns of a game already going, from the next communications
   /// tick on, without a start-game message: a machine taking over as host.
-  void ContinueGame();
+  /// The turns go on numbered after inLastTurn.
+  void ContinueGame(uint32_t inLastTurn = 0);
+  /// Network thread: the connection inFrom goes on as player inTo (a
+  /// machine of the running game reconnecting under its own id). False
+  /// when inFrom is no connection or inTo is taken.
+  bool AdoptConnection(uint8_t inFrom, uint8_t inTo);
+  /// Sends exported turn bundles to one machine ahead of the turns to
+  /// come: the turns it missed from a lost host.
+  void SendMissedTurns(uint8_t inPlayer, std::vector<std::vector<uint8_t>> inBundles);
   void PauseGame(uint8_t inPlayer);
   void ResumeGame();
   bool IsPaused() const { return mPaused; }
@@ -125,6 +136,8 @@ class NESynchronousServer : public NESynchronousBase {
   void ScheduleCheck();
   void SendBundle(NEMPlayerInput& inBundle);
   void DeliverLocally(NEMessage& inMessage);
+  /// Tells a newly admitted machine and the others each other's addresses.
+  void TellAddresses(uint8_t inNewcomer);
   void DeliverCopy(const std::vector<uint8_t>& inBytes, bool inFiltered);
   void CompareChecksums(uint32_t inTurn);
 
@@ -141,6 +154,10 @@ class NESynchronousServer : public NESynchronousBase {
 
   // Network thread only.
   std::map<uint8_t, std::shared_ptr<NEConnection>> mConnections;
+  /// The id each connection's callbacks report (changed by AdoptConnection).
+  std::map<uint8_t, std::shared_ptr<uint8_t>> mConnectionIDs;
+  std::map<uint8_t, std::string> mAddresses;
+  std::set<uint8_t> mReservedIDs;
   std::map<uint8_t, std::array<uint8_t, kNEChallengeSize>> mChallenges;
   std::set<uint8_t> mAdmitted;
   std::map<uint8_t, uint32_t> mLastTurnOf;  ///< the last turn each machine answered

@@ -82,6 +82,13 @@ void KDClient::HandleResponse(const NEMClientConnectionRequestResponse& inRespon
     Disconnect();
     return;
   }
+  // A new host that refuses this machine's reconnection leaves it no game.
+  if (IsMigrating() && inResponse.mCode != kkdccAdmitted && inResponse.mCode != kkdccInitialDataComplete) {
+    PostToInterface({kkdipConnectionLost, 10012});
+    mAdmittedSlot = 255;
+    Disconnect();
+    return;
+  }
   switch (inResponse.mCode) {
     case kkdccInitialDataComplete:
       SendOnlineIdentity();

@@ -146,8 +146,11 @@ void KDExecuteCommandMessage(KDMessage& inMessage) {
   KDSelectionState& theState = gCommunications->mSelection;
   TSCriticalSectionGuard theGuard(theState.mFastSelectionLock);
   const uint8_t theRecorded = theState.mRecordedSelectionNumbers[thePlayer->mCommID];
+  // The host's migration messages run whatever selection its machine
+  // last sent under its old id: inputs lost with the old host leave the
+  // numbers apart.
   const bool theRuns = inMessage.mSelectionNumber == theRecorded || inMessage.mType == KDMGameRestarting::kID ||
-                       (gCommunications->IsClient() && inMessage.mType == KDMMigrationSlotInfo::kID);
+                       inMessage.mType == KDMMigrationSlotInfo::kID;
   if (theRuns) {
     inMessage.Execute();
     return;

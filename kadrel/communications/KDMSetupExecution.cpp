@@ -101,6 +101,13 @@ void KDMMigrationSlotInfo::Execute() {
       thePlayer->SetGameOverState(1);
     }
   }
+  // A player that goes on under another id keeps the selection number its
+  // commands are checked against (run under the selection lock).
+  if (gCommunications != nullptr && mPlayerID != RTSPlayer::kNoCommID && thePlayer->mCommID != mPlayerID &&
+      thePlayer->mCommID != RTSPlayer::kNoCommID) {
+    auto& theNumbers = gCommunications->mSelection.mRecordedSelectionNumbers;
+    theNumbers[mPlayerID] = theNumbers[thePlayer->mCommID];
+  }
   thePlayer->mCommID = mPlayerID;
   if (gCommunications != nullptr && gCommunications->IsClient() && thePlayer->IsLocalPlayer()) {
     KDPostToInterface({kkdipChatLine, 30634});

@@ -1,6 +1,9 @@
 // Opening and closing a network game.
+#include <set>
+
 #include "kadrel/communications/KDNetworkGame.h"
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ne/NEEngineMessages.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDClient.h"
@@ -122,15 +125,17 @@ bool KDGiveUpJoining() {
   return true;
 }
 
-KDServer* KDTakeOverAsHost() {
+KDServer* KDTakeOverAsHost(const std::map<uint8_t, uint32_t>& inAwaited) {
   auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
   KDPlayer* const theLocal = gWorld.GetLocalPlayer();
   if (theClient == nullptr || theLocal == nullptr) return nullptr;
   auto* theServer = new KDServer(UWideString("Migrated Server"), false);
-  if (theServer->Listen(0) != keseOK) {
-    delete theServer;
-    return nullptr;
-  }
+  theServer->mPassword = theClient->CopyPassword();
+  // The machines that reconnect find this one where the lost host was
+  // reached, on the game's port, at this machine's own address.
+  std::set<uint8_t> theReserved;
+  for (const auto& [theID, theNumber] : inAwaited) theReserved.insert(theID);
+  theServer->ReserveIDs(theReserved);
   theServer->mStartupDirectory = theClient->mStartupDirectory;
   theServer->mSeed = theClient->mSeed;
   theServer->mPlayerCount = theClient->mPlayerCount;
@@ -143,20 +148,55 @@ KDServer* KDTakeOverAsHost() {
     // under its new id.
     TSCriticalSectionGuard theOld(theClient->mSelection.mFastSelectionLock);
     TSCriticalSectionGuard theNew(theServer->mSelection.mFastSelectionLock);
+    // The numbers are in the game's checksum: with other machines left they
+    // move to the new id in the turn stream (the slot information), with
+    // none here at once.
     theServer->mSelection.mRecordedSelectionNumbers = theClient->mSelection.mRecordedSelectionNumbers;
-    theServer->mSelection.mRecordedSelectionNumbers[kNEAddressServer] =
-        theClient->mSelection.mRecordedSelectionNumbers[theOldID];
+    if (inAwaited.empty()) {
+      theServer->mSelection.mRecordedSelectionNumbers[kNEAddressServer] =
+          theClient->mSelection.mRecordedSelectionNumbers[theOldID];
+    }
     theServer->mSelection.mLocalSelectionNumber = theClient->mSelection.mLocalSelectionNumber;
+    theServer->mSelection.mMigrating = !inAwaited.empty();
+    theServer->mHoldingLocalInputs = !inAwaited.empty();
   }
+  // The ids change in the turn stream, at one turn on every machine: the
+  // lost host's player is gone, this machine's player is the host's, the
+  // machines expected back keep theirs.
   for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
     KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
-    if (thePlayer == nullptr || thePlayer == theLocal) continue;
-    if (thePlayer->mCommID == kNEAddressServer) thePlayer->mCommID = RTSPlayer::kNoCommID;
+    if (thePlayer == nullptr || !thePlayer->IsHuman()) continue;
+    if (thePlayer == theLocal) {
+      theServer->mMigrationIDs[p] = kNEAddressServer;
+    } else if (thePlayer->mCommID == kNEAddressServer) {
+      theServer->mMigrationIDs[p] = RTSPlayer::kNoCommID;
+    } else {
+      theServer->mMigrationIDs[p] = inAwaited.count(thePlayer->mCommID) != 0 ? thePlayer->mCommID : RTSPlayer::kNoCommID;
+    }
   }
-  theLocal->mCommID = kNEAddressServer;
+  theServer->mMigrationOwnID = theOldID;
+  theServer->mAwaitedReconnections = inAwaited;
+  theServer->mMigrationLastTurns[kNEAddressServer] = theClient->GetLastTurn();
+  theServer->KeepMigrationTurns(theClient->GetKeptTurns());
+  // Listening last: a machine may knock at once and must find the migration set up.
+  const bool theListens = inAwaited.empty() ? theServer->Listen(0) == keseOK
+                                            : theServer->Listen(theClient->GetHostPort(), theClient->GetLocalAddress()) == keseOK;
+  if (!theListens) {
+    delete theServer;
+    return nullptr;
+  }
+  if (inAwaited.empty()) {
+    // Alone, nothing waits for the stream: the ids change here at once.
+    for (const auto& [theNumber, theID] : theServer->mMigrationIDs) gWorld.GetKDPlayer(theNumber)->mCommID = theID;
+  }
   Install(theServer, gWorld.mLocalPlayerName);
-  theServer->ContinueGame();
-  theServer->SendMigrationSlotInfo();
+  if (inAwaited.empty()) {
+    theServer->RunOnNetworkThread([theServer] { theServer->FinishMigration(); });
+  } else {
+    ESDebugOut("KDTakeOverAsHost: waiting for %u machines on port %u\n", static_cast<unsigned>(inAwaited.size()),
+               unsigned{theServer->GetPort()});
+    theServer->RunOnNetworkThreadAfter(kkdReconnectionWaitMs, [theServer] { theServer->FinishMigration(); });
+  }
   return theServer;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,21 @@ KDClient* KDBeginJoiningNetworkGame(const std::string& inHost, uint16_t inPort, 
 /// Gives up the connection the machine's client is still making: true when
 /// one was under way (its failure then names no reason).
 bool KDGiveUpJoining();
+/// How long a host that took a lost host's place waits for the other
+/// machines to reconnect, ms.
+inline constexpr uint32_t kkdReconnectionWaitMs = 15000;
 /// The running game's host was lost and this joining machine carries the
-/// game on as its host ("Migrated Server", on a port of its own): the
-/// client goes, the local player takes the host's id (254) and the old
-/// host's player is marked gone (255), the selection numbers carry over,
-/// turns go on from the client's communications tick, and the migration
-/// slot information tells the simulation who is left. The caller holds
-/// the world's write lock. Null (and nothing changed) when this machine is
-/// not a joining machine with a player of its own, or no port opens.
-KDServer* KDTakeOverAsHost();
+/// game on as its host ("Migrated Server"): the client goes; the machines
+/// of inAwaited (their ids → player numbers) are expected back under their
+/// ids, on the game's port at this machine's address (with none, on a
+/// port of its own). The selection numbers carry over. Once they are back
+/// (or kkdReconnectionWaitMs passed), every machine is brought to the last
+/// turn any received, and the turn stream tells every machine the new ids
+/// (this machine's player 254, the old host's and the machines that did
+/// not come back gone) and goes on. The caller holds the world's write
+/// lock. Null (and nothing changed) when this machine is not a joining
+/// machine with a player of its own, or no port opens.
+KDServer* KDTakeOverAsHost(const std::map<uint8_t, uint32_t>& inAwaited = {});
 /// Ends the network game: back to single play.
 void KDEndNetworkGame();
 

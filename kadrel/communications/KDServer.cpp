@@ -34,7 +34,10 @@ KDServer::KDServer(const UWideString&, bool inMultiplayer)
   mSelection.ResetSelectionState();
 }
 
-KDServer::~KDServer() { StopThreads(); }
+KDServer::~KDServer() {
+  StopThreads();
+  for (auto& [theInput, theDestination] : mHeldLocalInputs) theInput->Dereference();
+}
 
 void KDServer::SendResponse(uint8_t inPlayer, uint8_t inCode, uint8_t inSlot) {
   auto* theResponse =

@@ -78,8 +78,15 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   bool IsServer() const override { return true; }
   /// Numbered and handed on under the selection lock, so that inputs sent
   /// from several threads enter the stream in the order of their numbers.
+  /// While a migrated game waits for its machines, this machine's own
+  /// inputs wait too: they go out after the new ids.
   void ProcessLocalUserInput(NEMessage* inMessage, uint8_t inDestination) override {
     TSCriticalSectionGuard theGuard(mSelection.mFastSelectionLock);
+    if (mHoldingLocalInputs) {
+      inMessage->Reference();
+      mHeldLocalInputs.emplace_back(inMessage, inDestination);
+      return;
+    }
     NESynchronousServer::ProcessLocalUserInput(inMessage, inDestination);
   }
   void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
@@ -103,7 +110,20 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   bool IsWorldRecordListEmpty() const;
   uint32_t GetPhysicsTick() const;
   void ForwardOnlinePacket(const uint8_t*, uint32_t, uint32_t) {}
+  /// Tells every machine, in the turn stream, which player has which id
+  /// now (the migration's ids when set, else the players' own), then
+  /// restarts the game.
   void SendMigrationSlotInfo();
+
+  // Taking a lost host's place ("Migrated Server").
+  /// Keeps exported turn bundles of the lost host, by their turn number.
+  void KeepMigrationTurns(const std::vector<std::vector<uint8_t>>& inBundles);
+  /// Network thread: a machine of the game asks to go on under its id.
+  void HandleReconnectionRequest(NEMClientReconnectionRequest& inRequest);
+  /// Network thread: brings every machine to the last turn any of them
+  /// received from the lost host, then runs the game on: the machines
+  /// that did not come back are gone. Once only.
+  void FinishMigration();
   void ReportTransferStatus(uint8_t inPlayer, uint8_t inStatus, uint32_t inAmount, uint8_t inKind);
   void ReportPlayersToOnlineService() {}
   void PlayWarningSound(int32_t inKind);
@@ -169,6 +189,21 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   std::set<uint8_t> mMainScreenAnswered;
   uint8_t mMainScreenAnswers = 0;
   std::set<uint8_t> mStoodInFor;
+
+  // The migration (network thread once listening).
+  /// The machines expected back: id → player number.
+  std::map<uint8_t, uint32_t> mAwaitedReconnections;
+  /// What each player's id becomes: player number → id (255: gone).
+  std::map<uint32_t, uint8_t> mMigrationIDs;
+  /// The id this machine had under the lost host.
+  uint8_t mMigrationOwnID = 0;
+  /// The last turn each machine received from the lost host (254: this one).
+  std::map<uint8_t, uint32_t> mMigrationLastTurns;
+  std::map<uint32_t, std::vector<uint8_t>> mMigrationTurns;
+  bool mMigrationFinished = false;
+  /// Under the selection lock.
+  bool mHoldingLocalInputs = false;
+  std::vector<std::pair<NEMessage*, uint8_t>> mHeldLocalInputs;
 
   TSCriticalSection mSearchForSlotLock;
   TSCriticalSection mAttemptToRemovePlayerLock;

@@ -2,6 +2,7 @@
 // edict vote, migration notices, the out-of-sync report, recording and
 // playback at the start of the game, transfer status, and the host's
 // handling of what the engine delivers.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -86,16 +87,30 @@ uint16_t KDServer::MakeLagBits(const std::vector<uint32_t>& inPlayerNumbers) {
 void KDServer::SendMigrationSlotInfo() {
   SetMessageManagerLowestCTs(GetCurrentCommunicationsTick() - 1);
   AllowNewPlayers(false);
-  for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
-    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
-    if (thePlayer == nullptr || !thePlayer->IsHuman()) continue;
-    auto* theInformation = new KDMMigrationSlotInfo(static_cast<uint8_t>(p), thePlayer->mCommID);
+  std::vector<std::pair<uint32_t, uint8_t>> theIDs;
+  uint32_t theMachines = GetConnectedPlayerCount();
+  if (!mMigrationIDs.empty()) {
+    theIDs.assign(mMigrationIDs.begin(), mMigrationIDs.end());
+    theMachines = static_cast<uint32_t>(std::count_if(
+        theIDs.begin(), theIDs.end(), [](const auto& inEntry) { return inEntry.second != RTSPlayer::kNoCommID; }));
+  } else {
+    for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+      const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+      if (thePlayer != nullptr && thePlayer->IsHuman()) theIDs.emplace_back(p, thePlayer->mCommID);
+    }
+  }
+  // The new host's own line first: until it runs, the lost host's player
+  // still answers for the host's messages, and after it this one does.
+  std::stable_partition(theIDs.begin(), theIDs.end(),
+                        [](const auto& inEntry) { return inEntry.second == kNEAddressServer; });
+  for (const auto& [theNumber, theID] : theIDs) {
+    auto* theInformation = new KDMMigrationSlotInfo(static_cast<uint8_t>(theNumber), theID);
     ProcessLocalUserInput(theInformation, kNEAddressAll);
     theInformation->Dereference();
   }
   // The game goes on with the machines that are still here: a host left
   // alone plays it as single play.
-  KDCommunications::mGameRunning = GetConnectedPlayerCount() > 1;
+  KDCommunications::mGameRunning = theMachines > 1;
   if (gPhysicsThread != nullptr) gPhysicsThread->mNetwork.mMultiplayer = KDCommunications::mGameRunning;
   gWorld.mMultiplayerSession = KDCommunications::mGameRunning;
   PostToInterface({kkdipChatLine, 30634});
@@ -197,6 +212,9 @@ void KDServer::HandleLoadMainScreenResponse(uint8_t inResponder, uint8_t inPlaye
 
 bool KDServer::FilterIncomingMessage(NEMessage& inMessage) {
   switch (inMessage.mType) {
+    case kNEMClientReconnectionRequest:
+      HandleReconnectionRequest(static_cast<NEMClientReconnectionRequest&>(inMessage));
+      return false;
     case kNEMClientConnectionRequest: {
       auto& theRequest = static_cast<NEMClientConnectionRequest&>(inMessage);
       mConnectionRecords[theRequest.mRequestingSlot] = ConnectionRecord{};

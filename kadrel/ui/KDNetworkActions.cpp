@@ -220,29 +220,75 @@ void KDARemovePlayer::Perform() {
   theHost->RemovePlayer(mPlayer, mKicked != 0, mForced != 0, 0);
 }
 
-void KDAServerMigration::Perform() {
-  if (dynamic_cast<KDClient*>(gCommunications) == nullptr) return;
-  // Who is still in the game besides the old host (254) and this machine.
-  const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
-  UWideString theOldHost;
-  bool theOthersLeft = false;
+KDMigrationChoice KDChooseNewHost(const KDPlayer* inLocal) {
+  KDMigrationChoice theChoice;
+  // The connected human players in slot order: the old host goes, the
+  // first of the others takes its place, and the machines after it
+  // reconnect to it.
   for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
     const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
     if (thePlayer == nullptr || !thePlayer->IsHuman() || thePlayer->mCommID == RTSPlayer::kNoCommID) continue;
     if (thePlayer->mCommID == kNEAddressServer) {
-      theOldHost = thePlayer->mName;
-    } else if (thePlayer != theLocal) {
-      theOthersLeft = true;
+      theChoice.mOldHost = thePlayer->mName;
+    } else if (theChoice.mNewHost == nullptr) {
+      theChoice.mNewHost = thePlayer;
+    } else if (thePlayer != inLocal) {
+      theChoice.mLater[thePlayer->mCommID] = p;
     }
   }
-  if (theLocal != nullptr && !theOthersLeft && KDTakeOverAsHost() != nullptr) {
+  return theChoice;
+}
+
+void KDAServerMigration::Perform() {
+  auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
+  if (theClient == nullptr) return;
+  const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+  KDMigrationChoice theChoice = KDChooseNewHost(theLocal);
+  if (theLocal == nullptr || theChoice.mNewHost == nullptr) {
+    KDShowNoticeThenEndGame(kkdsConnectionLost);
+    return;
+  }
+  const UWideString theOldHostLine(FormatName(ActionString(kkdsHostLeft), theChoice.mOldHost.ToUTF8()));
+  if (theChoice.mNewHost == theLocal || mReconnect == 0) {
+    // This machine carries the game on; the later machines come back to it.
+    if (theChoice.mNewHost != theLocal) theChoice.mLater.clear();
+    if (KDTakeOverAsHost(theChoice.mLater) == nullptr) {
+      KDShowNoticeThenEndGame(kkdsConnectionLost);
+      return;
+    }
     if (gUserInterfaceThread != nullptr) {
-      gUserInterfaceThread->PostWhiteGameMessage(UWideString(FormatName(ActionString(kkdsHostLeft), theOldHost.ToUTF8())), 0);
+      gUserInterfaceThread->PostWhiteGameMessage(theOldHostLine, 0);
       gUserInterfaceThread->PostWhiteGameMessage(KDGetString(kkdsNowTheHost), 0);
     }
     return;
   }
-  KDShowNoticeThenEndGame(kkdsConnectionLost);
+  // Another machine is the host now: this one reconnects to it where the
+  // lost host saw it, on the game's port.
+  const std::string theAddress = theClient->GetPlayerAddress(theChoice.mNewHost->mCommID);
+  if (theAddress.empty()) {
+    KDShowNoticeThenEndGame(kkdsConnectionLost);
+    return;
+  }
+  if (gUserInterfaceThread != nullptr) {
+    gUserInterfaceThread->PostWhiteGameMessage(theOldHostLine, 0);
+    gUserInterfaceThread->PostWhiteGameMessage(
+        UWideString(FormatName(ActionString(kkdsNewHost), theChoice.mNewHost->mName.ToUTF8())), 0);
+  }
+  {
+    TSCriticalSectionGuard theGuard(theClient->mSelection.mFastSelectionLock);
+    theClient->mSelection.mMigrating = true;
+  }
+  theClient->SearchForGame(0);
+  NEMClientReconnectionRequest theRequest;
+  theRequest.mClientID = theClient->GetOwnPlayerID();
+  theRequest.mPlayerIndex = theLocal->mNumber;
+  theRequest.mLastTurn = theClient->GetLastTurn();
+  theRequest.mKeptTurns = theClient->GetKeptTurns();
+  ESDebugOut("KDAServerMigration: reconnecting to the new host at turn %u\n", unsigned{theRequest.mLastTurn});
+  theClient->Reconnect(theAddress, theClient->GetHostPort(), theRequest, kkdReconnectionAttempts,
+                       [theClient](ESResult inResult) {
+                         if (inResult != keseOK) theClient->PostToInterface({kkdipConnectionLost, kkdsConnectionLost});
+                       });
 }
 
 void KDShowNoticeThenEndGame(uint32_t inStringID) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -91,12 +92,28 @@ class KDARemovePlayer : public KDAction {
   uint8_t mForced;
 };
 
-/// A joining machine lost the host of its running game. When no other
-/// machine is left in it, this machine carries the game on as its host
-/// (KDTakeOverAsHost) and says so. Reconnecting the machines of a larger
-/// game to a new host is not in this build: the player is told the
-/// connection was lost, and closing the notice ends the game to the
-/// post-game summary and the menus.
+class KDPlayer;
+
+/// Who carries a game on after its host was lost: the connected human
+/// players in slot order, the first after the old host the new host, the
+/// later ones (other than this machine's) by id → player number.
+struct KDMigrationChoice {
+  UWideString mOldHost;
+  const KDPlayer* mNewHost = nullptr;
+  std::map<uint8_t, uint32_t> mLater;
+};
+KDMigrationChoice KDChooseNewHost(const KDPlayer* inLocal);
+
+/// Attempts of a machine reconnecting to its new host, 200 ms apart.
+inline constexpr uint32_t kkdReconnectionAttempts = 50;
+
+/// A joining machine lost the host of its running game: the first
+/// connected player after the old host becomes the host. This machine,
+/// when its player is that one (or it is not to reconnect), takes the
+/// game over ("Migrated Server") and waits for the later machines; else
+/// it reconnects to the new host under its own id with the turns it
+/// received. Without a new host, or its address, the player is told the
+/// connection was lost, and closing the notice ends the game.
 class KDAServerMigration : public KDAction {
  public:
   explicit KDAServerMigration(bool inReconnect) : KDAction(false), mReconnect(inReconnect) {}
@@ -119,6 +136,8 @@ void KDShowNoticeThenEndGame(uint32_t inStringID);
 /// The host (a name) left; this machine is the host now.
 inline constexpr uint32_t kkdsHostLeft = 30608;
 inline constexpr uint32_t kkdsNowTheHost = 30610;
+/// The new host (a name) takes the game on.
+inline constexpr uint32_t kkdsNewHost = 30611;
 
 /// What a pause request comes to.
 enum class KDPauseDecision { kNothing, kUnpause, kPause, kRefuse };

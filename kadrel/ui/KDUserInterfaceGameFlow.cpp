@@ -446,6 +446,8 @@ void KDUserInterface::HandleCommunicationsPosts() {
         break;
       case kkdipServerMigration: QueueOwnAction(new KDAServerMigration(thePost.mA != 0)); break;
       case kkdipGameMessage: PostSimulationGameMessage(*this, thePost); break;
+      // No host to go on with (a new host that could not be reached).
+      case kkdipConnectionLost: KDShowNoticeThenEndGame(static_cast<uint32_t>(thePost.mA)); break;
       case kkdipChatLine: {
         // A system line naming a player: the name goes in literally.
         std::string theLine = KDGetString(static_cast<uint32_t>(thePost.mA)).ToUTF8();

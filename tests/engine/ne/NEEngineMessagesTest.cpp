@@ -72,6 +72,21 @@ NEMessage* MakeBundle() {
   return theBundle;
 }
 
+/// A reconnection request keeping inTurns bundles.
+std::unique_ptr<NEMClientReconnectionRequest> MakeReconnection(size_t inTurns) {
+  auto theRequest = std::make_unique<NEMClientReconnectionRequest>();
+  theRequest->mName = "Cid";
+  theRequest->mProof.fill(4);
+  theRequest->mVersion = "v1.3.0042";
+  theRequest->mDataChecksum = "123";
+  theRequest->mClientID = 7;
+  theRequest->mPlayerIndex = 3;
+  theRequest->mLastTurn = 77;
+  MessagePtr theBundle(MakeBundle());
+  theRequest->mKeptTurns.assign(inTurns, Export(*theBundle));
+  return theRequest;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Classes, NEEngineMessagesWire,
     ::testing::Values(
@@ -105,7 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                  m->mData = {1, 2, 3};
                  return static_cast<NEMessage*>(m);
                }},
-        Sample{"Bundle", &MakeBundle}),
+        Sample{"Bundle", &MakeBundle},
+        Sample{"Reconnection", [] { return static_cast<NEMessage*>(MakeReconnection(2).release()); }},
+        Sample{"Address", [] { return static_cast<NEMessage*>(new NEMPlayerAddress(3, "192.168.1.20")); }}),
     [](const ::testing::TestParamInfo<Sample>& inInfo) { return inInfo.param.mName; });
 
 class NEPlayerInputTest : public ::testing::Test {
@@ -132,6 +149,31 @@ TEST_F(NEPlayerInputTest, RefusesNestingUnknownInputsAndCountsBeyondTheBytes) {
   EXPECT_NE(Import(BundleHolding(Export(theStart))), nullptr);
   EXPECT_EQ(Import(BundleHolding(Export(theStart), 2)), nullptr) << "one input announced too many";
   EXPECT_EQ(Import(BundleHolding(Export(theStart), 0xFFFFFFFFu)), nullptr);
+}
+
+TEST(NEReconnectionRequestTest, KeepsOnlyTurnBundlesAndAtMostItsBoundOfThem) {
+  NEMessage::RegisterKnownMessages();
+  const auto theBytesKeeping = [](size_t inTurns) {
+    std::vector<uint8_t> theBytes = Export(*MakeReconnection(inTurns));
+    return theBytes;
+  };
+  // The writer keeps the last turns within the bound; the reader refuses a
+  // count beyond it.
+  const auto theFull = Import(theBytesKeeping(NEMClientReconnectionRequest::kMaxKeptTurns + 5));
+  ASSERT_NE(theFull, nullptr);
+  EXPECT_EQ(static_cast<NEMClientReconnectionRequest&>(*theFull).mKeptTurns.size(),
+            NEMClientReconnectionRequest::kMaxKeptTurns);
+  std::vector<uint8_t> theOver = theBytesKeeping(1);
+  // The count byte stands before the one kept bundle (its 4-byte size and bytes).
+  MessagePtr theBundle(MakeBundle());
+  const size_t theCountAt = theOver.size() - Export(*theBundle).size() - 5;
+  ASSERT_EQ(theOver[theCountAt], 1);
+  theOver[theCountAt] = NEMClientReconnectionRequest::kMaxKeptTurns + 1;
+  EXPECT_EQ(Import(theOver), nullptr);
+  // A kept turn that is no bundle.
+  auto theRequest = MakeReconnection(1);
+  theRequest->mKeptTurns[0] = Export(NEMValueMessage(kNEMStartGame, 1));
+  EXPECT_EQ(Import(Export(*theRequest)), nullptr);
 }
 
 TEST(NETransferChunkTest, ADataRunPastItsFileIsRefused) {

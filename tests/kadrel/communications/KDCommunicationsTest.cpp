@@ -176,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KDExemptCase{"RestartingOnTheHost", 0x91, false, true, true},
                       KDExemptCase{"RestartingOnAJoiner", 0x91, true, true, true},
                       KDExemptCase{"MigrationSlotOnAJoiner", 0x7C, true, true, true},
-                      KDExemptCase{"StaleMigrationSlotOnTheHost", 0x7C, false, true, false},
+                      // The new host's own migration lines run whatever
+                      // its machine last sent under its old id.
+                      KDExemptCase{"StaleMigrationSlotOnTheHost", 0x7C, false, true, true},
                       KDExemptCase{"CurrentMigrationSlotOnTheHost", 0x7C, false, false, true},
                       KDExemptCase{"StaleCommandOnAJoiner", 0x58, true, true, false}),
     [](const ::testing::TestParamInfo<KDExemptCase>& inInfo) { return std::string(inInfo.param.mName); });

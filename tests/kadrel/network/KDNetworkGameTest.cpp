@@ -39,6 +39,7 @@
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -181,14 +182,15 @@ class KDPeer {
     std::lock_guard<std::mutex> theGuard(sLock);
     return sSums;
   }
-  /// Plays until inDone, placing a unit at 10, 20 and 30 turns and
-  /// writing its progress; inEach runs once a turn count.
-  void Play(const std::function<bool()>& inDone, const std::function<void(size_t)>& inEach = nullptr) {
+  /// Plays until inDone, placing a unit at the turn counts of inPlaceAt
+  /// and writing its progress; inEach runs once a turn count.
+  void Play(const std::function<bool()>& inDone, const std::function<void(size_t)>& inEach = nullptr,
+            const std::vector<size_t>& inPlaceAt = {10, 20, 30}) {
     int32_t thePlaced = 0;
     size_t theLast = 0;
     while (!inDone()) {
       const size_t theCount = Sums();
-      if (thePlaced < 3 && theCount >= static_cast<size_t>(10 * (thePlaced + 1))) {
+      if (static_cast<size_t>(thePlaced) < inPlaceAt.size() && theCount >= inPlaceAt[static_cast<size_t>(thePlaced)]) {
         auto* thePlace = new KDPlaceMessage(thePlaced++);
         gCommunications->SendLocalInput(thePlace, kNEAddressAll);
         thePlace->Dereference();
@@ -382,6 +384,76 @@ void PlaySurvivor(const fs::path& inDirectory) {
   KDEndNetworkGame();
 }
 
+/// A joining machine of a three-machine game whose host is killed: it does
+/// what its interface does when told the host is lost (the migration
+/// action), so that the first joiner becomes the host and the second
+/// reconnects to it, and plays on, placing units in the new stream too
+/// once the game restarted.
+void PlayMigrator(const fs::path& inDirectory) {
+  KDPeer thePeer(inDirectory);
+  KDClient* const theClient = KDJoinNetworkGame("127.0.0.1", static_cast<uint16_t>(std::stoi(Env("ORVANE_PEER_PORT"))),
+                                                UWideString(Env("ORVANE_PEER_NAME")), kPassword,
+                                                (inDirectory / "run").string());
+  if (theClient == nullptr) return;
+  if (!KDWaitFor([&] { return theClient->GetAdmittedSlot() != 255; })) return;
+  std::ofstream(inDirectory / "status") << "admitted " << int{theClient->GetAdmittedSlot()};
+  if (!thePeer.Load()) return;
+  const uint8_t theOwnID = theClient->GetOwnPlayerID();
+  bool theMigrated = false;
+  size_t theMigratedAt = 0;
+  size_t theRestartedAt = 0;
+  int32_t theLatePlaced = 0;
+  thePeer.Play(
+      [&] {
+        // Once the game restarted under the new host, three placements more.
+        if (theMigrated && !gCommunications->IsMigrating()) {
+          if (theRestartedAt == 0) theRestartedAt = KDPeer::Sums();
+          if (theLatePlaced < 3 && KDPeer::Sums() >= theRestartedAt + 5 * static_cast<size_t>(theLatePlaced + 1)) {
+            auto* thePlace = new KDPlaceMessage(3 + theLatePlaced++);
+            gCommunications->SendLocalInput(thePlace, kNEAddressAll);
+            thePlace->Dereference();
+          }
+        }
+        if (!theMigrated && thePeer.Saw(kkdipServerMigration, 1)) {
+          theMigrated = true;
+          theMigratedAt = KDPeer::Sums();
+          KDAServerMigration theMigration(true);
+          {
+            TSWriteLockGuard theGuard(*gWorld.GetLock());
+            theMigration.Perform();
+          }
+          if (gCommunications->IsServer()) gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
+        }
+        // The client goes when this machine becomes the host.
+        return KDPeer::Sums() >= kTurns || (gCommunications == theClient && theClient->mEnded) ||
+               thePeer.Saw(kkdipConnectionLost, static_cast<int32_t>(kkdsConnectionLost));
+      },
+      nullptr);
+  thePeer.WriteSums("sums", KDPeer::TakeSums());
+  std::ofstream theResult(inDirectory / "result");
+  theResult << std::make_pair("migrated", int64_t{theMigrated});
+  theResult << std::make_pair("migratedAt", static_cast<int64_t>(theMigratedAt));
+  theResult << std::make_pair("restartedAt", static_cast<int64_t>(theRestartedAt));
+  theResult << std::make_pair("ownID", int64_t{theOwnID});
+  theResult << std::make_pair("isServer", int64_t{gCommunications != nullptr && gCommunications->IsServer()});
+  theResult << std::make_pair("toldOutOfSync", int64_t{thePeer.Saw(kkdipMessageBox, 31710)});
+  theResult << std::make_pair("lost", int64_t{thePeer.Saw(kkdipConnectionLost, static_cast<int32_t>(kkdsConnectionLost))});
+  theResult << std::make_pair("migrating", int64_t{gCommunications != nullptr && gCommunications->IsMigrating()});
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    for (uint32_t p = 1; p <= 3; ++p) {
+      const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+      const std::string theKey = "id" + std::to_string(p);
+      theResult << std::make_pair(theKey.c_str(), int64_t{thePlayer != nullptr ? thePlayer->mCommID : -1});
+      const std::string thePlaced = "placed" + std::to_string(p);
+      theResult << std::make_pair(thePlaced.c_str(), KDPlaceMessage::sPlaced[p]);
+    }
+    const KDPlayer* const theOldHost = gWorld.GetKDPlayer(1);
+    theResult << std::make_pair("oldHostLeft", int64_t{theOldHost != nullptr ? theOldHost->mHasLeft : -1});
+  }
+  KDEndNetworkGame();
+}
+
 class KDNetworkPeer : public KDEntryGameTest {
  protected:
   KDNetworkPeer() : KDEntryGameTest("kdnetpeer-" + Env("ORVANE_PEER_NAME")) {}
@@ -398,6 +470,7 @@ TEST_F(KDNetworkPeer, Run) {
     if (theRole == "host") PlayHost(theDirectory);
     if (theRole == "joiner") PlayJoiner(theDirectory);
     if (theRole == "survivor") PlaySurvivor(theDirectory);
+    if (theRole == "migrator") PlayMigrator(theDirectory);
   }));
   theOptions.mStartupDirectory = (theDirectory / "run").string();
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
@@ -584,6 +657,79 @@ TEST(KDNetworkGameTest, AJoinerWhoseHostIsKilledCarriesTheGameOnAsItsHost) {
   const size_t theShared = std::min(static_cast<size_t>(theResult.at("takenAt")), theHostSums.size());
   ASSERT_GT(theShared, size_t{30}) << "the placements ran before the host was lost";
   for (size_t i = 0; i < theShared; ++i) ASSERT_EQ(theSums[i], theHostSums[i]) << "turn " << i;
+  fs::remove_all(theRoot);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KDNetworkGameTest, TheFirstJoinerOfAThreeMachineGameBecomesTheHostAndTheSecondReconnectsToIt) {
+  if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
+    GTEST_SKIP() << "the sample data is not built";
+  }
+  const fs::path theRoot = fs::temp_directory_path() / ("kdnetreconnect-" + std::to_string(::getpid()));
+  fs::remove_all(theRoot);
+  for (const char* theName : {"host", "p1", "p2"}) fs::create_directories(theRoot / theName);
+  const pid_t theHost = Spawn({"ORVANE_PEER_ROLE=host", "ORVANE_PEER_NAME=P0", "ORVANE_PEER_PLAYERS=3",
+                               "ORVANE_PEER_DIR=" + (theRoot / "host").string()});
+  ASSERT_GT(theHost, 0);
+  ASSERT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / "host" / "port"); }));
+  uint16_t thePort = 0;
+  std::ifstream(theRoot / "host" / "port") >> thePort;
+  const auto theJoin = [&](const char* inName, const char* inFolder) {
+    const pid_t thePid = Spawn({"ORVANE_PEER_ROLE=migrator", std::string("ORVANE_PEER_NAME=") + inName,
+                                "ORVANE_PEER_DIR=" + (theRoot / inFolder).string(),
+                                "ORVANE_PEER_PORT=" + std::to_string(thePort)});
+    EXPECT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / inFolder / "status"); })) << inName;
+    return thePid;
+  };
+  const pid_t theFirst = theJoin("P1", "p1");
+  const pid_t theSecond = theJoin("P2", "p2");
+  ASSERT_GT(theFirst, 0);
+  ASSERT_GT(theSecond, 0);
+  ASSERT_TRUE(KDWaitFor([&] { return ReadProgress(theRoot / "p1") >= kKillAt; }));
+  kill(theHost, SIGKILL);
+  waitpid(theHost, nullptr, 0);
+  EXPECT_EQ(Reap(theFirst), 0);
+  EXPECT_EQ(Reap(theSecond), 0);
+
+  const auto theNew = ReadResult(theRoot / "p1" / "result");
+  const auto theOther = ReadResult(theRoot / "p2" / "result");
+  ASSERT_EQ(theNew.count("migrated"), 1u) << "the first joiner ended early";
+  ASSERT_EQ(theOther.count("migrated"), 1u) << "the second joiner ended early";
+  EXPECT_EQ(theNew.at("migrated"), 1);
+  EXPECT_EQ(theOther.at("migrated"), 1);
+  EXPECT_EQ(theNew.at("isServer"), 1) << "the first joiner is the host";
+  EXPECT_EQ(theOther.at("isServer"), 0);
+  EXPECT_EQ(theOther.at("lost"), 0);
+  for (const auto* theResult : {&theNew, &theOther}) {
+    // Both machines agree on who is who: the old host gone, the first
+    // joiner the host, the second under its own id.
+    EXPECT_EQ(theResult->at("id1"), RTSPlayer::kNoCommID);
+    EXPECT_EQ(theResult->at("oldHostLeft"), 1);
+    EXPECT_EQ(theResult->at("id2"), kNEAddressServer);
+    EXPECT_EQ(theResult->at("id3"), theOther.at("ownID"));
+    EXPECT_EQ(theResult->at("toldOutOfSync"), 0);
+    EXPECT_EQ(theResult->at("migrating"), 0) << "the restart message ran";
+  }
+  EXPECT_GT(theNew.at("restartedAt"), 0) << "the restart message ran on the new host";
+  EXPECT_GT(theOther.at("restartedAt"), 0);
+  // Every placement of both machines ran on both, those after the
+  // migration included.
+  EXPECT_EQ(theNew.at("placed2"), 6);
+  EXPECT_EQ(theNew.at("placed3"), 6);
+  EXPECT_EQ(theOther.at("placed2"), 6);
+  EXPECT_EQ(theOther.at("placed3"), 6);
+  // One game on both machines: every turn's checksum agrees, before and
+  // after the host was lost.
+  const std::vector<uint32_t> theNewSums = ReadSums(theRoot / "p1" / "sums");
+  const std::vector<uint32_t> theOtherSums = ReadSums(theRoot / "p2" / "sums");
+  ASSERT_GE(theNewSums.size(), kTurns);
+  ASSERT_GE(theOtherSums.size(), kTurns);
+  ASSERT_GT(static_cast<size_t>(theNew.at("migratedAt")), size_t{45});
+  for (size_t i = 0; i < kTurns; ++i) ASSERT_EQ(theNewSums[i], theOtherSums[i]) << "turn " << i;
+  EXPECT_NE(theNewSums[60], theNewSums[140]) << "the game moved after the migration";
   fs::remove_all(theRoot);
 }
 

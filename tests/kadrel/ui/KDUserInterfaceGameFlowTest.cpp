@@ -1030,9 +1030,10 @@ TEST_F(KDLostConnectionTest, ALoadedSavedGameGoesToTheJoinedHumanOnly) {
   std::filesystem::remove_all(theFolder);
 }
 
-TEST_F(KDLostConnectionTest, AJoinerThatLostItsHostWithOthersStillPlayingIsToldAndTheGameEnds) {
+TEST_F(KDLostConnectionTest, AJoinerWhoseNewHostCannotBeFoundIsToldAndTheGameEnds) {
   PushForms({12, 11});
-  SeatPlayers({{"Olga", kNEAddressServer}, {"Me", 0}, {"Cid", 7}});
+  // Cid's machine takes the game on, but the old host never said where it is.
+  SeatPlayers({{"Olga", kNEAddressServer}, {"Cid", 7}, {"Me", 0}});
   gCommunications = mJoiner;
   // The host's start-game message has reached this machine.
   mJoiner->mGameStarted = true;
@@ -1045,7 +1046,7 @@ TEST_F(KDLostConnectionTest, AJoinerThatLostItsHostWithOthersStillPlayingIsToldA
   }));
   EXPECT_EQ(theNotice->GetMessage(), "The host is gone");
   EXPECT_TRUE(Steps().empty()) << "the game stays until the notice is closed";
-  EXPECT_EQ(gCommunications, mJoiner) << "no machine of a larger game takes it over alone";
+  EXPECT_EQ(gCommunications, mJoiner) << "a machine that is not the first takes nothing over";
   // Without its host the machine has nothing left to leave.
   KDHandleLostConnection();
   EXPECT_TRUE(mJoiner->TakeInterfacePosts().empty());
@@ -1082,6 +1083,70 @@ TEST_F(KDLostConnectionTest, AJoinerLeftAloneByItsHostCarriesTheGameOnAsTheHost)
   Settle();  // the lines the new host posts after them
   EXPECT_EQ(Top(), 11u) << "the game goes on";
   EXPECT_TRUE(Steps().empty());
+}
+
+TEST_F(KDLostConnectionTest, TheFirstJoinerOfALargerGameTakesItOverAndWaitsForTheOthersOnTheGamesPort) {
+  mStrings.SetString(kkdsHostLeft, UWideString("%s left"));
+  mStrings.SetString(kkdsNowTheHost, UWideString("You are the host now"));
+  PushForms({12, 11});
+  SeatPlayers({{"Olga", kNEAddressServer}, {"Me", 0}, {"Cid", 7}, {"Dan", 9}});
+  const uint8_t theOwnID = mJoiner->GetOwnPlayerID();
+  const uint16_t theGamePort = mServer->GetPort();
+  gCommunications = mJoiner;
+  mJoiner->mGameStarted = true;
+  delete mServer;
+  mServer = nullptr;
+  ASSERT_TRUE(PassUntil([&] { return dynamic_cast<KDServer*>(gCommunications) != nullptr; }));
+  mJoiner = nullptr;  // the client went with the old host
+  auto* const theHost = static_cast<KDServer*>(gCommunications);
+  EXPECT_EQ(theHost->GetPort(), theGamePort) << "the others find it where the old host was";
+  EXPECT_EQ(theHost->mAwaitedReconnections, (std::map<uint8_t, uint32_t>{{7, 3}, {9, 4}}));
+  EXPECT_EQ(theHost->mMigrationIDs, (std::map<uint32_t, uint8_t>{{1, RTSPlayer::kNoCommID}, {2, kNEAddressServer}, {3, 7}, {4, 9}}));
+  // The ids change in the turn stream, on every machine at once.
+  EXPECT_EQ(mPlayers[0]->mCommID, kNEAddressServer);
+  EXPECT_EQ(mPlayers[1]->mCommID, theOwnID);
+  const auto theLine = [&](const char* inText) {
+    const auto theAt = std::find(mGameForm->mMessages.begin(), mGameForm->mMessages.end(), UWideString(inText));
+    return static_cast<size_t>(theAt - mGameForm->mMessages.begin());
+  };
+  ASSERT_TRUE(PassUntil([&] { return theLine("You are the host now") < mGameForm->mMessages.size(); }));
+  EXPECT_LT(theLine("Olga left"), theLine("You are the host now"));
+  // A stranger and a machine of the game that cannot prove the password
+  // are refused; the game's machine that can is admitted under its own id.
+  NEMessage::RegisterKnownMessages();
+  struct Knock {
+    const char* mName;
+    uint8_t mID;
+    uint32_t mNumber;
+    const char* mPassword;
+    bool mAdmitted;
+  };
+  for (const Knock& k : {Knock{"Stranger", 5, 3, "pw", false}, Knock{"WrongSeat", 7, 4, "pw", false},
+                         Knock{"Guess", 7, 3, "guess", false}, Knock{"Cid", 7, 3, "pw", true}}) {
+    KDClient theMachine;
+    NEMClientConnectionRequest theFirst;
+    theFirst.mName = "Cid";
+    theFirst.mVersion = gVersionString.ToUTF8();
+    theFirst.mDataChecksum = std::to_string(gBinaryChecksumManager.GetChecksum(false));
+    // Its first connection leaves it the request and password it proves.
+    ASSERT_EQ(theMachine.Connect("127.0.0.1", theGamePort, theFirst, k.mPassword), keseOK) << k.mName;
+    ASSERT_TRUE(KDWaitFor([&] { return theMachine.GetOwnPlayerID() != 0 || !theMachine.IsConnected(); })) << k.mName;
+    NEMClientReconnectionRequest theAgain;
+    theAgain.mClientID = k.mID;
+    theAgain.mPlayerIndex = k.mNumber;
+    std::atomic<int> theResult{-1};
+    theMachine.Reconnect("127.0.0.1", theGamePort, theAgain, 5, [&](ESResult inResult) { theResult = inResult; });
+    ASSERT_TRUE(KDWaitFor([&] { return theResult.load() == keseOK; })) << k.mName;
+    if (k.mAdmitted) {
+      EXPECT_TRUE(KDWaitFor([&] { return theHost->mAwaitedReconnections.count(7) == 0; })) << k.mName;
+      EXPECT_TRUE(theMachine.IsConnected()) << k.mName;
+      EXPECT_EQ(theMachine.GetOwnPlayerID(), k.mID) << "it keeps its id";
+    } else {
+      EXPECT_TRUE(KDWaitFor([&] { return !theMachine.IsConnected(); })) << k.mName;
+      EXPECT_EQ(theHost->mAwaitedReconnections.count(7), 1u) << k.mName;
+    }
+    theMachine.Disconnect();
+  }
 }
 
 TEST_F(KDLostConnectionTest, AJoinerLeavingItsStartedGameEndsItQuietly) {
