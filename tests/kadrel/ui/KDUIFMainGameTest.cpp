@@ -43,6 +43,7 @@
 #include "kadrel/units/KDUGExplore.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 #include "tests/kadrel/ui/KDUIManagerTestSupport.h"
@@ -670,15 +671,8 @@ TEST_F(KDUIFMainGameWaypoints, EveryUnitsLastOrderComesFirstUpToEight) {
 
 namespace {
 /// A power aimed at ground that every target suits.
-class KDGroundPower : public KDLocationCalamityClass {
+class KDGroundPower : public KDTestLocationKind {
  public:
-  bool Start(KDCalamity&) override { return false; }
-  void Finish(KDCalamity&) override {}
-  void InitFromDatabaseRecord(const KDRecord&) override {}
-  void PrepareCalamity(KDCalamity&) override {}
-  void ReplaceUnit(KDCalamity&, KDUnit*, KDUnit*) override {}
-  int32_t Update(KDCalamity&, float) override { return 0; }
-  bool IsValidTargetTile(KDComplexUnit*, KDUnit*, int32_t, int32_t) override { return true; }
   int32_t CheckTarget(KDComplexUnit*, int32_t, int32_t, bool, bool, bool, KDUnit*, KDPlayer*) override {
     return kkdctcValid;
   }
