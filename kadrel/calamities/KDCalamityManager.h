@@ -73,6 +73,10 @@ class KDCalamityManager {
   /// power (kind 5), or for a command button or one-time technology (kinds
   /// 3 and 8) whose command is the cast (41); 0 otherwise and without one.
   static int32_t GetTechnologyCalamityType(const KDTechTreeNode* inRecord);
+  /// The class of the power a technology grants, or null.
+  KDCalamityClass* GetTechnologyCalamityClass(const KDTechTreeNode* inRecord) const {
+    return GetCalamityClass(GetTechnologyCalamityType(inRecord));
+  }
   bool GetCalamityClassOffsetToSave(const KDCalamityClass* inClass, int32_t& outIndex) const;
   bool GetTargetKindOfType(int32_t inType, int32_t& outKind) const;
   uint32_t GetClassCount() const { return static_cast<uint32_t>(mCalamityClasses.size()); }

@@ -252,9 +252,7 @@ void KDUIFMGActionButton::UpdateLooks() const {
         // A power's command needs its cost; a power without a class cannot
         // be paid at all.
         const KDCalamityClass* const thePower =
-            mCommandKind == 41 ? KDCalamityManager::Instance().GetCalamityClass(
-                                     KDCalamityManager::GetTechnologyCalamityType(theRecord))
-                               : nullptr;
+            mCommandKind == 41 ? KDCalamityManager::Instance().GetTechnologyCalamityClass(theRecord) : nullptr;
         if (mCommandKind == 41) theEnergy = thePower != nullptr ? thePower->GetManaCost() : 0;
         theAvailable = (mCommandKind != 41 || thePower != nullptr) &&
                        ClassMemberHasEnergy(*theSelection, theMember->mUnitClass, theEnergy);
@@ -331,20 +329,8 @@ void KDUIFMGResearchButton::UpdateLooks() const {
   if (theRecord->GetKind() == 5 || mTechID == kkduiListedPowerTech) {
     // A special power: some selected unit of a class the record lists is
     // ready and holds the power's cost.
-    const KDCalamityClass* const theClass =
-        KDCalamityManager::Instance().GetCalamityClass(KDCalamityManager::GetTechnologyCalamityType(theRecord));
-    const KDSelectedGroup* const theSelection = KDGetLocalSelection();
-    bool theReady = false;
-    if (theClass != nullptr && theSelection != nullptr) {
-      for (const KDComplexUnit* theUnit : theSelection->GetMembers()) {
-        if (theUnit->mIsComplete != 0 && theUnit->mUnitClass != nullptr &&
-            theUnit->mSpecialEnergy >= theClass->GetManaCost() && theRecord->HasListedID(theUnit->mUnitClass->mClassID)) {
-          theReady = true;
-          break;
-        }
-      }
-    }
-    mUnavailable = !theReady;
+    const KDCalamityClass* const theClass = KDCalamityManager::Instance().GetTechnologyCalamityClass(theRecord);
+    mUnavailable = theClass == nullptr || !KDSelectionHasListedCaster(*theRecord, *theClass, true);
     return;
   }
   mUnavailable = mListMode == 0 && !thePlayer->CanResearchTech(mTechID, mClassID, 1, true, 3, false, false, nullptr, nullptr);

@@ -606,19 +606,11 @@ int32_t KDUIEMGCalamity::ProcessEvent(UIForm* inForm, uintptr_t) {
   // A one-time technology is the player's own to cast; any other power
   // needs a selected unit that can pay for it.
   bool theAccepted = theRecord->GetKind() == 8;
-  const KDCalamityClass* const theClass =
-      KDCalamityManager::Instance().GetCalamityClass(KDCalamityManager::GetTechnologyCalamityType(theRecord));
-  const KDSelectedGroup* const theSelection = KDGetLocalSelection();
-  if (!theAccepted && theClass != nullptr && theSelection != nullptr) {
-    for (const KDComplexUnit* theUnit : theSelection->GetMembers()) {
-      if (theUnit->mUnitClass != nullptr && theUnit->mSpecialEnergy >= theClass->GetManaCost() &&
-          theRecord->HasListedID(theUnit->mUnitClass->mClassID)) {
-        theAccepted = true;
-        break;
-      }
-    }
+  const KDCalamityClass* const theClass = KDCalamityManager::Instance().GetTechnologyCalamityClass(theRecord);
+  if (!theAccepted && theClass != nullptr) {
     KDComplexUnit* theCaster = nullptr;
-    if (!theAccepted) theAccepted = KDFindSelectedCaster(theClass, mTechID, theCaster);
+    theAccepted = KDSelectionHasListedCaster(*theRecord, *theClass, false) ||
+                  KDFindSelectedCaster(theClass, mTechID, theCaster);
   }
   if (!theAccepted) {
     RefusalNotice();

@@ -13,6 +13,7 @@
 class UITextLabel;
 class KDCalamityClass;
 class KDComplexUnit;
+class KDTechTreeNode;
 class KDSelectedGroup;
 class KDUnit;
 class KDTile;
@@ -79,6 +80,9 @@ bool KDFindSelectedUnitWithTechKind(int32_t inKind, KDComplexUnit*& outUnit);
 /// and holds at least the power's cost in special energy; false (outUnit
 /// untouched) when there is none or no power.
 bool KDFindSelectedCaster(const KDCalamityClass* inClass, int32_t inTechID, KDComplexUnit*& outUnit);
+/// Whether a selected unit of a class the power's record lists holds the
+/// power's cost (and, with inCompleteOnly, is complete).
+bool KDSelectionHasListedCaster(const KDTechTreeNode& inRecord, const KDCalamityClass& inClass, bool inCompleteOnly);
 /// The tile under a screen point of the game view: true on a hit. Without
 /// one, outTile is the tile nearest the pick line's crossing of height 0
 /// (null off the map).

@@ -9,6 +9,7 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -115,6 +116,18 @@ bool KDFindSelectedCaster(const KDCalamityClass* inClass, int32_t inTechID, KDCo
   for (KDComplexUnit* theUnit : theOffering) {
     if (theUnit->mSpecialEnergy >= theCost) {
       outUnit = theUnit;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool KDSelectionHasListedCaster(const KDTechTreeNode& inRecord, const KDCalamityClass& inClass, bool inCompleteOnly) {
+  const KDSelectedGroup* theSelection = KDGetLocalSelection();
+  if (theSelection == nullptr) return false;
+  for (const KDComplexUnit* theUnit : theSelection->GetMembers()) {
+    if ((!inCompleteOnly || theUnit->mIsComplete != 0) && theUnit->mUnitClass != nullptr &&
+        theUnit->mSpecialEnergy >= inClass.GetManaCost() && inRecord.HasListedID(theUnit->mUnitClass->mClassID)) {
       return true;
     }
   }
