@@ -34,7 +34,7 @@ cue() {
 cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 campaign-cue-brief
 cue 'KDScenarioManager: effect 1 "Won" runs' 1.0 campaign-cue-won
 status=0
-timeout 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for shot in KD000.bmp KD001.bmp KD002.bmp KD003.bmp KD004.bmp KD005.bmp KD006.bmp; do [ -f "$shot" ] || fail "no $shot"; done

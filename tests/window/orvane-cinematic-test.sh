@@ -39,7 +39,7 @@ play() {
   rm -f KD[0-9][0-9][0-9].bmp cinematic-cue-* "$log"
   "$2"
   status=0
-  timeout 180 ./orvane -inputscript "$1" >"$log" 2>&1 || status=$?
+  timeout -k 20 180 ./orvane -inputscript "$1" >"$log" 2>&1 || status=$?
 }
 run_cues() {
   cue "KDScenarioManager: the cinematic begins" 0.3 cinematic-cue-fly-1

@@ -25,7 +25,7 @@ trap cleanup EXIT
 ls "$folder" 2>/dev/null | sort >"$before" || true
 fail() { echo "$1"; cat "$log"; exit 1; }
 status=0
-timeout 180 ./orvane -inputscript "$make_save" >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -inputscript "$make_save" >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the first run ended with $status"
 line=$(grep -m1 'KDUIEMGInGameLoadAndSave: every machine saved' "$log") || fail "the first run saved no game"
 saved=${line#*saved \"}
@@ -34,7 +34,7 @@ saved=${saved%\"}
 grep -qxF "$saved" "$before" && fail "\"$saved\" was there before the run"
 mv "$folder/$saved" "$folder/$name"
 status=0
-timeout 180 ./orvane -loadgame "$name" -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -loadgame "$name" -inputscript "$script" >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the second run ended with $status"
 line() { grep -n -m1 -F "$1" "$log" | cut -d: -f1; }
 hosted=$(line "KDMStartLoading: the saved game \"$name\" loads on this machine")

@@ -47,7 +47,7 @@ cue "KDMResearchTechnology: player 1 queues 5 of 1006" 0.5 panel-cue-five
 cue "KDMRemoveTechnology: player 1 takes one 1006" 0.5 panel-cue-removed
 cue "KDMBuildUnit: player 1 raises class 1120" 1.0 panel-cue-built
 status=0
-ORVANE_MESSAGE_LOG=1 timeout 240 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+ORVANE_MESSAGE_LOG=1 timeout -k 20 240 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for i in 0 1 2 3 4 5; do [ -f "KD00$i.bmp" ] || fail "no KD00$i.bmp"; done

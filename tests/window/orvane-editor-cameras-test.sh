@@ -50,7 +50,7 @@ done
  sed -i 's/^{5_ScenarioName:Wold of Watchers}$/{5_ScenarioName:Wold of the Far Watchers}/' "$texts"
  : >cameras-cue-edited) &
 status=0
-timeout 180 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 grep -q 'the editor loads "Wold.scn" (loaded)' "$log" || fail "the editor's Load did not read Wold"
 grep -q 'KDSETSCamera: a ring of 5 cameras around unit' "$log" || fail "no ring of five cameras was generated"

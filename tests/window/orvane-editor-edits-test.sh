@@ -41,7 +41,7 @@ effect() { printf 'KDScenarioManager: effect %s "%s" runs' "$1" "$2"; }
 # The editing half.
 sed "s/QUAY_Y/$(y Quay)/" "$edit_script" >edits-editor.script
 status=0
-timeout 180 ./orvane -scenarioeditor -inputscript edits-editor.script >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -scenarioeditor -inputscript edits-editor.script >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the editor ended with $status"
 grep -q 'the editor loads "Quay.scn" (loaded)' "$log" || fail "the editor's Load did not read Quay"
 grep -q "could not be saved" "$log" && fail "a save failed"
@@ -82,7 +82,7 @@ play() {
   cue "$2" 0.5 edits-cue-shot
   cue '"Patrol" runs on tick' 0.3 edits-cue-end
   status=0
-  timeout 180 ./orvane -inputscript edits-play.script >"$log" 2>&1 || status=$?
+  timeout -k 20 180 ./orvane -inputscript edits-play.script >"$log" 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "$1: orvane ended with $status"
   [ -f KD000.bmp ] || fail "$1: no shot"
   grep -q "hot keys saved" "$log" || fail "$1: the program did not end through its own shutdown"

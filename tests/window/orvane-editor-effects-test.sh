@@ -37,7 +37,7 @@ y() { echo $((84 + 18 * ($(row "$1" "Quay effects") - 1))); }
 # The editing half.
 sed "s/QUAY_Y/$(y Quay)/; s/EFFECTS_Y/$(y 'Quay effects')/" "$edit_script" >effects-editor.script
 status=0
-timeout 180 ./orvane -scenarioeditor -inputscript effects-editor.script >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -scenarioeditor -inputscript effects-editor.script >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the editor ended with $status"
 grep -q 'the editor loads "Quay.scn" (loaded)' "$log" || fail "the editor's Load did not read Quay"
 grep -q "could not be saved" "$log" && fail "a save failed"
@@ -113,7 +113,7 @@ cue "KDUIFMainGame: the objectives list is shown (1)" 1 0.5 effects-cue-shot
 cue "KDUIFMainGame: the objectives list is hidden" 1 0.5 effects-cue-hidden
 cue "KDUIFMainGame: the objectives list is shown (1)" 2 0.5 effects-cue-again
 status=0
-timeout 180 ./orvane -inputscript effects-play.script >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -inputscript effects-play.script >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the game ended with $status"
 for i in 0 1 2; do [ -f "$(printf KD%03d.bmp "$i")" ] || fail "no game shot $i"; done
 grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"

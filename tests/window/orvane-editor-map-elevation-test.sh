@@ -17,7 +17,7 @@ cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
 cleanup
 trap cleanup EXIT
 status=0
-timeout 200 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 200 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for i in $(seq 0 6); do name=$(printf 'KD%03d.bmp' "$i"); [ -f "$name" ] || fail "no $name"; done

@@ -27,7 +27,7 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 (python3 "$here/logcue.py" --exists "$quick"; : >objects-areas-cue-saved) &
 (python3 "$here/logcue.py" "$log" '(checksum OK)'; : >objects-areas-cue-loaded) &
 status=0
-timeout 240 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 240 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 grep -q "could not be saved" "$log" && fail "a save failed"
 # The preview set the object's two soldiers going.

@@ -22,7 +22,7 @@ cleanup() { rm -f KD[0-9][0-9][0-9].bmp "$quick" "$copy"; }
 cleanup
 trap cleanup EXIT
 status=0
-timeout 180 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 grep -q "the editor opens on a new world" "$log" || fail "the editor had no world of its own"

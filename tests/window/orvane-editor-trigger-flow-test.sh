@@ -38,7 +38,7 @@ sed "s/FORD_Y/$((84 + 18 * ($(row Ford) - 1)))/" "$script" >trigger-flow.script
 : >"$log"
 cue 'the editor loads "Ford.scn" (loaded)' 0.5 trigger-flow-cue-loaded
 status=0
-timeout 240 ./orvane -scenarioeditor -inputscript trigger-flow.script >>"$log" 2>&1 || status=$?
+timeout -k 20 240 ./orvane -scenarioeditor -inputscript trigger-flow.script >>"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 grep -q "could not be saved" "$log" && fail "a save failed"
 [ -f "$quick" ] || fail "the quick save wrote no $quick"

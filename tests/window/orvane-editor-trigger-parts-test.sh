@@ -18,7 +18,7 @@ cleanup() { rm -f KD[0-9][0-9][0-9].bmp "$quick"; }
 cleanup
 trap cleanup EXIT
 status=0
-timeout 180 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 [ -f "$quick" ] || fail "the quick save wrote no $quick"

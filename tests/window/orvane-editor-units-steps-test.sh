@@ -51,7 +51,7 @@ stills() {
 }
 stills &
 status=0
-timeout 300 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 300 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 [ -f "$quick" ] || fail "the quick save wrote no $quick"

@@ -18,7 +18,7 @@ value() { awk -F'\t' -v name="$1" '$1 == "dword" && $2 == name { print $3 }' "$r
 
 rm -f KD[0-9][0-9][0-9].bmp
 status=0
-timeout 240 ./orvane -inputscript "$2" >orvane-hotkeys-test.log 2>&1 || status=$?
+timeout -k 20 240 ./orvane -inputscript "$2" >orvane-hotkeys-test.log 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the first run ended with $status"
 [ -f KD000.bmp ] || fail "F8 took no screenshot"
 [ -f KD001.bmp ] || fail "F8 on the hot-key screen took no screenshot"
@@ -29,7 +29,7 @@ grep -q "hot keys saved" orvane-hotkeys-test.log || fail "the first run did not 
 [ "$(value 3_2_Global_BuildBarracks)" = "48" ] || fail "Build a barracks kept its key: $(value 3_2_Global_BuildBarracks)"
 
 status=0
-timeout 240 ./orvane -inputscript "$3" >orvane-hotkeys-test.log 2>&1 || status=$?
+timeout -k 20 240 ./orvane -inputscript "$3" >orvane-hotkeys-test.log 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the second run ended with $status"
 grep -q "hot keys saved" orvane-hotkeys-test.log || fail "the second run did not save the hot keys"
 [ "$(value 7_2_Global_BuildHouse)" = "65584" ] || fail "the key was not read back: $(value 7_2_Global_BuildHouse)"

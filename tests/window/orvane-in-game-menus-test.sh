@@ -14,7 +14,7 @@ cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
 cleanup
 trap cleanup EXIT
 status=0
-timeout 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for shot in KD000.bmp KD001.bmp KD002.bmp; do [ -f "$shot" ] || fail "no $shot"; done

@@ -11,7 +11,7 @@ cd "$1"
 script="$2"
 rm -f KD[0-9][0-9][0-9].bmp
 status=0
-timeout 240 ./orvane -inputscript "$script" >orvane-interface-test.log 2>&1 || status=$?
+timeout -k 20 240 ./orvane -inputscript "$script" >orvane-interface-test.log 2>&1 || status=$?
 cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
 trap cleanup EXIT
 fail() { echo "$1"; cat orvane-interface-test.log; exit 1; }

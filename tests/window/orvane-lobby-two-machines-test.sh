@@ -48,7 +48,7 @@ run() {
   mkdir -p "$work/$side/runtime"
   chmod 700 "$work/$side/runtime"
   setsid bash -c 'cd "$1/$2" && HOME="$1/$2" XDG_CONFIG_HOME="$1/$2/config" XDG_RUNTIME_DIR="$1/$2/runtime" \
-    ORVANE_GAME_PORT="$3" timeout 240 "$4" -a -s "-screen 0 1024x768x24" "$1/$2/game/orvane" \
+    ORVANE_GAME_PORT="$3" timeout -k 20 240 "$4" -a -s "-screen 0 1024x768x24" "$1/$2/game/orvane" \
     -inputscript "$1/$2.script" >"$1/$2.log" 2>&1; echo $? >"$1/$2.status"' run "$work" "$side" "$port" "$xvfb" &
   pids+=($!)
 }

@@ -14,7 +14,7 @@ cd "$1"
 script="$2"
 rm -f KD[0-9][0-9][0-9].bmp
 status=0
-timeout 240 ./orvane -inputscript "$script" >orvane-menu-scene-test.log 2>&1 || status=$?
+timeout -k 20 240 ./orvane -inputscript "$script" >orvane-menu-scene-test.log 2>&1 || status=$?
 cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
 trap cleanup EXIT
 fail() { echo "$1"; cat orvane-menu-scene-test.log; exit 1; }

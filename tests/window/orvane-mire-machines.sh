@@ -11,7 +11,9 @@ mire_machines() {
   local host joiner status program="${7:-.}"
   mkdir -p "$5/host-home" "$5/join-home" "$5/host-run" "$5/join-run"
   chmod 700 "$5/host-run" "$5/join-run"
-  HOME="$5/host-home" XDG_RUNTIME_DIR="$5/host-run" timeout 480 ./orvane -hostgame Mire -playername Aldis -pid 1 -pass mire \
+  # A window turns the terminate signal into a close that a stuck program
+  # never reads: -k kills it after, so the run fails with its logs.
+  HOME="$5/host-home" XDG_RUNTIME_DIR="$5/host-run" timeout -k 20 480 ./orvane -hostgame Mire -playername Aldis -pid 1 -pass mire \
     -inputscript "$1" >"$3" 2>&1 &
   host=$!
   until grep -q -F "KDAJoinOrHostAGame: hosting on port $ORVANE_GAME_PORT" "$3"; do
@@ -20,7 +22,7 @@ mire_machines() {
   done
   # On one screen the window that opened last takes the focus, and the
   # other stops taking input.
-  xvfb-run -a -s "-screen 0 1024x768x24" env HOME="$5/join-home" XDG_RUNTIME_DIR="$5/join-run" timeout 480 \
+  xvfb-run -a -s "-screen 0 1024x768x24" env HOME="$5/join-home" XDG_RUNTIME_DIR="$5/join-run" timeout -k 20 480 \
     "$program/orvane" -joinbyip 127.0.0.1 -playername Ise -pid 2 -pass fen -inputscript "$2" >"$4" 2>&1 &
   joiner=$!
   status=0

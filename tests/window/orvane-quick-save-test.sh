@@ -13,7 +13,7 @@ before=$(mktemp)
 trap 'rm -f "$before"' EXIT
 ls "$folder" 2>/dev/null | sort >"$before" || true
 status=0
-timeout 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 grep -q "KDUserInterface: the game begins" "$log" || fail "the game did not begin"

@@ -40,7 +40,7 @@ play() {
   cue "KDUIEMGInGameLoadAndSave: every machine saved" quick-load-cue-saved
   cue '"Horn" runs on tick' quick-load-cue-horn
   status=0
-  timeout 180 ./orvane -inputscript "$1" >"$log" 2>&1 || status=$?
+  timeout -k 20 180 ./orvane -inputscript "$1" >"$log" 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "orvane ended with $status"
   grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
 }

@@ -20,7 +20,7 @@ cleanup
 trap cleanup EXIT
 [ -f data/Scenarios/Ford.scn ] || { echo "the sample scenario was not compiled"; exit 1; }
 status=0
-timeout 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 for shot in KD000.bmp KD001.bmp KD002.bmp KD003.bmp KD004.bmp; do [ -f "$shot" ] || fail "no $shot"; done

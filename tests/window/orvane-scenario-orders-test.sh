@@ -58,7 +58,7 @@ run() {
   cue "$(turn 160)" 0 marched
   cue "$(turn 660)" 0 end
   status=0
-  ORVANE_GAME_SEED=4242 ORVANE_GAME_PORT=$port ORVANE_TURN_LOG=1 timeout 240 ./orvane -hostgame Pass -playername Marshal -pid 1 -pass 1 \
+  ORVANE_GAME_SEED=4242 ORVANE_GAME_PORT=$port ORVANE_TURN_LOG=1 timeout -k 20 240 ./orvane -hostgame Pass -playername Marshal -pid 1 -pass 1 \
     -inputscript "$script" >"$log" 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "run $1: orvane ended with $status"
   grep -q "KDMStartLoading: 1 humans, seed 4242$" "$log" || fail "run $1: the host did not start the game from the lobby"

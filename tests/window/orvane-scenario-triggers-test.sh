@@ -43,7 +43,7 @@ run() {
   cue "$(effect 2 "Start counter")" 2.7 scenario-cue-send
   cue "$(effect 3 Fed)" 0.5 scenario-cue-fed
   status=0
-  timeout 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+  timeout -k 20 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "run $1: orvane ended with $status"
   for shot in KD000.bmp KD001.bmp KD002.bmp; do [ -f "$shot" ] || fail "run $1: no $shot"; done
   grep -q "hot keys saved" "$log" || fail "run $1: the program did not end through its own shutdown"

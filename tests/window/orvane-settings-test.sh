@@ -26,7 +26,7 @@ value() { awk -F'\t' -v name="$1" '$1 == "dword" && $2 == name { print $3 }' "$r
 run() {
   rm -f KD[0-9][0-9][0-9].bmp
   local status=0
-  timeout 240 ./orvane -inputscript "$1" >"$log" 2>&1 || status=$?
+  timeout -k 20 240 ./orvane -inputscript "$1" >"$log" 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "$2 ended with $status"
 }
 

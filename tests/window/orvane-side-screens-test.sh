@@ -54,7 +54,7 @@ cue "KDUIEMGInGameLoadAndSave: every machine saved" 0.5 saved
  n=$(grep -c -F "Game loaded." "$log" || true)
  python3 "$here/logcue.py" "$log" "Game loaded." $((n + 1)); sleep 1.0; : >"$cues/loaded") &
 status=0
-ORVANE_GAME_PORT=$port ORVANE_MESSAGE_LOG=1 ORVANE_TURN_LOG=1 timeout 240 \
+ORVANE_GAME_PORT=$port ORVANE_MESSAGE_LOG=1 ORVANE_TURN_LOG=1 timeout -k 20 240 \
   ./orvane -hostgame Zell -playername Odo -pid 1 -pass 1 -inputscript "$script" >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 grep -q "KDMStartLoading: 1 humans, seed" "$log" || fail "the host did not start the game from the lobby"

@@ -13,7 +13,7 @@ script="$2"
 log=orvane-single-player-test.log
 rm -f KD[0-9][0-9][0-9].bmp
 status=0
-timeout 120 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 120 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
 trap cleanup EXIT
 fail() { echo "$1"; cat "$log"; exit 1; }

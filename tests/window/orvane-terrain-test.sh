@@ -18,7 +18,7 @@ table="$3"
 log=orvane-terrain-test.log
 rm -f KD[0-9][0-9][0-9].bmp
 status=0
-timeout 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+timeout -k 20 180 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
 trap cleanup EXIT
 fail() { echo "$1"; cat "$log"; exit 1; }
