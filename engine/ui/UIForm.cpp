@@ -226,6 +226,10 @@ bool UIForm::KeyPressed(uint32_t inKey, uint32_t inModifiers) {
   for (size_t i = 0; i < mHotKeys.size(); ++i) {
     UIHotKey& theHotKey = *mHotKeys[i];
     if (!theHotKey.mEnabled || theHotKey.GetKey() != inKey || theHotKey.GetModifierWord() != inModifiers) continue;
+    for (const auto& theOther : mHotKeys) {
+      if (theOther->GetKey() == inKey) theOther->mPressed = false;
+    }
+    theHotKey.mPressed = true;
     const uint32_t theNow = TMGetTime();
     const bool theDouble = theHotKey.mLastPressTime != 0 && theNow - theHotKey.mLastPressTime <= kuiDoublePressTime;
     theHotKey.mLastPressTime = theDouble ? 0 : std::max<uint32_t>(theNow, 1);
@@ -249,11 +253,19 @@ bool UIForm::KeyPressed(uint32_t inKey, uint32_t inModifiers) {
 }
 
 bool UIForm::KeyReleased(uint32_t inKey, uint32_t) {
-  // A release answers whatever the modifiers are by then: a modifier may go
-  // up before the key.
+  // A release answers whatever the modifiers are by then (a modifier may go
+  // up before the key): the binding the key's press matched, or, for a
+  // press this form did not see, every binding of the key.
+  const bool theSeen = std::any_of(mHotKeys.begin(), mHotKeys.end(), [inKey](const std::unique_ptr<UIHotKey>& inHotKey) {
+    return inHotKey->GetKey() == inKey && inHotKey->mPressed;
+  });
   std::vector<std::pair<UIEvent*, uint32_t>> theReleases;
   for (const auto& theHotKey : mHotKeys) {
-    if (theHotKey->mEnabled && theHotKey->GetKey() == inKey && theHotKey->HasEvent(UIHotKey::kRelease)) {
+    if (theHotKey->GetKey() != inKey) continue;
+    const bool thePressed = theHotKey->mPressed;
+    theHotKey->mPressed = false;
+    if (theSeen && !thePressed) continue;
+    if (theHotKey->mEnabled && theHotKey->HasEvent(UIHotKey::kRelease)) {
       UIEvent* theEvent = theHotKey->GetEvent(UIHotKey::kRelease);
       theEvent->Reference();
       theReleases.emplace_back(theEvent, theHotKey->GetGroup());

@@ -109,6 +109,8 @@ class UIHotKey {
   uint32_t GetGroup() const { return mValue; }
   bool mEnabled = true;
   uint32_t mLastPressTime = 0;  ///< ms of TMGetTime; 0 never pressed
+  /// The key's last press matched this binding: its release answers it alone.
+  bool mPressed = false;
 
  private:
   uint32_t mKey;

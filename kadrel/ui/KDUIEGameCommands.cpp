@@ -130,7 +130,7 @@ bool KDIsMultiplayerGame() { return gCommunications != nullptr && gCommunication
 
 std::function<bool(int32_t, KDUIDecisionTree&)> gKDFindDecisionTree;
 std::function<void(const std::string&)> gKDAddChatLogLine;
-std::string KDUIEMGDumpLoadedMedia::sFolder = ".";
+std::string KDUIEMGDumpLoadedMedia::sFolder;
 
 UIEvent* KDCreateGameCommandEvent(uint32_t inID) {
   switch (inID) {
@@ -438,16 +438,15 @@ int32_t KDUIEMGToggleDebugPage::ProcessEvent(UIForm* inForm, uintptr_t) {
   return kuieDone;
 }
 
-int32_t KDUIEMGDumpLoadedMedia::ProcessEvent(UIForm* inForm, uintptr_t) {
-  const std::filesystem::path thePath = std::filesystem::path(sFolder) / "Media Dump.txt";
+int32_t KDUIEMGDumpLoadedMedia::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
+  const std::filesystem::path thePath = std::filesystem::path(sFolder.empty() ? gStartupDirectory : sFolder) / "Media Dump.txt";
   std::error_code theError;
   if (mDeleteFirst) std::filesystem::remove(thePath, theError);
   std::FILE* theFile = std::fopen(thePath.string().c_str(), "a+");
   if (theFile == nullptr) return kuieFailed;
   if (gWorld.mGameInProgress) GCShowWhiteNotice(GCGameForm(inForm), "Dumped Media Information.");
-  for (uint32_t i = 0; i < RTSWorld::kMaxPlayers; ++i) {
-    if (const KDPlayer* thePlayer = gWorld.GetKDPlayer(i)) thePlayer->DumpMediaInformation(theFile);
-  }
+  // A hot key's value asks for the detailed report.
+  gWorld.DumpMediaInformation(theFile, mDetail || inArgument != 0);
   std::fclose(theFile);
   return kuieDone;
 }

@@ -179,7 +179,7 @@ class KDUIEMGDumpLoadedMedia : public KDUINamedEvent {
   const char* GetClassName() const override { return "KDUIEMGDumpLoadedMedia"; }
   KDUIEMGDumpLoadedMedia(bool inDeleteFirst, bool inDetail) : mDeleteFirst(inDeleteFirst), mDetail(inDetail) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
-  /// The folder the file goes to (the program's start-up folder).
+  /// The folder the file goes to; empty for the program's start-up folder.
   static std::string sFolder;
   bool mDeleteFirst;
   bool mDetail;

@@ -6,6 +6,7 @@
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUIECredits.h"
+#include "kadrel/ui/KDUIEGameCommands.h"
 #include "kadrel/ui/KDUIEMultiplayerScreen.h"
 #include "kadrel/ui/KDUIESettingsEvents.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -53,7 +54,7 @@ void Open(UIForm* inForm) {
   }
   const uint32_t kSecondModifiers[] = {kMSNoKey, kMSDumpSecondModifier};
   for (int32_t theValue = 0; theValue < 2; ++theValue) {
-    UIEvent* const theDump = new KDUIEScreenEvent("KDUIEMGDumpLoadedMedia", {theValue});
+    UIEvent* const theDump = new KDUIEMGDumpLoadedMedia(false, false);
     inForm->AddHotKey(kMSDumpKey, kMSDumpModifier, kSecondModifiers[theValue], kMSNoKey, nullptr, nullptr, theDump, nullptr,
                       static_cast<uint32_t>(theValue));
     theDump->Dereference();

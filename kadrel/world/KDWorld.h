@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <map>
@@ -198,6 +199,9 @@ class KDWorld : public RTSWorld {
   /// textures and models; with inWithLeaks the live counted references go
   /// to the debug output. keseOpenFailed when the file cannot be written.
   ESResult DumpMediaReport(const std::string& inPath, bool inWithLeaks) const;
+  /// The same report appended to an open file; inDetail adds the leaked
+  /// units and references.
+  void DumpMediaInformation(std::FILE* inFile, bool inDetail) const;
 
   // Summary (KDWorldSummary.cpp).
   /// Builds mGameSummary from the world without changing the simulation.

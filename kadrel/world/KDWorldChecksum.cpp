@@ -108,6 +108,12 @@ std::string KDReportGameStateChecksum(const std::string& inText, bool inTakeRead
 ESResult KDWorld::DumpMediaReport(const std::string& inPath, bool inWithLeaks) const {
   std::FILE* const theFile = std::fopen(inPath.c_str(), "w");
   if (theFile == nullptr) return keseOpenFailed;
+  DumpMediaInformation(theFile, inWithLeaks);
+  return std::fclose(theFile) == 0 ? keseOK : keseWriteFailed;
+}
+
+void KDWorld::DumpMediaInformation(std::FILE* theFile, bool inDetail) const {
+  if (theFile == nullptr) return;
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
     if (const KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->DumpMediaInformation(theFile);
     std::fputs("\n\n", theFile);
@@ -121,9 +127,8 @@ ESResult KDWorld::DumpMediaReport(const std::string& inPath, bool inWithLeaks) c
   if (gEffectClassManager != nullptr) theText += gEffectClassManager->DumpUsed();
   if (gSoundDefinitionManager != nullptr) theText += gSoundDefinitionManager->DumpUsed();
   std::fputs(theText.c_str(), theFile);
-  if (inWithLeaks) {
+  if (inDetail) {
     KDComplexUnit::ReportLeakedUnits(theFile);
     UReferenceCounter::DumpAllLeakedReferences();
   }
-  return std::fclose(theFile) == 0 ? keseOK : keseWriteFailed;
 }

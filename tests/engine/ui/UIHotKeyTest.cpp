@@ -57,12 +57,18 @@ TEST_F(UIHotKeyFixture, ASecondPressSoonAfterIsADoublePressAndAThirdStartsAgain)
   EXPECT_EQ(mLog, (std::vector<std::string>{"g-press:0", "g-press:0", "g-double:0", "g-press:0"}));
 }
 
-TEST_F(UIHotKeyFixture, ModifiersMatchExactlyButAReleaseIgnoresThem) {
+TEST_F(UIHotKeyFixture, ModifiersMatchExactlyAndAReleaseAnswersThePressedBindingWhateverItsModifiers) {
   Bind(2, false, "plain-", 0);
   Bind(2, true, "shift-", 0);
   mForm.KeyPressed(2, 1);
   mForm.KeyReleased(2, 0);
-  EXPECT_EQ(mLog, (std::vector<std::string>{"shift-press:0", "plain-release:0", "shift-release:0"}));
+  mForm.KeyPressed(2, 0);
+  mForm.KeyReleased(2, 1);
+  EXPECT_EQ(mLog, (std::vector<std::string>{"shift-press:0", "shift-release:0", "plain-press:0", "plain-release:0"}));
+  // A release whose press went to another form answers every binding.
+  mLog.clear();
+  mForm.KeyReleased(2, 0);
+  EXPECT_EQ(mLog, (std::vector<std::string>{"plain-release:0", "shift-release:0"}));
 }
 
 TEST_F(UIHotKeyFixture, ADisabledGroupIsSilentUntilEnabledAndRemovalDropsIt) {

@@ -3,10 +3,12 @@
 // kept, and the saved-game list starting a game on a one-machine host.
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/fs/FSPath.h"
+#include "engine/is/ISKeyboard.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIFileListBox.h"
@@ -138,6 +140,31 @@ TEST_F(KDUIEFrontEndTest, TheMainScreenShowsTheVersionAndItsHiddenButtons) {
   EXPECT_TRUE(Form(12)->GetControlByID(8)->IsShown());
   Fire(12, 7);
   EXPECT_EQ(gUIManager->GetCurrentForm(), Form(44)) << "the credits button opens the credits";
+}
+
+TEST_F(KDUIEFrontEndTest, TheMediaDumpKeysAppendTheWorldsReportBesideTheProgramTheShiftedOneWithLeaks) {
+  gUIManager->Push(Form(12), true);
+  const uint32_t theControl = ISKeyboard::ComputeModifierState(224);
+  const uint32_t theShift = ISKeyboard::ComputeModifierState(225);
+  const auto Read = [this] {
+    std::ifstream theStream(mFolder / "Media Dump.txt");
+    return std::string((std::istreambuf_iterator<char>(theStream)), std::istreambuf_iterator<char>());
+  };
+  // The dump runs when the key goes up.
+  const auto Press = [this](uint32_t inModifiers) {
+    ASSERT_TRUE(Form(12)->KeyPressed(32, inModifiers));
+    Form(12)->KeyReleased(32, inModifiers);
+  };
+  Press(theControl);
+  const std::string theFirst = Read();
+  EXPECT_NE(theFirst.find("MEDIA DUMP OF ALL GRAPHIC EFFECTS THAT WERE NOT LOADED CORRECTLY"), std::string::npos);
+  EXPECT_NE(theFirst.find("Effect and Sound Definitions In Use"), std::string::npos);
+  EXPECT_EQ(theFirst.find("LEAKED UNITS"), std::string::npos);
+  Press(theControl | theShift);
+  const std::string theBoth = Read();
+  ASSERT_GT(theBoth.size(), theFirst.size());
+  EXPECT_EQ(theBoth.compare(0, theFirst.size(), theFirst), 0) << "the second dump is appended";
+  EXPECT_NE(theBoth.find("LEAKED UNITS", theFirst.size()), std::string::npos);
 }
 
 class KDUIEMainScreenEntries : public KDUIEFrontEndTest, public ::testing::WithParamInterface<uint32_t> {};
