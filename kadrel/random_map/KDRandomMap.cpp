@@ -16,6 +16,7 @@ UWideString KDRandomMap::sPlugInFolder;
 std::string KDRandomMap::sStartupDirectory;
 const UResourceFile* KDRandomMap::sDBStrings = nullptr;
 KDRandomMap::StringLookup KDRandomMap::sStringLookup = nullptr;
+KDRandomMap::ProgressReport KDRandomMap::sProgressReport = nullptr;
 
 namespace {
 
@@ -194,6 +195,12 @@ void KDRandomMap::AppendBuiltInTypes() {
 }
 
 void KDRandomMap::SetStringLookup(StringLookup inLookup) { sStringLookup = inLookup; }
+
+void KDRandomMap::SetProgressReport(ProgressReport inReport) { sProgressReport = inReport; }
+
+void KDRandomMap::ReportProgress(float inFraction) const {
+  if (sProgressReport != nullptr) sProgressReport(inFraction);
+}
 
 uint32_t KDRandomMap::GetNumberOfTypes() {
   return static_cast<uint32_t>(sRandomMapGenerators.size());

@@ -105,6 +105,12 @@ class KDRandomMap {
   using StringLookup = UWideString (*)(int32_t inStringID);
   static void SetStringLookup(StringLookup inLookup);
 
+  /// Where the stages report how far an attempt has come (a fraction 0 to
+  /// 1), for the loading screen. The interface installs it while it runs;
+  /// null reports nothing. Shows only: nothing of the map depends on it.
+  using ProgressReport = void (*)(float inFraction);
+  static void SetProgressReport(ProgressReport inReport);
+
   /// The list itself, in the order entries were added. Filled at start-up,
   /// read-only afterwards.
   static std::vector<MapTypes> sRandomMapGenerators;
@@ -251,5 +257,10 @@ class KDRandomMap {
   KDMap* mMap = nullptr;
   UWideString mTypeName;
 
+  void ReportProgress(float inFraction) const;
+  /// A module stage with its progress reported before its result is looked at.
+  int32_t CallStageWithProgress(Stage inStage, float inFraction);
+
   static StringLookup sStringLookup;
+  static ProgressReport sProgressReport;
 };

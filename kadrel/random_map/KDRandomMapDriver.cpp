@@ -194,6 +194,12 @@ int32_t KDRandomMap::CallStage(Stage inStage) {
   return reinterpret_cast<KDRMStageFunction>(mStages[inStage])(&mAttributes);
 }
 
+int32_t KDRandomMap::CallStageWithProgress(Stage inStage, float inFraction) {
+  const int32_t theResult = CallStage(inStage);
+  ReportProgress(inFraction);
+  return theResult;
+}
+
 int32_t KDRandomMap::Create(int32_t inCameraPlayer, uint32_t inTypeIndex, uint32_t inSeed, KDMap& ioMap,
                             GE3DPoint& outCamera) {
   const int32_t theValues = Initialize(inTypeIndex, ioMap, inSeed);

@@ -71,11 +71,20 @@ void KDRandomMap::PaintTile(int32_t inX, int32_t inY, int32_t inTerrain) {
 
 int32_t KDRandomMap::RunStages() {
   KDRMAttributes& a = mAttributes;
-  for (Stage theStage : {kGeneratePlayerPositions, kGenerateNeutralPositions, kCreatePlayerLandWaterMap,
-                         kCreateNeutralLandWaterMap, kCreateFlatMap, kCreateHeightMap}) {
-    if (const int32_t theResult = CallStage(theStage); theResult != 0) return theResult;
+  const struct {
+    Stage mStage;
+    float mProgress;
+  } kFirstStages[] = {{kGeneratePlayerPositions, 0.10f},  {kGenerateNeutralPositions, 0.14f},
+                      {kCreatePlayerLandWaterMap, 0.18f}, {kCreateNeutralLandWaterMap, 0.22f},
+                      {kCreateFlatMap, 0.26f},            {kCreateHeightMap, 0.30f}};
+  for (const auto& theStage : kFirstStages) {
+    if (const int32_t theResult = CallStageWithProgress(theStage.mStage, theStage.mProgress); theResult != 0)
+      return theResult;
   }
-  if (const int32_t theResult = FilterHeights(); theResult != 0) return theResult;
+  ReportProgress(0.34f);
+  const int32_t theFiltered = FilterHeights();
+  ReportProgress(0.38f);
+  if (theFiltered != 0) return theFiltered;
   SmoothHeightSpikes();
   if (a.mSpreadRadius > 0) {
     for (uint32_t i = 0; i < kkdrmMaxSpreadPasses && SpreadLandCodes(a.mSpreadRadius) > 0; ++i) {
@@ -107,8 +116,8 @@ int32_t KDRandomMap::RunStages() {
   PaintTiles();
   PaintShoreBands();
   MarkOccupiedCells();
-  if (const int32_t theResult = CallStage(kGenerateResources); theResult != 0) return theResult;
-  if (const int32_t theResult = CallStage(kCreateTrees); theResult != 0) return theResult;
+  if (const int32_t theResult = CallStageWithProgress(kGenerateResources, 0.42f); theResult != 0) return theResult;
+  if (const int32_t theResult = CallStageWithProgress(kCreateTrees, 0.46f); theResult != 0) return theResult;
 
   mMap->SetMapFlags(a.mMapFlags);
   mMap->SetSecondValue(static_cast<uint32_t>(a.mMapSetting));

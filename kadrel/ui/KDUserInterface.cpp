@@ -41,6 +41,7 @@
 #include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDScreenCaptureRequest.h"
+#include "kadrel/random_map/KDRandomMap.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
 
 KDUserInterface* gUserInterfaceThread = nullptr;
@@ -359,6 +360,9 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
     gCheatCodeHooks.mPostWhiteGameMessage = [](const UWideString& inText) {
       if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostWhiteGameMessage(inText, 0);
     };
+    KDRandomMap::SetProgressReport([](float inFraction) {
+      if (gUserInterfaceThread != nullptr) gUserInterfaceThread->SetLoadPercent(inFraction);
+    });
     return gUserInterfaceThread != nullptr;
   };
   theHooks.mRun = [](const UWideString& inCommandLine) {
@@ -369,6 +373,7 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
     KDInstallScenarioEffectPosts(false);
     KDInstallGameSpyScreens(false);
     gCheatCodeHooks.mPostWhiteGameMessage = nullptr;
+    KDRandomMap::SetProgressReport(nullptr);
     delete gUserInterfaceThread;
     gUserInterfaceThread = nullptr;
   };

@@ -232,6 +232,42 @@ TEST_F(KDRandomMapDriverTest, SeedsZeroAndOneMakeTheSameMapAndTheCameraFollowsTh
   }
 }
 
+std::vector<float> sReportedProgress;
+
+// The loading screen hears of each attempt's stages in their order; an
+// attempt that is not playable stops after filtering its heights, and only
+// the playable one goes on to its resources and trees.
+TEST_F(KDRandomMapDriverTest, EveryAttemptReportsItsStagesProgressInOrder) {
+  std::vector<KDPlayer*>& thePlayers = MakePlayers(4);
+  sReportedProgress.clear();
+  KDRandomMap::SetProgressReport([](float inFraction) { sReportedProgress.push_back(inFraction); });
+  KDMap theMap(48, 48, 5, 0);
+  GE3DPoint theCamera;
+  std::unique_ptr<KDRandomMap> thePlacement;
+  const int32_t theResult =
+      KDRandomMap::Generate(mOptions, thePlayers, 0, UWideString("Small Islands"), 7, theMap, theCamera, thePlacement);
+  KDRandomMap::SetProgressReport(nullptr);
+  ASSERT_EQ(theResult, 0);
+  const std::vector<float> kPlayable = {0.10f, 0.14f, 0.18f, 0.22f, 0.26f, 0.30f, 0.34f, 0.38f, 0.42f, 0.46f};
+  const std::vector<float> kUnplayable(kPlayable.begin(), kPlayable.begin() + 8);
+  ASSERT_GE(sReportedProgress.size(), kPlayable.size());
+  const size_t theUnplayableReports = sReportedProgress.size() - kPlayable.size();
+  ASSERT_EQ(theUnplayableReports % kUnplayable.size(), 0u);
+  for (size_t i = 0; i < theUnplayableReports; ++i) {
+    EXPECT_FLOAT_EQ(sReportedProgress[i], kUnplayable[i % kUnplayable.size()]) << i;
+  }
+  for (size_t i = 0; i < kPlayable.size(); ++i) {
+    EXPECT_FLOAT_EQ(sReportedProgress[theUnplayableReports + i], kPlayable[i]) << i;
+  }
+  // Nothing is reported once the interface has gone.
+  sReportedProgress.clear();
+  KDMap theSecondMap(48, 48, 5, 0);
+  ASSERT_EQ(KDRandomMap::Generate(mOptions, thePlayers, 0, UWideString("Plains"), 7, theSecondMap, theCamera,
+                                  thePlacement),
+            0);
+  EXPECT_TRUE(sReportedProgress.empty());
+}
+
 TEST(KDRandomMapTables, HeightsFallInTheirBands) {
   const struct {
     float mSteps;

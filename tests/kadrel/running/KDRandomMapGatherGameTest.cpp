@@ -204,4 +204,51 @@ TEST_F(KDRandomMapGatherGameTest, CitizensGatherTheMapsTreeAndMineTwiceAlike) {
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
+constexpr std::array<int32_t, 2> kRMGDecorations = {70, 71};  ///< the grass's decoration classes
+
+/// Nature's decorations on a new "Plains" game of the map size, once its
+/// placed units have joined the world; -1 when the game did not start.
+int32_t DecorationsOnNewGame(int32_t inMapSize) {
+  KDGameOptions theOptions = PlainsOptions();
+  theOptions.mMapSize = inMapSize;
+  if (!KDStartSeededGame(41, theOptions)) return -1;
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  QueueTurns(0, 2, {});
+  theSums.RunUntil(2);
+  theSums.Stop();
+  int32_t theCount = 0;
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  if (const KDPlayer* const theNature = gWorld.GetKDPlayer(0); theNature != nullptr) {
+    for (RTSUnit* u = theNature->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      if (IsOneOf(*static_cast<const KDUnit*>(u), kRMGDecorations)) ++theCount;
+    }
+  }
+  theLock->ReadUnlock();
+  return theCount;
+}
+
+// The grass the plains are painted with lists decorations; maps of the three
+// smallest sizes get them, the two largest none.
+TEST_F(KDRandomMapGatherGameTest, OnlyTheThreeSmallestMapSizesGetDecorations) {
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  std::vector<int32_t> theCounts;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theCounts] {
+    for (int32_t theSize = 0; theSize <= 4; ++theSize) theCounts.push_back(DecorationsOnNewGame(theSize));
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  ASSERT_EQ(theCounts.size(), 5u);
+  for (int32_t theSize = 0; theSize <= 4; ++theSize) {
+    const int32_t theCount = theCounts[static_cast<size_t>(theSize)];
+    ASSERT_GE(theCount, 0) << "size " << theSize << " did not start";
+    if (theSize <= 2) {
+      EXPECT_GT(theCount, 0) << "size " << theSize;
+    } else {
+      EXPECT_EQ(theCount, 0) << "size " << theSize;
+    }
+  }
+}
+
 }  // namespace kdrmgathergame

@@ -8,9 +8,9 @@
 // march to the shore to board; played on, they step aboard, are carried over
 // the strait, land on the other island and go for the enemy. The game plays
 // the same twice in one session, and the game saved at its start and loaded
-// sees the same continents and path areas; the check that a game saved while
-// the armies stand ready loads and plays on tick for tick is written and
-// disabled: it parts (see there).
+// sees the same continents and path areas; a game saved while the armies
+// stand ready loads and plays on tick for tick, its checksum equal to the
+// unsaved game's at every tick after the load.
 #include <gtest/gtest.h>
 
 #include <algorithm>
