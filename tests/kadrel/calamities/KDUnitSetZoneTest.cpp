@@ -206,4 +206,61 @@ TEST_F(KDUnitSetZoneTest, TheSectionHoldsTimersAndCamouflageAndNothingElse) {
   }
 }
 
+TEST_F(KDUnitSetZoneTest, ALoadedSectionGivesTheZonesBackToTheirUnitsAndTheTimerRunsOn) {
+  const uint32_t theSavedPlayers = gWorld.mNumberOfPlayers;
+  gWorld.mNumberOfPlayers = 3;
+  // A unit the world finds by its id, as a loaded game's units are.
+  KDComplexUnit* theUnit = MakeUnit(mClass, 10.5f, 10.5f);
+  mOwner->AddUnit(theUnit, false);
+  Place(theUnit);
+  ASSERT_EQ(gWorld.FindUnit(theUnit->mUnitID), theUnit);
+  theUnit->mActionID = 5000;
+  SetClock(400);
+  theUnit->SetImmobilized(true, 3000);
+  Give(theUnit, KDZoneManager::kKindCamouflage);
+  // A stealth aura whose template the table does not hold.
+  KDAreaEffectTemplate theTemplate;
+  theTemplate.mIndex = 999;
+  theTemplate.mKind = 13;
+  auto* theStealth = new KDZStealth(gZoneManager.TakeZoneID(), &theTemplate, theUnit,
+                                    KDCreateZoneShape(KDZoneShapeBase::kKindCircleFloat), KDZStealth::kZoneType, 1);
+  // What the section holds once the aura is gone.
+  const std::vector<uint8_t> theKept = Section(gZoneManager);
+  theUnit->AddGeneratedZone(theStealth);
+  gZoneManager.AddZone(theStealth, true);
+  theStealth->Dereference();
+  const std::vector<uint8_t> theBytes = Section(gZoneManager);
+
+  // The world is cleared and set up again; the section is read apart from
+  // the game's manager, as a load reads it, and repaired once the units stand.
+  theUnit->ReleaseAllZones();
+  gZoneManager.Reset();
+  gZoneManager.CreateRegionTable(48, KDZoneManager::kRegionCellSize);
+  gZoneManager.Start();
+  ASSERT_TRUE(theUnit->mGeneratedZones.empty());
+  KDZoneManager theLoaded;
+  FSMemoryFile theFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  ASSERT_EQ(theLoaded.Restore(2, 38, theFile), keseOK);
+  ASSERT_EQ(theLoaded.GetRestoredZoneCount(), 3u);
+  // The repair answers for the zone at the front (the timer); the stealth
+  // aura that found no template is dropped.
+  EXPECT_EQ(theLoaded.RepairPointers(2, 38), keseOK);
+  EXPECT_EQ(theLoaded.GetRestoredZoneCount(), 0u);
+  EXPECT_EQ(gZoneManager.GetZoneCount(), 2u);
+  ASSERT_EQ(theUnit->mGeneratedZones.size(), 2u);
+  EXPECT_EQ(gZoneManager.GetZonesOfType(KDZoneManager::kKindStealth), nullptr);
+  // Written again, the kept zones give the bytes they were read from.
+  EXPECT_EQ(Section(gZoneManager), theKept);
+  // New ids follow the saved ones.
+  EXPECT_EQ(gZoneManager.TakeZoneID(), 4u);
+  // The timer ends the immobilised state at its time, not before.
+  EXPECT_EQ(theUnit->mImmobilized, 1);
+  gZoneManager.Update(3399);
+  EXPECT_EQ(theUnit->mImmobilized, 1);
+  gZoneManager.Update(3400);
+  EXPECT_EQ(theUnit->mImmobilized, 0);
+  EXPECT_EQ(gZoneManager.GetZoneCount(), 1u);
+  gWorld.mNumberOfPlayers = theSavedPlayers;
+}
+
 }  // namespace
