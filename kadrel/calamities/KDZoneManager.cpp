@@ -236,6 +236,10 @@ void KDZoneManager::Start() {
     mPendingUnits.pop_back();
     theUnit->RefreshZones(true);
   }
+  RegisterPendingZones();
+}
+
+void KDZoneManager::RegisterPendingZones() {
   while (!mPendingZones.empty()) {
     KDZoneBase* const theZone = mPendingZones.back();
     mPendingZones.pop_back();

@@ -171,6 +171,9 @@ class KDZoneManager : public FSPersistent {
   void ReleaseAll();
   void ReleaseRestored();
   ESResult RestoreZones(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  /// The pending zones are registered (from the last), then every zone
+  /// lists its members afresh.
+  void RegisterPendingZones();
   /// Every zone lists its members afresh, in id order.
   void InitializeAll();
 

@@ -130,13 +130,7 @@ ESResult KDZoneManager::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
     mPendingZones.push_back(theZone);
   }
   for (KDZoneBase* theZone : theRestored) theZone->Dereference();
-  while (!mPendingZones.empty()) {
-    KDZoneBase* const theZone = mPendingZones.back();
-    mPendingZones.pop_back();
-    AddZone(theZone, theZone->SavesUnitLists());
-    theZone->Dereference();
-  }
-  InitializeAll();
+  RegisterPendingZones();
   return theResult;
 }
 

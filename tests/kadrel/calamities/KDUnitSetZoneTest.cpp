@@ -11,26 +11,16 @@
 #include "kadrel/calamities/KDZUnitSetZones.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/world/KDSimulationSeam.h"
-#include "tests/kadrel/units/KDUnitMapFixture.h"
+#include "tests/kadrel/calamities/KDZoneMapFixture.h"
 
 namespace {
 
-class KDUnitSetZoneTest : public KDUnitMapFixture {
+class KDUnitSetZoneTest : public KDZoneMapFixture {
  protected:
   void SetUp() override {
-    KDUnitMapFixture::SetUp();
-    gZoneManager.Reset();
-    MakeMap(48);
-    mClass = MakeClass(100, 5);
-    gZoneManager.CreateRegionTable(48, KDZoneManager::kRegionCellSize);
-    gZoneManager.Start();
+    KDZoneMapFixture::SetUp();
     mOwner->mStance[2] = 1;
     mEnemy->mStance[1] = 1;
-  }
-  void TearDown() override {
-    for (KDComplexUnit* theUnit : mUnits) theUnit->ReleaseAllZones();
-    gZoneManager.Reset();
-    KDUnitMapFixture::TearDown();
   }
   /// A zone of the unit-set factory, registered and filed with its unit.
   KDZoneBase* Give(KDComplexUnit* inUnit, int32_t inKind, int32_t inValue = 0) {
@@ -47,8 +37,6 @@ class KDUnitSetZoneTest : public KDUnitMapFixture {
     EXPECT_EQ(inManager.Save(2, 38, theFile), keseOK);
     return std::vector<uint8_t>(theFile.GetBytes().begin(), theFile.GetBytes().begin() + theFile.GetPosition());
   }
-
-  KDUnitClass* mClass = nullptr;
 };
 
 TEST_F(KDUnitSetZoneTest, TheFactoryMakesEachKindOnlyWhereItMayExist) {
