@@ -481,7 +481,10 @@ bool KDZoneBase::ReleaseUnit(KDComplexUnit* inUnit) {
   Reference();
   const bool theMember = RemoveUnit(inUnit, true, false, false, false);
   const bool thePotential = RemovePotentialUnit(inUnit, true, false, false, false);
-  if (inUnit == mSourceUnit) StopSourceEffect(inUnit);
+  if (inUnit == mSourceUnit) {
+    StopSourceEffect(inUnit);
+    OnSourceReleased(inUnit);
+  }
   Dereference();
   return theMember || thePotential;
 }

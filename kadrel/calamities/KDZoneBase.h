@@ -82,6 +82,9 @@ class KDZoneBase : public UReferenceCounter {
   virtual bool MoveTo(bool inCollectCells, float inX, float inY);
   bool MoveToSource(bool inCollectCells);
   virtual void ReapplyToUnit(KDComplexUnit* inUnit) { (void)inUnit; }
+  /// The source unit lets go of the zone (the zone is about to go): a kind
+  /// that marks its unit clears the mark here, while the unit still exists.
+  virtual void OnSourceReleased(KDComplexUnit* inUnit) { (void)inUnit; }
   /// The periodic update; false when the zone has run out.
   virtual bool Update(uint32_t inNow) { (void)inNow; return true; }
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "engine/es/ESVerify.h"
+#include "kadrel/calamities/KDZStealth.h"
 #include "kadrel/calamities/KDZUnitBasedTimer.h"
+#include "kadrel/calamities/KDZUnitSetZones.h"
 #include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneGatherer.h"
 #include "kadrel/calamities/KDZoneLists.h"
@@ -26,11 +28,6 @@ constexpr int32_t kPowerDamageFactorTimer = 68;
 bool IsUnitZoneKind(int32_t inKind) {
   return inKind >= KDZoneManager::kKindCapturable && inKind <= KDZoneManager::kKindLimitedLife &&
          inKind != KDZoneManager::kKindRestoredTimer && inKind != 22 && inKind != KDZoneManager::kKindGenericAttribute;
-}
-
-bool IsTimerKind(int32_t inKind) {
-  return inKind != KDZoneManager::kKindCapturable && inKind != KDZoneManager::kKindCamouflage &&
-         inKind != KDZoneManager::kKindRadar && inKind != KDZoneManager::kKindStealth;
 }
 
 /// How long a timer of the type lasts around the unit, ms (at least 1).
@@ -66,6 +63,8 @@ int32_t PlayerOf(const KDComplexUnit* inUnit) {
 }
 }  // namespace kdzonemanager
 
+KDZoneManager::KDZoneManager() : FSPersistent(kPersistentTag) {}
+
 KDZoneManager::~KDZoneManager() {
   // At program end the units may be gone before the manager: only the
   // manager's own references are given back.
@@ -80,7 +79,7 @@ void KDZoneManager::ReleaseAll() {
     for (KDZoneBase* theZone : theZones) theZone->Dereference();
   }
   mZonesByType.clear();
-  for (std::vector<KDZoneBase*>* theList : {&mUpdateList, &mPendingZones, &mDeferredRemovals}) {
+  for (std::vector<KDZoneBase*>* theList : {&mUpdateList, &mPendingZones, &mDeferredRemovals, &mRestoredZones}) {
     for (KDZoneBase* theZone : *theList) theZone->Dereference();
     theList->clear();
   }
@@ -91,19 +90,37 @@ KDZoneBase* KDZoneManager::CreateUnitSetZone(int32_t inKind, KDComplexUnit* inUn
                                              bool inRestoring, int32_t inValue) {
   (void)inPlayerNumber;  // the zones take their unit's player
   if (!kdzonemanager::IsUnitZoneKind(inKind)) return nullptr;
-  if (inRestoring) {
-    if (kdzonemanager::IsTimerKind(inKind)) return new KDZUnitBasedTimer();
-    // Camouflage, capture, radar and stealth zones are made by their own
-    // kinds once those are part of the game.
-    return nullptr;
+  if (!inRestoring && inUnit == nullptr) return nullptr;
+  KDZoneBase* theZone = nullptr;
+  switch (inKind) {
+    case kKindCapturable:
+      theZone = inRestoring ? new KDZCapturableUnits() : new KDZCapturableUnits(TakeZoneID(), inUnit);
+      break;
+    case kKindCamouflage:
+      theZone = inRestoring ? new KDZCamouflageUnits() : new KDZCamouflageUnits(TakeZoneID(), inUnit);
+      break;
+    case kKindRadar:
+      // A radar needs its unit's range: there is no empty one to read into.
+      if (inUnit == nullptr) return nullptr;
+      theZone = new KDZRadarUnits(TakeZoneID(), inUnit);
+      theZone->SetUpdateable(false, false);
+      break;
+    case kKindStealth:
+      // Stealth auras are made from their template; the factory only makes
+      // the empty one a saved record is read into.
+      return inRestoring ? new KDZStealth() : nullptr;
+    default: {
+      if (inRestoring) return new KDZUnitBasedTimer();
+      const uint32_t theEnd = KDGetGameClock() + kdzonemanager::DurationOf(inKind, *inUnit, inValue);
+      theZone = new KDZUnitBasedTimer(TakeZoneID(), inKind, inUnit, kdzonemanager::PlayerOf(inUnit), theEnd);
+      break;
+    }
   }
-  if (inUnit == nullptr) return nullptr;
-  if (!kdzonemanager::IsTimerKind(inKind)) return nullptr;
-  const uint32_t theEnd = KDGetGameClock() + kdzonemanager::DurationOf(inKind, *inUnit, inValue);
-  auto* const theZone = new KDZUnitBasedTimer(TakeZoneID(), inKind, inUnit, kdzonemanager::PlayerOf(inUnit), theEnd);
-  KDZoneShapeDescriptor theDescriptor;
-  theZone->BuildShapeDescriptorAtSource(theDescriptor);
-  theZone->GetShape()->SetFromDescriptor(theDescriptor);
+  if (!inRestoring) {
+    KDZoneShapeDescriptor theDescriptor;
+    theZone->BuildShapeDescriptorAtSource(theDescriptor);
+    theZone->GetShape()->SetFromDescriptor(theDescriptor);
+  }
   return theZone;
 }
 
@@ -219,12 +236,20 @@ void KDZoneManager::Start() {
     mPendingUnits.pop_back();
     theUnit->RefreshZones(true);
   }
+  RegisterPendingZones();
+}
+
+void KDZoneManager::RegisterPendingZones() {
   while (!mPendingZones.empty()) {
     KDZoneBase* const theZone = mPendingZones.back();
     mPendingZones.pop_back();
     AddZone(theZone, theZone->SavesUnitLists());
     theZone->Dereference();
   }
+  InitializeAll();
+}
+
+void KDZoneManager::InitializeAll() {
   // Initialize may remove zones (a unit it meets may end them): walk ids.
   std::vector<uint32_t> theIDs;
   for (const auto& [theID, theZone] : mZonesByID) theIDs.push_back(theID);

@@ -3,8 +3,9 @@
 // cells), keeps the zones that want periodic updates with the earliest time
 // one is due, moves units in and out of zones as they move, retires zones
 // whose update says they have run out (the unit timers end their modes this
-// way) and lets go of units that leave the game. Simulation thread, world
-// write lock held; times are absolute game clock, ms.
+// way), lets go of units that leave the game, and saves the zones that are
+// saved with the game (its persistent section, tag 13). Simulation thread,
+// world write lock held; times are absolute game clock, ms.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "engine/es/ESResult.h"
+#include "engine/fs/FSPersistent.h"
 #include "engine/ge/GETypes.h"
 #include "kadrel/calamities/KDZoneShape.h"
 
@@ -24,8 +26,14 @@ class KDZoneBase;
 class KDZoneRegionTable;
 struct KDAreaEffectTemplate;
 
-class KDZoneManager {
+class KDZoneManager : public FSPersistent {
  public:
+  /// The saved game's section id of the zones.
+  static constexpr uint32_t kPersistentTag = 13;
+  /// The end marker of the section.
+  static constexpr int32_t kEndMarker = -14;
+  /// The most zones one section may hold.
+  static constexpr uint32_t kMaxSavedZones = 1u << 20;
   /// Zone types the unit-set factory makes.
   static constexpr int32_t kKindCapturable = 12;
   static constexpr int32_t kKindCamouflage = 13;
@@ -50,8 +58,8 @@ class KDZoneManager {
   /// How far ahead the earliest update time looks when nothing is due, ms.
   static constexpr int32_t kIdleUpdateSpan = 30000;
 
-  KDZoneManager() = default;
-  ~KDZoneManager();
+  KDZoneManager();
+  ~KDZoneManager() override;
   KDZoneManager(const KDZoneManager&) = delete;
   KDZoneManager& operator=(const KDZoneManager&) = delete;
 
@@ -98,6 +106,10 @@ class KDZoneManager {
   void RemoveUnitZones(KDComplexUnit* inUnit) { RemoveGeneratedZones(inUnit); }
   /// A living unit joins the zones around it.
   void RegisterUnit(KDComplexUnit* inUnit);
+  /// After a load: every unit of the world, player by player in the order
+  /// of their unit lists, makes its own auras again (they are not saved)
+  /// and joins the zones around it.
+  void RefreshAllUnits();
   /// Every zone replaces the old unit by the new one, in id order.
   void ReplaceUnit(KDComplexUnit* inOldUnit, KDComplexUnit* inNewUnit);
   /// The zones of the tile point's cell that the gatherer accepts, walked
@@ -122,6 +134,21 @@ class KDZoneManager {
   void RemoveZoneFromRegionTable(KDZoneBase* inZone);
   void MoveZoneInRegionTable(const KDZoneTileRect& inOldTileBounds, KDZoneBase* inZone);
 
+  // The saved section. Restore reads the zones into the restored list;
+  // RepairPointers finds their units, files them with their source units
+  // and registers them. A section read into a manager other than the game's
+  // hands its zones and id counter to the game's manager at repair.
+  ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override;
+  ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor) override;
+  ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) override;
+  ESResult Save(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
+  FSPersistent* CreateInstance() const override { return new KDZoneManager(); }
+  /// The section as the game's manager stands now, to be written later by
+  /// the save job (the live zones are never read off the simulation's
+  /// thread); null when the zones cannot be written.
+  static FSPersistent* MakeSavedSection(uint32_t inMajor, uint32_t inMinor);
+  size_t GetRestoredZoneCount() const { return mRestoredZones.size(); }
+
   uint32_t ComputeChecksum() const;
   uint32_t GetSyncChecksum(uint32_t inFlags) const { (void)inFlags; return ComputeChecksum(); }
   /// Every zone's dump lines, in id order.
@@ -142,6 +169,13 @@ class KDZoneManager {
   /// The retirement of a zone whose update answered false.
   void Retire(size_t inIndex);
   void ReleaseAll();
+  void ReleaseRestored();
+  ESResult RestoreZones(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  /// The pending zones are registered (from the last), then every zone
+  /// lists its members afresh.
+  void RegisterPendingZones();
+  /// Every zone lists its members afresh, in id order.
+  void InitializeAll();
 
   bool mEnabled = true;
   std::map<int32_t, std::vector<KDZoneBase*>> mZonesByType;  ///< one reference each
@@ -150,6 +184,7 @@ class KDZoneManager {
   std::vector<KDComplexUnit*> mPendingUnits;                 ///< not counted; a released unit leaves it
   std::vector<KDZoneBase*> mPendingZones;                    ///< one reference each
   std::vector<KDZoneBase*> mDeferredRemovals;                ///< one reference each
+  std::vector<KDZoneBase*> mRestoredZones;                   ///< one reference each; read, not yet repaired
   std::unique_ptr<KDZoneRegionTable> mRegionTable;
   int32_t mNextZoneID = 0;  ///< the last id given
   int32_t mEarliestUpdateTime = 0;

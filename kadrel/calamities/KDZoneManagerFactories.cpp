@@ -4,6 +4,7 @@
 
 #include "kadrel/calamities/KDAreaEffectTemplate.h"
 #include "kadrel/calamities/KDZGenericUnitAttribute.h"
+#include "kadrel/calamities/KDZStealth.h"
 #include "kadrel/calamities/KDZoneAreaEffectKinds.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -77,6 +78,14 @@ KDZoneBase* KDZoneManager::CreateAreaEffectZone(const KDAreaEffectTemplate* inTe
           new KDZoneConversionImmunity(theID, inTemplate, inSourceUnit, std::move(theShape), theType, inPlayerIndex);
       theZone->SetUpdateable(false, false);
       break;
+    case 13: {
+      theZone = new KDZStealth(theID, inTemplate, inSourceUnit, std::move(theShape), theType, inPlayerIndex);
+      // Its reach is the radius factor alone, not scaled by the unit.
+      KDZoneShapeDescriptor theOwn;
+      theZone->BuildShapeDescriptorAtSource(theOwn);
+      theZone->GetShape()->SetFromDescriptor(theOwn);
+      break;
+    }
     case 14:
       theZone =
           new KDZGenericUnitAttribute(theID, inTemplate, inSourceUnit, std::move(theShape), theType, inPlayerIndex);

@@ -15,6 +15,7 @@
 #include "engine/fs/FSPath.h"
 #include "engine/ge/GETypes.h"
 #include "engine/se/SESoundManager.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/graphics/KDCameraControl.h"
@@ -108,6 +109,9 @@ FSPersistent* SaveWeather() {
   return theCopy.release();
 }
 
+/// The zones saved with the game (timers, camouflage, stealth), taken now.
+FSPersistent* SaveZones() { return KDZoneManager::MakeSavedSection(kkdsgMajorVersion, kkdsgMinorVersion); }
+
 std::mutex sSourcesLock;
 std::array<KDSaveSectionSource, kkdcidZones + 1> sSources = [] {
   std::array<KDSaveSectionSource, kkdcidZones + 1> theSources{};
@@ -122,6 +126,7 @@ std::array<KDSaveSectionSource, kkdcidZones + 1> sSources = [] {
   theSources[kkdcidScenarioManager] = &SaveScenarioManager;
   theSources[kkdcidEffects] = &SaveEffects;
   theSources[kkdcidEnvironment] = &SaveWeather;
+  theSources[kkdcidZones] = &SaveZones;
   return theSources;
 }();
 

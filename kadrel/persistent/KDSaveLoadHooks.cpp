@@ -6,6 +6,7 @@
 
 #include "engine/fs/FSFile.h"
 
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/persistent/KDSaveGame.h"
@@ -41,6 +42,8 @@ FSPersistent* KDMakeHelperPrototype(uint32_t inSectionID) {
       return new KDEffectManager();
     case kkdcidEnvironment:
       return new KDEnvironmentManager();
+    case kkdcidZones:
+      return new KDZoneManager();
     default:
       return nullptr;
   }

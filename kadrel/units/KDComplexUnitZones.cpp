@@ -9,10 +9,12 @@
 #include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace kdcuzones {
@@ -20,6 +22,8 @@ constexpr int32_t kKindHealing = 1;
 constexpr int32_t kKindCapturable = 12;
 constexpr uint32_t kBitZonePassOn = 4;
 constexpr uint32_t kCivFlagNoCapture = 32;
+constexpr int32_t kPowerCapture = 70;
+constexpr int32_t kPowerCamouflage = 50;
 
 bool IsMoraleKind(int32_t inKind) { return inKind == 4 || inKind == 7 || inKind == 8; }
 bool ChangesModifiers(int32_t inKind) { return IsMoraleKind(inKind) || inKind == KDZoneManager::kKindGenericAttribute; }
@@ -219,12 +223,33 @@ bool KDComplexUnit::RefreshZones(bool inOnlyWhenComplete) {
 void KDComplexUnit::BuildOwnAreaEffects() {
   if (mHitPoints <= 0 || mIsComplete == 0 || mTileX == kRTSOffMap || mUnitClass == nullptr) return;
   std::vector<int32_t> theTemplateIDs;
+  std::vector<int32_t> theUnitSetKinds;
   if (mClassUpgrade != nullptr) {
-    for (const auto& [theZoneType, theTemplateID] : mClassUpgrade->mAreaEffects) theTemplateIDs.push_back(theTemplateID);
+    for (const auto& [theZoneType, theTemplateID] : mClassUpgrade->mAreaEffects) {
+      if (theTemplateID > 0) {
+        theTemplateIDs.push_back(theTemplateID);
+      } else if (theZoneType == KDZoneManager::kKindCapturable || theZoneType == KDZoneManager::kKindCamouflage ||
+                 theZoneType == KDZoneManager::kKindRadar) {
+        // An entry without a template is one of the unit's own ability zones.
+        theUnitSetKinds.push_back(theZoneType);
+      }
+    }
   } else {
     theTemplateIDs.assign(mUnitClass->mUpgradeEffectIDs.begin(), mUnitClass->mUpgradeEffectIDs.end());
   }
   const KDPlayer* const theOwner = GetOwner();
+  // The civilization powers' own zones: the classes of power 70's set can
+  // be captured, and those of power 50's set hide when their owner holds it.
+  const auto InPowerSet = [this](int32_t inPower) {
+    KDCivPowerRecord thePower;
+    return gCivPowersManager.GetPowerInfo(inPower, thePower) &&
+           gUnitSetManager.UnitSetContainsClass(mUnitClass->mClassID, thePower.mUnitSet);
+  };
+  if (InPowerSet(kdcuzones::kPowerCapture)) theUnitSetKinds.push_back(KDZoneManager::kKindCapturable);
+  if (theOwner != nullptr && theOwner->TestCivFlag(kdcuzones::kPowerCamouflage - KDCivPowersManager::kFirstPower) &&
+      InPowerSet(kdcuzones::kPowerCamouflage)) {
+    theUnitSetKinds.push_back(KDZoneManager::kKindCamouflage);
+  }
   const int32_t thePlayer = theOwner != nullptr ? static_cast<int32_t>(theOwner->GetNumber()) : 0;
   for (const int32_t theID : theTemplateIDs) {
     const KDAreaEffectTemplate* const theTemplate = theID > 0 ? gAEManager.GetTemplate(theID) : nullptr;
@@ -235,6 +260,18 @@ void KDComplexUnit::BuildOwnAreaEffects() {
       continue;
     }
     KDZoneBase* const theZone = gZoneManager.CreateAreaEffectZone(theTemplate, this, thePlayer);
+    if (theZone == nullptr) continue;
+    gZoneManager.AddZone(theZone, true);
+    AddGeneratedZone(theZone);
+    theZone->Dereference();
+  }
+  for (const int32_t theKind : theUnitSetKinds) {
+    // One of each kind; a saved camouflage zone came back with the load.
+    if (std::any_of(mGeneratedZones.begin(), mGeneratedZones.end(),
+                    [theKind](const KDZoneBase* inZone) { return inZone->GetKind() == theKind; })) {
+      continue;
+    }
+    KDZoneBase* const theZone = gZoneManager.CreateUnitSetZone(theKind, this, thePlayer, false, 0);
     if (theZone == nullptr) continue;
     gZoneManager.AddZone(theZone, true);
     AddGeneratedZone(theZone);

@@ -307,6 +307,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     }
     FlushQueuedUnits();
   }
+  // The auras are not saved: the units make them again and join the zones
+  // around them, now that the saved zones are back.
+  if (theLoaded) gZoneManager.RefreshAllUnits();
   // The fog images read with the tiles find their units and viewers.
   gDoppelgangerManager.RepairReadImages(ioState.mVersionMajor, ioState.mVersionMinor);
   gGameReady = true;

@@ -1,17 +1,19 @@
 // Fuzzes the zone readers: the first byte chooses a shape record (with its
-// kind code first), a timer zone's saved record, or the area-effect table.
+// kind code first), a timer zone's saved record, the area-effect table, or
+// the zone manager's saved section (every saved kind with its extras).
 #include <cstddef>
 #include <cstdint>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDZUnitBasedTimer.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/calamities/KDZoneShape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
   if (inSize == 0 || inSize > (1u << 20)) return 0;
   FSMemoryFile theFile(inData + 1, static_cast<uint32_t>(inSize - 1));
-  switch (inData[0] % 3) {
+  switch (inData[0] % 4) {
     case 0: {
       ESResult theResult = keseOK;
       (void)KDRestoreZoneShape(2, 25, theFile, theResult);
@@ -21,6 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
       auto* theZone = new KDZUnitBasedTimer();
       (void)theZone->Restore(2, 25, theFile);
       theZone->Dereference();
+      break;
+    }
+    case 3: {
+      KDZoneManager theManager;
+      (void)theManager.Restore(2, 38, theFile);
       break;
     }
     default: {

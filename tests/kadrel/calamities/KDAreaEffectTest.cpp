@@ -11,7 +11,7 @@
 #include "kadrel/calamities/KDZoneAreaEffectKinds.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
-#include "tests/kadrel/units/KDUnitMapFixture.h"
+#include "tests/kadrel/calamities/KDZoneMapFixture.h"
 
 namespace {
 
@@ -63,22 +63,12 @@ TEST(KDAEManager, TheFirstFailedReadEndsTheTable) {
   EXPECT_EQ(theManager.GetTemplate(1), nullptr);
 }
 
-class KDAreaEffectTest : public KDUnitMapFixture {
+class KDAreaEffectTest : public KDZoneMapFixture {
  protected:
   void SetUp() override {
-    KDUnitMapFixture::SetUp();
-    gZoneManager.Reset();
-    MakeMap(48);
-    mClass = MakeClass(100, 5);
+    KDZoneMapFixture::SetUp();
     mClass->mBaseAreaEffect = 1.0f;
-    gZoneManager.CreateRegionTable(48, KDZoneManager::kRegionCellSize);
-    gZoneManager.Start();
     gSimulationSeam.mGameTime = 1000;
-  }
-  void TearDown() override {
-    for (KDComplexUnit* theUnit : mUnits) theUnit->ReleaseAllZones();
-    gZoneManager.Reset();
-    KDUnitMapFixture::TearDown();
   }
   /// A template that outlives the test's zones.
   KDAreaEffectTemplate& Template(int32_t inID, int32_t inKind, int32_t inShapeKind, float inRadius) {
@@ -100,7 +90,6 @@ class KDAreaEffectTest : public KDUnitMapFixture {
     return theZone;
   }
 
-  KDUnitClass* mClass = nullptr;
   std::deque<KDAreaEffectTemplate> mTemplates;
 };
 

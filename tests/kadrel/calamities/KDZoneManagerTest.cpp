@@ -12,7 +12,7 @@
 #include "kadrel/calamities/KDZoneGatherer.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/calamities/KDZoneRegionTable.h"
-#include "tests/kadrel/units/KDUnitMapFixture.h"
+#include "tests/kadrel/calamities/KDZoneMapFixture.h"
 
 namespace {
 
@@ -48,21 +48,8 @@ class KDAnyZone : public KDZFOZoneGathererBase {
   }
 };
 
-class KDZoneManagerTest : public KDUnitMapFixture {
+class KDZoneManagerTest : public KDZoneMapFixture {
  protected:
-  void SetUp() override {
-    KDUnitMapFixture::SetUp();
-    gZoneManager.Reset();
-    MakeMap(48);
-    mClass = MakeClass(100, 5);
-    gZoneManager.CreateRegionTable(48, KDZoneManager::kRegionCellSize);
-    gZoneManager.Start();
-  }
-  void TearDown() override {
-    for (KDComplexUnit* theUnit : mUnits) theUnit->ReleaseAllZones();
-    gZoneManager.Reset();
-    KDUnitMapFixture::TearDown();
-  }
   /// A registered circle zone centred at the point.
   KDTestZone* AddZone(float inX, float inY, float inRadius, KDComplexUnit* inSource = nullptr) {
     auto* theZone = new KDTestZone(inSource, inRadius, 1);
@@ -94,7 +81,6 @@ class KDZoneManagerTest : public KDUnitMapFixture {
     return std::find(inList.begin(), inList.end(), inZone) != inList.end();
   }
 
-  KDUnitClass* mClass = nullptr;
 };
 
 TEST_F(KDZoneManagerTest, AddingAZoneSortsTheUnitsAroundIt) {

@@ -1,0 +1,147 @@
+// The zone manager's saved section: the zones saved with the game (unit
+// timers, camouflage and stealth), read back, repaired and registered once
+// the units they belong to stand in the world.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "kadrel/calamities/KDZoneBase.h"
+#include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDRecordStream.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/units/RTSUnit.h"
+#include "rts/world/RTSPlayer.h"
+
+namespace kdzonepersist {
+/// The least a zone's record takes: the type before it, its id, its type
+/// and its shape kind.
+constexpr uint32_t kLeastZoneBytes = 4 * sizeof(int32_t);
+
+/// The section as it stood when the game was saved: written later by the
+/// save job without reading the live zones.
+class SavedSection : public FSPersistent {
+ public:
+  explicit SavedSection(std::vector<unsigned char> inBytes)
+      : FSPersistent(KDZoneManager::kPersistentTag), mBytes(std::move(inBytes)) {}
+  ESResult Restore(uint32_t, uint32_t, FSBasicFile&) override { return keseUnsupported; }
+  ESResult Persist(uint32_t, uint32_t, FSBasicFile& outFile) override {
+    return mBytes.empty() ? keseOK : outFile.Write(mBytes.data(), static_cast<uint32_t>(mBytes.size()));
+  }
+  FSPersistent* CreateInstance() const override { return new KDZoneManager(); }
+
+ private:
+  std::vector<unsigned char> mBytes;
+};
+}  // namespace kdzonepersist
+
+void KDZoneManager::ReleaseRestored() {
+  for (KDZoneBase* theZone : mRestoredZones) theZone->Dereference();
+  mRestoredZones.clear();
+}
+
+ESResult KDZoneManager::Save(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
+  std::vector<const KDZoneBase*> theSaved;
+  for (const auto& [theID, theZone] : mZonesByID) {
+    if (theZone->IsSaved()) theSaved.push_back(theZone);
+  }
+  KDRecordWriter theWriter(outFile);
+  theWriter(mNextZoneID)(static_cast<uint32_t>(theSaved.size()));
+  for (const KDZoneBase* theZone : theSaved) {
+    theWriter(theZone->mZoneType);
+    if (theWriter.Ok()) theWriter.Step(theZone->Save(inMajor, inMinor, outFile));
+  }
+  return theWriter(kEndMarker).Result();
+}
+
+ESResult KDZoneManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) {
+  return Save(inMajor, inMinor, outFile);
+}
+
+FSPersistent* KDZoneManager::MakeSavedSection(uint32_t inMajor, uint32_t inMinor) {
+  FSMemoryFile theFile;
+  if (gZoneManager.Save(inMajor, inMinor, theFile) != keseOK) return nullptr;
+  return new kdzonepersist::SavedSection(theFile.GetBytes());
+}
+
+ESResult KDZoneManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  ReleaseRestored();
+  const ESResult theResult = RestoreZones(inMajor, inMinor, inFile);
+  // A damaged section is refused whole.
+  if (theResult != keseOK) ReleaseRestored();
+  return theResult;
+}
+
+ESResult KDZoneManager::RestoreZones(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  int32_t theCounter = 0;
+  uint32_t theCount = 0;
+  KDRecordReader theReader(inFile);
+  theReader(theCounter).Count(theCount, kdzonepersist::kLeastZoneBytes, kMaxSavedZones);
+  if (!theReader.Ok()) return theReader.Result();
+  // A counter below zero would give ids that clash with the saved ones.
+  if (theCounter < 0) return keseCorruptData;
+  for (uint32_t i = 0; i < theCount; ++i) {
+    int32_t theType = 0;
+    theReader(theType);
+    if (!theReader.Ok()) return theReader.Result();
+    KDZoneBase* const theZone = CreateUnitSetZone(theType, nullptr, 0, true, 0);
+    // No reader knows the length of a record of a type without a zone.
+    if (theZone == nullptr) return keseCorruptData;
+    ESResult theResult = theZone->Restore(inMajor, inMinor, inFile);
+    // A record of another type than the one it was filed under would be
+    // read by the wrong class.
+    if (theResult == keseOK && theZone->mZoneType != theType) theResult = keseCorruptData;
+    if (theResult != keseOK) {
+      theZone->Dereference();
+      return theResult;
+    }
+    mRestoredZones.push_back(theZone);
+  }
+  int32_t theMarker = 0;
+  theReader(theMarker);
+  if (theReader.Ok()) mNextZoneID = theCounter;
+  return theReader.Result();
+}
+
+ESResult KDZoneManager::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
+  if (this != &gZoneManager) {
+    // A loaded section: the game's manager takes its zones and goes on
+    // counting ids after the saved ones (and after any made since).
+    gZoneManager.mNextZoneID = std::max(gZoneManager.mNextZoneID, mNextZoneID);
+    gZoneManager.mRestoredZones.insert(gZoneManager.mRestoredZones.end(), mRestoredZones.begin(), mRestoredZones.end());
+    mRestoredZones.clear();
+    return gZoneManager.RepairPointers(inMajor, inMinor);
+  }
+  ESResult theResult = keseOK;
+  std::vector<KDZoneBase*> theRestored;
+  theRestored.swap(mRestoredZones);
+  for (size_t i = theRestored.size(); i-- > 0;) {
+    KDZoneBase* const theZone = theRestored[i];
+    theResult = theZone->RepairPointers(inMajor, inMinor);
+    // A zone whose unit is gone, or that cannot act without what it lost,
+    // is dropped.
+    if (theResult != keseOK) continue;
+    if (KDComplexUnit* const theSource = theZone->GetSourceUnit(); theSource != nullptr) {
+      theSource->AddGeneratedZone(theZone);
+    }
+    theZone->Reference();
+    mPendingZones.push_back(theZone);
+  }
+  for (KDZoneBase* theZone : theRestored) theZone->Dereference();
+  RegisterPendingZones();
+  return theResult;
+}
+
+void KDZoneManager::RefreshAllUnits() {
+  for (uint32_t p = 0; p < gWorld.mNumberOfPlayers && p < KDWorld::kMaxPlayers; ++p) {
+    const RTSPlayer* const thePlayer = gWorld.GetPlayer(p);
+    if (thePlayer == nullptr) continue;
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      if (KDComplexUnit* const theComplex = KDComplexOf(static_cast<KDUnit*>(theUnit)); theComplex != nullptr) {
+        theComplex->RefreshZones(true);
+      }
+    }
+  }
+}
