@@ -17,7 +17,9 @@ namespace {
 /// Sources asked of the library: as many as a common sound card mixes.
 constexpr ALCint kMonoSources = 32;
 constexpr ALCint kStereoSources = 4;
-/// OpenAL takes pitch factors above 0 only; the library caps high ones.
+/// OpenAL takes pitch factors above 0 only; the library caps high ones. A
+/// factor of 0 or less asks for the sample as recorded (the game starts
+/// flat effect sounds so).
 constexpr float kLowestPitch = 0.01f;
 
 struct Buffer {
@@ -43,7 +45,7 @@ void PlaceSource(ALuint inSource, float inPan) {
 
 void ApplyVoice(ALuint inSource, float inGain, float inPan, float inPitch) {
   alSourcef(inSource, AL_GAIN, std::isfinite(inGain) ? std::max(inGain, 0.0f) : 0.0f);
-  alSourcef(inSource, AL_PITCH, std::isfinite(inPitch) ? std::max(inPitch, kLowestPitch) : 1.0f);
+  alSourcef(inSource, AL_PITCH, std::isfinite(inPitch) && inPitch > 0.0f ? std::max(inPitch, kLowestPitch) : 1.0f);
   PlaceSource(inSource, inPan);
 }
 

@@ -13,7 +13,7 @@ struct SEWaveSound;
 struct SEVoiceParameters {
   float mGain = 1.0f;
   float mPan = 0.0f;    ///< -1 left .. 1 right
-  float mPitch = 1.0f;  ///< playback rate factor, 1 = as recorded
+  float mPitch = 1.0f;  ///< playback rate factor, 1 (or 0 and below) = as recorded
   bool mLooping = false;
   uint32_t mStartMilliseconds = 0;  ///< where in the sample it begins
 };

@@ -157,10 +157,14 @@ TEST_F(SEOpenALSoundDeviceTest, DoubleFrequencyDoublesTheZeroCrossings) {
   mManager->Stop(theNormal, false);
   SESoundDescription theFast = Describe(mTone, 1.0f, -1.0f);
   theFast.mFrequency = 2.0f;
-  ASSERT_NE(mManager->Play(theFast), -1);
+  const int32_t theFastID = mManager->Play(theFast);
+  ASSERT_NE(theFastID, -1);
   const uint32_t theQuick = Listen(200).mLeftCrossings;
   EXPECT_NEAR(static_cast<float>(theSlow), 176.0f, 4.0f);  // 440 Hz: 2 crossings a period over 0.2 s
   EXPECT_NEAR(static_cast<float>(theQuick) / static_cast<float>(theSlow), 2.0f, 0.05f);
+  // A factor of 0 plays as recorded.
+  mManager->SetSoundParameters(theFastID, 1.0f, -1.0f, 0.0f, false);
+  EXPECT_NEAR(static_cast<float>(Listen(200).mLeftCrossings), static_cast<float>(theSlow), 4.0f);
 }
 
 TEST_F(SEOpenALSoundDeviceTest, AOneShotEndsAndFallsSilentWhileALoopGoesOn) {
