@@ -11,6 +11,7 @@ enum GEWindowEvent {
   kgeWindowEventFocusGained,
   kgeWindowEventMinimized,      ///< the window was made an icon
   kgeWindowEventRestored,       ///< the window came back from an icon
+  kgeWindowEventMultimedia,     ///< a multimedia device's notification (no back-end here sends one)
 };
 
 /// Takes the oldest event without waiting (the interface thread only).

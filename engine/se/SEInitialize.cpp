@@ -1,15 +1,21 @@
-// The sound service's start and its headless back-end.
+// The sound service's start: the device is chosen here.
 #include "engine/se/SEInitialize.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "engine/se/SEConductor.h"
+#include "engine/se/SEHeadlessSoundDevice.h"
+#include "engine/se/SEOpenALSoundDevice.h"
 
 namespace {
 struct SEState {
   std::mutex mLock;
   bool mInitialized = false;
   SEConductor* mConductor = nullptr;
+  std::unique_ptr<SESoundDevice> mDevice;
   GEWindow* mWindow = nullptr;
   SEHeadlessFaults mFaults;
 };
@@ -18,9 +24,6 @@ SEState& State() {
   static SEState sState;
   return sState;
 }
-
-// What a common sound card mixes at once.
-constexpr uint32_t kHeadlessChannels = 32;
 }  // namespace
 
 ESResult SEInitialize(const std::string& /*inStartupDirectory*/, GEWindow* inWindow) {
@@ -29,6 +32,8 @@ ESResult SEInitialize(const std::string& /*inStartupDirectory*/, GEWindow* inWin
   if (theState.mFaults.mFailInitialize) return keseFailed;
   if (theState.mInitialized) return keseOK;
   theState.mConductor = new SEConductor();
+  const char* const theHeadless = std::getenv("ORVANE_HEADLESS");
+  if (theHeadless == nullptr || std::strcmp(theHeadless, "1") != 0) theState.mDevice = SEOpenALSoundDevice::Open();
   theState.mWindow = inWindow;
   theState.mInitialized = true;
   return keseOK;
@@ -39,6 +44,7 @@ void SEShutdown() {
   std::lock_guard theGuard(theState.mLock);
   delete theState.mConductor;
   theState.mConductor = nullptr;
+  theState.mDevice.reset();
   theState.mWindow = nullptr;
   theState.mInitialized = false;
 }
@@ -61,7 +67,17 @@ SEConductor* SEGetConductor(uint32_t inIndex) {
   return inIndex == 0 ? theState.mConductor : nullptr;
 }
 
-uint32_t SEGetDeviceChannelCount() { return kHeadlessChannels; }
+uint32_t SEGetDeviceChannelCount() {
+  SEState& theState = State();
+  std::lock_guard theGuard(theState.mLock);
+  return theState.mDevice != nullptr ? theState.mDevice->GetChannelCount() : SEHeadlessSoundDevice::kChannels;
+}
+
+SESoundDevice* SEGetSoundDevice() {
+  SEState& theState = State();
+  std::lock_guard theGuard(theState.mLock);
+  return theState.mDevice.get();
+}
 
 void SESetSoundWindow(GEWindow* inWindow) {
   SEState& theState = State();

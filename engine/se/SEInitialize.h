@@ -1,6 +1,8 @@
-// Start of the sound service. Only the headless back-end exists so far: it
-// has one mixer, accepts every setting and plays nothing, but looks sound
-// files up on their search path so that a missing file fails as it would.
+// Start of the sound service. The sound device is OpenAL's default output
+// when one opens, else none: sound managers then play on a headless device
+// of their own, which plays nothing but keeps time. ORVANE_HEADLESS=1 (the
+// tests' setting) keeps the service headless. Music has one mixer, which
+// accepts every setting and plays nothing.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 
 class GEWindow;
 class SEConductor;
+class SESoundDevice;
 
 /// Starts the service; calling it again while it runs is keseOK.
 ESResult SEInitialize(const std::string& inStartupDirectory, GEWindow* inWindow);
@@ -21,6 +24,8 @@ uint32_t SEGetConductorCount();
 SEConductor* SEGetConductor(uint32_t inIndex);
 /// Channels the device can play at once.
 uint32_t SEGetDeviceChannelCount();
+/// The device opened by SEInitialize; null when headless.
+SESoundDevice* SEGetSoundDevice();
 /// The window that owns the sound device (focus changes mute it).
 void SESetSoundWindow(GEWindow* inWindow);
 

@@ -1,39 +1,46 @@
-// Sounds by file name: the headless back-end checks that the file exists on
-// the search path and hands out ids; nothing is heard.
+// Sounds by file name, played through the sound device: samples are read
+// with our own ".wav" reader and handed to the device; each playing sound is
+// a node with one device voice.
 #include "engine/se/SESoundManager.h"
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSPath.h"
+#include "engine/se/SEHeadlessSoundDevice.h"
+#include "engine/se/SEInitialize.h"
 #include "engine/se/SESMInstanceNode.h"
+#include "engine/se/SESoundDevice.h"
 #include "engine/se/SEWaveFile.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 SESoundManager* gSoundManager = nullptr;
 
-namespace {
-
-/// Wall time, ms, on a steady clock: how long a sound has played.
-uint32_t NowMilliseconds() {
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now().time_since_epoch())
-                                   .count());
-}
-
-}  // namespace
-
 SESoundManager::SESoundManager(FSPath* inPath, SEConductor* inConductor, uint32_t /*inPoolSize*/,
                                uint32_t /*inFlags*/)
-    : mConductor(inConductor) {
+    : mConductor(inConductor), mDevice(SEGetSoundDevice()) {
+  if (mDevice == nullptr) {
+    mOwnedDevice = std::make_unique<SEHeadlessSoundDevice>();
+    mDevice = mOwnedDevice.get();
+  }
+  mDevice->SetVoiceLimit(mMaxChannels);
+  SetSearchPath(inPath);
+}
+
+SESoundManager::SESoundManager(FSPath* inPath, SEConductor* inConductor, SESoundDevice* inDevice)
+    : mConductor(inConductor), mDevice(inDevice) {
+  mDevice->SetVoiceLimit(mMaxChannels);
   SetSearchPath(inPath);
 }
 
 SESoundManager::~SESoundManager() {
   StopAllInstances();
-  SetSearchPath(nullptr);
+  std::lock_guard theGuard(mLock);
+  for (const auto& [theID, theSample] : mSamples) mDevice->RemoveSample(theSample.mDeviceSample);
+  mSamples.clear();
+  if (mPath != nullptr) mPath->Dereference();
+  mPath = nullptr;
 }
 
 void SESoundManager::SetSearchPath(FSPath* inPath) {
@@ -43,7 +50,7 @@ void SESoundManager::SetSearchPath(FSPath* inPath) {
   mPath = inPath;
 }
 
-ESResult SESoundManager::Load(const std::string& inName, uint32_t /*inCategory*/, uint32_t /*inFlags*/,
+ESResult SESoundManager::Load(const std::string& inName, uint32_t inCategory, uint32_t /*inFlags*/,
                               int32_t& outSoundID) {
   outSoundID = -1;
   std::lock_guard theGuard(mLock);
@@ -51,89 +58,109 @@ ESResult SESoundManager::Load(const std::string& inName, uint32_t /*inCategory*/
   FSFileSpec theFile;
   const ESResult theResult = mPath->FindFile(inName, theFile);
   if (theResult != keseOK) return theResult;
-  outSoundID = mNextSoundID++;
-  mLoaded[outSoundID] = inName;
-  // The length is known when the file reads as a sound; a file that does
-  // not is still loaded, as the back-end plays nothing anyway.
+  // A file that does not read as a sound goes to the device as none: the
+  // headless device takes it as a sample of unknown length, a real one
+  // refuses it.
+  SEWaveSound theSound;
+  bool theDecoded = false;
   if (theFile.Open(kfsOpenRead) == keseOK) {
     const uint32_t theLength = theFile.GetLength();
     if (theLength <= kSEWaveMaxBytes) {
       std::vector<uint8_t> theBytes(theLength);
-      SEWaveSound theSound;
-      if (theFile.Read(theBytes.data(), theLength) == keseOK &&
-          SEReadWave(theBytes.data(), theLength, theSound) == keseOK) {
-        mDurations[outSoundID] = theSound.GetDurationMilliseconds();
-      }
+      theDecoded = theFile.Read(theBytes.data(), theLength) == keseOK &&
+                   SEReadWave(theBytes.data(), theLength, theSound) == keseOK;
     }
     theFile.Close();
   }
+  const uint32_t theDeviceSample = mDevice->AddSample(theDecoded ? &theSound : nullptr);
+  if (theDeviceSample == 0) return keseCorruptData;
+  outSoundID = mNextSoundID++;
+  Sample& theSample = mSamples[outSoundID];
+  theSample.mName = inName;
+  theSample.mCategory = inCategory;
+  theSample.mDeviceSample = theDeviceSample;
+  theSample.mLength = theDecoded ? theSound.GetDurationMilliseconds() : 0u;
   return keseOK;
 }
 
 ESResult SESoundManager::Unload(int32_t inSoundID) {
   std::lock_guard theGuard(mLock);
   mOneShots.erase(inSoundID);
-  mDurations.erase(inSoundID);
-  return mLoaded.erase(inSoundID) != 0 ? keseOK : keseNotFound;
+  const auto theFound = mSamples.find(inSoundID);
+  if (theFound == mSamples.end() || theFound->second.mUnloaded) return keseNotFound;
+  theFound->second.mUnloaded = true;
+  Reap();
+  return keseOK;
 }
 
-ESResult SESoundManager::Play(int32_t inSoundID, float /*inVolume*/, int32_t& outPlayID) {
+ESResult SESoundManager::Play(int32_t inSoundID, float inVolume, int32_t& outPlayID) {
   outPlayID = -1;
   std::lock_guard theGuard(mLock);
-  if (mLoaded.count(inSoundID) == 0) return keseNotFound;
-  outPlayID = mNextPlayID++;
+  const auto theFound = mSamples.find(inSoundID);
+  if (theFound == mSamples.end() || theFound->second.mUnloaded) return keseNotFound;
+  SESoundDescription theDescription;
+  theDescription.mSampleID = inSoundID;
+  theDescription.mVolume = inVolume;
+  SESMInstanceNode* const theNode = StartNode(theDescription);
+  if (theNode == nullptr) return keseFailed;
+  outPlayID = theNode->GetPlayID();
   return keseOK;
 }
 
 ESResult SESoundManager::RegisterOneShot(int32_t inSoundID) {
   std::lock_guard theGuard(mLock);
-  if (mLoaded.count(inSoundID) == 0) return keseNotFound;
+  const auto theFound = mSamples.find(inSoundID);
+  if (theFound == mSamples.end() || theFound->second.mUnloaded) return keseNotFound;
   mOneShots.insert(inSoundID);
   return keseOK;
 }
 
 void SESoundManager::StopAllOneShotSounds() {
   std::lock_guard theGuard(mLock);
-  for (int32_t theID : mOneShots) mLoaded.erase(theID);
-  mOneShots.clear();
-  for (const auto& [theID, theSample] : mOneShotSounds) {
-    if (SESMInstanceNode* const theNode = FindNode(theID)) theNode->Stop();
+  for (SESMInstanceNode* theNode : mInstances) {
+    if (mOneShots.count(theNode->GetSoundID()) != 0 || mOneShotSounds.count(theNode->GetPlayID()) != 0) {
+      EndNode(theNode);
+    }
   }
+  for (int32_t theID : mOneShots) {
+    const auto theFound = mSamples.find(theID);
+    if (theFound != mSamples.end()) theFound->second.mUnloaded = true;
+  }
+  mOneShots.clear();
   mOneShotSounds.clear();
+  Reap();
 }
 
 SESMInstanceNode* SESoundManager::PlayAndReturnReferencedNode(int32_t inSoundID, float inVolume, uint8_t inFlag,
                                                               float inPan, float inRate) {
-  std::lock_guard theGuard(mLock);
-  if (mLoaded.count(inSoundID) == 0) return nullptr;
-  // Instances that ended are forgotten as new ones start.
-  std::erase_if(mInstances, [](SESMInstanceNode* inNode) {
-    if (inNode->IsPlaying()) return false;
-    inNode->Dereference();
-    return true;
-  });
-  auto* theNode = new SESMInstanceNode(inSoundID, mNextPlayID++, inVolume, inPan, inRate, inFlag);
-  theNode->Reference();  // the manager's; the count's first is the caller's
-  mInstances.push_back(theNode);
-  return theNode;
+  SESoundDescription theDescription;
+  theDescription.mSampleID = inSoundID;
+  theDescription.mVolume = inVolume;
+  theDescription.mPan = inPan;
+  theDescription.mFrequency = inRate;
+  theDescription.mLooping = inFlag;
+  theDescription.mSecondFlag = inFlag;
+  return PlayAndReturnReferencedNode(theDescription);
 }
 
 void SESoundManager::StopAllInstances() {
   std::vector<SESMInstanceNode*> theInstances;
   {
     std::lock_guard theGuard(mLock);
+    for (SESMInstanceNode* theNode : mInstances) {
+      EndNode(theNode);
+      theNode->SetVoice(0, nullptr);
+    }
     theInstances.swap(mInstances);
+    Reap();
   }
-  for (SESMInstanceNode* theNode : theInstances) {
-    theNode->Stop();
-    theNode->Dereference();
-  }
+  for (SESMInstanceNode* theNode : theInstances) theNode->Dereference();
 }
 
 uint32_t SESoundManager::GetPlayingInstanceCount() const {
   std::lock_guard theGuard(mLock);
-  return static_cast<uint32_t>(
-      std::count_if(mInstances.begin(), mInstances.end(), [](const SESMInstanceNode* inNode) { return inNode->IsPlaying(); }));
+  return static_cast<uint32_t>(std::count_if(mInstances.begin(), mInstances.end(),
+                                             [this](const SESMInstanceNode* inNode) { return NodePlaying(inNode); }));
 }
 
 void SESoundManager::SetListener(const GE3DPoint& inPosition, const GE3DPoint& inRight) {
@@ -164,38 +191,130 @@ void SESoundManager::ComputePositional(const GE3DPoint& inPoint, float& outVolum
 
 uint32_t SESoundManager::GetLoadedCount() const {
   std::lock_guard theGuard(mLock);
-  return static_cast<uint32_t>(mLoaded.size());
+  return static_cast<uint32_t>(std::count_if(mSamples.begin(), mSamples.end(),
+                                             [](const auto& inEntry) { return !inEntry.second.mUnloaded; }));
+}
+
+void SESoundManager::SetMaxChannels(uint32_t inCount) {
+  std::lock_guard theGuard(mLock);
+  mMaxChannels = inCount;
+  mDevice->SetVoiceLimit(inCount);
+}
+
+void SESoundManager::SetMasterVolume(float inVolume) {
+  std::lock_guard theGuard(mLock);
+  mMasterVolume = inVolume;
+  ApplyGains();
 }
 
 void SESoundManager::SetCategory(uint32_t inCategory, uint32_t inPriority, float inShare) {
   std::lock_guard theGuard(mLock);
   mCategories[inCategory] = {inPriority, inShare};
+  ApplyGains();
 }
 
-// The headless back-end keeps no pool of playing voices.
+void SESoundManager::Suspend() {
+  std::lock_guard theGuard(mLock);
+  if (!mSuspended.exchange(true)) mDevice->Suspend();
+}
+
+void SESoundManager::Resume() {
+  std::lock_guard theGuard(mLock);
+  if (mSuspended.exchange(false)) mDevice->Resume();
+}
+
+// Voices are kept by the device, sized by SetMaxChannels.
 void SESoundManager::InitializeSoundsPool(uint32_t, uint32_t, uint32_t) {}
-void SESoundManager::DumpMemoryPoolInfo() { ESDebugOut("SESoundManager: no voice pool in the headless back-end\n"); }
+void SESoundManager::DumpMemoryPoolInfo() {
+  SESoundDevice* const theDevice = SEGetSoundDevice();
+  ESDebugOut("SESoundManager: voices are kept by the %s sound device\n",
+             theDevice != nullptr ? theDevice->GetName() : "headless");
+}
 void SESoundManager::ReleaseSoundsPool() {}
+
+bool SESoundManager::NodePlaying(const SESMInstanceNode* inNode) const {
+  return inNode->IsPlaying() && mDevice->GetVoicePlaying(inNode->GetVoice());
+}
 
 SESMInstanceNode* SESoundManager::FindNode(int32_t inID) const {
   for (SESMInstanceNode* theNode : mInstances) {
-    if (theNode->GetPlayID() == inID && theNode->IsPlaying()) return theNode;
+    if (theNode->GetPlayID() == inID && NodePlaying(theNode)) return theNode;
   }
   return nullptr;
 }
 
-SESMInstanceNode* SESoundManager::StartNode(const SESoundDescription& inDescription) {
-  if (mLoaded.count(inDescription.mSampleID) == 0) return nullptr;
-  std::erase_if(mInstances, [](SESMInstanceNode* inNode) {
-    if (inNode->IsPlaying()) return false;
+void SESoundManager::EndNode(SESMInstanceNode* inNode) {
+  if (inNode->IsPlaying()) mDevice->StopVoice(inNode->GetVoice());
+  inNode->Stop();
+}
+
+void SESoundManager::Reap() {
+  std::set<int32_t> thePlayed;  // samples that still sound
+  std::erase_if(mInstances, [&](SESMInstanceNode* inNode) {
+    if (NodePlaying(inNode)) {
+      thePlayed.insert(inNode->GetSoundID());
+      return false;
+    }
+    EndNode(inNode);
+    inNode->SetVoice(0, nullptr);
     inNode->Dereference();
     return true;
   });
+  std::erase_if(mOneShotSounds, [&](const auto& inEntry) {
+    return std::none_of(mInstances.begin(), mInstances.end(),
+                        [&](const SESMInstanceNode* inNode) { return inNode->GetPlayID() == inEntry.first; });
+  });
+  // A sample played once goes when its sounds have ended; one of unknown
+  // length plays until stopped.
+  for (auto theID = mOneShots.begin(); theID != mOneShots.end();) {
+    const auto theFound = mSamples.find(*theID);
+    const bool theEnded = theFound == mSamples.end() || thePlayed.count(*theID) == 0;
+    if (theEnded && theFound != mSamples.end()) theFound->second.mUnloaded = true;
+    theID = theEnded ? mOneShots.erase(theID) : std::next(theID);
+  }
+  std::erase_if(mSamples, [&](const auto& inEntry) {
+    if (!inEntry.second.mUnloaded || thePlayed.count(inEntry.first) != 0) return false;
+    mDevice->RemoveSample(inEntry.second.mDeviceSample);
+    return true;
+  });
+}
+
+float SESoundManager::Gain(int32_t inSampleID, float inVolume) const {
+  float theShare = 1.0f;
+  const auto theSample = mSamples.find(inSampleID);
+  if (theSample != mSamples.end()) {
+    const auto theCategory = mCategories.find(theSample->second.mCategory);
+    if (theCategory != mCategories.end()) theShare = theCategory->second.second;
+  }
+  const float theGain = inVolume * theShare * mMasterVolume;
+  return std::isfinite(theGain) ? std::max(theGain, 0.0f) : 0.0f;
+}
+
+void SESoundManager::ApplyGains() {
+  for (SESMInstanceNode* theNode : mInstances) {
+    if (!theNode->IsPlaying()) continue;
+    mDevice->SetVoice(theNode->GetVoice(), Gain(theNode->GetSoundID(), theNode->GetVolume()), theNode->GetPan(),
+                      theNode->GetRate());
+  }
+}
+
+SESMInstanceNode* SESoundManager::StartNode(const SESoundDescription& inDescription) {
+  Reap();
+  const auto theSample = mSamples.find(inDescription.mSampleID);
+  if (theSample == mSamples.end() || theSample->second.mUnloaded) return nullptr;
+  SEVoiceParameters theParameters;
+  theParameters.mGain = Gain(inDescription.mSampleID, inDescription.mVolume);
+  theParameters.mPan = inDescription.mPan;
+  theParameters.mPitch = inDescription.mFrequency;
+  theParameters.mLooping = inDescription.mLooping != 0;
+  theParameters.mStartMilliseconds = inDescription.mStartPosition;
+  const uint32_t theVoice = mDevice->StartVoice(theSample->second.mDeviceSample, theParameters);
+  if (theVoice == 0) return nullptr;
   auto* theNode = new SESMInstanceNode(inDescription.mSampleID, mNextPlayID++, inDescription.mVolume,
                                        inDescription.mPan, inDescription.mFrequency, inDescription.mSecondFlag);
   theNode->SetLooping(inDescription.mLooping != 0);
   theNode->SetStartPosition(inDescription.mStartPosition);
-  theNode->SetStartTime(NowMilliseconds());
+  theNode->SetVoice(theVoice, this);
   mInstances.push_back(theNode);  // the count's first reference is the manager's
   return theNode;
 }
@@ -215,24 +334,31 @@ SESMInstanceNode* SESoundManager::PlayAndReturnReferencedNode(const SESoundDescr
 
 void SESoundManager::SetSoundParameters(int32_t inID, float inVolume, float inPan, float inFrequency, bool) {
   std::lock_guard theGuard(mLock);
-  if (SESMInstanceNode* const theNode = FindNode(inID)) theNode->SetParameters(inVolume, inPan, inFrequency);
+  SESMInstanceNode* const theNode = FindNode(inID);
+  if (theNode == nullptr) return;
+  theNode->SetParameters(inVolume, inPan, inFrequency);
+  mDevice->SetVoice(theNode->GetVoice(), Gain(theNode->GetSoundID(), inVolume), inPan, inFrequency);
 }
 
 void SESoundManager::SetSoundParameters(SESMInstanceNode* inNode, float inVolume, float inPan, float inFrequency,
                                         bool) {
-  if (inNode != nullptr && inNode->IsPlaying()) inNode->SetParameters(inVolume, inPan, inFrequency);
+  std::lock_guard theGuard(mLock);
+  if (inNode == nullptr || inNode->GetOwner() != this || !NodePlaying(inNode)) return;
+  inNode->SetParameters(inVolume, inPan, inFrequency);
+  mDevice->SetVoice(inNode->GetVoice(), Gain(inNode->GetSoundID(), inVolume), inPan, inFrequency);
 }
 
 void SESoundManager::Stop(int32_t inID, bool) {
   std::lock_guard theGuard(mLock);
-  if (SESMInstanceNode* const theNode = FindNode(inID)) theNode->Stop();
+  if (SESMInstanceNode* const theNode = FindNode(inID)) EndNode(theNode);
   mOneShotSounds.erase(inID);
 }
 
 void SESoundManager::Stop(SESMInstanceNode* inNode, bool) {
   if (inNode == nullptr) return;
-  inNode->Stop();
   std::lock_guard theGuard(mLock);
+  if (inNode->GetOwner() == this) EndNode(inNode);
+  inNode->Stop();
   mOneShotSounds.erase(inNode->GetPlayID());
 }
 
@@ -253,25 +379,27 @@ int32_t SESoundManager::GetSampleID(int32_t inID) const {
 
 uint32_t SESoundManager::GetTotalPlayTimeInMilli(int32_t inSampleID) const {
   std::lock_guard theGuard(mLock);
-  const auto theFound = mDurations.find(inSampleID);
-  return theFound != mDurations.end() ? theFound->second : 0u;
+  const auto theFound = mSamples.find(inSampleID);
+  return theFound != mSamples.end() && !theFound->second.mUnloaded ? theFound->second.mLength : 0u;
 }
 
 uint32_t SESoundManager::GetTimeLeftInMilli(int32_t inID) const {
   std::lock_guard theGuard(mLock);
   const SESMInstanceNode* const theNode = FindNode(inID);
   if (theNode == nullptr) return 0;
-  const auto theFound = mDurations.find(theNode->GetSoundID());
-  const uint32_t theTotal = theFound != mDurations.end() ? theFound->second : 0u;
+  const auto theFound = mSamples.find(theNode->GetSoundID());
+  const uint32_t theTotal = theFound != mSamples.end() ? theFound->second.mLength : 0u;
   if (theTotal == 0) return 0;
-  // The headless back-end plays in wall time from where the sound began.
-  const uint32_t thePlayed = theNode->GetStartPosition() + (NowMilliseconds() - theNode->GetStartTime());
-  if (theNode->GetIsLooping()) return theTotal - thePlayed % theTotal;
-  return thePlayed < theTotal ? theTotal - thePlayed : 0u;
+  const uint32_t thePosition = std::min(mDevice->GetVoicePosition(theNode->GetVoice()), theTotal);
+  return theTotal - thePosition;
 }
 
 void SESoundManager::LastDereference(SESMInstanceNode* inNode) {
   if (inNode == nullptr) return;
-  inNode->Stop();
+  if (SESoundManager* const theOwner = inNode->GetOwner()) {
+    theOwner->Stop(inNode, false);
+  } else {
+    inNode->Stop();
+  }
   inNode->Dereference();
 }

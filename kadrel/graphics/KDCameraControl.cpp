@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/ge/GEViewport.h"
+#include "engine/se/SESoundManager.h"
 #include "engine/tm/TMClock.h"
 #include "engine/tm/TMTime.h"
 #include "engine/um/UMFastMath.h"
@@ -570,4 +571,7 @@ void KDCameraControl::ApplyToView() {
   // The game viewport takes it at the graphics thread's next view update.
   KDRenderObject::SetViewCamera(theCamera);
   gCameraShake.SetCameraPoint(theEye);
+  // The game's sounds are heard from the camera: loudness by the distance
+  // from its eye, pan by the side of its right axis a sound lies on.
+  if (gSoundManager != nullptr) gSoundManager->SetListener(theEye, theRight);
 }

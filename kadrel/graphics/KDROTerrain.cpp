@@ -110,6 +110,12 @@ void ApplySceneCamera(GERasterizer& ioRasterizer, const GEViewport& inView, uint
 void KDROTerrain::Prepare() {
   BlendEnvironments();
   UpdateView(FrameStartTime());
+  // The world's effects once a frame, under the frame's world lock: their
+  // batches for every effect pass, and the camera shake they add up to.
+  if (gFXManager != nullptr) {
+    gFXManager->PrepareDraw();
+    ShakeSceneCamera(gFXManager->mCameraShake);
+  }
   mLastPrepareTime = FrameStartTime();
   mPrepared = true;
   // Under the frame's locks: the drawing later reads this copy only.

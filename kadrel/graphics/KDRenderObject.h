@@ -250,6 +250,11 @@ class KDRenderObject : public RTSRenderObject {
   static void SetViewCamera(const UMMatrix& inCameraToWorld);
   static const GEViewport& GetSceneViewport() { return sSceneViewport; }
   static GEViewport& GetGameViewport() { return sGameViewport; }
+  /// This frame's camera shake (graphics thread, after UpdateView): the
+  /// scene's eye moves inAmount world units along the camera's up axis; the
+  /// game viewport, which picking reads, keeps the steady camera. The next
+  /// view update starts from the steady camera again.
+  static void ShakeSceneCamera(float inAmount);
   /// Frame start: the view and units are prepared again this frame.
   static void StartFrame();
   static bool GetViewReady() { return sViewReady; }

@@ -20,6 +20,9 @@ constexpr int32_t kReferenceHeight = 1200;
 std::mutex sCameraLock;
 UMMatrix sPendingCamera;
 bool sCameraPending = false;
+/// The steady camera the scene viewport was last given (graphics thread).
+UMMatrix sSceneCamera;
+bool sSceneCameraSet = false;
 
 std::mutex sGridLock;
 std::shared_ptr<const KDReflectionGrid> sReflectionGrid;
@@ -134,11 +137,23 @@ void KDRenderObject::UpdateView(uint32_t inFrameTime) {
   {
     // The camera as the world's view holds it.
     const std::lock_guard theGuard(sCameraLock);
-    if (sCameraPending) sGameViewport.SetCamera(sPendingCamera);
+    if (sCameraPending) {
+      sGameViewport.SetCamera(sPendingCamera);
+      sSceneCamera = sPendingCamera;
+      sSceneCameraSet = true;
+    }
     sCameraPending = false;
   }
   sSceneViewport = sGameViewport;
   sViewReady = true;
+}
+
+void KDRenderObject::ShakeSceneCamera(float inAmount) {
+  if (!sSceneCameraSet || inAmount == 0.0f || !std::isfinite(inAmount)) return;
+  // The viewport's camera keeps its axes in rows: right, up, forward, eye.
+  UMMatrix theCamera = sSceneCamera;
+  for (int c = 0; c < 3; ++c) theCamera(3, c) += inAmount * theCamera(1, c);
+  sSceneViewport.SetCamera(theCamera);
 }
 
 std::shared_ptr<const KDReflectionGrid> KDRenderObject::GetReflectionGrid() {

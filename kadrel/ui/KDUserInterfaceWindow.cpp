@@ -6,6 +6,7 @@
 #include "engine/ge/GEWindowEvents.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/is/ISMouse.h"
+#include "engine/se/SECD.h"
 #include "engine/se/SEConductor.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/ui/UIManager.h"
@@ -74,6 +75,9 @@ void KDUserInterface::HandleWindowEvents() {
         break;
       case kgeWindowEventScreenshotKey:
         RequestScreenshot();
+        break;
+      case kgeWindowEventMultimedia:
+        SECD::Notify(0, 0);
         break;
       case kgeWindowEventMinimized:
         if (!theState.mMinimized) {

@@ -1,6 +1,6 @@
 // The sound manager's described sounds in the headless back-end: ids, nodes
 // whose parameters change while they play, stopping by id or node, looping
-// and one-shot registration.
+// and one-shot registration, and the headless device's clock.
 #include "engine/se/SESoundManager.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/fs/FSPath.h"
+#include "engine/se/SEHeadlessSoundDevice.h"
 #include "engine/se/SESMInstanceNode.h"
 #include "engine/se/SEWaveFile.h"
 
@@ -186,6 +187,41 @@ TEST_F(SESoundManagerTest, PlayedAndLeftMakeTheSamplesLength) {
   EXPECT_GT(theLeft, 0u);
   mManager->Stop(theID, false);
   EXPECT_EQ(mManager->GetTimeLeftInMilli(theID), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t gHeadlessNow = 0;
+uint32_t HeadlessNow() { return gHeadlessNow; }
+
+TEST_F(SESoundManagerTest, AHeadlessSoundOfKnownLengthEndsInTimeAndSuspendHoldsIt) {
+  const std::vector<uint8_t> theFile = ToneFile(8000, 4000);  // 500 ms
+  std::ofstream(mRoot / "tone.wav", std::ios::binary)
+      .write(reinterpret_cast<const char*>(theFile.data()), static_cast<std::streamsize>(theFile.size()));
+  SEHeadlessSoundDevice theDevice;
+  theDevice.SetClock(HeadlessNow);
+  gHeadlessNow = 1000;
+  SESoundManager theManager(mPath, nullptr, &theDevice);
+  int32_t theSample = -1;
+  ASSERT_EQ(theManager.Load("tone.wav", 0, 1, theSample), keseOK);
+  SESoundDescription theDescription;
+  theDescription.mSampleID = theSample;
+  const int32_t theShot = theManager.Play(theDescription);
+  theDescription.mLooping = 1;
+  const int32_t theLoop = theManager.Play(theDescription);
+  gHeadlessNow = 1200;
+  theManager.Suspend();
+  gHeadlessNow = 9000;  // away: nothing moves
+  EXPECT_EQ(theManager.GetTimeLeftInMilli(theShot), 300u);
+  theManager.Resume();
+  gHeadlessNow = 9299;
+  EXPECT_EQ(theManager.GetTimeLeftInMilli(theShot), 1u);
+  gHeadlessNow = 9300;
+  EXPECT_EQ(theManager.GetSampleID(theShot), -1);
+  EXPECT_EQ(theManager.GetTimeLeftInMilli(theLoop), 500u);  // a new pass begins
+  EXPECT_EQ(theManager.GetPlayingInstanceCount(), 1u);
 }
 
 }  // namespace

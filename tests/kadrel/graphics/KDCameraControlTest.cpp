@@ -1,11 +1,13 @@
 // The camera: move timing, pitch and zoom rules, field of view, following,
-// paths, scrolling within the map and the view limits.
+// paths, scrolling within the map and the view limits; the game camera as
+// the place sounds are heard from.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 
 #include "engine/ge/GEViewport.h"
+#include "engine/se/SESoundManager.h"
 #include "engine/tm/TMClock.h"
 #include "engine/um/UMFastMath.h"
 #include "kadrel/graphics/KDCameraControl.h"
@@ -421,3 +423,30 @@ TEST_F(KDCameraFixture, TheEditorsNearPlaneFollowsTheZoomAlone) {
   mCamera->Update(0.0f);
   EXPECT_GE(mViewport.GetFrontClippingDistance(), 0.1f + 0.9f * 0.25f);
 }
+
+namespace {
+
+TEST_F(KDCameraFixture, TheGameCameraIsWhereSoundsAreHeardFrom) {
+  SESoundManager theSounds(nullptr, nullptr, 8, 0);
+  SESoundManager* const theOld = gSoundManager;
+  gSoundManager = &theSounds;
+  GETransformation theLevel;
+  theLevel.SetOrientationYPR(0.0f, 0.0f, 0.0f);  // forward +y, right +x
+  gCameraControl.TurnTo(theLevel, true);
+  gCameraControl.CenterOnPoint({200.0f, 300.0f, 0.0f}, true);
+  gCameraControl.FinishMove();
+  gCameraControl.Update(0.0f);
+  const GE3DPoint theEye = gCameraControl.GetTransformation().GetPosition();
+  float theVolume = 0.0f, thePan = 0.0f, theAttenuation = 0.0f;
+  theSounds.ComputePositional({theEye.x + 5.0f, theEye.y, theEye.z}, theVolume, thePan, theAttenuation);
+  EXPECT_FLOAT_EQ(theVolume, 1.0f);
+  EXPECT_FLOAT_EQ(thePan, 1.0f);
+  theSounds.ComputePositional({theEye.x - 3.0f, theEye.y + 4.0f, theEye.z}, theVolume, thePan, theAttenuation);
+  EXPECT_FLOAT_EQ(thePan, -0.6f);
+  // Far from the camera, whatever the map's origin: silent.
+  theSounds.ComputePositional({0.0f, 0.0f, 0.0f}, theVolume, thePan, theAttenuation);
+  EXPECT_EQ(theVolume, 0.0f);
+  gSoundManager = theOld;
+}
+
+}  // namespace

@@ -1,12 +1,16 @@
 // The world's effect manager: numbering and admission of starts, the
 // region-culled draw pass, the adaptive sorting choice, movie mode, the
-// pointer effect under concurrent ticks and unit effects.
+// pointer effect under concurrent ticks, unit effects, and the camera shake
+// the terrain layer's frame preparation applies.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/graphics/KDRenderLayers.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "tests/kadrel/graphics/KDWorldEffectsFixture.h"
 
 namespace {
@@ -171,6 +175,49 @@ TEST_F(KDFXManagerTest, PointerChangesOnOneThreadWhileTicksRunOnAnother) {
   Manager().ProcessPendingInstances();
   EXPECT_NE(Manager().GetPointerEffectPackage(), nullptr);
   EXPECT_EQ(Manager().GetInstanceCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KDFXManagerTest, AShakingEffectNearTheCameraShakesTheDrawnSceneForItsFrame) {
+  RTSEffect* const theQuake = Definition([](RTSEffect& ioDef) {
+    ioDef.mEndless = 0;
+    ioDef.mLifetime.mBase = 1000;
+    ioDef.mShakeStrength.mBase = 2.0f;
+    ioDef.mShakeRadius.mBase = 50.0f;
+  });
+  ASSERT_NE(StartAt(theQuake, GE3DPoint(4.0f, 4.0f, 0.0f)), nullptr);
+  // The camera above the effect, looking down the y axis and tilted: its
+  // rows are right, up, forward and eye.
+  UMMatrix theCamera;
+  const float theRows[4][3] = {{1, 0, 0}, {0, 0.6f, 0.8f}, {0, 0.8f, -0.6f}, {4, 0, 8}};
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 3; ++c) theCamera(r, c) = theRows[r][c];
+  }
+  GETransformation theView;
+  theView.SetPosition(GE3DPoint(4.0f, 0.0f, 8.0f));
+  gWorld.SetViewTransformation(theView);
+  KDRenderObject::SetViewCamera(theCamera);
+  Manager().Update(150.0f, 150);  // a way into its life: the swing is under way
+  KDRenderObject::StartFrame();
+  KDROTerrain theTerrain;
+  theTerrain.Prepare();
+  const float theShake = Manager().mCameraShake;
+  EXPECT_GT(std::fabs(theShake), 0.1f);
+  const GE3DPoint theEye = KDRenderObject::GetSceneViewport().GetEyePosition();
+  EXPECT_FLOAT_EQ(theEye.x, 4.0f);
+  EXPECT_NEAR(theEye.y, 0.6f * theShake, 1e-5f);
+  EXPECT_NEAR(theEye.z, 8.0f + 0.8f * theShake, 1e-5f);
+  // Picking keeps the steady camera.
+  EXPECT_FLOAT_EQ(KDRenderObject::GetGameViewport().GetEyePosition().z, 8.0f);
+  // Once the effect has ended, the next frame stands still again.
+  Manager().Update(2000.0f, 2150);
+  KDRenderObject::StartFrame();
+  theTerrain.Prepare();
+  EXPECT_EQ(Manager().mCameraShake, 0.0f);
+  EXPECT_FLOAT_EQ(KDRenderObject::GetSceneViewport().GetEyePosition().z, 8.0f);
 }
 
 }  // namespace
