@@ -298,8 +298,10 @@ TEST_F(KDMapPowersGameTest, AGameSavedMidQuakeAndMidNightLoadsAndPlaysOnAlikeWhi
   EXPECT_TRUE(theLoaded.mNightAtSave);
   ASSERT_EQ(theSaving.mChecksums.size(), kPowersTurns);
   ASSERT_EQ(theLoaded.mChecksums.size(), kPowersTurns - kPowersSaveTurn);
-  // The removal of the volcano's building still leaves the loaded game one
-  // apart; up to it every turn agrees.
+  // Up to the volcano's end every turn agrees. Then player 1's only town,
+  // the volcano's building, goes: a loaded game gathers its towns anew,
+  // numbered in player order, so the two players' town ids came back
+  // swapped and the checksum is one apart from then on.
   for (uint32_t t = 0; t < kPowersVolcanoEndTurn - kPowersSaveTurn; ++t) {
     ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kPowersSaveTurn + t]) << "turn " << kPowersSaveTurn + t;
   }
