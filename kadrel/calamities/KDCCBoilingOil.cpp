@@ -72,7 +72,10 @@ void KDCCBoilingOil::MakeCarrier(KDCalamity& ioCalamity) {
   const UMMatrix theTransformation =
       KDPhysicsModel::MakeTransformation(KDOrientation{theCaster->mOrientation.mYaw, 0.0f, 0.0f}, thePoint);
   KDUnit* const theCarrier = theClass->CreateUnitWithTransformation(thePlayer, theTransformation);
-  if (theCarrier != nullptr && theCarrier->mComplexUnit != nullptr) ioCalamity.SetTargetUnit(theCarrier);
+  if (theCarrier == nullptr) return;
+  if (theCarrier->mComplexUnit != nullptr) ioCalamity.SetTargetUnit(theCarrier);
+  // The maker's reference: the calamity and the world hold their own.
+  theCarrier->Dereference();
 }
 
 int32_t KDCCBoilingOil::Update(KDCalamity& ioCalamity, float inElapsed) {

@@ -43,6 +43,8 @@ void KDCCCreateUnit::CreateUnit(KDCalamity& ioCalamity) const {
     KDPushUnitsOutOfFootprint(*theClass, theTile.mX, theTile.mY, true, false);
   }
   ioCalamity.SetTargetUnit(theUnit);
+  // The maker's reference: the calamity and the world hold their own.
+  theUnit->Dereference();
   const KDPlayer* const thePlayer = KDCalamityPlayer(ioCalamity);
   if (thePlayer != nullptr && thePlayer->IsLocalPlayer() && mSound != nullptr) mSound->PlayOneShotDefault();
 }

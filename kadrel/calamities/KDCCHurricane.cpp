@@ -61,6 +61,8 @@ bool KDCCHurricane::CreateStormUnit(KDCalamity& ioCalamity) {
   if (theStorm == nullptr) return false;
   KDCompleteCalamityUnit(theStorm, false);
   ioCalamity.SetTargetUnit(theStorm);
+  // The maker's reference: the calamity and the world hold their own.
+  theStorm->Dereference();
   return true;
 }
 

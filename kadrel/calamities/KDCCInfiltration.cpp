@@ -60,15 +60,16 @@ void KDCCInfiltration::PrepareCalamity(KDCalamity& ioCalamity) {
 }
 
 bool KDCCInfiltration::Start(KDCalamity& ioCalamity) {
-  KDPlayer* const thePlayer = KDCalamityPlayer(ioCalamity);
+  KDPlayer* const thePlayer = AddCentreVision(ioCalamity);
   if (thePlayer == nullptr) return true;
   const U2DPoint theCentre = KDCalamityTileOf(ioCalamity.mTargetLocation);
-  thePlayer->AddTileVision(theCentre.mX, theCentre.mY);
   if (thePlayer->IsLocalPlayer() && mOpeningSound != nullptr) mOpeningSound->PlayOneShotDefault();
   KDUnit* const theInfiltrator = KDCreateUnitForCalamity(ioCalamity, mInfiltratorClass, theCentre.mX, theCentre.mY, -1);
   if (theInfiltrator != nullptr) {
     KDCompleteCalamityUnit(theInfiltrator, true);
     ioCalamity.SetTargetUnit(theInfiltrator);
+    // The maker's reference: the calamity and the world hold their own.
+    theInfiltrator->Dereference();
   }
   ioCalamity.StartVisualEffect(mEffectIndex);
   return true;
@@ -77,6 +78,28 @@ bool KDCCInfiltration::Start(KDCalamity& ioCalamity) {
 void KDCCInfiltration::ApplyEffect(KDCalamity& ioCalamity) {
   if (KDCalamityPlayer(ioCalamity) != nullptr) StepVision(ioCalamity, 0.0f);
 }
+
+KDPlayer* KDCCInfiltration::AddCentreVision(KDCalamity& ioCalamity) {
+  KDPlayer* const thePlayer = KDCalamityPlayer(ioCalamity);
+  if (thePlayer == nullptr) return nullptr;
+  const U2DPoint theCentre = KDCalamityTileOf(ioCalamity.mTargetLocation);
+  thePlayer->AddTileVision(theCentre.mX, theCentre.mY);
+  return thePlayer;
+}
+
+void KDCCInfiltration::RestoreEffects(KDCalamity& ioCalamity) {
+  KDPlayer* const thePlayer = AddCentreVision(ioCalamity);
+  // The circle a step left open: none before the first step, and none once
+  // the closing circle has shrunk away.
+  if (thePlayer == nullptr || (ioCalamity.mBool1 == 0 && !(ioCalamity.mFloat1 > 0.0f))) return;
+  const bool theShown = IsShownLocally(*thePlayer);
+  for (const U2DPoint& theTile : MeshTilesInCircle(ioCalamity.mTargetLocation, RadiusAt(ioCalamity))) {
+    thePlayer->AddTileVision(theTile.mX, theTile.mY);
+    if (theShown && gMiniMap != nullptr) gMiniMap->AddTileVision(theTile.mX, theTile.mY);
+  }
+}
+
+void KDCCBlackout::RestoreEffects(KDCalamity& ioCalamity) { AddCentreVision(ioCalamity); }
 
 int32_t KDCCInfiltration::Update(KDCalamity& ioCalamity, float inElapsed) {
   // Without a player there is no one to see: the circle never steps, and

@@ -21,6 +21,9 @@ class KDCCInfiltration : public KDLocationCalamityClass {
   bool Start(KDCalamity& ioCalamity) override;
   /// Redraws the current circle (also after a load).
   void ApplyEffect(KDCalamity& ioCalamity) override;
+  /// A loaded game's tiles hold only what was explored: the centre's sight
+  /// and the open circle come back as they stood, the progress untouched.
+  void RestoreEffects(KDCalamity& ioCalamity) override;
   int32_t Update(KDCalamity& ioCalamity, float inElapsed) override;
   void Finish(KDCalamity& ioCalamity) override;
   float GetAreaRadius() const override { return mVisionRadius; }
@@ -55,6 +58,9 @@ class KDCCInfiltration : public KDLocationCalamityClass {
   void Grow(KDCalamity& ioCalamity, float inElapsed) const;
   /// Whether the player's sight is what the local screen shows.
   static bool IsShownLocally(const KDPlayer& inPlayer);
+  /// The sight of the target's tile that the start gives; null without a
+  /// player.
+  static KDPlayer* AddCentreVision(KDCalamity& ioCalamity);
 };
 
 class KDCCBlackout : public KDCCInfiltration {
@@ -62,4 +68,6 @@ class KDCCBlackout : public KDCCInfiltration {
   /// The hostile players' sight of the growing circle goes, where it rests
   /// on the tile's last count; 7 once the progress passes the growth time.
   int32_t StepVision(KDCalamity& ioCalamity, float inElapsed) override;
+  /// Only the centre's sight: the darkened tiles were saved dark.
+  void RestoreEffects(KDCalamity& ioCalamity) override;
 };

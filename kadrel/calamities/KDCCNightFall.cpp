@@ -103,7 +103,12 @@ void KDCCNightFall::Finish(KDCalamity& ioCalamity) {
 }
 
 void KDCCNightFall::RestoreEffects(KDCalamity& ioCalamity) {
-  if (ioCalamity.mBool1 == 0) ApplyNight(ioCalamity);
+  // A saved game is being set up and the world adds every unit's sight
+  // afterwards, under the night's limit: rebuilding the sight here as the
+  // cast does would add it twice.
+  if (ioCalamity.mBool1 != 0) return;
+  gWorld.mNightFallRadius = mNightSight;
+  gWorld.mNightFallPlayer = ioCalamity.mPlayerNumber;
 }
 
 void KDCCNightFall::ApplyNight(KDCalamity& ioCalamity) const { SetNight(mNightSight, ioCalamity.mPlayerNumber); }

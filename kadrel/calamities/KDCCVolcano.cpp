@@ -85,6 +85,8 @@ bool KDCCVolcano::CreateVolcanoUnit(KDCalamity& ioCalamity) const {
   const U2DPoint theTile = KDCalamityTileOf(ioCalamity.mTargetLocation);
   KDPushUnitsOutOfFootprint(*theClass, theTile.mX, theTile.mY, false, true);
   ioCalamity.SetTargetUnit(theUnit);
+  // The maker's reference: the calamity and the world hold their own.
+  theUnit->Dereference();
   return true;
 }
 

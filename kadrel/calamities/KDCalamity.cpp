@@ -164,6 +164,11 @@ void KDCalamity::ReplaceUnitReferences(KDUnit* inOld, KDUnit* inNew) {
   if (inOld == mTargetUnit) SetTargetUnit(inNew);
 }
 
+void KDCalamity::RefreshUnitIDs() {
+  if (mCaster != nullptr) mCasterID = static_cast<int32_t>(IdOf(mCaster));
+  if (mTargetUnit != nullptr) mTargetUnitID = static_cast<int32_t>(IdOf(mTargetUnit));
+}
+
 void KDCalamity::SetTargetLocation(const GE3DPoint& inPoint, bool inReshow) {
   if (inReshow && mClass != nullptr) mClass->HideAreaOnGround(*this);
   mTargetLocation = inPoint;

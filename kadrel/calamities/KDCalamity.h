@@ -60,6 +60,11 @@ class KDCalamity : public FSRestorable {
   void SetTargetUnit(KDUnit* inUnit);
   bool GetTargetUnit(KDUnit*& outUnit) const;
   void ReplaceUnitReferences(KDUnit* inOld, KDUnit* inNew);
+  /// Takes the ids of the held caster and target again. A unit the calamity
+  /// makes gets its id only when its owner takes it in, after the calamity
+  /// holds it; without this its id stayed -1 here while a saved game wrote
+  /// the real one, and a loaded game's checksum differed.
+  void RefreshUnitIDs();
   /// With inReshow the ground area moves with the point.
   void SetTargetLocation(const GE3DPoint& inPoint, bool inReshow);
   void SetLinkedObject(UReferenceCounter* inObject);

@@ -215,6 +215,7 @@ void KDCalamityManager::Update(float inElapsed) {
   for (std::unique_ptr<KDCalamity>& theCalamity : thePending) StartMade(std::move(theCalamity));
   for (size_t i = 0; i < mActiveCalamities.size();) {
     KDCalamity& theCalamity = *mActiveCalamities[i];
+    theCalamity.RefreshUnitIDs();
     if (theCalamity.mClass == nullptr || theCalamity.mClass->Update(theCalamity, inElapsed) != kkdCalamityFinished) {
       ++i;
       continue;

@@ -15,7 +15,8 @@ class KDUnitClass;
 class KDZoneBase;
 
 /// A unit of the class at the tile for the player (the calamity's player
-/// number when -1); null when the class or the player does not exist.
+/// number when -1), with one reference for the caller; null when the class
+/// or the player does not exist.
 KDUnit* KDCreateUnitForCalamity(const KDCalamity& inCalamity, int32_t inClassID, int32_t inTileX, int32_t inTileY,
                                 int32_t inPlayer);
 /// The same at a point (its height kept).

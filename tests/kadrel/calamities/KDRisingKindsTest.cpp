@@ -46,7 +46,7 @@ class KDRisingKindsTest : public KDCalamityKindFixture {
     for (const int32_t theID : {kStormClass, kRockClass}) gUnitClasses[static_cast<size_t>(theID)] = nullptr;
     Manager().DeleteActiveCalamities();
     mCalamities.clear();
-    AdoptQueuedUnits();
+    AdoptMade();
     mNature->ClearPendingUnits();
     mEnemy->ClearPendingUnits();
     gCalamityEffects = nullptr;

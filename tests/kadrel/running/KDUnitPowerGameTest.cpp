@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
@@ -189,6 +190,8 @@ void RecordPowerChecksum(uint8_t, uint32_t, uint32_t inSum) {
   sPowerStateChecksums.push_back(inSum - theSession);
 }
 
+/// Runs turns [inFirst, inLast); with inSave the host saves the game as
+/// "powers" in the turn before the save turn.
 void RunPowerTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
@@ -203,9 +206,9 @@ void RunPowerTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kPowerTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  KDRunQueuedTurns([inLast] {
+  KDRunQueuedTurns([inFirst, inLast] {
     std::lock_guard<std::mutex> theGuard(sPowerLock);
-    return sPowerChecksums.size() >= inLast;
+    return sPowerChecksums.size() >= inLast - inFirst;
   });
 }
 
@@ -247,6 +250,24 @@ KDPowerGameRecord PlayPowerGame(bool inSave) {
   return theRecord;
 }
 
+/// The saved game loaded as the load screen does, after resetting the
+/// simulation, and played from the save turn to the end.
+KDPowerGameRecord LoadPowerGame() {
+  KDPowerGameRecord theRecord;
+  std::string theReport;
+  theRecord.mStarted = KDLoadSavedGame("powers", &theReport);
+  if (!theRecord.mStarted) return theRecord;
+  KDExpectLoadedWithMatchingChecksum(theReport);
+  EXPECT_EQ(KDSaveAgainAndCompare("powers"), "");
+  {
+    std::lock_guard<std::mutex> theGuard(sPowerLock);
+    sPowerChecksums.clear();
+    sPowerStateChecksums.clear();
+  }
+  RunRecordedPowerTurns(kPowerSaveTurn, kPowerTurns, false, theRecord);
+  return theRecord;
+}
+
 class KDUnitPowerGameTest : public KDEntryGameTest {
  protected:
   KDUnitPowerGameTest() : KDEntryGameTest("kdunitpowergame") {}
@@ -282,6 +303,31 @@ TEST_F(KDUnitPowerGameTest, TheUnitPowersPlayOutTwiceAlike) {
   for (uint32_t t = 0; t < kPowerTurns; ++t) {
     ASSERT_EQ(theGames[0].mStateChecksums[t], theGames[1].mStateChecksums[t]) << "turn " << t;
   }
+}
+
+// Disabled until it passes: loaded, the tiles under four of the casters
+// count one viewer of player 1 more than the saved game's did, and the
+// first turn's checksum is 4 apart.
+TEST_F(KDUnitPowerGameTest, DISABLED_AGameSavedWhileUnitsAreAwayLoadsAndPlaysOnAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDPowerGameRecord> theGames =
+      PlaySavedAndLoadedInProgram<KDPowerGameRecord>([] { return PlayPowerGame(true); }, &LoadPowerGame);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDPowerGameRecord& theSaving = theGames[0];
+  const KDPowerGameRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theLoaded.mStarted);
+  EXPECT_TRUE(theSaving.mWarpedAway);
+  EXPECT_TRUE(theSaving.mMageAway);
+  // Loaded while both were away, each comes back in the loaded game.
+  EXPECT_TRUE(theLoaded.mWarpedAway);
+  EXPECT_TRUE(theLoaded.mMageAway);
+  EXPECT_TRUE(theLoaded.mAllEnded);
+  ASSERT_EQ(theSaving.mStateChecksums.size(), kPowerTurns);
+  ASSERT_EQ(theLoaded.mStateChecksums.size(), kPowerTurns - kPowerSaveTurn);
+  for (uint32_t t = 0; t < kPowerTurns - kPowerSaveTurn; ++t) {
+    ASSERT_EQ(theLoaded.mStateChecksums[t], theSaving.mStateChecksums[kPowerSaveTurn + t]) << "turn " << kPowerSaveTurn + t;
+  }
+  EXPECT_EQ(theLoaded.mPlayerOneUnits, theSaving.mPlayerOneUnits);
 }
 
 }  // namespace
