@@ -105,14 +105,17 @@ void KDMToggleAutoCast::Execute() {
   };
   const auto theDecider = std::find_if(theUnits.begin(), theUnits.end(), Offers);
   if (theDecider == theUnits.end()) return;
-  const std::vector<int32_t>& theOn = (*theDecider)->mAutoCastAbilities;
-  const bool theTurnOff = std::find(theOn.begin(), theOn.end(), theTech) != theOn.end();
+  const bool theTurnOff = (*theDecider)->HasAutoCast(theTech);
   for (KDComplexUnit* theUnit : theUnits) {
-    if (!Offers(theUnit)) continue;
-    std::vector<int32_t>& theList = theUnit->mAutoCastAbilities;
-    const auto theFound = std::find(theList.begin(), theList.end(), theTech);
-    if (theTurnOff && theFound != theList.end()) theList.erase(theFound);
-    if (!theTurnOff && theFound == theList.end()) theList.push_back(theTech);
+    // Once for each time the class lists the power.
+    for (const int32_t theID : std::vector<int32_t>(theUnit->mUnitClass->mTechIDs)) {
+      if (theID != theTech) continue;
+      if (theTurnOff) {
+        theUnit->RemoveAutoCastAbility(theTech);
+      } else {
+        theUnit->AddAutoCastAbility(theTech);
+      }
+    }
   }
 }
 
@@ -181,7 +184,9 @@ void KDMSetUnitBehavior::Execute() {
     if (theUnit->mUnitClass->mUnitBehavior == nullptr) continue;
     theUnit->mBehavior = theBehavior;
     if (mBehaviorIndex != kAbFollowBehavior) theUnit->SetFollowedUnit(nullptr);
-    if (theBehavior->GetFlag(kAbKeepTogglesFlag) == 0) theUnit->mAutoCastAbilities.clear();
+    if (theBehavior->GetFlag(kAbKeepTogglesFlag) == 0) {
+      for (const int32_t theID : std::vector<int32_t>(theUnit->mAutoCastAbilities)) theUnit->RemoveAutoCastAbility(theID);
+    }
   }
 }
 

@@ -245,8 +245,10 @@ void KDPhysics::UpdatePlayersAndUnits() {
     auto* const theUnit = dynamic_cast<KDUnit*>(u);
     if (theUnit == nullptr || !u->mIsValid || theUnit->mUnitClass == nullptr) continue;
     // A goal-driven unit first takes its behaviour step, then moves.
-    if (KDComplexUnit* theComplex = theUnit->mComplexUnit; theComplex != nullptr && theComplex->mGoalFlag != 0) {
-      theComplex->UpdateAction(mGameTimeWhole);
+    if (KDComplexUnit* theComplex = theUnit->mComplexUnit; theComplex != nullptr) {
+      // A surgeon's power is always on where its class lists it.
+      theComplex->RefreshSurgeonAutoCast();
+      if (theComplex->mGoalFlag != 0) theComplex->UpdateAction(mGameTimeWhole);
     }
     theUnit->mUnitClass->UpdateUnit(theUnit);
   }

@@ -188,9 +188,7 @@ void KDComplexUnit::CleanupComplex() {
   mOwnName.reset();
   ReleaseFollowers();
   SetFollowedUnit(nullptr);
-  mAutoCastAbilities.clear();
-  mAutoCastHandlers.clear();
-  SetStateBit(29, false);
+  ClearAutoCast();
   DiscardForceState();
   DropCollisionPartners();
   if (!mIsValid) KDUnit::Cleanup();

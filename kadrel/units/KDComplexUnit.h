@@ -35,6 +35,10 @@
 class GEModel;
 class KDActiveGroup;
 class KDAutoCastHandlerBase;
+/// Deletes a handler where its type is known.
+struct KDAutoCastHandlerDeleter {
+  void operator()(KDAutoCastHandlerBase* inHandler) const;
+};
 class KDCUPhysicsManeuverData;
 struct KDComplexUnitSavedLinks;
 /// Frees the saved links where their type is known.
@@ -412,12 +416,12 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   static void operator delete(KDComplexUnit* inUnit, std::destroying_delete_t) { ReleaseToPool(inUnit); }
 
   // Virtual operations, in slot order.
-  void Invalidate() override {
-    // A unit leaving the world is no longer anyone's collision partner.
-    DropCollisionPartners();
-    InvalidateAndNotify(false);
-  }
-  void CopyStateFrom(RTSUnit* inOther, bool inFlag) override { CopyUnitStateFrom(inOther, inFlag); }
+  /// The unit leaves the world: every link others hold to it, and it to
+  /// others, is cut (KDComplexUnitTakeover.cpp).
+  void Invalidate() override { InvalidateComplex(); }
+  /// A fresh unit of the new class standing where inOther stands goes on as
+  /// inOther (KDComplexUnitTakeover.cpp).
+  void CopyStateFrom(RTSUnit* inOther, bool inFlag) override { CopyComplexStateFrom(inOther, inFlag); }
   void AddVisibilityHere() override { AddVisibility(mTileX, mTileY); }
   void AppendDebugText(UWideString& ioText) const override { AppendComplexDebugText(ioText); }
   void AppendInfoText(UWideString&) const override {}
@@ -466,6 +470,11 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void UpdateZonesOnMove(int32_t, int32_t, const GE3DPoint& inPoint, bool inForced) override {
     UpdateComplexZonesOnMove(inPoint, inForced);
   }
+
+  /// The unit's own name when it has one (an empty own name only with
+  /// inUseClassName false, leaving ioText untouched); else its upgrade's
+  /// name, else its class's.
+  void GetDisplayName(UWideString& ioText, bool inUseClassName) const;
 
   // Lifecycle (KDComplexUnit.cpp).
   /// Reset with the number of goal queues and, when asked, a random facing.
@@ -539,6 +548,26 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   // Unit orders: the attack range in tiles, the class's range by the
   // upgrade's factor plus its bonus (KDComplexUnitGoals.cpp).
   float GetAttackRange() const;
+
+  // Auto-cast (KDComplexUnitAutoCast.cpp): the powers the player switched to
+  // auto-cast on the unit, in the order they were switched on, and their
+  // handlers; state bit 29 is set while there is any.
+  static constexpr uint32_t kStateBitAutoCast = 29;
+  bool HasAutoCast(int32_t inPowerID) const;
+  /// Ignored for ids below 62 other than 37, and for a technology the
+  /// owner lacks or whose command cannot be auto-cast.
+  void AddAutoCastAbility(int32_t inPowerID);
+  void RemoveAutoCastAbility(int32_t inPowerID);
+  /// Switches on the surgeon's power wherever the class or its upgrade
+  /// lists it.
+  void RefreshSurgeonAutoCast();
+  /// Empties both lists and clears state bit 29.
+  void ClearAutoCast();
+  /// The handlers again from the saved ids (after loading).
+  void RebuildAutoCastHandlers();
+  /// Offers each handler aiming at units a turn, the last first, at the
+  /// tile; true when one gave the unit an order to cast.
+  bool TryAutoCastHandlers(int32_t inTileX, int32_t inTileY);
 
   // Production and research in buildings (KDComplexUnitProduction.cpp).
   // Items are ids of the owner's technology tree; kkdNoTechnology is none.
@@ -958,7 +987,8 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   std::vector<KDZoneBase*> mGeneratedZones;
   std::vector<KDPForceObject*> mForceObjects;
   std::vector<int32_t> mAutoCastAbilities;
-  std::vector<KDAutoCastHandlerBase*> mAutoCastHandlers;  ///< derived from the abilities
+  /// Derived: one per ability that has a handler, made from the ids.
+  std::vector<std::unique_ptr<KDAutoCastHandlerBase, KDAutoCastHandlerDeleter>> mAutoCastHandlers;
   std::vector<uint32_t> mEffectEventTimes;                ///< 170 entries, absolute game clock, ms
   std::vector<uint32_t> mAuxiliaryValues;
   std::vector<U2DPoint> mTileList;  ///< not saved
@@ -978,6 +1008,12 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   static int32_t ResolveFraction(float inFraction, int32_t inMaximum);
 
  private:
+  void InvalidateComplex();
+  void CopyComplexStateFrom(RTSUnit* inOther, bool inFlag);
+  /// The steps of the takeover, in order.
+  void TakeOverPlace(const KDComplexUnit& inOther);
+  void TakeOverValues(const KDComplexUnit& inOther);
+  void TakeOverOrders(KDComplexUnit& ioOther);
   void ConstructComplexFields();
   void DestroyComplexFields();
   static void ReleaseToPool(KDComplexUnit* inUnit);

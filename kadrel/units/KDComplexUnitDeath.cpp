@@ -26,7 +26,6 @@
 namespace kdcudeath {
 constexpr uint32_t kBitBeingKilled = 28;
 constexpr uint32_t kBitKilledWhileIdle = 27;
-constexpr uint32_t kBitAutoCast = 29;
 constexpr int32_t kKindMissile = 12;
 constexpr int32_t kKindFortress = 29;
 constexpr int32_t kKindAirplane = 3;
@@ -153,9 +152,7 @@ void KDComplexUnit::KillComplex(bool inWithEffect, bool inRemoved, bool inRemove
   SetFollowedUnit(nullptr);
   ReplaceReference(mGroupLeader, nullptr);
   ReleaseUnitList(mSupportUnits);
-  mAutoCastAbilities.clear();
-  mAutoCastHandlers.clear();
-  SetStateBit(kBitAutoCast, false);
+  ClearAutoCast();
   mMoveSpeedFactorA = 1.0f;
   mMoveSpeedFactorB = 1.0f;
   mMoveSpeedFactorC = 1.0f;

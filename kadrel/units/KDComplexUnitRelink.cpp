@@ -119,6 +119,10 @@ ESResult KDComplexUnit::RepairComplexPointers(uint32_t inMajor, uint32_t inMinor
   // Living units join the zone manager's lists and dead ones give up their
   // generated zones once the zone manager keeps them.
   RepairSharedLinks(theLinks);
+  // The owner's technology tree is back: the saved powers get their
+  // handlers, and the surgeon's power its automatic entry.
+  RebuildAutoCastHandlers();
+  if (mUnitClass != nullptr) RefreshSurgeonAutoCast();
   if (!KDUnitVersionAtLeast(inMajor, inMinor, kRelinkStepSavedFacing)) mYaw = mOrientation.mYaw;
   if (!KDUnitVersionAtLeast(inMajor, inMinor, kRelinkStepCalamityCount)) mCalamityCount = 0;
   if (theCleanUp) MarkForLoadCleanUp();

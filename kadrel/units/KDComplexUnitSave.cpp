@@ -367,9 +367,9 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   if (r.Ok() && !theName.IsEmpty()) mOwnName = std::make_unique<UWideString>(theName);
   r.Bit(mStateBits, 2)(mUnloadCountdown).Values(theLinks.mFollowers)(theLinks.mFollowedUnit)(mImmobilized);
   r.Skip<int32_t>()(mRamming)(mStunned)(mMoveSpeedFactorC)(mAlternateAnimations).Values(mAutoCastAbilities);
-  // The auto-cast handlers are made from the ability ids by their own
-  // component; the unit keeps the ids and the mark that it has some.
-  if (r.Ok()) SetStateBit(29, !mAutoCastAbilities.empty());
+  // The handlers are made from the ids once the owner's tree is back
+  // (RepairPointers); the mark that the unit has some is set now.
+  if (r.Ok()) SetStateBit(kStateBitAutoCast, !mAutoCastAbilities.empty());
   r.Values(theLinks.mSupportUnits)(mCanPassThrough).Bit(mStateBits, 3)(mAttackFactor)(theLinks.mGroupLeader);
   r(mShieldFactor)(mSavedFlagC).Values(mPaidCost);
   if (r.Ok() && mPaidCost.size() > kKeptPaidCosts) mPaidCost.resize(kKeptPaidCosts);

@@ -407,6 +407,12 @@ class KDUnitClass : public UReferenceCounter {
   float mInitialEnergyFraction = 0, mHealSearchInterval = 0, mHealThreshold = 0, mConversionResistance = 0;
   int32_t mBaseHealingPoints = 0, mTargetSearchInterval = 0, mDetectionRange = 0;  ///< -, ms, tiles
   int32_t mCombatReaction = 0;
+  /// The rating auto-cast weighs a target's class by against the caster's;
+  /// the object record does not place it, so every class starts at 0.
+  int32_t mRating = 0;
+  /// A unit turning into this class keeps its behaviour; not read from the
+  /// object record yet, so every class takes its own default.
+  uint8_t mKeepsBehavior = 0;
   std::array<float, 3> mUnitFactors{1.0f, 1.0f, 1.0f};
   int32_t mRecordWord892 = 0;
   KDUnitTechValues mTechBase;  ///< base values of the technology attributes

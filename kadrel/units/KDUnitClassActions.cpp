@@ -344,8 +344,7 @@ bool IsLookoutTower(const KDUnitClass* inClass) {
 
 /// The enemy search of an idle or moving unit around its own tile: the best
 /// target becomes an attack order in front of the unit's queue (the current
-/// order is kept under an explore or attack move). The search strategies
-/// and auto-cast abilities come with the computer players and the powers.
+/// order is kept under an explore or attack move).
 bool TakeTargetFromSearch(KDComplexUnit& ioUnit, KDUnitGoal* inGoal, const KDComplexUnit* inTower) {
   const KDUnitClass* theClass = ioUnit.mUnitClass;
   if (theClass == nullptr || (!(ioUnit.GetAttackDamage() > 0.0f) && theClass->mIsPriest == 0)) return false;
@@ -496,10 +495,16 @@ bool KDUnitClass::AutoAcquireTarget(KDUnit* inUnit, KDUnitGoal* inGoal) {
   bool theFound = false;
   if (!theUnit->TestStateBit(kFlagNoTargeting)) {
     const KDComplexUnit* theContainer = theUnit->mContainer;
+    // The unit's auto-cast powers have the first turn at the tile it looks
+    // out from; a power that gives an order ends the search.
     if (theContainer == nullptr) {
-      theFound = TakeTargetFromSearch(*theUnit, inGoal, nullptr);
+      if (!theUnit->TryAutoCastHandlers(theUnit->mTileX, theUnit->mTileY)) {
+        theFound = TakeTargetFromSearch(*theUnit, inGoal, nullptr);
+      }
     } else if (IsLookoutTower(theContainer->mUnitClass)) {
-      theFound = TakeTargetFromSearch(*theUnit, inGoal, theContainer);
+      if (!theUnit->TryAutoCastHandlers(theContainer->mTileX, theContainer->mTileY)) {
+        theFound = TakeTargetFromSearch(*theUnit, inGoal, theContainer);
+      }
     }
   }
   theUnit->mNextTargetSearchTime = theNow + static_cast<uint32_t>(mTargetSearchInterval);

@@ -161,6 +161,8 @@ TEST_F(KDComplexUnitTest, AdvanceFinishesEveryGoalThatCannotStart) {
   theUnit->AdvanceGoal(0);
   EXPECT_EQ(theLog, (std::vector<std::string>{"finish d", "finish e", "start f"}));
   EXPECT_EQ(theUnit->mGoalQueues[0].GetCount(), 1u);
+  // The goal logs here: it ends while the log lives.
+  theUnit->ClearGoals(0);
 }
 
 TEST_F(KDComplexUnitTest, PushingReplacesWithoutEndingAndDropsOnlyWhenCleared) {

@@ -1,0 +1,294 @@
+// A unit that turns into another goes on as the same unit (CopyStateFrom),
+// a unit leaving the world cuts every link (Invalidate), and the name a
+// unit shows. Simulation thread, under the world write lock.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/u/UShutdown.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDCUPhysicsManeuverData.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+constexpr uint32_t kTkReplacedBit = 4;
+constexpr int32_t kTkCitizenKind = 6;
+constexpr int32_t kTkNavalCitizenKind = 22;
+/// Behaviour entries a human player's units do not carry into a new class.
+constexpr int64_t kTkComputerBehaviorA = 3;
+constexpr int64_t kTkComputerBehaviorB = 4;
+constexpr int64_t kTkFallbackBehavior = 5;
+
+bool TkIsGatherer(const KDUnitClass* inClass) {
+  return inClass != nullptr && (inClass->mKind == kTkCitizenKind || inClass->mKind == kTkNavalCitizenKind);
+}
+
+/// The share inValue had of inMaximum, of inNewMaximum, rounded half up; 0
+/// when the old maximum is 0.
+int32_t TkShare(int32_t inValue, int32_t inMaximum, int32_t inNewMaximum) {
+  const float theRatio = inMaximum != 0 ? static_cast<float>(inValue) / static_cast<float>(inMaximum) : 0.0f;
+  return static_cast<int32_t>(std::floor(static_cast<float>(inNewMaximum) * theRatio + 0.5f));
+}
+
+}  // namespace
+
+void KDComplexUnit::GetDisplayName(UWideString& ioText, bool inUseClassName) const {
+  if (mOwnName != nullptr) {
+    if (!mOwnName->IsEmpty() || !inUseClassName) {
+      if (inUseClassName) ioText = *mOwnName;
+      return;
+    }
+  }
+  if (mClassUpgrade != nullptr && !mClassUpgrade->mName.IsEmpty()) {
+    ioText = mClassUpgrade->mName;
+  } else if (mUnitClass != nullptr) {
+    ioText = mUnitClass->GetNameString();
+  }
+}
+
+void KDComplexUnit::InvalidateComplex() {
+  const bool theQuiet = gWorld.mClearing || UShutdownInProgress();
+  if (mResearchItem != kkdNoTechnology) SetResearchItem(kkdNoTechnology);
+  ClearWaypoints();
+  StopUnitSound(theQuiet ? 0 : 1);
+  for (uint32_t q = 0; q < mGoalQueues.size(); ++q) ClearGoals(q);
+  ClearPendingTargets();
+  // Links kept as plain pointers are cleared; counted ones given back.
+  mSourceUnit = nullptr;
+  SetLastAttacker(nullptr);
+  mPendingPhysicsRecord = nullptr;
+  mLandingAirfield = nullptr;
+  SetMinedResource(nullptr);
+  // Kept without a reference, as the relink after loading sets it.
+  mDeckUnit = nullptr;
+  // The part and body links are plain pointers whose other end may be gone
+  // already: only this unit's own side is cut.
+  mDamageRedirect = nullptr;
+  mDependentUnit = nullptr;
+  if (mContainer != nullptr) {
+    KDComplexUnit* const theContainer = mContainer;
+    if (theContainer->HasCargoUnit(this)) theContainer->RemovePassenger(this);
+    ReplaceReference(mContainer, nullptr);
+  }
+  DropCollisionPartners();
+  ClearAutoCast();
+  mPrimaryGoal = nullptr;
+  mCurrentGoal = nullptr;
+  mPrimaryGoalKind = 0;
+  mCurrentGoalKind = 0;
+  // A killed unit has left its host already; the link back holds no
+  // reference once a game was loaded, and the host may be gone.
+  if (mAttachedTo != nullptr) {
+    mAttachedTo = nullptr;
+  } else {
+    ReleaseAttachedUnits();
+  }
+  mIgnoredTargets.clear();
+  InvalidateAndNotify(mIsHidden != 0);
+  mIsHidden = 0;
+  ClearForceObjects();
+  ReleaseUnitList(mSupportUnits);
+}
+
+void KDComplexUnit::CopyComplexStateFrom(RTSUnit* inOther, bool inFlag) {
+  auto* const theUnit = dynamic_cast<KDUnit*>(inOther);
+  KDComplexUnit* const theOther = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+  if (theOther != nullptr && theOther != this) {
+    TakeOverPlace(*theOther);
+    TakeOverValues(*theOther);
+    TakeOverOrders(*theOther);
+    mShieldFactor = theOther->mShieldFactor;
+    mAutoCreatedTime = static_cast<int32_t>(KDGetGameClock());
+    theOther->SetStateBit(kTkReplacedBit, true);
+    if (!theOther->mPaidCost.empty()) mPaidCost = theOther->mPaidCost;
+  }
+  CopyUnitStateFrom(inOther, inFlag);
+}
+
+void KDComplexUnit::TakeOverPlace(const KDComplexUnit& inOther) {
+  mProjectileStart = inOther.mProjectileStart;
+  // Another footprint stands differently on its tiles: only the place is
+  // kept then (the replacement was made on the same tile).
+  const int32_t theOwnSize = mUnitClass != nullptr ? mUnitClass->mFootprintSize : 0;
+  const int32_t theOtherSize = inOther.mUnitClass != nullptr ? inOther.mUnitClass->mFootprintSize : 0;
+  if (theOwnSize == theOtherSize) {
+    mModelTransformation = inOther.mModelTransformation;
+    mAngularVelocity = inOther.mAngularVelocity;
+    mOrientation = inOther.mOrientation;
+    mAppearanceOrientation = inOther.mAppearanceOrientation;
+    mForceRotation = inOther.mForceRotation;
+  }
+  mStoredPoint = inOther.mStoredPoint;
+  mReferenceHeight = inOther.mReferenceHeight;
+  mUpgradeCounters = inOther.mUpgradeCounters;
+  mCruiseAltitude = inOther.mCruiseAltitude;
+}
+
+void KDComplexUnit::TakeOverValues(const KDComplexUnit& inOther) {
+  // Behaviour: a gatherer turning into a fighter, or back, takes the new
+  // class's own; a human player's units drop the computer's entries.
+  const KDUnitClass* const theClass = mUnitClass;
+  if (theClass != nullptr && theClass->mKeepsBehavior != 0) mBehavior = inOther.mBehavior;
+  const KDPlayer* const theOwner = GetOwner();
+  if (theOwner != nullptr && theOwner->IsHuman() &&
+      (mBehavior == KDUnitBehavior::Get(kTkComputerBehaviorA) || mBehavior == KDUnitBehavior::Get(kTkComputerBehaviorB))) {
+    mBehavior = nullptr;
+  }
+  KDUnitBehavior* const theDefault = theClass != nullptr ? theClass->mUnitBehavior : nullptr;
+  if (mBehavior != nullptr) {
+    if (TkIsGatherer(theClass) != TkIsGatherer(inOther.mUnitClass)) mBehavior = theDefault;
+  } else {
+    mBehavior = theDefault;
+  }
+  if (mBehavior == nullptr) mBehavior = KDUnitBehavior::Get(kTkFallbackBehavior);
+  if (theClass != nullptr && inOther.mUnitClass != nullptr && theClass->mClassID == inOther.mUnitClass->mClassID) {
+    const auto CopyShared = [](std::vector<float>& ioOwn, const std::vector<float>& inTheirs) {
+      std::copy_n(inTheirs.begin(), std::min(ioOwn.size(), inTheirs.size()), ioOwn.begin());
+    };
+    CopyShared(mSubPartValuesA, inOther.mSubPartValuesA);
+    CopyShared(mSubPartValuesB, inOther.mSubPartValuesB);
+    CopyShared(mWeaponValues, inOther.mWeaponValues);
+    CopyShared(mSubPartValuesC, inOther.mSubPartValuesC);
+    mWeaponValuesChanged = !mSubPartValuesA.empty() || !mSubPartValuesB.empty() || !mWeaponValues.empty() ||
+                                   !mSubPartValuesC.empty()
+                               ? 1
+                               : 0;
+  }
+  mCurrentSpeed = inOther.mCurrentSpeed;
+  mRandomYawA = inOther.mRandomYawA;
+  mRandomYawB = inOther.mRandomYawB;
+  mSearchValue = inOther.mSearchValue;
+  mNextTargetSearchTime = inOther.mNextTargetSearchTime;
+  mWorkCountdown = inOther.mWorkCountdown;
+  mHealCountdown = inOther.mHealCountdown;
+  mGoalValue = inOther.mGoalValue;
+  mSavedValueB = inOther.mSavedValueB;
+  mSavedCounter = inOther.mSavedCounter;
+  mWallLink = inOther.mWallLink;
+  mGroupValue = inOther.mGroupValue;
+  mUnloadCountdown = inOther.mUnloadCountdown;
+  mNextRangeCheckTime = inOther.mNextRangeCheckTime;
+  mMoveSpeedBonus = inOther.mMoveSpeedBonus;
+  mCopiedValueC = inOther.mCopiedValueC;
+  mSpawnCount = inOther.mSpawnCount;
+  mStackedEffectCount = inOther.mStackedEffectCount;
+  mVelocity = inOther.mVelocity;
+  mCrewHitPoints = inOther.mCrewHitPoints;
+  mRottingTime = inOther.mRottingTime;
+  mAttackBonus = inOther.mAttackBonus;
+  delete mManeuverData;
+  mManeuverData = nullptr;
+  if (const KDCUPhysicsManeuverData* const theTheirs = inOther.mManeuverData; theTheirs != nullptr) {
+    mManeuverData = new KDCUPhysicsManeuverData;
+    KDCUPhysicsManeuverData& theOwn = *mManeuverData;
+    theOwn.mStartOrientation = theTheirs->mStartOrientation;
+    theOwn.mCurrentOrientation = theTheirs->mCurrentOrientation;
+    theOwn.mStartPoint = theTheirs->mStartPoint;
+    theOwn.mTargetPoint = theTheirs->mTargetPoint;
+    theOwn.mPhaseAngle = theTheirs->mPhaseAngle;
+    theOwn.mProgress = theTheirs->mProgress;
+    theOwn.mStartRoll = theTheirs->mStartRoll;
+    theOwn.mCurrentRoll = theTheirs->mCurrentRoll;
+    theOwn.mSpeedUp = theTheirs->mSpeedUp;
+    theOwn.mRestPercent = theTheirs->mRestPercent;
+    theOwn.mDone = theTheirs->mDone;
+    theOwn.mDirection = theTheirs->mDirection;
+    theOwn.mStarted = theTheirs->mStarted;
+    theOwn.mSegmentLengths = theTheirs->mSegmentLengths;
+    theOwn.mManeuverKind = theTheirs->mManeuverKind;
+  }
+  mComputerAttackerCount = inOther.mComputerAttackerCount;
+  mAttackerCount = inOther.mAttackerCount;
+  if (inOther.mHitPoints > 0) mGraphicsFrame = inOther.mGraphicsFrame;
+  // Values paired with a maximum keep their share of the new maximum.
+  mStoredHitPoints = TkShare(inOther.mStoredHitPoints, inOther.GetMaxHitPoints(), GetMaxHitPoints());
+  mSpecialEnergy = TkShare(inOther.mSpecialEnergy, KDGetUnitMaxEnergy(&inOther), KDGetUnitMaxEnergy(this));
+  mFlightTime = TkShare(inOther.mFlightTime, inOther.mClassUpgrade != nullptr ? inOther.mClassUpgrade->mFlightTime : 0,
+                        mClassUpgrade != nullptr ? mClassUpgrade->mFlightTime : 0);
+  mTargetIndexB = inOther.mTargetIndexB;
+  mGoalValueB = inOther.mGoalValueB;
+  mAmmunition = inOther.mAmmunition;
+  mAcceptsOrders = inOther.mAcceptsOrders;
+  mIsCamouflaged = inOther.mIsCamouflaged;
+  mAnimationValue = inOther.mAnimationValue;
+  mRegistrationTime = inOther.mRegistrationTime;
+  mPlacementValue = inOther.mPlacementValue;
+  mCanPassThrough = inOther.mCanPassThrough;
+  mCapabilityFlag = inOther.mCapabilityFlag;
+  mSavedValueC = inOther.mSavedValueC;
+  mGateFlag = inOther.mGateFlag;
+  mLastCastCalamity = inOther.mLastCastCalamity;
+  mCopiedValue = inOther.mCopiedValue;
+  mLastMapPosition = inOther.mLastMapPosition;
+  mReferencePoint2D = inOther.mReferencePoint2D;
+  mIsDisabled = inOther.mIsDisabled;
+  mIsDeletable = inOther.mIsDeletable;
+  mWasEverComplete = inOther.mWasEverComplete;
+  mClearanceGranted = inOther.mClearanceGranted;
+  mIsComplete = inOther.mIsComplete;
+  mLaunchPointIndex = 0;
+  mAlternateAttack = 0;
+  mPaceFactor = inOther.mPaceFactor;
+  mLongTimer = inOther.mLongTimer;
+  mCopiedValueD = inOther.mCopiedValueD;
+  mCopiedValueE = inOther.mCopiedValueE;
+  mMarkFlag = inOther.mMarkFlag;
+  mGoalFlagB = inOther.mGoalFlagB;
+}
+
+void KDComplexUnit::TakeOverOrders(KDComplexUnit& ioOther) {
+  // The action goes on where the class has it; a dead unit's does not.
+  if (ioOther.mHitPoints > 0 && ioOther.mActionID != kkdaidDead && ioOther.mPlayer == mPlayer) {
+    if (SetAction(ioOther.mActionID) == 0) SetAction(kkdaidIdle);
+    mPhysicsAction = ioOther.mPhysicsAction;
+    mPhysicsOrder = ioOther.mPhysicsOrder;
+  }
+  // Each queue both have: the other's goals, cloned in order; an unload
+  // order of the same owner now names this unit as the transport.
+  const size_t theQueues = std::min(mGoalQueues.size(), ioOther.mGoalQueues.size());
+  for (uint32_t q = 0; q < theQueues; ++q) {
+    ClearGoals(q);
+    const KDGoalQueueContainer& theTheirs = ioOther.mGoalQueues[q];
+    for (size_t g = 0; g < theTheirs.GetCount(); ++g) {
+      std::unique_ptr<KDUnitGoal> theClone = theTheirs.GetAt(g)->Clone();
+      if (theClone == nullptr) continue;
+      if (theClone->mGoalType == kkdugtUnloadTransport && ioOther.mPlayer == mPlayer) {
+        theClone->ReplaceUnitReference(&ioOther, this, this);
+      }
+      theClone->AttachToUnit(this);
+      AddGoal(std::move(theClone), q);
+    }
+  }
+  mWaypoints = ioOther.mWaypoints;
+  // The auto-cast mark follows this unit's own lists, which start empty.
+  mStateBits = (ioOther.mStateBits & ~(1u << kStateBitAutoCast)) |
+               (mAutoCastAbilities.empty() ? 0u : 1u << kStateBitAutoCast);
+  mProductionQueue = ioOther.mProductionQueue;
+  SetResearchItem(ioOther.mResearchItem);
+  mProductionTimeLeft = ioOther.mProductionTimeLeft;
+  ioOther.SetStateBit(kTkReplacedBit, true);
+  UpdateCurrentGoal();
+  UpdatePrimaryGoal();
+  // The name: the other's own name carries over as it is (its display name
+  // asked without the class name would leave it out).
+  if (mOwnName != nullptr || ioOther.mOwnName != nullptr) {
+    if (mOwnName == nullptr) mOwnName = std::make_unique<UWideString>();
+    if (ioOther.mOwnName != nullptr) {
+      *mOwnName = *ioOther.mOwnName;
+    } else {
+      ioOther.GetDisplayName(*mOwnName, false);
+    }
+  }
+  if (ioOther.mWorkTarget != nullptr && ioOther.mWorkTarget->mHitPoints > 0) SetWorkTarget(ioOther.mWorkTarget);
+  if (KDComplexUnit* const theFollowed = ioOther.mFollowedUnit; theFollowed != nullptr) {
+    SetFollowedUnit(theFollowed);
+    ioOther.SetFollowedUnit(nullptr);
+  }
+  ioOther.HandOverFollowers(this);
+}
