@@ -15,9 +15,10 @@
 /// 2.31 the computer players' building maps; 2.32 a unit's next idle check
 /// and the targets it ignores; 2.33 the tiles a unit's path searches avoid
 /// and its count of path requests; 2.34 where the map's rolling checksum
-/// window stands; older files still load.
+/// window stands; 2.36 the players' herds (older files hold none); older
+/// files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 34;
+inline constexpr uint32_t kkdsgMinorVersion = 36;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

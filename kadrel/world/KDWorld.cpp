@@ -1,6 +1,7 @@
 // The world's lifecycle, players and their leaving, slot assignment,
 // limits and population bonuses, time of day and the local player's music.
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/world/KDEnvironmentManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDCameraControl.h"
@@ -307,6 +308,8 @@ void KDWorld::ReleasePlayers() {
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
     KDPlayer* thePlayer = GetKDPlayer(i);
     if (thePlayer == nullptr) continue;
+    // Herds are areas of the analysis and hold their animals: they go first.
+    thePlayer->DeleteHerds();
     thePlayer->Update(false, true);
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       if (auto* theGameUnit = dynamic_cast<KDUnit*>(theUnit); theGameUnit != nullptr && theGameUnit->mHitPoints > 0) {
