@@ -285,15 +285,28 @@ extern const KDTableLayout kTable;
 namespace KDAnimalLayout {
 inline constexpr KDFieldLayout kKind{"Kind", 104, kkdftInt32};
 inline constexpr KDFieldLayout kClassID{"ClassID", 108, kkdftInt32};
-inline constexpr KDFieldLayout kValues112{"Values112", 112, kkdftInt32, 2};
-inline constexpr KDFieldLayout kFlag120{"Flag120", 120, kkdftByte};
-inline constexpr KDFieldLayout kValues124{"Values124", 124, kkdftInt32, 2};
-inline constexpr KDFieldLayout kFlags132{"Flags132", 132, kkdftByte, 2};
+// The herd's values: sizes, intervals (game ms) and their ranges.
+inline constexpr KDFieldLayout kHerdSize{"HerdSize", 112, kkdftInt32, 2};
+inline constexpr KDFieldLayout kReproduces{"Reproduces", 120, kkdftByte};
+inline constexpr KDFieldLayout kBirthInterval{"BirthInterval", 124, kkdftInt32, 2};
+inline constexpr KDFieldLayout kHunts{"Hunts", 132, kkdftByte};
+inline constexpr KDFieldLayout kHasLeader{"HasLeader", 133, kkdftByte};
 inline constexpr KDFieldLayout kIDs{"IDs", 136, kkdftInt32, 4};
-inline constexpr KDFieldLayout kFlag152{"Flag152", 152, kkdftByte};
-inline constexpr KDFieldLayout kValues156{"Values156", 156, kkdftInt32, 7};
-inline constexpr KDFieldLayout kFlags184{"Flags184", 184, kkdftByte, 6};
-inline constexpr KDFieldLayout kValues192{"Values192", 192, kkdftInt32, 9};
+inline constexpr KDFieldLayout kBehaviour{"Behaviour", 152, kkdftByte};
+inline constexpr KDFieldLayout kHabitat{"Habitat", 156, kkdftInt32};
+inline constexpr KDFieldLayout kHerdsPerPlayer{"HerdsPerPlayer", 160, kkdftInt32};
+inline constexpr KDFieldLayout kBoatInterval{"BoatInterval", 164, kkdftInt32, 2};
+inline constexpr KDFieldLayout kMargin{"Margin", 172, kkdftInt32, 2};
+inline constexpr KDFieldLayout kAcceptableDistance{"AcceptableDistance", 180, kkdftInt32};
+inline constexpr KDFieldLayout kRoams{"Roams", 184, kkdftByte};
+inline constexpr KDFieldLayout kFlags185{"Flags185", 185, kkdftByte, 5};
+inline constexpr KDFieldLayout kMoveInterval{"MoveInterval", 192, kkdftInt32, 2};
+inline constexpr KDFieldLayout kAttackDelay{"AttackDelay", 200, kkdftInt32, 2};
+inline constexpr KDFieldLayout kHuntInterval{"HuntInterval", 208, kkdftInt32, 2};
+inline constexpr KDFieldLayout kGrowthInterval{"GrowthInterval", 216, kkdftInt32};
+/// Whole percentages of the full size.
+inline constexpr KDFieldLayout kStartSize{"StartSize", 220, kkdftInt32};
+inline constexpr KDFieldLayout kGrowthStep{"GrowthStep", 224, kkdftInt32};
 inline constexpr KDFieldLayout kGraphicObject{"GraphicObject", 228, kkdftInt32};
 inline constexpr KDFieldLayout kMoreGraphicObjects{"MoreGraphicObjects", 232, kkdftInt32, 3};
 inline constexpr KDFieldLayout kValues244{"Values244", 244, kkdftInt32, 2};

@@ -251,6 +251,30 @@ KDGameVariant* KDGetGameVariant(int64_t inIndex) { return sGameVariants.Get(inIn
 // ------------------------------------------------------------------ animals
 KDAnimal::KDAnimal(const KDRecord& inRecord)
     : mKind(inRecord.GetInt32(KDAnimalLayout::kKind)), mClassID(inRecord.GetInt32(KDAnimalLayout::kClassID)) {
+  const auto theRange = [&inRecord](const KDFieldLayout& inField) {
+    return Range{inRecord.GetInt32(inField, 0), inRecord.GetInt32(inField, 1)};
+  };
+  mHerdSize = theRange(KDAnimalLayout::kHerdSize);
+  mBirthInterval = theRange(KDAnimalLayout::kBirthInterval);
+  mBoatInterval = theRange(KDAnimalLayout::kBoatInterval);
+  mMargin = theRange(KDAnimalLayout::kMargin);
+  mMoveInterval = theRange(KDAnimalLayout::kMoveInterval);
+  mAttackDelay = theRange(KDAnimalLayout::kAttackDelay);
+  mHuntInterval = theRange(KDAnimalLayout::kHuntInterval);
+  mHabitat = inRecord.GetInt32(KDAnimalLayout::kHabitat);
+  mHerdsPerPlayer = inRecord.GetInt32(KDAnimalLayout::kHerdsPerPlayer);
+  mAcceptableDistance = inRecord.GetInt32(KDAnimalLayout::kAcceptableDistance);
+  mGrowthInterval = inRecord.GetInt32(KDAnimalLayout::kGrowthInterval);
+  // Stored as whole percentages; a record without a start size makes
+  // full-grown young.
+  const int32_t theStart = inRecord.GetInt32(KDAnimalLayout::kStartSize);
+  mStartSize = theStart > 0 ? static_cast<float>(theStart) * 0.01f : 1.0f;
+  mGrowthStep = static_cast<float>(inRecord.GetInt32(KDAnimalLayout::kGrowthStep)) * 0.01f;
+  mBehaviour = inRecord.GetByte(KDAnimalLayout::kBehaviour);
+  mReproduces = inRecord.GetByte(KDAnimalLayout::kReproduces);
+  mHunts = inRecord.GetByte(KDAnimalLayout::kHunts);
+  mHasLeader = inRecord.GetByte(KDAnimalLayout::kHasLeader);
+  mRoams = inRecord.GetByte(KDAnimalLayout::kRoams);
   if (mKind == 10) mFlags |= 1u << 2;
   if (mKind == 11) mFlags |= 1u << 1;
   for (uint32_t i = 0; i < KDAnimalLayout::kIDs.mCount; ++i) {
@@ -279,6 +303,22 @@ ESResult KDAnimal::Load(FSBasicFile& inFile) {
 }
 void KDAnimal::Release() { sAnimals.Release(); }
 uint32_t KDAnimal::GetCount() { return sAnimals.GetCount(); }
+KDAnimal* KDAnimal::Get(int64_t inIndex) {
+  return inIndex >= 0 && inIndex < static_cast<int64_t>(sAnimals.GetCount()) ? sAnimals.Get(inIndex) : nullptr;
+}
+KDAnimal* KDAnimal::FindOfType(int32_t inType) {
+  for (uint32_t theIndex = sAnimals.GetCount(); theIndex > 0; --theIndex) {
+    KDAnimal* theAnimal = sAnimals.Get(theIndex - 1);
+    if (theAnimal != nullptr && theAnimal->GetKind() == inType) return theAnimal;
+  }
+  return nullptr;
+}
+int32_t KDAnimal::GetIndex() const {
+  for (uint32_t theIndex = 0; theIndex < sAnimals.GetCount(); ++theIndex) {
+    if (sAnimals.Get(theIndex) == this) return static_cast<int32_t>(theIndex);
+  }
+  return -1;
+}
 
 KDAnimal* KDFindAnimal(int32_t inClassID) {
   for (uint32_t theIndex = sAnimals.GetCount(); theIndex > 0; --theIndex) {

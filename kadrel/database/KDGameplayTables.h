@@ -158,10 +158,42 @@ class KDAnimal {
   const std::vector<int32_t>& GetIDs() const { return mIDs; }
   KDGraphicObject* GetGraphicObject() const { return mGraphicObject; }
   const std::vector<KDGraphicObject*>& GetGraphicObjects() const { return mGraphicObjects; }
+  /// The record's place in the table (what a saved herd names it by); -1
+  /// when it is no longer there.
+  int32_t GetIndex() const;
 
   static ESResult Load(FSBasicFile& inFile);
   static void Release();
   static uint32_t GetCount();
+  /// The record at the index, or null outside the table.
+  static KDAnimal* Get(int64_t inIndex);
+  /// The last record of the animal type (its kind), or null.
+  static KDAnimal* FindOfType(int32_t inType);
+
+  /// A range of whole values, minimum and maximum.
+  struct Range {
+    int32_t mMin = 0;
+    int32_t mMax = 0;
+  };
+  // The herd's values.
+  Range mHerdSize;
+  Range mBirthInterval;       ///< game ms between births
+  Range mBoatInterval;        ///< game ms between chasing boats or circling fishermen, and of each chase
+  Range mMargin;              ///< tiles the movement rectangle reaches past the herd
+  Range mMoveInterval;        ///< game ms between an animal's walks
+  Range mAttackDelay;         ///< the next hunt time after a kill
+  Range mHuntInterval;        ///< game ms between hunts
+  int32_t mHabitat = 0;       ///< 1 land, 2 sea, 3 by map area; 0: no herd animal
+  int32_t mHerdsPerPlayer = -1;  ///< most herds of the type a player keeps; below 0 no limit
+  int32_t mAcceptableDistance = 0;  ///< tiles from the herd within which an animal joins
+  int32_t mGrowthInterval = 0;  ///< game ms between a young animal's growth steps
+  float mStartSize = 1.0f;    ///< size of a newborn (1.0 full grown)
+  float mGrowthStep = 0.0f;
+  uint8_t mBehaviour = 0;     ///< 1 chases boats, 2 circles fishermen
+  uint8_t mReproduces = 0;
+  uint8_t mHunts = 0;
+  uint8_t mHasLeader = 0;
+  uint8_t mRoams = 0;
 
  private:
   int32_t mKind;

@@ -15,8 +15,9 @@
 /// 2.31 the computer players' building maps; 2.32 a unit's next idle check
 /// and the targets it ignores; 2.33 the tiles a unit's path searches avoid
 /// and its count of path requests; 2.34 where the map's rolling checksum
-/// window stands; 2.38 the zone section (unit timers, camouflage and
-/// stealth zones); older files still load.
+/// window stands; 2.36 the players' herds (older files hold none); 2.38 the
+/// zone section (unit timers, camouflage and stealth zones); older files
+/// still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
 inline constexpr uint32_t kkdsgMinorVersion = 38;
 /// Oldest header accepted: 1.182.

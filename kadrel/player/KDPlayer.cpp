@@ -135,6 +135,7 @@ KDPlayer::~KDPlayer() {
   // records go before the unit list of the lower layer is released.
   mEvents.Clear(nullptr);
   DeleteTowns();
+  DeleteHerds();
   ReleaseActiveGroups();
   mSelection.reset();
   mSelectionCopy.reset();

@@ -49,6 +49,7 @@ class KDTechTree;
 class KDTechTreeNode;
 class KDTile;
 class KDTown;
+class KDHerd;
 class KDUnit;
 class KDUnitClass;
 class KDUnitGoal;
@@ -528,6 +529,26 @@ class KDPlayer : public RTSPlayer {
   KDTown* FindTownForPoint(const U2DPoint& inPoint, U2DPoint& outPoint) const;
   uint32_t GetTownCount() const { return static_cast<uint32_t>(mTowns.size()); }
   KDTown* GetTown(uint32_t inIndex) const { return inIndex < mTowns.size() ? mTowns[inIndex] : nullptr; }
+  // Herds (KDPlayerHerds.cpp).
+  /// A live herd animal joins the herd that accepts it, or founds one;
+  /// true when a herd holds it.
+  bool AssignUnitToHerd(KDComplexUnit* inUnit);
+  /// Every herd animal that no herd holds is assigned, last collected first.
+  void RebuildHerds();
+  /// The unit leaves every herd that holds it; an empty herd goes.
+  void RemoveUnitFromHerds(KDComplexUnit* inUnit);
+  /// Every herd whose time has come thinks; a herd that left the map has
+  /// its animals killed.
+  void UpdateHerds(uint32_t inGameTime);
+  /// Every herd takes a new area serial of the map analysis, registered again.
+  void ReregisterHerds();
+  void RefreshHerdOverlays();
+  void DeleteHerds();
+  /// After loading, once the units stand again: the herds read and not yet
+  /// linked link their animals.
+  void RelinkHerds();
+  int32_t CountHerdsOfType(int32_t inHerdType) const;
+  const std::vector<KDHerd*>& GetHerds() const { return mHerds; }
   /// The towns' and herds' shares of the sync value and the dump.
   uint32_t GetTownAndHerdSyncValue() const;
   void DumpTownsAndHerds(std::string& ioText) const;
@@ -724,6 +745,7 @@ class KDPlayer : public RTSPlayer {
   // Derived: rebuilt from the buildings at game start and load; owned, and
   // registered with the map analysis while they live.
   std::vector<KDTown*> mTowns;
+  std::vector<KDHerd*> mHerds;
   std::map<int32_t, KDTown*> mTownsByID;
   // Derived from the civilization: whether it uses housing.
   bool mUsesHousing = false;

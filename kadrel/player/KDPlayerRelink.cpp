@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "kadrel/physics/KDAirTrafficControl.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/player/KDHerd.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -86,6 +88,27 @@ void KDPlayer::ChooseRestoredOptions() {
 
 void KDPlayer::ResolveUnitHitPoints() {
   ForEachOwnUnit([](KDUnit& inUnit) { inUnit.ResolveHitPoints(); });
+}
+
+void KDPlayer::RelinkHerds() {
+  for (KDHerd* theHerd : mHerds) {
+    if (theHerd->IsAwaitingRelink()) theHerd->RelinkAfterLoad();
+  }
+  // A herd none of whose animals came back goes, as it would have gone
+  // with its last animal.
+  for (size_t i = mHerds.size(); i-- > 0;) {
+    if (mHerds[i]->GetAnimalCount() != 0) continue;
+    delete mHerds[i];
+    mHerds.erase(mHerds.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  // A herd keeps its number, which the game's checksum counts: numbered
+  // afresh, the loaded game would not sum to the saved one. Later herds take
+  // numbers above every kept one.
+  for (auto theHerd = mHerds.rbegin(); theHerd != mHerds.rend(); ++theHerd) {
+    gWorld.mHerdSerial = std::max<int32_t>(gWorld.mHerdSerial, (*theHerd)->mHerdID);
+    (*theHerd)->SetSerial(gContinentManager.NextAreaSerial());
+    gContinentManager.RegisterArea(*theHerd);
+  }
 }
 
 ESResult KDPlayer::RepairPointers(uint32_t inMajor, uint32_t inMinor) {

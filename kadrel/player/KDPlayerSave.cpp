@@ -8,6 +8,7 @@
 
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/physics/KDAirTrafficControl.h"
+#include "kadrel/player/KDHerd.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDActiveGroup.h"
@@ -73,11 +74,8 @@ void ReadMessages(KDRecordReader& ioReader, std::deque<KDPlayerMessage>& outMess
 
 /// A list written as its count only: the objects come with their own work,
 /// and until then a record holding some cannot be read.
-void WriteNoRecords(KDRecordWriter& ioWriter) { ioWriter(uint32_t{0}); }
-void ReadNoRecords(KDRecordReader& ioReader) {
-  uint32_t theCount = 0;
-  ioReader.Count(theCount, 1, 0);
-}
+/// The least a herd's record takes: its values with no animal.
+constexpr uint32_t kHerdRecordBytes = 113;
 
 }  // namespace
 
@@ -178,7 +176,8 @@ ESResult KDPlayer::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outF
   w(static_cast<uint32_t>(mQueuedImprovements.size()));
   for (const auto& [theClassID, theQueued] : mQueuedImprovements) w(theClassID)(theQueued.mTimer).Values(theQueued.mAttributes);
   w.Ids(mWallsUnderConstruction);
-  WriteNoRecords(w);  // herds
+  w(static_cast<uint32_t>(mHerds.size()));
+  for (const KDHerd* theHerd : mHerds) w.Step(w.Ok() ? theHerd->Persist(outFile) : keseOK);
   w(kCounterRows)(kCounterColumns);
   for (const auto& theRow : mScenarioCounters) {
     for (const int32_t theValue : theRow) w(theValue);
@@ -295,7 +294,13 @@ ESResult KDPlayer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFi
   std::vector<uint32_t> theIDs;
   r.Values(theIDs);
   mRestoredWallIDs.insert(mRestoredWallIDs.end(), theIDs.begin(), theIDs.end());
-  ReadNoRecords(r);  // herds
+  r.Count(theCount, kHerdRecordBytes);
+  for (uint32_t i = 0; r.Ok() && i < theCount; ++i) {
+    // The list holds the herd also when its record failed, so that it goes
+    // with the player.
+    mHerds.push_back(new KDHerd());
+    r.Step(mHerds.back()->Restore(inFile));
+  }
   uint32_t theRows = 0;
   uint32_t theColumns = 0;
   r(theRows)(theColumns);

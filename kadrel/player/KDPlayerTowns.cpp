@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/player/KDHerd.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/player/KDTown.h"
@@ -26,7 +27,14 @@ U2DPoint UnitPlaceOf(const KDUnit& inUnit) {
 }  // namespace
 
 void KDPlayer::PrepareForGame() {
-  if (gWorld.mTrackAreas) RebuildTowns();
+  // A loaded game's herds link their animals once these stand with their
+  // hit points again.
+  if (gWorld.mLoadingSavedGame) RelinkHerds();
+  if (!gWorld.mTrackAreas) return;
+  // Nature's placed animals gather into herds; a loaded game's came back
+  // with their records.
+  if (mNumber == 0 && !gWorld.mLoadingSavedGame) RebuildHerds();
+  RebuildTowns();
 }
 
 bool KDPlayer::AssignBuildingToTown(KDUnit* inUnit) {
@@ -186,9 +194,11 @@ KDTown* KDPlayer::FindTownForPoint(const U2DPoint& inPoint, U2DPoint& outPoint) 
 uint32_t KDPlayer::GetTownAndHerdSyncValue() const {
   uint32_t theSum = 0;
   for (const KDTown* theTown : mTowns) theSum += static_cast<uint32_t>(theTown->GetSyncValue());
+  for (const KDHerd* theHerd : mHerds) theSum += theHerd->GetChecksum();
   return theSum;
 }
 
 void KDPlayer::DumpTownsAndHerds(std::string& ioText) const {
   for (const KDTown* theTown : mTowns) theTown->DumpOOSInformation(ioText);
+  for (const KDHerd* theHerd : mHerds) theHerd->DumpOOSInformation(ioText);
 }

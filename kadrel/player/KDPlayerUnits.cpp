@@ -122,6 +122,7 @@ void KDPlayer::RegisterUnitDetails(KDUnit* inUnit) {
   if (gWorld.mLoadingSavedGame || inUnit == nullptr || inUnit->mComplexUnit == nullptr) return;
   if (ValuesOf(inUnit).mUnitType == kLimitedUnitType) ++mTypeUnitCount;
   if (gWorld.mTrackAreas && !inUnit->mComplexUnit->IsHidden()) AssignBuildingToTown(inUnit);
+  if (gWorld.mTrackAreas) AssignUnitToHerd(inUnit->mComplexUnit);
   // A unit that blocks its tiles sends the map analysis to repair them.
   gContinentManager.MarkUnitTilesChanged(inUnit);
 }
@@ -179,6 +180,7 @@ void KDPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* i
       }
     }
   }
+  if (!gWorld.mClearing) RemoveUnitFromHerds(theComplex);
   RemoveUnitFromTowns(theComplex);
   if (theValues.mUnitType == kLimitedUnitType && mTypeUnitCount > 0) --mTypeUnitCount;
   if (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kkdClassFlagWall) && theComplex != nullptr) {

@@ -33,9 +33,10 @@ void OrderGrantedUnits(KDPlayer& ioPlayer, int32_t inTechID) {
 void KDPlayer::UpdateTick(float inTickLength, int32_t inElapsedMs, uint32_t inGameTime) {
   DropLostTrackedUnits();
   // The groups: selection, displayed selection, saved groups; then the air
-  // traffic controls. Herds come with their component; the player's own
-  // timed work follows in its order.
+  // traffic controls; between them the herds. The player's own timed work
+  // follows in its order.
   UpdateGroups();
+  UpdateHerds(inGameTime);
   for (auto& theControl : mAirTrafficControl) theControl->Update();
   AdvanceResearchQueue(inTickLength);
   mEvents.Update(this, inTickLength);

@@ -55,6 +55,8 @@ void KDComplexUnit::DestroyComplexFields() {
   ReleaseCarryLinks();
   ReleaseUnitList(mAttachedUnits);
   ReleaseUnitList(mSupportUnits);
+  // The link to the unit this one is attached to is counted.
+  ReplaceReference(mAttachedTo, nullptr);
   ReplaceReference(mLastAttacker, nullptr);
   SetWorkTarget(nullptr);
 }
@@ -188,6 +190,8 @@ void KDComplexUnit::CleanupComplex() {
   mOwnName.reset();
   ReleaseFollowers();
   SetFollowedUnit(nullptr);
+  // The attached-to link is counted: a unit cleaned up gives it back.
+  ReplaceReference(mAttachedTo, nullptr);
   ClearAutoCast();
   DiscardForceState();
   DropCollisionPartners();

@@ -199,7 +199,10 @@ void KDComplexUnit::RepairClassLinks(uint32_t, uint32_t, bool& ioCleanUp) {
   mHerd = nullptr;  // the herd links its members again itself
   ReleaseUnitList(mAttachedUnits);
   mAttachedUnits = FindCountedUnits(theLinks.mAttachedUnits);
+  // The link holds a reference, as AttachUnit gives it: a loaded unit that
+  // later detaches gives one back.
   mAttachedTo = FindLinkedComplex(theLinks.mAttachedTo);
+  if (mAttachedTo != nullptr) mAttachedTo->Reference();
   SetWorkTarget(FindLinkedUnit(theLinks.mWorkTarget));
   // A dying unit no one finishes is taken out. Not one still dying: taken
   // out at once, the loaded game would lose it ticks before the saved game

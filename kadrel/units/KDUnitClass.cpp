@@ -266,6 +266,11 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
 
   const KDAnimal* theAnimal = KDFindAnimal(mClassID);
   mAnimalValue = theAnimal != nullptr ? theAnimal->GetKind() : 1000;
+  // An animal whose record gives it a habitat lives in herds: category 17 on
+  // land, 18 at sea. The object record places no category of its own.
+  if (theAnimal != nullptr && theAnimal->mHabitat != 0 && mPlayerValues.mCategory == 0) {
+    mPlayerValues.mCategory = theAnimal->mHabitat == 2 ? 18 : 17;
+  }
   mIsPriest = (mKind == 13 || mKind == 14 || mKind == 26 || mClassID == 746) ? 1 : 0;
   mIsTransport = (mKind == 16 || mKind == 17 || mKind == 18 || mKind == 29 || mKind == 30) ? 1 : 0;
   mIsProjectile = (mKind == 9 || mKind == 11 || mKind == 12 || mKind == 20) ? 1 : 0;

@@ -2,6 +2,7 @@
 // limits and population bonuses, time of day and the local player's music.
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/world/KDEnvironmentManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDCameraControl.h"
@@ -308,6 +309,8 @@ void KDWorld::ReleasePlayers() {
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
     KDPlayer* thePlayer = GetKDPlayer(i);
     if (thePlayer == nullptr) continue;
+    // Herds are areas of the analysis and hold their animals: they go first.
+    thePlayer->DeleteHerds();
     thePlayer->Update(false, true);
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       if (auto* theGameUnit = dynamic_cast<KDUnit*>(theUnit); theGameUnit != nullptr && theGameUnit->mHitPoints > 0) {

@@ -345,6 +345,8 @@ class KDWorld : public RTSWorld {
   /// its units stand and the searches are reset) until it is cleared.
   bool mTrackAreas = false;
   int32_t mTownSerial = 0;          ///< the last town id given; derived, as towns are
+  /// The last herd number given; a loaded game's herds take new ones.
+  int32_t mHerdSerial = 0;
 
   float mPendingAttackValue = 0;    ///< non-zero: an attack report is pending
   uint32_t mPendingAttackPlayer = 0;

@@ -23,6 +23,7 @@
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/player/KDHerd.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
@@ -168,7 +169,10 @@ void KDWorld::AnalyzePlacedMap() {
   mTownSerial = 0;
   if (!mTrackAreas) return;
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
-    if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->RebuildTowns();
+    if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) {
+      thePlayer->ReregisterHerds();
+      thePlayer->RebuildTowns();
+    }
   }
 }
 
@@ -238,6 +242,10 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // The restored units register again without side effects: their
   // statistics, towns and map repairs came back with the record.
   mLoadingSavedGame = theLoaded;
+  // The herds' numbers start afresh; a loaded game's herds take theirs as
+  // their players relink.
+  mHerdSerial = 0;
+  KDHerd::sBirdsInTheAirCount = 0;
   SetUpPlayers(ioState, theCentreOnTown);
   mLoadingSavedGame = false;
   gMiniMap->SetPlayer(GetLocalPlayer());

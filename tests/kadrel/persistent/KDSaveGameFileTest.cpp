@@ -89,6 +89,7 @@ TEST_F(KDSaveGameAcceptance, TableOfVersionsAndSectionIDs) {
       {"2.32 is older and still accepted", 2, 32, kWrittenOrder, true, 0},
       {"2.33 is older and still accepted", 2, 33, kWrittenOrder, true, 0},
       {"2.34 is older and still accepted", 2, 34, kWrittenOrder, true, 0},
+      {"2.36 is older and still accepted", 2, 36, kWrittenOrder, true, 0},
       {"2.38 is the current", 2, 38, kWrittenOrder, true, 0},
       {"2.39 is newer", 2, 39, kWrittenOrder, false, kkdslVersionTooNew},
       {"3.0 is newer", 3, 0, kWrittenOrder, false, kkdslVersionTooNew},

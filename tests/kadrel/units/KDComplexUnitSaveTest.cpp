@@ -151,6 +151,7 @@ class KDComplexUnitSaveTest : public KDProductionFixture {
     b.mGroupLeader = mOthers[2];
     b.mDeckUnit = mOthers[3];
     b.mCareUnit = mOthers[4];
+    mOthers[5]->Reference();  // the attached-to link is counted
     b.mAttachedTo = mOthers[5];
     b.mHarvestTarget = mOthers[1];
     b.SetWorkTarget(mOthers[2]);

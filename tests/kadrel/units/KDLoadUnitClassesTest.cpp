@@ -86,8 +86,9 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // 40 usable earlier records plus one per kind, the random map's 7
   // neutral objects and 10 citizens, the storehouse with its two gathered
   // deposits, and the dock with its transport ship; the retired one, kind
-  // 32 and id 2049 make none; the healer; the stone wall and its gate.
-  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u);
+  // 32 and id 2049 make none; the healer; the stone wall and its gate; the
+  // deer and the wolf.
+  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -304,7 +305,7 @@ TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
     EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
     EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
   }
-  EXPECT_EQ(theLandClasses, 12 + 10 + 1) << "with the random map's citizens and the healer";
+  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2) << "with the random map's citizens, the healer, the deer and the wolf";
 }
 
 // Record values that the constructor converts or bounds.

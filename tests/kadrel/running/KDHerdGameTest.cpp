@@ -1,0 +1,192 @@
+// End to end through the program's own paths: a new game on the sample data
+// in which a game message places nature's deer as a scenario would. The
+// deer gather into a herd that wanders and breeds; the host saves the game
+// halfway. The saved game, loaded,
+// holds the same herds and plays every later turn with the checksum of the
+// game that was saved, and saved again at once it writes the file it loaded.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDHerd.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace kdherdgame {
+
+constexpr uint8_t kHerdTickRate = 40;
+constexpr uint32_t kHerdPlaceTurn = 2;
+constexpr uint32_t kHerdTurns = 1200;
+constexpr uint32_t kHerdSaveTurn = 600;  ///< saved at the end of the turn before
+constexpr int32_t kDeerClass = 1936;
+constexpr uint8_t kHerdHost = 254;
+
+/// What the herds of nature looked like at one moment.
+struct KDHerdLook {
+  size_t mHerds = 0;
+  int32_t mAnimals = 0;
+  int32_t mMoved = 0;  ///< animals away from where they were placed
+  int32_t mYoung = 0;  ///< animals not fully grown
+  std::string mDump;   ///< the herds' out-of-sync dump
+};
+
+struct KDHerdRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  KDHerdLook mAtSave;
+  KDHerdLook mAtEnd;
+  uint32_t mGameTime = 0;
+  int32_t mDeerBorn = 0;  ///< deer beyond those placed, alive or not
+  std::string mLoadReport;
+  std::string mSavedAgainDifference;
+};
+
+KDHerdRecord* sRecord = nullptr;
+
+constexpr int32_t kPlacedDeer = 4;
+
+/// Where the deer are placed.
+UMVector3 AnimalPlace(int32_t inIndex) {
+  return UMVector3{static_cast<float>(30 + inIndex % 2) + 0.5f, static_cast<float>(40 + inIndex / 2) + 0.5f, 0.0f};
+}
+
+/// Nature's herds, read under the world lock.
+KDHerdLook LookAtHerds() {
+  KDHerdLook theLook;
+  const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+  if (theNature == nullptr) return theLook;
+  theLook.mHerds = theNature->GetHerds().size();
+  for (const KDHerd* theHerd : theNature->GetHerds()) {
+    theHerd->DumpOOSInformation(theLook.mDump);
+    for (const KDComplexUnit* theAnimal : theHerd->GetAnimals()) {
+      ++theLook.mAnimals;
+      if (theAnimal->mPaceFactor < 1.0f) ++theLook.mYoung;
+      bool thePlacedHere = false;
+      for (int32_t i = 0; i < kPlacedDeer && !thePlacedHere; ++i) {
+        const UMVector3 thePlace = AnimalPlace(i);
+        thePlacedHere = theAnimal->mTileX == static_cast<int32_t>(thePlace.x) && theAnimal->mTileY == static_cast<int32_t>(thePlace.y);
+      }
+      if (!thePlacedHere) ++theLook.mMoved;
+    }
+  }
+  return theLook;
+}
+
+/// Places four deer of nature, as a scenario would.
+class KDPlaceAnimalsMessage : public NEMessage {
+ public:
+  KDPlaceAnimalsMessage() : NEMessage(241, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theDeer = KDGetUnitClass(kDeerClass);
+    KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+    if (theDeer == nullptr || theNature == nullptr) return;
+    for (int32_t i = 0; i < kPlacedDeer; ++i) {
+      if (KDUnit* theUnit = theDeer->CreateUnitAt(theNature, AnimalPlace(i), 0.0f)) theUnit->Dereference();
+    }
+  }
+};
+
+/// Looks at the herds from inside the tick before the save; changes nothing.
+class KDLookAtHerdsMessage : public NEMessage {
+ public:
+  KDLookAtHerdsMessage() : NEMessage(242, kNEAddressAll, 1, 0) {}
+  void Execute() override { sRecord->mAtSave = LookAtHerds(); }
+};
+
+KDHerdRecord PlayHerds() {
+  KDHerdRecord theRecord;
+  sRecord = &theRecord;
+  theRecord.mStarted = KDStartSeededGame(71, KDNewGameOptions(2));
+  if (!theRecord.mStarted) return theRecord;
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  constexpr uint32_t theSave = kHerdSaveTurn;
+  KDQueueTurns(kHerdTurns, kHerdTickRate,
+               {{kHerdPlaceTurn, new KDPlaceAnimalsMessage},
+                {theSave - 1, new KDLookAtHerdsMessage},
+                {theSave - 1, KDSendAsHost(new KDMLoadOrSaveGame(UWideString("herds"), 0, false, true, 0, false))}});
+  theSums.RunUntil(kHerdTurns);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  theRecord.mAtEnd = LookAtHerds();
+  theRecord.mGameTime = KDGetGameClock();
+  if (const KDPlayer* const theNature = gWorld.GetKDPlayer(0)) {
+    theNature->ForEachOwnUnit([&theRecord](KDUnit& inUnit) {
+      if (inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mClassID == kDeerClass) ++theRecord.mDeerBorn;
+    });
+  }
+  theRecord.mDeerBorn -= kPlacedDeer;
+  theLock->ReadUnlock();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+KDHerdRecord LoadAndPlayOn() {
+  KDHerdRecord theRecord;
+  theRecord.mStarted = KDLoadSavedGame("herds", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) return theRecord;
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    theRecord.mAtSave = LookAtHerds();
+  }
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("herds");
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  KDQueueTurns(kHerdTurns - kHerdSaveTurn, kHerdTickRate, std::vector<std::pair<uint32_t, NEMessage*>>{});
+  theSums.RunUntil(kHerdTurns - kHerdSaveTurn);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  TSReadLockGuard theGuard(*gWorld.GetLock());
+  theRecord.mAtEnd = LookAtHerds();
+  return theRecord;
+}
+
+class KDHerdGameTest : public KDEntryGameTest {
+ protected:
+  KDHerdGameTest() : KDEntryGameTest("kdherdgame") {}
+};
+
+TEST_F(KDHerdGameTest, NaturesHerdsWanderSavedHalfwayLoadAndPlayOnTickForTick) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDHerdRecord> theGames = PlaySavedAndLoadedInProgram<KDHerdRecord>(&PlayHerds, &LoadAndPlayOn);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDHerdRecord& theSaving = theGames[0];
+  const KDHerdRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  // The deer gathered into one herd that walked about.
+  EXPECT_EQ(theSaving.mAtSave.mHerds, 1u) << theSaving.mAtSave.mDump;
+  EXPECT_GE(theSaving.mAtSave.mAnimals, kPlacedDeer);
+  EXPECT_GT(theSaving.mAtSave.mMoved, 1);
+  EXPECT_GT(theSaving.mDeerBorn, 0) << "game time " << theSaving.mGameTime;
+  ASSERT_EQ(theSaving.mChecksums.size(), kHerdTurns);
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mAtSave.mHerds, theSaving.mAtSave.mHerds) << theLoaded.mAtSave.mDump;
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  ASSERT_EQ(theLoaded.mChecksums.size(), kHerdTurns - kHerdSaveTurn);
+  for (uint32_t t = kHerdSaveTurn; t < kHerdTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - kHerdSaveTurn], theSaving.mChecksums[t]) << "turn " << t;
+  }
+  // The herds end as they did in the game that went on, animal for animal.
+  EXPECT_EQ(theLoaded.mAtEnd.mDump, theSaving.mAtEnd.mDump);
+}
+
+}  // namespace kdherdgame
