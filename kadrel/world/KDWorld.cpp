@@ -1,5 +1,6 @@
 // The world's lifecycle, players and their leaving, slot assignment,
 // limits and population bonuses, time of day and the local player's music.
+#include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDEnvironmentManager.h"
 #include "kadrel/world/KDWorld.h"
