@@ -50,7 +50,7 @@ void KDMAttackUnit::Execute() {
   theFrame.mQueue = mQueue;
   theFrame.mQueueBeforeFilter = true;
   theFrame.mDrawAfterFilter = true;
-  theFrame.mFilter = [this, theTarget](KDActiveGroup& ioGroup) { ioGroup.SplitOffNonAttackers(theTarget, mConvert); };
+  theFrame.mFilter = [this, theTarget](KDActiveGroup& ioGroup) { ioGroup.SplitOffNonAttackers(theTarget, mConvert, true); };
   theFrame.mMakeGoal = [theLeader, theTarget](KDActiveGroup&) {
     return std::unique_ptr<KDUnitGoal>(std::make_unique<KDUGAttackUnit>(theLeader, theTarget, uint8_t{1}));
   };

@@ -162,6 +162,33 @@ void KDActiveGroup::Disband() {
 
 void KDActiveGroup::DeleteCurrentGoal() { mGoal.reset(); }
 
+void KDActiveGroup::Activate() {
+  DeleteCurrentGoal();
+  if (mOwner == nullptr) return;
+  const auto theHolds = [this](const std::vector<KDActiveGroup*>& inList) {
+    return std::find(inList.begin(), inList.end(), this) != inList.end();
+  };
+  if (!theHolds(mOwner->mNewGroups) && !theHolds(mOwner->mActiveGroups)) mOwner->AddNewGroup(this);
+}
+
+void KDActiveGroup::GetMemberTileBounds(KDPositionBounds& ioBounds, int32_t inFilter) const {
+  constexpr uint32_t kBoundsCapability = 1;
+  for (size_t i = 0; i < mMembers.size(); ++i) {
+    const KDComplexUnit* theUnit = mMembers[i];
+    const auto theX = static_cast<float>(theUnit->mTileX), theY = static_cast<float>(theUnit->mTileY);
+    if (i == 0) {
+      ioBounds = {theX, theY, theX, theY};
+      continue;
+    }
+    const bool theHas = theUnit->mUnitClass != nullptr && theUnit->mUnitClass->HasCapability(kBoundsCapability);
+    if ((inFilter == 1 && theHas) || (inFilter == 2 && !theHas)) continue;
+    ioBounds.mLeft = std::min(ioBounds.mLeft, theX);
+    ioBounds.mRight = std::max(ioBounds.mRight, theX);
+    ioBounds.mTop = std::min(ioBounds.mTop, theY);
+    ioBounds.mBottom = std::max(ioBounds.mBottom, theY);
+  }
+}
+
 void KDActiveGroup::ClearMembersPendingTargets() {
   for (KDComplexUnit* theUnit : mMembers) theUnit->ClearPendingTargets();
 }
@@ -178,14 +205,6 @@ uint32_t KDActiveGroup::RemoveInvalidMembers(bool inKeepMobileBuildings) {
     if (!theStays) RemoveMember(theUnit);
   }
   return GetMemberCount();
-}
-
-void KDActiveGroup::SplitOffNonAttackers(KDUnit* inTarget, bool inConvert) {
-  for (uint32_t i = GetMemberCount(); i-- > 0;) {
-    KDComplexUnit* theUnit = mMembers[i];
-    const bool theHurts = theUnit->CanDamageUnit(inTarget) || (inConvert && KDCanConvertUnit(*theUnit, inTarget));
-    if (theUnit->mHitPoints <= 0 || !theHurts) RemoveMember(theUnit);
-  }
 }
 
 void KDActiveGroup::RemoveNonGroundAttackers() {

@@ -13,6 +13,7 @@
 
 #include "kadrel/units/KDGroup.h"
 
+class KDUGAttackUnit;
 class KDUnit;
 class KDUnitGoal;
 
@@ -80,6 +81,11 @@ class KDActiveGroup : public KDGroup {
   int32_t GetOrderAction() const { return mOrderAction; }
   /// Gives every member its part of the order (KDActiveGroupOrders.cpp).
   void AssignOrder();
+  /// The member's part of an attack on the target: weapon queues for an
+  /// armed building, a take-off for an airplane on the ground, the attack
+  /// (or a conversion, or siege fire on the target's ground) for others;
+  /// nothing for a member that cannot harm the target.
+  void OrderMemberToAttackUnit(KDComplexUnit& ioUnit, const KDUGAttackUnit& inGoal, KDUnit* inTarget);
   /// Lays the formation out at the goal's target and sends each member to
   /// its slot.
   void MoveInFormation();
@@ -92,9 +98,15 @@ class KDActiveGroup : public KDGroup {
   void ClearMembersPendingTargets();
   /// Removes members that cannot act now; returns how many stay.
   uint32_t RemoveInvalidMembers(bool inKeepMobileBuildings);
-  /// Removes dead members and those that can neither hurt nor (with
-  /// inConvert) convert the target.
-  void SplitOffNonAttackers(KDUnit* inTarget, bool inConvert);
+  /// Keeps the members that accept orders, live, are complete and can
+  /// attack (they do damage or convert).
+  void RemoveNonAttackers();
+  /// Keeps the attackers that can convert the target (converters, or with
+  /// inConvert any armed member the class lets convert it) or hurt it; the
+  /// others that cannot hurt it and can walk go to the target's tile as a
+  /// second group of the owner, acknowledged with inAcknowledge
+  /// (KDActiveGroupPreparations.cpp).
+  void SplitOffNonAttackers(KDUnit* inTarget, bool inConvert, bool inAcknowledge = false);
   /// Removes members without an attack and deployed members.
   void RemoveNonGroundAttackers();
   /// Removes members that cannot leave their place: buildings.
@@ -104,6 +116,18 @@ class KDActiveGroup : public KDGroup {
   /// group of their own. With inAcknowledge the owner acknowledges one of
   /// the kept members, drawn by the synchronized generator.
   void PrepareUnloadOrder(int32_t inColumn, int32_t inRow, bool inAcknowledge);
+
+  /// Lets the order's goal go and hands the group to its owner, which runs
+  /// it from its next update (once, however often it is activated).
+  void Activate();
+  /// The members' tiles: member 0 always, the others as the filter admits
+  /// them (1: classes without capability 1, 2: with it, else all). An empty
+  /// group leaves the rectangle untouched.
+  void GetMemberTileBounds(KDPositionBounds& ioBounds, int32_t inFilter) const;
+
+  /// With inAcknowledge the owner acknowledges the order through a member
+  /// drawn by the synchronized generator; nothing for an empty group.
+  void AcknowledgeWithMember(bool inAcknowledge);
 
   void ReservePosition(const KDComplexUnit* inUnit, const GE3DPoint& inPoint);
   bool IsPositionTaken(const GE3DPoint& inPoint, const KDComplexUnit* inAsking) const;
@@ -126,6 +150,13 @@ class KDActiveGroup : public KDGroup {
   float GetFacing() const { return mFacing; }
 
  private:
+  /// The walkers of a preparation: a new group of the owner with this
+  /// group's formation and queue flag, walking to the tile (or the nearest
+  /// footprint tile of inStanding there); null when none of them can go.
+  KDActiveGroup* SendWalkers(const std::vector<KDComplexUnit*>& inWalkers, int32_t inColumn, int32_t inRow,
+                             const KDUnit* inStanding);
+  /// Living, able to move and not a mobile building.
+  static bool IsWalker(const KDComplexUnit& inUnit);
   /// The four motion values of a member: max velocity, acceleration, max
   /// angular velocity, angular acceleration.
   static void GetUnitMotion(const KDComplexUnit* inUnit, float outValues[4]);

@@ -1,5 +1,6 @@
 // How an active group hands its order to its members: the goal each member
 // gets for the group's order action, and the move in formation.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -12,6 +13,10 @@
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDFormation.h"
+#include "kadrel/units/KDTargetSearch.h"
+#include "kadrel/units/KDTileRegions.h"
+#include "kadrel/units/KDUGAttackGround.h"
+#include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUGUnloadTransport.h"
@@ -29,6 +34,14 @@ constexpr int32_t kActionInitialAttack = 2016;
 constexpr int32_t kActionTurnToFaceHealee = 16002;
 constexpr int32_t kOrderMoveToWaitingArea = 4023;
 constexpr int32_t kOrderMoveToStorage = 8009;
+constexpr int32_t kActionWeaponsFire = 13000;
+constexpr uint32_t kLastWeaponQueue = 4;
+/// A unit with this state bit takes no attack order.
+constexpr uint32_t kNoOrdersBit = 26;
+/// Class ability bit of units that convert what they attack.
+constexpr uint32_t kConvertAbility = 3;
+/// The object type that only ever bombards the ground.
+constexpr int32_t kSiegeOnlyType = 797;
 /// The distance behind a leader its followers keep, in leader spacings.
 constexpr float kFollowSpacings = 2.0f;
 
@@ -136,6 +149,8 @@ std::unique_ptr<KDUnitGoal> UnloadGoalFor(KDComplexUnit& ioUnit, const GE3DPoint
   return theGoal;
 }
 
+int32_t TypeOfUnit(const KDComplexUnit& inUnit) { return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mClassID : 0; }
+
 int32_t OrderCodeOf(const KDActiveGroup* inGroup) { return inGroup != nullptr ? inGroup->GetOrderAction() : 0; }
 }  // namespace
 
@@ -158,13 +173,18 @@ void KDActiveGroup::AssignOrder() {
       mGroupMovement = 1;
       MoveInFormation();
       break;
-    case kkdgoaAttackEnemyUnit:
+    case kkdgoaAttackEnemyUnit: {
+      if (mGoal == nullptr || mGoal->mGoalType != kkdugtAttackUnit) break;
+      auto& theAttack = static_cast<KDUGAttackUnit&>(*mGoal);
+      KDUnit* const theTarget = theAttack.GetTargetUnit();
+      for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) OrderMemberToAttackUnit(*theUnit, theAttack, theTarget);
+      break;
+    }
     case kkdgoaAttackLocation:
     case kkdgoaFindUnexploredArea:
     case kkdgoaHealUnit: {
       if (mGoal == nullptr) break;
-      const int32_t theStart = mOrderAction == kkdgoaAttackEnemyUnit   ? kActionInitialAttack
-                               : mOrderAction == kkdgoaAttackLocation  ? kkdgoaPrepareToMove
+      const int32_t theStart = mOrderAction == kkdgoaAttackLocation    ? kkdgoaPrepareToMove
                                : mOrderAction == kkdgoaHealUnit        ? kActionTurnToFaceHealee
                                                                        : kkdgoaFindUnexploredArea;
       for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
@@ -191,37 +211,60 @@ void KDActiveGroup::AssignOrder() {
   }
 }
 
-void KDActiveGroup::PrepareUnloadOrder(int32_t inColumn, int32_t inRow, bool inAcknowledge) {
-  std::vector<KDComplexUnit*> theWalkers;
-  for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
-    const bool theCarrier = theUnit->mAcceptsOrders != 0 && theUnit->mHitPoints > 0 && theUnit->mUnitClass != nullptr &&
-                            theUnit->mUnitClass->mIsTransport != 0;
-    if (theCarrier) continue;
-    if (theUnit->mHitPoints > 0 && theUnit->GetMoveSpeed() > 0.0f) theWalkers.push_back(theUnit);
-    RemoveMember(theUnit);
-  }
-  if (!theWalkers.empty()) {
-    auto* theGroup = new KDActiveGroup(mOwner);
-    for (KDComplexUnit* theUnit : theWalkers) theGroup->TakeUnit(theUnit, true);
-    if (theGroup->RemoveInvalidMembers(true) > 0) {
-      theGroup->SetFormation(GetFormation());
-      const KDComplexUnit* theFirst = theGroup->mMembers.front();
-      const float theX = static_cast<float>(inColumn), theY = static_cast<float>(inRow);
-      const GE3DPoint theFrom = theFirst->GetPosition();
-      const float theYaw = UMArcTan2(-(theX - theFrom.x), theY - theFrom.y);
-      theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint{theX, theY, 0.0f}, uint8_t{1}, uint8_t{1}, uint8_t{1},
-                                                       theYaw, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}),
-                        mQueueOrders != 0);
-      theGroup->SetOrderAction(kkdgoaPrepareToMove);
-      if (mOwner != nullptr) mOwner->AddNewGroup(theGroup);
-      theGroup->AssignOrder();
+void KDActiveGroup::OrderMemberToAttackUnit(KDComplexUnit& ioUnit, const KDUGAttackUnit& inGoal, KDUnit* inTarget) {
+  if (ioUnit.mAcceptsOrders == 0 || ioUnit.TestStateBit(kNoOrdersBit)) return;
+  const bool theQueued = mQueueOrders != 0 && ioUnit.GetFrontGoal(0) != nullptr;
+  KDUnitClass* const theClass = ioUnit.mUnitClass;
+  // An armed building fires with its weapons: each weapon queue takes the
+  // attack.
+  if (theClass != nullptr && ioUnit.IsBuildingClass() && KDUnitClassIsBuildingInState1(theClass)) {
+    const uint32_t theQueues = KDComplexUnit::GetGoalQueueCount(theClass);
+    for (uint32_t q = 1; q < theQueues && q <= kLastWeaponQueue; ++q) {
+      if (theQueued && ioUnit.GetFrontGoal(q) != nullptr) {
+        ioUnit.AddGoal(inGoal.Clone(), q);
+        continue;
+      }
+      if (!theQueued) ioUnit.ClearGoals(q);
+      ioUnit.PushGoalFront(inGoal.Clone(), false, q);
     }
-    theGroup->Dereference();
+    if (!theQueued) StartAction(ioUnit, kActionWeaponsFire);
+    return;
   }
-  if (inAcknowledge && mOwner != nullptr && !mMembers.empty()) {
-    const auto theLast = static_cast<int32_t>(mMembers.size()) - 1;
-    mOwner->AcknowledgeOrder(mMembers[static_cast<size_t>(KDSynchronizedRandomInt(0, theLast))]);
+  // An airplane on the ground takes off first; one in the air attacks as
+  // any armed unit.
+  if (theClass != nullptr && theClass->mKind == kFlyingKind && ioUnit.GetActionID() == kkdgoaIdle) {
+    if (GiveGoal(ioUnit, inGoal.Clone(), theQueued)) StartAction(ioUnit, kActionTakeoff);
+    return;
   }
+  // Siege fire bombards the ground where the target stands.
+  const auto theAttackGround = [&ioUnit, &inGoal, inTarget]() {
+    GE3DPoint thePoint = inTarget != nullptr ? inTarget->GetPosition() : ioUnit.GetPosition();
+    thePoint.z = std::max(0.0f, thePoint.z);
+    return std::make_unique<KDUGAttackGround>(thePoint, inGoal.mPlayerInitiated);
+  };
+  const bool theSiege = ioUnit.mSuperSiege != 0 || TypeOfUnit(ioUnit) == kSiegeOnlyType;
+  if (ioUnit.GetAttackDamage() > 0.0f) {
+    const bool theConverts = inGoal.mTargetEffectShown != 0 || (theClass != nullptr && theClass->TestAbility(kConvertAbility));
+    if (theConverts && inTarget != nullptr && KDCanConvertUnit(ioUnit, inTarget)) {
+      if (GiveGoal(ioUnit, inGoal.Clone(), theQueued)) StartAction(ioUnit, kActionInitialAttack);
+      return;
+    }
+    if (inTarget == nullptr || !ioUnit.CanDamageUnit(inTarget)) return;
+    if (theSiege) {
+      if (GiveGoal(ioUnit, theAttackGround(), theQueued)) StartAction(ioUnit, kkdgoaPrepareToMove);
+      return;
+    }
+    if (GiveGoal(ioUnit, inGoal.Clone(), theQueued)) StartAction(ioUnit, kActionInitialAttack);
+    return;
+  }
+  // Any other member goes at the target without its conversion effect.
+  if (theSiege) {
+    if (GiveGoal(ioUnit, theAttackGround(), theQueued)) StartAction(ioUnit, kkdgoaPrepareToMove);
+    return;
+  }
+  std::unique_ptr<KDUnitGoal> theCopy = inGoal.Clone();
+  static_cast<KDUGAttackUnit&>(*theCopy).mTargetEffectShown = 0;
+  if (GiveGoal(ioUnit, std::move(theCopy), theQueued)) StartAction(ioUnit, kActionInitialAttack);
 }
 
 void KDActiveGroup::MoveInFormation() {

@@ -134,7 +134,6 @@ void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing)
   // routes or avoid the tiles it ran into: the next game would part from a
   // machine whose pool handed out a fresh record.
   mPendingPath.clear();
-  mGroupWaypoints.clear();
   mBlockedTiles.clear();
   mPassengers.clear();
   mGoalQueues.clear();

@@ -531,8 +531,13 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
     mFormationYaw = 0.0f;
     SetStateBit(17, false);
   }
-  /// The formation waypoints of a delivered group path.
-  void SetGroupWaypoints(const std::vector<GE3DPoint>& inPoints) { mGroupWaypoints = inPoints; }
+  /// The formation waypoints of a delivered group path for the unit's
+  /// current move goal (empty: the route brought none); see ApplyGroupPath.
+  void SetGroupWaypoints(const std::vector<GE3DPoint>& inPoints) { ApplyGroupPath(inPoints); }
+  /// Turns a group's path into intermediate moves in front of the current
+  /// goal (points near the unit skipped), or asks for the unit's own path
+  /// again when none is kept and its target lies elsewhere.
+  void ApplyGroupPath(const std::vector<GE3DPoint>& inPoints);
   void HandOverFollowers(KDComplexUnit* inUnit);
   void SetWorkPosition(KDUnit* inUnit);
   /// The goal queues' part of the saved record: the number of queues (4
@@ -967,10 +972,6 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   std::deque<KDComplexUnit*> mPendingTargets;  ///< one reference each
   std::vector<KDComplexUnit*> mPassengers;
   std::deque<KDWaypoint> mWaypoints;
-  /// The formation waypoints of the last group path delivered for the
-  /// unit's move goal (empty: the route brought none). Not saved: a group
-  /// path in flight is asked for again after loading.
-  std::vector<GE3DPoint> mGroupWaypoints;
   std::vector<KDGoalQueueContainer> mGoalQueues;  ///< queue 0: the unit's own orders
   std::deque<KDIgnoredTarget> mIgnoredTargets;
   std::vector<KDComplexUnit*> mAttachedUnits;     ///< one reference each

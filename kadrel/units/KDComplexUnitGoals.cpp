@@ -5,6 +5,8 @@
 
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDAIPathSector.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDCivPowersManager.h"
@@ -19,7 +21,81 @@ constexpr int32_t kkdKindAirplane = 3;
 constexpr int32_t kkdClassNoAmmunitionKeep = 1393;
 
 bool IsDeathState(int32_t inActionID) { return inActionID >= kkdaidDying && inActionID <= kkdaidKill; }
+
+/// Group path points whose path sector lies this near the unit's own (in
+/// sectors, either axis) are behind or around it: at most kNearPointsSkipped
+/// of them are skipped before the first kept point.
+constexpr int32_t kNearSectors = 2;
+constexpr int32_t kNearPointsSkipped = 3;
+
+int32_t RoundToTile(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
+
+bool IsNearSector(const KDAIPathSector* inOwn, const GE3DPoint& inPoint) {
+  const KDAIPathSector* theSector = gContinentManager.GetPathSectorAtPoint(U2DPoint{RoundToTile(inPoint.x), RoundToTile(inPoint.y)});
+  if (inOwn == nullptr || theSector == nullptr) return false;
+  return std::abs(theSector->GetGridX() - inOwn->GetGridX()) < kNearSectors &&
+         std::abs(theSector->GetGridY() - inOwn->GetGridY()) < kNearSectors;
+}
 }  // namespace
+
+void KDComplexUnit::ApplyGroupPath(const std::vector<GE3DPoint>& inPoints) {
+  if (mHitPoints <= 0 || mIsDisabled != 0 || !IsPlacedOnMap() || mGoalQueues.empty()) return;
+  KDUnitGoal* theCurrent = UpdateCurrentGoal();
+  KDGoalQueueContainer& theQueue = mGoalQueues.front();
+  auto* theMove = theCurrent != nullptr && theCurrent->mGoalType == kkdugtLocation ? static_cast<KDUGLocation*>(theCurrent) : nullptr;
+  const bool theAttack = theCurrent != nullptr && theCurrent->mGoalType == kkdugtAttackUnit;
+  bool theInsertBehind = false;
+  bool theUsed = false;
+  if (theAttack && theCurrent->mPlayerInitiated == 0) {
+    theInsertBehind = true;
+    theUsed = theQueue.GetCount() >= 2;
+  } else if (theMove != nullptr || theAttack || GetActionID() == kkdaidIdle) {
+    if (theMove != nullptr) theMove->mGroupPathState = 3;
+    theUsed = !theQueue.IsEmpty() && !theQueue.GetFront()->IsAutoWaypointMove();
+  }
+  bool thePushed = false;
+  if (theUsed && inPoints.size() >= 2) {
+    const KDAIPathSector* theOwn = gContinentManager.GetPathSectorAtPoint(U2DPoint{mTileX, mTileY});
+    std::vector<GE3DPoint> theKept;
+    int32_t theSkipped = 0;
+    for (const GE3DPoint& thePoint : inPoints) {
+      if (theKept.empty() && theSkipped < kNearPointsSkipped && IsNearSector(theOwn, thePoint)) {
+        ++theSkipped;
+        continue;
+      }
+      theKept.push_back(thePoint);
+    }
+    const uint8_t theValue = theAttack ? theCurrent->mPlayerInitiated : uint8_t{0};
+    const uint8_t theForced = theMove != nullptr ? theMove->mForcedMove : uint8_t{0};
+    for (size_t i = theKept.size(); i-- > 0;) {
+      auto theGoal = std::make_unique<KDUGLocation>(theKept[i], theValue, theForced, uint8_t{0}, 0.0f, uint8_t{1}, uint8_t{0},
+                                                    uint8_t{0}, uint8_t{0}, uint8_t{0});
+      if (theInsertBehind) {
+        theQueue.Insert(1, std::move(theGoal));
+      } else {
+        PushGoalFront(std::move(theGoal), true, 0);
+        thePushed = true;
+      }
+    }
+  }
+  UpdateCurrentGoal();
+  UpdatePrimaryGoal();
+  if (!thePushed) {
+    // No intermediate moves: the unit walks on by its own path unless it is
+    // already at its target or its path already ends there.
+    if (mCurrentGoal == nullptr || mCurrentGoal->mGoalType != kkdugtLocation) return;
+    auto* theTargetMove = static_cast<KDUGLocation*>(mCurrentGoal);
+    const U2DPoint theTarget{RoundToTile(theTargetMove->mTargetPoint.x), RoundToTile(theTargetMove->mTargetPoint.y)};
+    if (theTarget.mX == mTileX && theTarget.mY == mTileY) return;
+    if (!mWaypoints.empty()) {
+      const GE3DPoint& theLast = mWaypoints.back().mPoint;
+      if (RoundToTile(theLast.x) == theTarget.mX && RoundToTile(theLast.y) == theTarget.mY) return;
+    }
+    theTargetMove->mGroupPathState = 4;
+  }
+  SetAction(kkdaidPrepareToMove);
+  DispatchCurrentAction();
+}
 
 KDUnitGoal* KDComplexUnit::GetFrontGoal(uint32_t inQueue) const {
   return inQueue < mGoalQueues.size() ? mGoalQueues[inQueue].GetFront() : nullptr;

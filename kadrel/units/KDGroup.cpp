@@ -4,15 +4,18 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDFormation.h"
+#include "kadrel/units/KDRegionCounts.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/world/KDWorld.h"
@@ -235,6 +238,16 @@ void KDGroup::GetMemberBounds(KDPositionBounds& ioBounds) const {
     ioBounds.mTop = std::min(ioBounds.mTop, thePosition.y);
     ioBounds.mBottom = std::max(ioBounds.mBottom, thePosition.y);
   }
+}
+
+uint16_t KDGroup::GetDominantContinent() const {
+  std::map<uint16_t, uint32_t> theCounts;
+  for (const KDComplexUnit* theUnit : mMembers) {
+    const KDUnit* theStanding = theUnit->mContainer != nullptr ? theUnit->mContainer : theUnit;
+    const uint16_t theID = gContinentManager.GetUnitRegionId(theStanding);
+    if (theID != 0) ++theCounts[theID];
+  }
+  return KDMostCountedRegion(theCounts);
 }
 
 KDPathPassability KDGroup::GetCommonPassability() const {

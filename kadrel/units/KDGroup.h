@@ -131,6 +131,9 @@ class KDGroup : public UReferenceCounter {
   /// The bounds of the members placed on the map; untouched when none is.
   void GetMemberBounds(KDPositionBounds& ioBounds) const;
   void GetMemberPositionBounds(KDPositionBounds& ioBounds) const { GetMemberBounds(ioBounds); }
+  /// The continent id most members stand on (a carried member counts its
+  /// carrier's); the smallest id on equal counts, 0 when none.
+  uint16_t GetDominantContinent() const;
   /// The terrain kinds every member may enter; the leading value is 0.
   KDPathPassability GetCommonPassability() const;
   /// The first member whose class offers the technology (or one of the

@@ -10,6 +10,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDRegionCounts.h"
 #include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -165,13 +166,5 @@ void KDSelectedGroup::CycleToObjectType(int32_t inObjectType) {
 uint16_t KDSelectedGroup::GetMainRegion() const {
   std::map<uint16_t, uint32_t> theCounts;
   for (const KDComplexUnit* theUnit : mMembers) ++theCounts[gContinentManager.GetUnitRegionId(theUnit)];
-  uint16_t theBest = 0;
-  uint32_t theMost = 0;
-  for (const auto& [theRegion, theCount] : theCounts) {
-    if (theCount > theMost) {
-      theMost = theCount;
-      theBest = theRegion;
-    }
-  }
-  return theBest;
+  return KDMostCountedRegion(theCounts);
 }

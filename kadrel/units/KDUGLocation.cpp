@@ -11,6 +11,7 @@
 #include "engine/fs/FSBasicFile.h"
 #include "engine/um/UMFastMath.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -283,10 +284,16 @@ bool KDUGLocation::IsEquivalent(const KDComplexUnit* inUnit, const KDComplexUnit
 
 int32_t KDUGLocation::GetCommandID() const { return kkdaidPrepareToMove; }
 
-void KDUGLocation::Update(KDComplexUnit*) {
+void KDUGLocation::Update(KDComplexUnit* inUnit) {
   // In GroupFinalRepath (7002) a unit of an active group hands the order
-  // back to the group, which gives its members their goals again; the
-  // groups come with the group orders, and until then nothing happens.
+  // back to the group, which lays its formation out again where the members
+  // now stand (once per group).
+  if (inUnit == nullptr || inUnit->GetActionID() != kkdgoaGroupFinalRepath || inUnit->mActiveGroup == nullptr) return;
+  KDActiveGroup* const theGroup = inUnit->mActiveGroup;
+  theGroup->Reference();
+  theGroup->SetOrderAction(kkdgoaGroupFinalRepath);
+  theGroup->AssignOrder();
+  theGroup->Dereference();
 }
 
 ESResult KDUGLocation::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {

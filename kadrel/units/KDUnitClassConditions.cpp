@@ -14,6 +14,7 @@
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUGCastCalamity.h"
@@ -205,6 +206,10 @@ bool GroupIsNearFinalDestination(KDUnit* u, void* g) {
   GoalOf(g)->GetTargetPoint(theTarget);
   const GE3DPoint p = u->GetPosition();
   return (theTarget.x - p.x) * (theTarget.x - p.x) + (theTarget.y - p.y) * (theTarget.y - p.y) < 16.0f;
+}
+bool GroupHasNotDoneFinalFormationPath(KDUnit* u, void*) {
+  const KDComplexUnit* c = ComplexOf(u);
+  return c != nullptr && c->mActiveGroup != nullptr && !c->mActiveGroup->IsFinalRepathDone();
 }
 bool MovePreparationComplete(KDUnit* u, void*) {
   const KDComplexUnit* c = ComplexOf(u);
@@ -465,6 +470,7 @@ KDUnitConditionFunction KDFindCommonCondition(int32_t inConditionID) {
     case 6000: return &DyingAnimationFinished;
     case 6002: return &UnitRottedAway;
     case 7001: return &GroupIsNearFinalDestination;
+    case 7002: return &GroupHasNotDoneFinalFormationPath;
     case 8000: return &MovePreparationComplete;
     case 8012: return &CanIMove;
     case 8013: return &PackingCompleted;

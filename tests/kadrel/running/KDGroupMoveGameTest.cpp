@@ -1,13 +1,16 @@
 // End to end through the program's own paths: a new game on the sample data
 // where player 1 selects a block of twelve soldiers and orders them across
-// the map with a facing. The order forms one active group that lays the
-// soldiers out in its formation: each gets its slot at the target, holds the
-// order's heading and walks toward it. The game is played
-// twice and gives the same checksum at every turn; saved while the group
-// walks and loaded, it gives the unsaved game's checksum at every turn.
+// the map with a facing, the order travelling as the interface sends it. The
+// order forms one active group that lays the soldiers out in its formation:
+// each gets a slot of its own at the target, holds the order's heading,
+// follows the group's route through the formation's waypoints and ends on
+// its slot. The game is played twice and gives the same checksum at every
+// turn; saved while the group walks and loaded, it gives the unsaved game's
+// checksum at every turn and ends the same.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -39,7 +42,8 @@ constexpr uint32_t kMoveTurns = 1400;
 constexpr uint8_t kMoveTickRate = 40;
 constexpr uint32_t kMovePlaceTurn = 2;
 constexpr uint32_t kMoveOrderTurn = 4;
-constexpr uint32_t kMoveCountTurn = 6;
+constexpr uint32_t kMoveCountTurn = 7;
+constexpr uint8_t kMoveHost = 254;  ///< the host's own player, who selects, orders and saves
 constexpr int32_t kSoldierClass = 1905;
 constexpr int32_t kSoldiers = 12;
 constexpr float kTargetX = 20.0f, kTargetY = 24.0f;
@@ -50,9 +54,9 @@ struct KDGroupMoveRecord {
   bool mStarted = false;
   std::vector<uint32_t> mChecksums;
   size_t mGroupsAfterOrder = 0;  ///< player 1's active groups after the order settled
-  std::vector<GE3DPoint> mSlots;  ///< the soldiers' move targets after the order
-  std::vector<float> mSlotYaws;   ///< and the facings they are to take there
-  std::vector<GE3DPoint> mEnd;   ///< the soldiers' positions at the end
+  std::map<uint32_t, GE3DPoint> mSlots;  ///< each soldier's move target after the order, by unit id
+  std::vector<float> mSlotYaws;          ///< and the facings they are to take there
+  std::map<uint32_t, GE3DPoint> mEnd;    ///< the soldiers' positions at the end, by unit id
   int32_t mHolding = 0;          ///< soldiers holding the order's heading
   // At the save turn (the loaded game's first):
   std::string mLoadReport;        ///< the load's report of the game-state checksum
@@ -73,7 +77,7 @@ class KDPlaceBlockMessage : public NEMessage {
   KDPlaceBlockMessage() : NEMessage(214, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDUnitClass* const theClass = KDGetUnitClass(kSoldierClass);
-    KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    KDPlayer* const thePlayer = gWorld.FindPlayerByID(kMoveHost);
     if (theClass == nullptr || thePlayer == nullptr) return;
     for (int32_t i = 0; i < kSoldiers; ++i) {
       const float theX = static_cast<float>(6 + 2 * (i % 6)), theY = static_cast<float>(6 + 2 * (i / 6));
@@ -82,13 +86,13 @@ class KDPlaceBlockMessage : public NEMessage {
   }
 };
 
-/// Player 1 selects its soldiers and orders them to the target, as the map
-/// click would.
-class KDSelectAndMoveMessage : public NEMessage {
+/// The host's player selects its soldiers, as a dragged rectangle would, and
+/// keeps them as saved group 1.
+class KDSelectBlockMessage : public NEMessage {
  public:
-  KDSelectAndMoveMessage() : NEMessage(215, kNEAddressAll, 1, 0) {}
+  KDSelectBlockMessage() : NEMessage(215, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    KDPlayer* const thePlayer = gWorld.FindPlayerByID(kMoveHost);
     if (thePlayer == nullptr) return;
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
@@ -96,9 +100,6 @@ class KDSelectAndMoveMessage : public NEMessage {
     }
     // The player also keeps them as saved group 1.
     thePlayer->GetSavedGroup(1)->CopyFromSelection(*thePlayer->mSelection);
-    KDMPathTo theOrder(kTargetX, kTargetY, true, true, kHeading, true, false, false, false);
-    theOrder.mSource = thePlayer->mCommID;
-    theOrder.Execute();
   }
 };
 
@@ -106,7 +107,7 @@ class KDCountGroupsMessage : public NEMessage {
  public:
   KDCountGroupsMessage() : NEMessage(216, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    const KDPlayer* const thePlayer = gWorld.FindPlayerByID(kMoveHost);
     if (thePlayer == nullptr) return;
     sRecord->mGroupsAfterOrder = thePlayer->mActiveGroups.size();
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
@@ -116,7 +117,7 @@ class KDCountGroupsMessage : public NEMessage {
       if (theGoal == nullptr || theGoal->mGoalType != kkdugtLocation) continue;
       GE3DPoint theSlot;
       theGoal->GetTargetPoint(theSlot);
-      sRecord->mSlots.push_back(theSlot);
+      sRecord->mSlots[theSoldier->mUnitID] = theSlot;
       sRecord->mSlotYaws.push_back(static_cast<const KDUGLocation*>(theGoal)->mYaw);
     }
   }
@@ -127,7 +128,7 @@ class KDLookAtGroupsMessage : public NEMessage {
  public:
   KDLookAtGroupsMessage() : NEMessage(217, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    const KDPlayer* const thePlayer = gWorld.FindPlayerByID(kMoveHost);
     if (thePlayer == nullptr) return;
     sRecord->mGroupsAtSave = thePlayer->mActiveGroups.size();
     sRecord->mSelected = thePlayer->mSelection->GetMemberCount();
@@ -156,7 +157,11 @@ void QueueMoveTurns(uint32_t inFirst, uint32_t inSaveTurn) {
     }
     if (t == kMoveSaveTurn) theMessages.push_back(new KDLookAtGroupsMessage);
     if (t == kMovePlaceTurn) theMessages.push_back(new KDPlaceBlockMessage);
-    if (t == kMoveOrderTurn) theMessages.push_back(new KDSelectAndMoveMessage);
+    if (t == kMoveOrderTurn) theMessages.push_back(new KDSelectBlockMessage);
+    // The map click's order, as the interface sends it.
+    if (t == kMoveOrderTurn + 1) {
+      theMessages.push_back(KDSendAsHost(new KDMPathTo(kTargetX, kTargetY, true, true, kHeading, true, false, false, false)));
+    }
     if (t == kMoveCountTurn) theMessages.push_back(new KDCountGroupsMessage);
     gPhysicsThread->QueueServerMessage(
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kMoveTickRate, 1, 0));
@@ -168,11 +173,11 @@ void QueueMoveTurns(uint32_t inFirst, uint32_t inSaveTurn) {
 void RecordMoveEnd(KDGroupMoveRecord& ioRecord) {
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
-  if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) {
+  if (const KDPlayer* const thePlayer = gWorld.FindPlayerByID(kMoveHost)) {
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
       if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kSoldierClass) continue;
-      ioRecord.mEnd.push_back(theSoldier->GetPosition());
+      ioRecord.mEnd[theSoldier->mUnitID] = theSoldier->GetPosition();
       if (theSoldier->TestStateBit(17) && theSoldier->mFormationYaw == kHeading) ++ioRecord.mHolding;
     }
   }
@@ -233,16 +238,20 @@ TEST_F(KDGroupMoveGameTest, ASelectionOrderedAcrossTheMapFormsUpAtTheTargetTwice
     ASSERT_EQ(theGame.mEnd.size(), static_cast<size_t>(kSoldiers));
     EXPECT_EQ(theGame.mHolding, kSoldiers);
     ASSERT_EQ(theGame.mSlots.size(), static_cast<size_t>(kSoldiers));
-    for (size_t i = 0; i < theGame.mSlots.size(); ++i) {
-      // Every slot lies in the formation around the target and faces the
-      // order's heading. (The sample soldiers have no size value, so their
-      // line's spacing is 0 and the slots meet at the target.)
-      EXPECT_LT(std::hypot(theGame.mSlots[i].x - kTargetX, theGame.mSlots[i].y - kTargetY), 5.0f) << i;
-      EXPECT_EQ(theGame.mSlotYaws[i], kHeading) << i;
+    for (const auto& [theID, theSlot] : theGame.mSlots) {
+      // Every slot lies in the formation around the target. (The sample
+      // soldiers have no size value yet, so their line's spacing is 0 and
+      // the slots meet at the target.)
+      EXPECT_LT(std::hypot(theSlot.x - kTargetX, theSlot.y - kTargetY), 5.0f) << theID;
     }
-    // The soldiers left their block (around (11, 7)) toward the target.
-    for (size_t i = 0; i < theGame.mEnd.size(); ++i) {
-      EXPECT_GT(theGame.mEnd[i].y, 12.0f) << i;
+    for (const float theYaw : theGame.mSlotYaws) EXPECT_EQ(theYaw, kHeading);
+    // Every soldier walked from its block (around (11, 7)), 18 tiles away,
+    // through the group's waypoints to its slot: twelve soldiers crowd round
+    // the one point the slots share, none stopping short of the crowd.
+    for (const auto& [theID, theEnd] : theGame.mEnd) {
+      ASSERT_EQ(theGame.mSlots.count(theID), 1u) << theID;
+      const GE3DPoint& theSlot = theGame.mSlots.at(theID);
+      EXPECT_LT(std::hypot(theEnd.x - theSlot.x, theEnd.y - theSlot.y), 5.0f) << theID;
     }
   }
   for (uint32_t t = 0; t < kMoveTurns; ++t) {
@@ -283,9 +292,10 @@ TEST_F(KDGroupMoveGameTest, AGroupSavedOnItsWayLoadsAndWalksOnTurnForTurn) {
   }
   EXPECT_EQ(theLoaded.mHolding, theSaving.mHolding);
   ASSERT_EQ(theLoaded.mEnd.size(), theSaving.mEnd.size());
-  for (size_t i = 0; i < theLoaded.mEnd.size(); ++i) {
-    EXPECT_EQ(theLoaded.mEnd[i].x, theSaving.mEnd[i].x) << i;
-    EXPECT_EQ(theLoaded.mEnd[i].y, theSaving.mEnd[i].y) << i;
+  for (const auto& [theID, theEnd] : theSaving.mEnd) {
+    ASSERT_EQ(theLoaded.mEnd.count(theID), 1u) << theID;
+    EXPECT_EQ(theLoaded.mEnd.at(theID).x, theEnd.x) << theID;
+    EXPECT_EQ(theLoaded.mEnd.at(theID).y, theEnd.y) << theID;
   }
 }
 

@@ -222,3 +222,120 @@ TEST_F(KDActiveGroupTest, AQueuedMoveAppendsEachSlotGoalBehindTheMembersGoals) {
   // Everyone had a goal: no route is asked for.
   EXPECT_EQ(theGroup->GetPendingPathCount(), 0u);
 }
+
+TEST_F(KDActiveGroupTest, MemberTileBoundsAlwaysHoldTheFirstMemberAndTheOthersByTheFilter) {
+  KDUnitClass* theClimber = MakeClass(23, 1);
+  theClimber->mTerrainPassable[1] = 1;  // capability 1
+  ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
+  theGroup->AddMember(MakePlaced(mFoot, 2, 2));
+  theGroup->AddMember(MakePlaced(theClimber, 8, 3));
+  theGroup->AddMember(MakePlaced(mFoot, 5, 9));
+  struct Case {
+    int32_t mFilter;
+    KDPositionBounds mBounds;
+  };
+  const Case theCases[] = {
+      {0, {2.0f, 2.0f, 8.0f, 9.0f}},  // every member
+      {1, {2.0f, 2.0f, 5.0f, 9.0f}},  // those without the capability
+      {2, {2.0f, 2.0f, 8.0f, 3.0f}},  // those with it
+  };
+  for (const Case& theCase : theCases) {
+    KDPositionBounds theBounds{-1.0f, -1.0f, -1.0f, -1.0f};
+    theGroup->GetMemberTileBounds(theBounds, theCase.mFilter);
+    EXPECT_EQ(theBounds.mLeft, theCase.mBounds.mLeft) << theCase.mFilter;
+    EXPECT_EQ(theBounds.mTop, theCase.mBounds.mTop) << theCase.mFilter;
+    EXPECT_EQ(theBounds.mRight, theCase.mBounds.mRight) << theCase.mFilter;
+    EXPECT_EQ(theBounds.mBottom, theCase.mBounds.mBottom) << theCase.mFilter;
+  }
+  // An empty group leaves the rectangle as it was.
+  ActiveRef<KDActiveGroup> theEmpty(new KDActiveGroup(mOwner));
+  KDPositionBounds theUntouched{7.0f, 7.0f, 7.0f, 7.0f};
+  theEmpty->GetMemberTileBounds(theUntouched, 0);
+  EXPECT_EQ(theUntouched.mLeft, 7.0f);
+  EXPECT_EQ(theUntouched.mBottom, 7.0f);
+}
+
+TEST_F(KDActiveGroupTest, AnActivatedGroupLosesItsGoalAndJoinsItsOwnerOnce) {
+  KDComplexUnit* theUnit = MakePlaced(mFoot, 2, 2);
+  ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
+  theGroup->AddMember(theUnit);
+  theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint(20, 20, 0), 1, 1, 1, 0.5f, 0, 0, 0, 0, 0), false);
+  const size_t theBefore = mOwner->mNewGroups.size();
+  theGroup->Activate();
+  theGroup->Activate();
+  EXPECT_EQ(theGroup->GetGoal(), nullptr);
+  EXPECT_EQ(mOwner->mNewGroups.size(), theBefore + 1);
+}
+
+// A member that reaches a GroupFinalRepath (7002) while on its way hands the
+// order back: the group lays its formation out once more, then never again.
+TEST_F(KDActiveGroupTest, AMembersFinalRepathRegroupsItsGroupOnce) {
+  ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
+  std::vector<KDComplexUnit*> theUnits;
+  for (int32_t i = 0; i < 3; ++i) {
+    theUnits.push_back(MakePlaced(mFoot, 2 + i, 2));
+    theGroup->AddMember(theUnits.back());
+  }
+  theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint(24, 24, 0), 1, 1, 1, 0.5f, 0, 0, 0, 0, 0), false);
+  theGroup->SetOrderAction(kkdgoaPrepareToMove);
+  theGroup->AssignOrder();
+  ASSERT_FALSE(theGroup->IsFinalRepathDone());
+  KDComplexUnit* const theAsking = theUnits[1];
+  KDUnitGoal* const theFirstGoal = theAsking->GetFrontGoal(0);
+  ASSERT_NE(theFirstGoal, nullptr);
+  const uint32_t theFirstSerial = theFirstGoal->mSerialNumber;
+  // The fixture's classes have no behaviour script: the action is set as
+  // the script's state change would set it.
+  theAsking->mActionID = kkdgoaGroupFinalRepath;
+  theFirstGoal->Update(theAsking);  // the regroup replaces this goal
+  EXPECT_TRUE(theGroup->IsFinalRepathDone());
+  EXPECT_EQ(theGroup->GetOrderAction(), kkdgoaGroupFinalRepath);
+  // Every member got a new slot goal.
+  for (KDComplexUnit* theUnit : theUnits) {
+    ASSERT_NE(theUnit->GetFrontGoal(0), nullptr);
+    EXPECT_EQ(theUnit->GetFrontGoal(0)->mGoalType, kkdugtLocation);
+  }
+  KDUnitGoal* const theSecondGoal = theAsking->GetFrontGoal(0);
+  EXPECT_NE(theSecondGoal->mSerialNumber, theFirstSerial);
+  theAsking->mActionID = kkdgoaGroupFinalRepath;
+  theSecondGoal->Update(theAsking);
+  EXPECT_EQ(theAsking->GetFrontGoal(0), theSecondGoal);
+}
+
+// A delivered group path reaches each member as intermediate moves in front
+// of its slot goal; without points the member walks on by its own path
+// unless it already stands at its target.
+TEST_F(KDActiveGroupTest, AGroupPathBecomesIntermediateMovesAheadOfTheSlotGoal) {
+  const auto SlotGoal = [](float inX, float inY) {
+    return std::make_unique<KDUGLocation>(GE3DPoint(inX, inY, 0), 1, 1, 1, 0.5f, 0, 1, 0, 0, 0);
+  };
+  KDComplexUnit* theWalker = MakePlaced(mFoot, 2, 2);
+  theWalker->PushGoalFront(SlotGoal(24.0f, 24.0f), false, 0);
+  theWalker->SetGroupWaypoints({GE3DPoint(10, 10, 0), GE3DPoint(18, 17, 0)});
+  const KDGoalQueueContainer* theQueue = theWalker->GetGoalList(0);
+  ASSERT_EQ(theQueue->GetCount(), 3u);
+  const GE3DPoint theExpected[] = {GE3DPoint(10, 10, 0), GE3DPoint(18, 17, 0), GE3DPoint(24, 24, 0)};
+  for (size_t i = 0; i < 3; ++i) {
+    const auto* theMove = static_cast<const KDUGLocation*>(theQueue->GetAt(i));
+    ASSERT_EQ(theMove->mGoalType, kkdugtLocation);
+    EXPECT_EQ(theMove->mTargetPoint.x, theExpected[i].x) << i;
+    EXPECT_EQ(theMove->mTargetPoint.y, theExpected[i].y) << i;
+    EXPECT_EQ(theMove->mAutoWaypoint, i < 2 ? 1 : 0) << i;
+  }
+  EXPECT_EQ(static_cast<const KDUGLocation*>(theQueue->GetAt(2))->mGroupPathState, 3);
+
+  struct Case {
+    int32_t mX;
+    int32_t mY;
+    uint8_t mState;  ///< the slot goal's group path state afterwards
+  };
+  const Case theCases[] = {{4, 4, 4},     // elsewhere: walks on by its own path
+                           {24, 24, 3}};  // already there
+  for (const Case& theCase : theCases) {
+    KDComplexUnit* theUnit = MakePlaced(mFoot, theCase.mX, theCase.mY);
+    theUnit->PushGoalFront(SlotGoal(24.0f, 24.0f), false, 0);
+    theUnit->SetGroupWaypoints({});
+    ASSERT_EQ(theUnit->GetGoalList(0)->GetCount(), 1u);
+    EXPECT_EQ(static_cast<const KDUGLocation*>(theUnit->GetFrontGoal(0))->mGroupPathState, theCase.mState) << theCase.mX;
+  }
+}

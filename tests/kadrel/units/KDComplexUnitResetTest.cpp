@@ -69,7 +69,6 @@ TEST_F(KDComplexUnitResetValues, ARecordTakenAgainFromThePoolKeepsNoWaysOfItsLas
   KDComplexUnit* theFirst = KDComplexUnit::TakeComplexUnitFromPool();
   theFirst->mBlockedTiles = {U2DPoint{30, 21}, U2DPoint{31, 21}};
   theFirst->mPendingPath = {GE3DPoint{1.0f, 2.0f, 0.0f}};
-  theFirst->mGroupWaypoints = {GE3DPoint{3.0f, 4.0f, 0.0f}};
   KDComplexUnit* const theRecord = theFirst;
   theFirst->Dereference();
 
@@ -78,7 +77,6 @@ TEST_F(KDComplexUnitResetValues, ARecordTakenAgainFromThePoolKeepsNoWaysOfItsLas
   ASSERT_EQ(theSecond, theRecord);
   EXPECT_TRUE(theSecond->mBlockedTiles.empty());
   EXPECT_TRUE(theSecond->mPendingPath.empty());
-  EXPECT_TRUE(theSecond->mGroupWaypoints.empty());
   theSecond->Dereference();
 }
 

@@ -1,0 +1,147 @@
+// How an active group readies an order that only some of its members can
+// carry out: the others leave it, and those that can walk are sent together,
+// as a second group, to the order's tile.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "engine/um/UMFastMath.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDActiveGroup.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDTargetSearch.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitVisibility.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+constexpr int32_t kWalkerExcludedKind = 31;
+/// Object types that keep a place in an attack whatever their damage.
+constexpr int32_t kSeesTargetType = 507;
+constexpr int32_t kAlwaysConvertsType = 779;
+constexpr int32_t kNoWalkTypes[] = {507, 1385, 1463};
+constexpr uint8_t kPlayerZero = 0;
+
+int32_t PrepTypeOf(const KDComplexUnit& inUnit) { return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mClassID : 0; }
+
+bool IsConverter(const KDComplexUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr && (inUnit.mUnitClass->mIsPriest != 0 || inUnit.mUnitClass->mConversionRate != 0.0f);
+}
+
+bool CanAttack(const KDComplexUnit& inUnit) { return inUnit.GetAttackDamage() != 0.0f || IsConverter(inUnit); }
+
+/// Whether the unit may hurt the target: an air unit never fires on a
+/// water unit of player 0 (the world's own boats and animals).
+bool CanHurt(const KDComplexUnit& inUnit, const KDUnit& inTarget) {
+  const KDUnitClass* theClass = inUnit.mUnitClass;
+  const KDUnitClass* theTargetClass = inTarget.mUnitClass;
+  if (theClass != nullptr && theTargetClass != nullptr && (theClass->mMovementDomain & kkdmdAir) != 0 &&
+      (theTargetClass->mMovementDomain & kkdmdWater) != 0 && inTarget.GetOwner() != nullptr &&
+      inTarget.GetOwner()->GetNumber() == kPlayerZero) {
+    return false;
+  }
+  return inUnit.CanDamageUnit(&inTarget);
+}
+
+/// The tile a walker heads for: the order's tile, or the nearest tile of the
+/// footprint of a unit that covers several tiles and stands there.
+void WalkTile(const KDComplexUnit& inWalker, const KDUnit* inStanding, int32_t& ioX, int32_t& ioY) {
+  if (inStanding == nullptr || inStanding->mUnitClass == nullptr || inStanding->mUnitClass->mFootprintSize <= 1) return;
+  int32_t theX = ioX, theY = ioY;
+  inWalker.GetNearestFootprintTile(*inStanding, theX, theY);
+  if (gWorld.mMap != nullptr && gWorld.mMap->GetTile(theX, theY) != nullptr) {
+    ioX = theX;
+    ioY = theY;
+  }
+}
+}  // namespace
+
+KDActiveGroup* KDActiveGroup::SendWalkers(const std::vector<KDComplexUnit*>& inWalkers, int32_t inColumn, int32_t inRow,
+                                          const KDUnit* inStanding) {
+  if (inWalkers.empty()) return nullptr;
+  KDActiveGroup* theSent = nullptr;
+  auto* theGroup = new KDActiveGroup(mOwner);
+  for (KDComplexUnit* theUnit : inWalkers) theGroup->TakeUnit(theUnit, true);
+  if (theGroup->RemoveInvalidMembers(true) > 0) {
+    theGroup->SetFormation(GetFormation());
+    const KDComplexUnit* theFirst = theGroup->mMembers.front();
+    int32_t theColumn = inColumn, theRow = inRow;
+    WalkTile(*theFirst, inStanding, theColumn, theRow);
+    const float theX = static_cast<float>(theColumn), theY = static_cast<float>(theRow);
+    const GE3DPoint theFrom = theFirst->GetPosition();
+    const float theYaw = UMArcTan2(-(theX - theFrom.x), theY - theFrom.y);
+    theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint{theX, theY, 0.0f}, uint8_t{1}, uint8_t{1}, uint8_t{1}, theYaw,
+                                                     uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}, uint8_t{0}),
+                      mQueueOrders != 0);
+    theGroup->SetOrderAction(kkdgoaPrepareToMove);
+    if (mOwner != nullptr) {
+      mOwner->AddNewGroup(theGroup);
+      theSent = theGroup;
+    }
+    theGroup->AssignOrder();
+  }
+  theGroup->Dereference();
+  return theSent;
+}
+
+void KDActiveGroup::AcknowledgeWithMember(bool inAcknowledge) {
+  if (!inAcknowledge || mOwner == nullptr || mMembers.empty()) return;
+  const auto theLast = static_cast<int32_t>(mMembers.size()) - 1;
+  mOwner->AcknowledgeOrder(mMembers[static_cast<size_t>(KDSynchronizedRandomInt(0, theLast))]);
+}
+
+bool KDActiveGroup::IsWalker(const KDComplexUnit& inUnit) {
+  return inUnit.mHitPoints > 0 && inUnit.GetMoveSpeed() > 0.0f &&
+         (inUnit.mUnitClass == nullptr || inUnit.mUnitClass->mKind != kWalkerExcludedKind);
+}
+
+void KDActiveGroup::RemoveNonAttackers() {
+  for (uint32_t i = GetMemberCount(); i-- > 0;) {
+    KDComplexUnit* theUnit = mMembers[i];
+    const bool theStays = theUnit->mAcceptsOrders != 0 && theUnit->mHitPoints > 0 && theUnit->mIsComplete != 0 && CanAttack(*theUnit);
+    if (!theStays) RemoveMember(theUnit);
+  }
+}
+
+void KDActiveGroup::SplitOffNonAttackers(KDUnit* inTarget, bool inConvert, bool inAcknowledge) {
+  RemoveNonAttackers();
+  if (inTarget == nullptr) return;
+  std::vector<KDComplexUnit*> theWalkers;
+  for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
+    const bool theConverts =
+        PrepTypeOf(*theUnit) == kAlwaysConvertsType ||
+        ((IsConverter(*theUnit) || (inConvert && theUnit->GetAttackDamage() > 0.0f)) && KDCanConvertUnit(*theUnit, inTarget));
+    const bool theHurts = CanHurt(*theUnit, *inTarget);
+    bool theStays = theConverts || theHurts;
+    if (theStays && PrepTypeOf(*theUnit) == kSeesTargetType && mOwner != nullptr) {
+      theStays = KDIsUnitVisibleToPlayer(*inTarget, *mOwner, 0);
+    }
+    if (theStays) continue;
+    const bool theKeepsPlace = std::find(std::begin(kNoWalkTypes), std::end(kNoWalkTypes), PrepTypeOf(*theUnit)) != std::end(kNoWalkTypes);
+    const bool theArmedBuilding = theUnit->IsBuildingClass() && theUnit->GetAttackDamage() > 0.0f;
+    if (!theHurts && !theKeepsPlace && !theArmedBuilding && theUnit->mContainer == nullptr && IsWalker(*theUnit)) {
+      theWalkers.push_back(theUnit);
+    }
+    RemoveMember(theUnit);
+  }
+  if (KDActiveGroup* theSent = SendWalkers(theWalkers, inTarget->mTileX, inTarget->mTileY, inTarget)) {
+    theSent->AcknowledgeWithMember(inAcknowledge);
+  }
+}
+
+void KDActiveGroup::PrepareUnloadOrder(int32_t inColumn, int32_t inRow, bool inAcknowledge) {
+  std::vector<KDComplexUnit*> theWalkers;
+  for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
+    const bool theCarrier = theUnit->mAcceptsOrders != 0 && theUnit->mHitPoints > 0 && theUnit->mUnitClass != nullptr &&
+                            theUnit->mUnitClass->mIsTransport != 0;
+    if (theCarrier) continue;
+    // Mobile buildings walk to an unload tile too.
+    if (theUnit->mHitPoints > 0 && theUnit->GetMoveSpeed() > 0.0f) theWalkers.push_back(theUnit);
+    RemoveMember(theUnit);
+  }
+  const KDUnit* theStanding = nullptr;
+  SendWalkers(theWalkers, inColumn, inRow, theStanding);
+  AcknowledgeWithMember(inAcknowledge);
+}
