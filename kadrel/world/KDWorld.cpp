@@ -2,7 +2,6 @@
 // limits and population bonuses, time of day and the local player's music.
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDScenarioManager.h"
-#include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/world/KDEnvironmentManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/graphics/KDCameraControl.h"
