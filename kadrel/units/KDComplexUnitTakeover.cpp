@@ -82,10 +82,10 @@ void KDComplexUnit::InvalidateComplex() {
   mCurrentGoal = nullptr;
   mPrimaryGoalKind = 0;
   mCurrentGoalKind = 0;
-  // A killed unit has left its host already; the link back holds no
-  // reference once a game was loaded, and the host may be gone.
+  // A killed unit has left its host already; the link back is counted and
+  // given back here (the host's own list lets go of this unit itself).
   if (mAttachedTo != nullptr) {
-    mAttachedTo = nullptr;
+    ReplaceReference(mAttachedTo, nullptr);
   } else {
     ReleaseAttachedUnits();
   }
