@@ -26,6 +26,7 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDRegionCounts.h"
 #include "kadrel/units/KDUnitVisibility.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
@@ -551,20 +552,12 @@ float KDCPAttackSubGroup::DistanceSquaredTo(KDCPAttackSubGroup* inOther) {
 float KDCPAttackSubGroup::DistanceTo(KDCPAttackSubGroup* inOther) { return std::sqrt(DistanceSquaredTo(inOther)); }
 
 uint16_t KDCPAttackSubGroup::GetDominantContinent() const {
-  std::map<uint16_t, int32_t> theCounts;
+  std::map<uint16_t, uint32_t> theCounts;
   for (const KDComplexUnit* theUnit : mUnitList) {
     const KDAIContinent* const theContinent = gContinentManager.GetContinentOfUnit(&ASGPlaceOf(*theUnit));
     if (theContinent != nullptr && theContinent->GetGraphId() != 0) ++theCounts[theContinent->GetGraphId()];
   }
-  uint16_t theBest = 0;
-  int32_t theBestCount = 0;
-  for (const auto& [theID, theCount] : theCounts) {
-    if (theCount > theBestCount) {
-      theBest = theID;
-      theBestCount = theCount;
-    }
-  }
-  return theBest;
+  return KDMostCountedRegion(theCounts);
 }
 
 int32_t KDCPAttackSubGroup::GroupUnitsByRegion(std::map<uint16_t, std::vector<KDCPAttackSubGroupUnit*>>& outMap,
