@@ -422,7 +422,6 @@ void ClearWorldAndGameState(bool inLeaveGame) {
 void KDShutdownGame() {
   gStartupManager.SetEnabled(false);
   gStartupManager.StopThread();
-  ESDebugOut("KDShutdownGame: not in this build yet: the communications thread\n");
   // Drawing stops first, so that no frame reads what the rest lets go; the
   // graphics loop then ends, but its object stays until the simulation,
   // which sets one of its events each turn, is gone.
@@ -437,6 +436,15 @@ void KDShutdownGame() {
   // The clock stops before the world goes: no tick may run on a half-cleared
   // world.
   if (gPhysicsThread != nullptr) gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+  // No peer may reach a world being cleared: the network thread ends and the
+  // object goes, and the global is empty before it is deleted, so nothing
+  // left sends through it.
+  if (KDCommunications* const theCommunications = gCommunications) {
+    theCommunications->StopNetworkThread();
+    gCommunications = nullptr;
+    delete theCommunications;
+    ESDebugOut("KDShutdownGame: the communications have ended\n");
+  }
   ClearWorldAndGameState(true);
 }
 
