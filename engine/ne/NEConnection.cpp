@@ -75,3 +75,11 @@ void NEConnection::Close() {
   }
   mOnFrame = nullptr;
 }
+
+bool NEIsConnectedToItself(const asio::ip::tcp::socket& inSocket) {
+  asio::error_code theError;
+  const auto theLocal = inSocket.local_endpoint(theError);
+  if (theError) return false;
+  const auto theRemote = inSocket.remote_endpoint(theError);
+  return !theError && theLocal == theRemote;
+}

@@ -12,6 +12,11 @@
 
 #include "engine/ne/NEFrame.h"
 
+/// Whether inSocket ended up connected to itself. Connecting to a port of
+/// this machine on which nothing listens can meet the socket's own source
+/// port (a simultaneous open): the "peer" then never answers.
+bool NEIsConnectedToItself(const asio::ip::tcp::socket& inSocket);
+
 class NEConnection : public std::enable_shared_from_this<NEConnection> {
  public:
   /// Bytes queued towards a slow peer above which unguaranteed sends are

@@ -86,7 +86,7 @@ ESResult NESynchronousClient::Connect(const std::string& inHost, uint16_t inPort
   const auto theAddress = asio::ip::make_address(inHost, theError);
   if (theError) return keseInvalidName;
   thePending->mSocket.connect(asio::ip::tcp::endpoint(theAddress, inPort), theError);
-  if (theError) return keseOpenFailed;
+  if (theError || NEIsConnectedToItself(thePending->mSocket)) return keseOpenFailed;
   KeepRequest(inRequest, inPassword);
   TakeConnection(*thePending);
   StartThreads();
@@ -130,7 +130,13 @@ void NESynchronousClient::Reconnect(const std::string& inHost, uint16_t inPort,
 void NESynchronousClient::TryReconnect(std::shared_ptr<ReconnectAttempt> inAttempt) {
   auto thePending = std::make_shared<PendingConnect>(mContext->mIO);
   thePending->mSocket.async_connect(inAttempt->mEndpoint, [this, thePending, inAttempt](const asio::error_code& inError) {
-    if (!inError) {
+    // A socket that met itself found no host: it is one more failed try.
+    const bool theSelf = !inError && NEIsConnectedToItself(thePending->mSocket);
+    if (theSelf) {
+      asio::error_code theIgnored;
+      thePending->mSocket.close(theIgnored);
+    }
+    if (!inError && !theSelf) {
       mReconnection = std::make_unique<NEMClientReconnectionRequest>();
       std::vector<uint8_t> theBytes;
       inAttempt->mRequest.ExportMessage(theBytes);
@@ -182,7 +188,7 @@ void NESynchronousClient::BeginConnect(const std::string& inHost, uint16_t inPor
           if (mPending == thePending) mPending.reset();
           if (theGivenUp) {
             theDone(keseFailed);
-          } else if (inError) {
+          } else if (inError || NEIsConnectedToItself(thePending->mSocket)) {
             theDone(keseOpenFailed);
           } else {
             TakeConnection(*thePending);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/ne/NEConnection.h"
 #include "engine/ne/NEEngineMessages.h"
 #include "engine/ne/NEFrame.h"
 #include "engine/ne/NESynchronousClient.h"
@@ -472,3 +473,42 @@ TEST(NERecordPlaybackTest, RecordedBundlesPlayBackInOrderAndADamagedFrameEndsIt)
 }
 
 }  // namespace
+
+namespace {
+
+/// A loopback port nothing listens on: bound for a moment, then let go.
+uint16_t FreeLoopbackPort(asio::io_context& inIO) {
+  asio::ip::tcp::acceptor theProbe(inIO, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  const uint16_t thePort = theProbe.local_endpoint().port();
+  theProbe.close();
+  return thePort;
+}
+
+}  // namespace
+
+// A joiner trying a port of its own machine that nothing listens on can meet
+// its own source port and be "connected" to itself; that socket is no host.
+TEST(NEConnectionSelfTest, ASocketThatMetItselfIsToldApartFromOneThatReachedAListener) {
+  asio::io_context theIO;
+  const uint16_t thePort = FreeLoopbackPort(theIO);
+  const asio::ip::tcp::endpoint theEndpoint(asio::ip::address_v4::loopback(), thePort);
+  asio::ip::tcp::socket theLoop(theIO);
+  theLoop.open(asio::ip::tcp::v4());
+  theLoop.bind(theEndpoint);
+  asio::error_code theError;
+  theLoop.connect(theEndpoint, theError);
+  ASSERT_FALSE(theError) << theError.message();
+  EXPECT_TRUE(NEIsConnectedToItself(theLoop));
+  theLoop.close();
+
+  asio::ip::tcp::acceptor theListener(theIO, asio::ip::tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  asio::ip::tcp::socket theJoiner(theIO);
+  theJoiner.connect(theListener.local_endpoint(), theError);
+  ASSERT_FALSE(theError) << theError.message();
+  asio::ip::tcp::socket theAccepted(theIO);
+  theListener.accept(theAccepted);
+  EXPECT_FALSE(NEIsConnectedToItself(theJoiner));
+  EXPECT_FALSE(NEIsConnectedToItself(theAccepted));
+  asio::ip::tcp::socket theUnconnected(theIO);
+  EXPECT_FALSE(NEIsConnectedToItself(theUnconnected));
+}
