@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "engine/es/ESDebugOut.h"
@@ -482,6 +483,29 @@ void KDRenderObject::QueueTreeRecord(KDROTree& ioRecord, uint64_t inFrame) {
   }
 }
 
+namespace {
+
+/// The debug view of the render records: with ORVANE_RENDER_RECORDS naming
+/// a file, a frame's records (per batch, then in depth order, with their
+/// techniques) are written there once a second, each time over the last, so
+/// the file shows a recent frame while the game runs and the last one after.
+void WriteRecordsLog(uint32_t inFrameTime) {
+  static const char* const sPath = std::getenv("ORVANE_RENDER_RECORDS");
+  static bool sWritten = false;
+  static uint32_t sWrittenAt = 0;
+  if (sPath == nullptr || *sPath == '\0') return;
+  if (sWritten && inFrameTime - sWrittenAt < 1000) return;
+  sWritten = true;
+  sWrittenAt = inFrameTime;
+  const std::string theText = KDRenderObject::DescribeRecords();
+  if (FILE* theFile = std::fopen(sPath, "w")) {
+    std::fwrite(theText.data(), 1, theText.size(), theFile);
+    std::fclose(theFile);
+  }
+}
+
+}  // namespace
+
 void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
   if (sUnitsPrepared || !sSceneCreated) return;
   const uint32_t theElapsed = sLastFrameTimeSet ? inFrameTime - sLastFrameTime : 0;
@@ -635,6 +659,7 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
   QueueGhostRecords(sFrameNumber);
   LogFadeBatch(thePreviousFading);
   sUnitsPrepared = true;
+  WriteRecordsLog(inFrameTime);
   if (theMouseOver != nullptr) theMouseOver->Dereference();
 
   const KDRenderSettings theSettings = KDGetRenderSettings();

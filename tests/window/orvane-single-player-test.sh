@@ -2,7 +2,8 @@
 # A single-player game as a person starts one, in a real window under a
 # virtual X server: from the main screen to single player, Random Map into
 # the game set-up, then Start. The log shows the loading screen, the game
-# opened and begun, in that order; the screenshots show the main screen,
+# opened and begun, in that order; the render-records switch lists the
+# game's units; the screenshots show the main screen,
 # the set-up with its map's preview and Start button and the game form; the
 # program ends with 0.
 # Usage: orvane-single-player-test.sh <folder of orvane> <input script>
@@ -13,7 +14,9 @@ script="$2"
 log=orvane-single-player-test.log
 rm -f KD[0-9][0-9][0-9].bmp
 status=0
-timeout -k 20 120 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
+records=orvane-single-player-records.txt
+rm -f "$records"
+ORVANE_RENDER_RECORDS="$PWD/$records" timeout -k 20 120 ./orvane -inputscript "$script" >"$log" 2>&1 || status=$?
 cleanup() { rm -f KD[0-9][0-9][0-9].bmp; }
 trap cleanup EXIT
 fail() { echo "$1"; cat "$log"; exit 1; }
@@ -32,6 +35,12 @@ begun=$(line "KDUserInterface: the game begins")
   fail "start, loading screen, opened and begun came out of order"
 [ "$(grep -c -F "KDMStartLoading: 1 humans" "$log")" -eq 1 ] || fail "more than one start"
 grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
+# The render-records switch wrote a frame of the game: the units and trees in
+# view, each with its batch or depth place and the techniques it is drawn by.
+[ -f "$records" ] || fail "ORVANE_RENDER_RECORDS wrote no file"
+[ "$(grep -c -E '^(batch [0-9]+|depth) unit [0-9]+ opacity [0-9.]+ techniques [0-9]+(,[0-9]+)*$' "$records")" -ge 5 ] ||
+  fail "the render records do not list the game's units: $(cat "$records")"
+! grep -q -v -E '^(batch [0-9]+|depth) unit ' "$records" || fail "the render records hold other lines: $(cat "$records")"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the screens"
 from screenshots import load
 w, h, main = load("KD000.bmp")
