@@ -172,6 +172,10 @@ UIBackground* UIForm::GetBackgroundByID(uint32_t inID) const {
   return nullptr;
 }
 
+void UIForm::MouseWheel(int32_t inSteps) {
+  if (inSteps != 0) mWheelMoveEvent.Fire(this, 0);
+}
+
 void UIForm::SetMouseButtonUnpressedEvent(uint32_t inButton, UIEvent* inEvent) {
   if (inButton < mUnpressedEvents.size()) mUnpressedEvents[inButton].Set(inEvent);
 }

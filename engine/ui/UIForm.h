@@ -219,6 +219,9 @@ class UIForm {
   void SetFormCloseEvent(UIEvent* inEvent) { mCloseEvent.Set(inEvent); }
   /// The event fired when mouse button inButton (0..2) is let go over no control.
   void SetMouseButtonUnpressedEvent(uint32_t inButton, UIEvent* inEvent);
+  /// The event fired in a pass in which the mouse wheel turned while the
+  /// form is current (the event reads the wheel's steps from the mouse).
+  void SetMouseWheelMoveEvent(UIEvent* inEvent) { mWheelMoveEvent.Set(inEvent); }
   /// The event fired when any key is let go (its argument is the key code).
   void SetAnyKeyReleasedEvent(UIEvent* inEvent) { mAnyKeyReleasedEvent.Set(inEvent); }
   /// The event fired at every update pass while the form is current.
@@ -249,6 +252,8 @@ class UIForm {
   virtual void MouseDown(const UIPoint& inPoint, uint32_t inButton);
   virtual void MouseUp(const UIPoint& inPoint, uint32_t inButton);
   virtual void DoubleClick(const UIPoint& inPoint, uint32_t inButton);
+  /// The wheel turned by inSteps this pass (positive away from the user).
+  virtual void MouseWheel(int32_t inSteps);
   /// The control a mouse button went down on, which gets the release (null
   /// for none).
   UIControl* GetPressedControl() const { return mPressed; }
@@ -296,6 +301,7 @@ class UIForm {
   UIEventReference mDeactivateEvent;
   std::array<UIEventReference, 3> mUnpressedEvents;
   UIEventReference mAnyKeyReleasedEvent;
+  UIEventReference mWheelMoveEvent;
   UIEventReference mUpdateEvent;
   UIControl* mFocus = nullptr;
   UIControl* mPressed = nullptr;  ///< the control a button went down on

@@ -376,9 +376,11 @@ int32_t UIManager::UpdateKeyboard() {
 void UIManager::UpdateMouse(int32_t inX, int32_t inY) {
   mMouse = UIPoint{static_cast<float>(inX), static_cast<float>(inY)};
   if (gISMouse == nullptr) return;
+  int32_t theWheel = 0;
   for (const ISMouseEvent& theEvent : gISMouse->GetEvents()) {
     UIForm* theForm = GetCurrentForm();
     if (theForm == nullptr) return;
+    if (theEvent.mKind == ISMouseEvent::kWheel) theWheel += theEvent.mWheel;
     const UIPoint thePoint{static_cast<float>(theEvent.mX), static_cast<float>(theEvent.mY)};
     const uint32_t theButton = mMouseLeftHanded && theEvent.mButton < 2 ? 1 - theEvent.mButton : theEvent.mButton;
     switch (theEvent.mKind) {
@@ -388,6 +390,8 @@ void UIManager::UpdateMouse(int32_t inX, int32_t inY) {
       default: break;
     }
   }
+  // The wheel's turns of a pass reach the form once, as one movement.
+  if (UIForm* theForm = GetCurrentForm(); theForm != nullptr && theWheel != 0) theForm->MouseWheel(theWheel);
 }
 
 void UIManager::UpdateTranslatedKey(uint32_t inCharacter, uint32_t) {

@@ -303,6 +303,21 @@ int32_t KDUIEWheelZoom::ProcessEvent(UIForm*, uintptr_t) {
   return kuieDone;
 }
 
+// A third of a degree per pixel sideways; 0.006 of the zoom range per pixel
+// up or down.
+float KDUIEMouseLookCamera::YawOfMovement(int32_t inX) { return inX != 0 ? static_cast<float>(inX) * 0.005759587f : 0.0f; }
+
+float KDUIEMouseLookCamera::ZoomAfterMovement(float inZoom, int32_t inY) {
+  return std::clamp(inZoom + static_cast<float>(inY) * 0.006f, 0.0f, 1.0f);
+}
+
+int32_t KDUIEMouseLookCamera::ProcessEvent(UIForm*, uintptr_t) {
+  if (gISMouse == nullptr) return kuieDone;
+  gCameraControl.Rotate(YawOfMovement(gISMouse->GetRelativeX()), 0.0f);
+  gCameraControl.SetZoom(ZoomAfterMovement(gCameraControl.GetZoom(), gISMouse->GetRelativeY()));
+  return kuieDone;
+}
+
 int32_t KDUIEMGToggleObjectives::ProcessEvent(UIForm* inForm, uintptr_t) {
   auto* theForm = dynamic_cast<KDUIFMainGame*>(inForm);
   if (theForm == nullptr) return kuieDone;

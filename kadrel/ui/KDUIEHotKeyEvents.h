@@ -127,6 +127,17 @@ class KDUIEWheelZoom : public KDUINamedEvent {
   static float ZoomAfterWheel(float inZoom, float inDelta);
 };
 
+/// Mouse look: the pointer's sideways movement turns the camera about the
+/// vertical, its movement up and down zooms, within 0..1.
+class KDUIEMouseLookCamera : public KDUINamedEvent {
+ public:
+  const char* GetClassName() const override { return "KDUIEMouseLookCamera"; }
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  /// The turn (radians) and the zoom after it for a movement of (inX, inY).
+  static float YawOfMovement(int32_t inX);
+  static float ZoomAfterMovement(float inZoom, int32_t inY);
+};
+
 /// Shows or hides the objectives list.
 class KDUIEMGToggleObjectives : public KDUINamedEvent {
  public:

@@ -25,6 +25,7 @@
 #include "kadrel/ui/KDUICMainScreenOutput.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/ui/KDUIEGameCommands.h"
+#include "kadrel/ui/KDUIEHotKeyEvents.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/units/KDGhostUnit.h"
@@ -169,6 +170,10 @@ KDUIFMainGame::KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord)
     theList->SetDisplayMode(0);
     AddControl(theList);
   }
+  // The wheel zooms the camera wherever the pointer is over the form.
+  auto* theWheelZoom = new KDUIEWheelZoom();
+  SetMouseWheelMoveEvent(theWheelZoom);
+  theWheelZoom->Dereference();
   BindModeKeys();
   SetHotKeyGroupMode(0);
   mClockDisplay = gPreferences.GetData().mClockDisplay;

@@ -28,6 +28,8 @@
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
+#include "kadrel/ui/KDUIEGameCommands.h"
+#include "kadrel/ui/KDUIEHotKeyEvents.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIFMainGame.h"
@@ -278,12 +280,12 @@ void KDUIFMainGame::UpdateMouseLook() {
       SetPointerMode(kkdpmNormal);
       Pointer(0);
     }
+    if (theRasterizer != nullptr) theRasterizer->SetPointerArea(true);
+    KDUIEMouseLookCamera theLook;
+    theLook.ProcessEvent(nullptr, 0);
     if (!mMouseLook) {
       mMouseLook = true;
-      if (theRasterizer != nullptr) {
-        theRasterizer->SetPointerArea(true);
-        theRasterizer->SetMouseLock(true);
-      }
+      if (theRasterizer != nullptr) theRasterizer->SetMouseLock(true);
     }
   } else if (mMouseLook) {
     mMouseLook = false;
@@ -292,6 +294,12 @@ void KDUIFMainGame::UpdateMouseLook() {
       theRasterizer->SetPointerArea(false);
     }
     if (GetManager() != nullptr) GetManager()->RedrawAll();
+  }
+  // Both buttons, or the look button, pressed twice: the camera turns back
+  // to its home rotation.
+  if ((mButtons[kLeftButton].mDouble && mButtons[kRightButton].mDouble) || mButtons[kMiddleButton].mDouble) {
+    KDUIEGameCommand theHome(KDUIEGameCommand::kReturnToHomeRotation);
+    theHome.ProcessEvent(this, 0);
   }
 }
 

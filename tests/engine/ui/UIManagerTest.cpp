@@ -889,3 +889,27 @@ TEST(UIFontTable, TheClosestFontScalesWithTheWindow) {
 }
 
 }  // namespace
+
+// The wheel's turns of one pass reach the current form once, whatever their
+// number; a pass without a turn fires nothing.
+TEST_F(UIManagerTest, TheWheelsTurnsOfAPassFireTheFormsWheelEventOnce) {
+  UIForm* theMain = mManager.GetFormByID(12);
+  ASSERT_NE(theMain, nullptr);
+  mManager.Push(theMain, true);
+  std::vector<std::string> theLog;
+  auto* theEvent = new UILoggingEvent(theLog, "wheel");
+  theMain->SetMouseWheelMoveEvent(theEvent);
+  theEvent->Dereference();
+  const auto Wheel = [](int32_t inSteps) {
+    GEInputEvent theTurn;
+    theTurn.mKind = GEInputEvent::kWheel;
+    theTurn.mY = inSteps;
+    return theTurn;
+  };
+  Pass({Wheel(1), Wheel(2)});
+  EXPECT_EQ(theLog, std::vector<std::string>{"wheel 12 0"});
+  Pass({Button(GEInputEvent::kMouseMove, 10, 10)});
+  EXPECT_EQ(theLog.size(), 1u) << "a pass without a turn";
+  Pass({Wheel(2), Wheel(-2)});
+  EXPECT_EQ(theLog.size(), 1u) << "turns that cancel out";
+}

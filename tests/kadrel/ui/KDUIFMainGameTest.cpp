@@ -21,6 +21,9 @@
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIManager.h"
+#include "engine/is/ISMouse.h"
+#include "kadrel/ui/KDUIEHotKeyEvents.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
@@ -769,4 +772,47 @@ TEST_F(KDUIFMainGamePowerTest, NoPayingCasterRefusesAndAnAimEndsWithoutACast) {
   PressPowerButton();
   EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
   EXPECT_TRUE(SentOf<KDMCastCalamity>().empty());
+}
+
+// The camera under the mouse: the wheel's turns of a pass zoom by their sum;
+// with the look button held, the pointer's movement up and down zooms too.
+TEST_F(KDUIFMainGameTest, TheWheelAndMouseLookZoomTheCamera) {
+  ISMouse theMouse;
+  theMouse.StartThread();
+  gISMouse = &theMouse;
+  gCameraControl.SetZoom(0.5f);
+  const auto Pass = [&](std::vector<GEInputEvent> inEvents) {
+    for (const GEInputEvent& theEvent : inEvents) theMouse.Queue(theEvent);
+    theMouse.Update();
+    mManager->UpdateMouse(theMouse.GetX(), theMouse.GetY());
+    mForm->Update();
+  };
+  GEInputEvent theTurn;
+  theTurn.mKind = GEInputEvent::kWheel;
+  theTurn.mY = 1;
+  Pass({theTurn, theTurn, theTurn});
+  EXPECT_NEAR(gCameraControl.GetZoom(), 0.5f - 3 * 0.083333f, 1e-4f) << "three steps towards the ground";
+  const float theZoom = gCameraControl.GetZoom();
+  mForm->MouseDown(At(12, 12), 2);
+  GEInputEvent theMove;
+  theMove.mKind = GEInputEvent::kMouseMove;
+  theMove.mX = 300;
+  theMove.mY = 300;
+  theMove.mRelativeY = 25;
+  Pass({theMove});
+  EXPECT_TRUE(mForm->GetMouseLookActive());
+  EXPECT_NEAR(gCameraControl.GetZoom(), theZoom + 25 * 0.006f, 1e-4f) << "pulled back by the movement";
+  mForm->MouseUp(At(12, 12), 2);
+  Pass({});
+  EXPECT_FALSE(mForm->GetMouseLookActive());
+  gISMouse = nullptr;
+}
+
+TEST(KDUIEMouseLookCameraTable, TurnsAThirdOfADegreePerPixelAndZoomsWithinZeroToOne) {
+  EXPECT_EQ(KDUIEMouseLookCamera::YawOfMovement(0), 0.0f);
+  EXPECT_NEAR(KDUIEMouseLookCamera::YawOfMovement(100), 0.5759587f, 1e-6f);
+  EXPECT_NEAR(KDUIEMouseLookCamera::YawOfMovement(-10), -0.05759587f, 1e-6f);
+  EXPECT_NEAR(KDUIEMouseLookCamera::ZoomAfterMovement(0.5f, -50), 0.2f, 1e-6f);
+  EXPECT_EQ(KDUIEMouseLookCamera::ZoomAfterMovement(0.9f, 100), 1.0f);
+  EXPECT_EQ(KDUIEMouseLookCamera::ZoomAfterMovement(0.1f, -100), 0.0f);
 }
