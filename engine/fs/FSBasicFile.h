@@ -15,6 +15,19 @@ class FSBasicFile {
   /// Reads exactly inByteCount bytes; fewer available is keseReadFailed and
   /// the position is then unspecified.
   virtual ESResult Read(void* outBuffer, uint32_t inByteCount) = 0;
+  /// Reads up to inByteCount bytes and reports how many came; fewer than
+  /// asked without an error is no failure (here only at the end of the
+  /// stream; a disk file may also come back short where it was cut while
+  /// open). Readers whose format gives short blocks a meaning use this.
+  virtual ESResult Read(void* outBuffer, uint32_t inByteCount, uint32_t& outBytesRead) {
+    outBytesRead = 0;
+    const uint32_t theLeft = GetRemaining();
+    const uint32_t theCount = inByteCount < theLeft ? inByteCount : theLeft;
+    if (theCount == 0) return keseOK;
+    const ESResult theResult = Read(outBuffer, theCount);
+    if (theResult == keseOK) outBytesRead = theCount;
+    return theResult;
+  }
   /// Writes exactly inByteCount bytes.
   virtual ESResult Write(const void* inBuffer, uint32_t inByteCount) = 0;
 

@@ -52,7 +52,7 @@ class FSFile : public FSBasicFile {
   ESResult Read(void* outBuffer, uint32_t inByteCount) override;
   /// Reads up to inByteCount bytes and reports how many came (fewer only at the
   /// end of the file); keseOK unless the file is not open or cannot be read.
-  ESResult Read(void* outBuffer, uint32_t inByteCount, uint32_t& outBytesRead);
+  ESResult Read(void* outBuffer, uint32_t inByteCount, uint32_t& outBytesRead) override;
   ESResult Write(const void* inBuffer, uint32_t inByteCount) override;
   uint32_t GetPosition() const override { return mPosition; }
   /// A position beyond the length is keseOutOfRange.

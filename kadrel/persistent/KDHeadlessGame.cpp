@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
 #include "engine/ne/NEMessage.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -110,6 +112,14 @@ int32_t PlayHeadless(const UWideString&) {
   std::printf("checksum %08x after %u ticks, %d units\n", sLastChecksum, sRequest.mTicks, theUnits);
   std::fflush(stdout);
   sExitStatus = 0;
+  if (sRequest.mMediaDump) {
+    // The name is fixed: nothing from the command line names a file.
+    const std::string thePath = (std::filesystem::path(gStartupDirectory) / "Media Dump.txt").string();
+    if (gWorld.DumpMediaReport(thePath, false) != keseOK) {
+      std::fprintf(stderr, "The media report could not be written to \"%s\".\n", thePath.c_str());
+      sExitStatus = 1;
+    }
+  }
   return 0;
 }
 
@@ -131,6 +141,10 @@ bool KDParseHeadlessWords(const std::vector<std::string>& inArguments, KDHeadles
       theGood = ReadNumber(theValue, 1, kkdHeadlessMaxPlayers, theRequest.mPlayers);
     } else if (theWord == "-ticks") {
       theGood = ReadNumber(theValue, 1, kkdHeadlessMaxTicks, theRequest.mTicks);
+    } else if (theWord == "-mediadump") {
+      uint32_t theDump = 0;
+      theGood = ReadNumber(theValue, 0, 1, theDump);
+      theRequest.mMediaDump = theDump != 0;
     } else {
       --i;  // another word of the command line: step one word on
       continue;

@@ -238,14 +238,20 @@ ESResult RTSReadEffectItem(FSBasicFile& inFile, const RTSEffectLayoutItem& inIte
   if (inItem.mKind == Kind::kString) return outValue.mText.Load(inFile);
   uint8_t theBytes[20] = {};
   const uint32_t theSize = inItem.GetByteSize();
-  if (inItem.mGroup != 0 && inFile.GetRemaining() < theSize) {
-    // A block that comes back short ends its group; its bytes are used up.
-    const uint32_t theLeft = inFile.GetRemaining();
-    outShort = true;
-    return theLeft == 0 ? keseOK : inFile.Read(theBytes, theLeft);
+  if (inItem.mGroup != 0) {
+    // A block that comes back short without an error ends its group; the
+    // bytes that came are used up and none of them is applied.
+    uint32_t theCame = 0;
+    const ESResult theResult = inFile.Read(theBytes, theSize, theCame);
+    if (theResult != keseOK) return theResult;
+    if (theCame < theSize) {
+      outShort = true;
+      return keseOK;
+    }
+  } else {
+    const ESResult theResult = inFile.Read(theBytes, theSize);
+    if (theResult != keseOK) return theResult;
   }
-  const ESResult theResult = inFile.Read(theBytes, theSize);
-  if (theResult != keseOK) return theResult;
   if (inItem.mKind == Kind::kByte) {
     outValue.mWords[0] = theBytes[0];
   } else {

@@ -4,10 +4,12 @@
 
 #include "support/TestHeaderFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include "engine/fs/FSFile.h"
 #include "engine/u/UReferenceCounter.h"
@@ -330,6 +332,56 @@ TEST(RTSEffectReader, ReadErrorInsideAGroupKeepsTheBlocksBeforeIt) {
   EXPECT_EQ(theEffect->mOffsetX.mStart, 4.0f);
   EXPECT_EQ(theEffect->mOffsetY.mStart, 0.0f);  // the short block and the rest of its group keep their defaults
   EXPECT_EQ(theEffect->mSize.mStart, 0.5f);
+  theEffect->Dereference();
+}
+
+/// A stream whose file holds a block cut short: the read that reaches
+/// mShortAt comes back with only the bytes up to mShortEnd, without an error,
+/// and the bytes after them follow on.
+class ShortBlockFile : public FSMemoryFile {
+ public:
+  ShortBlockFile(const std::vector<unsigned char>& inBytes, uint32_t inShortAt, uint32_t inShortEnd)
+      : FSMemoryFile(inBytes.data(), static_cast<uint32_t>(inBytes.size())),
+        mShortAt(inShortAt),
+        mShortEnd(inShortEnd) {}
+  using FSMemoryFile::Read;
+  ESResult Read(void* outBuffer, uint32_t inByteCount, uint32_t& outBytesRead) override {
+    if (GetPosition() == mShortAt && mShortAt + inByteCount > mShortEnd)
+      return FSMemoryFile::Read(outBuffer, mShortEnd - mShortAt, outBytesRead);
+    return FSMemoryFile::Read(outBuffer, inByteCount, outBytesRead);
+  }
+  uint32_t mShortAt;
+  uint32_t mShortEnd;
+};
+
+TEST(RTSEffectReader, AShortBlockEndsOnlyItsGroup) {
+  const FSMemoryFile theFull = RTSTestEffectFile(
+      "version = 28\nnode {\nOffsetX = 4 5 0 0 1\nOffsetY = 6 7 0 0 1\nOffsetZ = 8 9 0 0 1\n"
+      "Size = 3 4 0 0 1\nGravity = 9.5 0\nPriority = 4\n}\n");
+  // Group B (five 20-byte blocks) starts with OffsetX, whose start and end
+  // are the first floats 4 and 5 of the file; the file keeps 10 bytes of
+  // OffsetY and goes on with group C.
+  const float theOffsetX[2] = {4.0f, 5.0f};
+  const auto* const theFound = std::search(theFull.GetData(), theFull.GetData() + theFull.GetLength(),
+                                           reinterpret_cast<const unsigned char*>(theOffsetX),
+                                           reinterpret_cast<const unsigned char*>(theOffsetX) + sizeof(theOffsetX));
+  const uint32_t theGroupB = static_cast<uint32_t>(theFound - theFull.GetData());
+  ASSERT_LT(theGroupB, theFull.GetLength());
+  const uint32_t theShortAt = theGroupB + 20;
+  std::vector<unsigned char> theBytes(theFull.GetData(), theFull.GetData() + theShortAt + 10);
+  theBytes.insert(theBytes.end(), theFull.GetData() + theGroupB + 5 * 20, theFull.GetData() + theFull.GetLength());
+  ShortBlockFile theFile(theBytes, theShortAt, theShortAt + 10);
+  auto* theEffect = new RTSEffect();
+  EXPECT_EQ(theEffect->Load(theFile, UWideString("x.edf")), kRTSResultOK);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+  EXPECT_EQ(theEffect->mOffsetX.mStart, 4.0f);
+  // The short block applies none of its bytes; the rest of group B keeps
+  // its defaults; the later groups and fields are read from where it ended.
+  EXPECT_EQ(theEffect->mOffsetY.mStart, 0.0f);
+  EXPECT_EQ(theEffect->mOffsetZ.mStart, 0.0f);
+  EXPECT_EQ(theEffect->mSize.mStart, 3.0f);
+  EXPECT_EQ(theEffect->mGravity.mBase, 9.5f);
+  EXPECT_EQ(theEffect->mPriority, 4);
   theEffect->Dereference();
 }
 
