@@ -505,8 +505,12 @@ class KDPlayer : public RTSPlayer {
   bool AssignBuildingToTown(KDUnit* inUnit);
   /// The unit leaves every town that lists it; a town without tiles goes.
   void RemoveUnitFromTowns(KDComplexUnit* inUnit);
-  /// Buildings on the map in no town are assigned, last collected first.
+  /// Buildings on the map in no town are assigned, last collected first;
+  /// a loaded game's saved towns are made again first, with their ids.
   void RebuildTowns();
+  /// The saved towns with their ids and the world's town serial; the saved
+  /// records are used up.
+  void RestoreSavedTowns();
   /// Every town goes and every complex unit is assigned again (not nature).
   void RebuildAllTowns();
   /// Every town asks for its waiting roads (once per player update).
@@ -772,6 +776,16 @@ class KDPlayer : public RTSPlayer {
   std::vector<uint32_t> mRestoredUniqueIDs;
   std::vector<uint32_t> mRestoredBuildingsSeenBy;
   std::vector<uint32_t> mRestoredUnitsSeenBy;
+  /// A saved town: its id and its buildings' ids, ascending.
+  struct SavedTown {
+    int32_t mTownID = 0;
+    std::vector<uint32_t> mBuildingIDs;
+  };
+  /// Read with the record, kept until the towns gather again when the game
+  /// starts: the towns come back with their ids, which the checksum holds.
+  std::vector<SavedTown> mRestoredTowns;
+  /// The world's town serial as it stood at the save; -1: not in the record.
+  int32_t mRestoredTownSerial = -1;
   /// Units the relink found out of place, one reference each; removed once
   /// every unit is relinked.
   std::vector<KDComplexUnit*> mUnitsToSettle;

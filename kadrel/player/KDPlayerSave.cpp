@@ -10,6 +10,7 @@
 #include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/player/KDHerd.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDTown.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -21,6 +22,7 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
@@ -29,6 +31,10 @@ constexpr uint32_t kPlayerStepPreloadQueue = 10;
 constexpr uint32_t kPlayerStepHiddenSources = 11;
 /// The groups under orders, after the hidden-units sources.
 constexpr uint32_t kPlayerStepActiveGroups = 29;
+/// The towns' ids and buildings, and the world's town serial.
+constexpr uint32_t kPlayerStepTowns = 41;
+/// The least a town's record takes: its id and an empty building list.
+constexpr uint32_t kTownRecordBytes = 4 + 4;
 /// The least an active group's records take: formation, member count,
 /// final-repath byte, then the order record without reservations or goal.
 constexpr uint32_t kActiveGroupBytes = 4 + 4 + 1 + 4 + 4 + 4 + 4 + 4 + 1;
@@ -218,6 +224,12 @@ ESResult KDPlayer::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outF
       w.Step(w.Ok() ? theGroup->PersistOrder(inMajor, inMinor, outFile) : keseOK);
     }
   }
+  // The towns are gathered again from the buildings, but their ids are in
+  // the checksum and depend on the order the game founded them in.
+  if (PlayerRecordAtLeast(inMajor, inMinor, kPlayerStepTowns)) {
+    w(gWorld.mTownSerial)(static_cast<uint32_t>(mTowns.size()));
+    for (const KDTown* theTown : mTowns) w(theTown->GetTownID()).Values(theTown->mBuildingIDs);
+  }
   w(kEndMark);
   // A computer player's own record follows the player's.
   w.Step(w.Ok() ? PersistComputerPlayer(inMajor, inMinor, outFile) : keseOK);
@@ -365,6 +377,18 @@ ESResult KDPlayer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFi
         r.Step(r.Ok() ? theGroup->RestoreOrder(inMajor, inMinor, inFile) : keseOK);
       }
     }
+  }
+  mRestoredTowns.clear();
+  mRestoredTownSerial = -1;
+  if (PlayerRecordAtLeast(inMajor, inMinor, kPlayerStepTowns)) {
+    int32_t theTownSerial = 0;
+    r(theTownSerial).Count(theCount, kTownRecordBytes);
+    for (uint32_t i = 0; r.Ok() && i < theCount; ++i) {
+      SavedTown theTown;
+      r(theTown.mTownID).Values(theTown.mBuildingIDs);
+      if (r.Ok()) mRestoredTowns.push_back(std::move(theTown));
+    }
+    if (r.Ok()) mRestoredTownSerial = theTownSerial;
   }
   int32_t theEndMark = 0;
   r(theEndMark);

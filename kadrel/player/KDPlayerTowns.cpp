@@ -30,7 +30,10 @@ void KDPlayer::PrepareForGame() {
   // A loaded game's herds link their animals once these stand with their
   // hit points again.
   if (gWorld.mLoadingSavedGame) RelinkHerds();
-  if (!gWorld.mTrackAreas) return;
+  if (!gWorld.mTrackAreas) {
+    mRestoredTowns.clear();
+    return;
+  }
   // Nature's placed animals gather into herds; a loaded game's came back
   // with their records.
   if (mNumber == 0 && !gWorld.mLoadingSavedGame) RebuildHerds();
@@ -91,7 +94,36 @@ void KDPlayer::RemoveUnitFromTowns(KDComplexUnit* inUnit) {
   }
 }
 
+void KDPlayer::RestoreSavedTowns() {
+  std::vector<SavedTown> theSaved;
+  theSaved.swap(mRestoredTowns);
+  if (mRestoredTownSerial > gWorld.mTownSerial) gWorld.mTownSerial = mRestoredTownSerial;
+  mRestoredTownSerial = -1;
+  for (const SavedTown& theRecord : theSaved) {
+    if (mTownsByID.contains(theRecord.mTownID)) continue;
+    auto* const theTown = new KDTown(this, theRecord.mTownID);
+    theTown->SetSerial(gContinentManager.NextAreaSerial());
+    gContinentManager.RegisterArea(theTown);
+    for (const uint32_t theID : theRecord.mBuildingIDs) {
+      auto* const theUnit = static_cast<KDUnit*>(FindUnitByID(theID));
+      if (theUnit == nullptr || theUnit->mComplexUnit == nullptr || theUnit->mPlayer != this) continue;
+      const bool theListed = std::any_of(mTowns.begin(), mTowns.end(), [theID](const KDTown* inTown) { return inTown->HasBuilding(theID); });
+      if (!theListed) theTown->RejoinBuilding(*theUnit->mComplexUnit);
+    }
+    if (theTown->GetPointCount() == 0) {
+      gContinentManager.UnregisterArea(theTown);
+      delete theTown;
+      continue;
+    }
+    mTownsByID.emplace(theTown->GetTownID(), theTown);
+    mTowns.push_back(theTown);
+  }
+}
+
 void KDPlayer::RebuildTowns() {
+  // A loaded game's towns come back as saved first: a building none of
+  // them holds is gathered as any other below.
+  if (gWorld.mLoadingSavedGame) RestoreSavedTowns();
   std::vector<KDUnit*> theBuildings;
   ForEachOwnUnit([&](KDUnit& inUnit) {
     KDComplexUnit* const theUnit = inUnit.mComplexUnit;

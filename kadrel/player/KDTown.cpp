@@ -181,6 +181,10 @@ KDTown::Contribution KDTown::ContributionOf(const KDUnit& inUnit) {
 
 bool KDTown::AddBuilding(KDComplexUnit& ioUnit) {
   if (GetPointCount() != 0 && !AcceptsBuilding(ioUnit)) return false;
+  return RejoinBuilding(ioUnit);
+}
+
+bool KDTown::RejoinBuilding(KDComplexUnit& ioUnit) {
   if (ioUnit.mUnitID == kRTSNoUnitID || HasBuilding(ioUnit.mUnitID)) return false;
   mBuildingIDs.insert(std::upper_bound(mBuildingIDs.begin(), mBuildingIDs.end(), ioUnit.mUnitID), ioUnit.mUnitID);
   AddPoint(TownTileOf(ioUnit));

@@ -2,7 +2,8 @@
 // with the counters the computer player reads (walls, military, naval and
 // air buildings, influence cost, coast) and the roads each new building
 // asks for to the town's centre. Simulation thread, under the world lock.
-// Towns are not saved: the player rebuilds them from its buildings.
+// A saved game holds only each town's id and buildings: the player gathers
+// the towns again from them.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,9 @@ class KDTown : public KDAIArea {
   /// The owner's complete town building that lies in or near this town.
   bool AcceptsBuilding(const KDUnit& inUnit) const;
   bool AddBuilding(KDComplexUnit& ioUnit);
+  /// A loaded game's building joins the town that listed it at the save,
+  /// whatever the acceptance test now says; false when already listed.
+  bool RejoinBuilding(KDComplexUnit& ioUnit);
   /// A listed building always leaves, whatever became of it since; false
   /// when it was not listed.
   bool RemoveBuilding(KDComplexUnit& ioUnit);

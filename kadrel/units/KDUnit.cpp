@@ -334,7 +334,12 @@ void KDUnit::TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAtt
 
 void KDUnit::KillUnit(bool inWithEffect, bool, bool, bool, KDUnit*) {
   if (mHitPoints == 0) return;
-  RemoveVisibility(mTileX, mTileY);
+  // A unit its owner has not taken in yet (made and killed in one tick) has
+  // no sight on the map: the owner gives it the dead unit's footprint when
+  // it takes the unit in. Taking its living sight away here would take
+  // viewers from tiles it never gave them to.
+  const bool theSighted = !IsAwaitingOwner();
+  if (theSighted) RemoveVisibility(mTileX, mTileY);
   mHitPoints = 0;
   if (inWithEffect) {
     const bool theSpecial = mComplexUnit != nullptr && mUnitClass != nullptr &&
@@ -344,8 +349,15 @@ void KDUnit::KillUnit(bool inWithEffect, bool, bool, bool, KDUnit*) {
   if (mUnitClass != nullptr && (mUnitClass->mKind == kkdClassKindCitizen || mUnitClass->mKind == kkdClassKindNavalCitizen)) {
     mResourceAmount = 0;
   }
-  AddVisibility(mTileX, mTileY);
+  if (theSighted) AddVisibility(mTileX, mTileY);
   if (mComplexUnit == nullptr && GetOwner() != nullptr) GetOwner()->RemoveUnit(this);
+}
+
+bool KDUnit::IsAwaitingOwner() const {
+  const KDPlayer* const theOwner = GetOwner();
+  if (theOwner == nullptr) return false;
+  const std::vector<RTSUnit*>& thePending = theOwner->GetPendingUnits();
+  return std::find(thePending.begin(), thePending.end(), this) != thePending.end();
 }
 
 void KDUnit::TakeResources(int32_t inAmount) {

@@ -270,6 +270,8 @@ class KDUnit : public RTSUnit {
   ESResult SaveUnit(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
   ESResult RepairUnitPointers(uint32_t inMajor, uint32_t inMinor);
   void KillUnit(bool inWithEffect, bool inRemoved, bool inRemovedQuietly, bool inNoSalvage, KDUnit* inKiller);
+  /// Made and queued for its owner, which has not taken it in yet.
+  bool IsAwaitingOwner() const;
   void ResolveUnitHitPoints();
   void TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAttackerPlayer, bool inIgnored, bool inScale);
 

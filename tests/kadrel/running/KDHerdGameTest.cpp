@@ -1,7 +1,8 @@
 // End to end through the program's own paths: a new game on the sample data
-// in which a game message places nature's deer as a scenario would. The
-// deer gather into a herd that wanders and breeds; the host saves the game
-// halfway. The saved game, loaded,
+// in which a game message places nature's deer and two wolves as a
+// scenario would. The deer gather into a herd that wanders and breeds, the
+// wolves roam in herds of hunters; the host saves the game halfway. The
+// saved game, loaded,
 // holds the same herds and plays every later turn with the checksum of the
 // game that was saved, and saved again at once it writes the file it loaded.
 #include <gtest/gtest.h>
@@ -35,6 +36,7 @@ constexpr uint32_t kHerdPlaceTurn = 2;
 constexpr uint32_t kHerdTurns = 1200;
 constexpr uint32_t kHerdSaveTurn = 600;  ///< saved at the end of the turn before
 constexpr int32_t kDeerClass = 1936;
+constexpr int32_t kWolfClass = 1937;
 constexpr uint8_t kHerdHost = 254;
 
 /// What the herds of nature looked like at one moment.
@@ -43,6 +45,8 @@ struct KDHerdLook {
   int32_t mAnimals = 0;
   int32_t mMoved = 0;  ///< animals away from where they were placed
   int32_t mYoung = 0;  ///< animals not fully grown
+  int32_t mWolves = 0;       ///< wolves in a herd
+  int32_t mWolvesAway = 0;   ///< of them, those off the map
   std::string mDump;   ///< the herds' out-of-sync dump
 };
 
@@ -60,6 +64,7 @@ struct KDHerdRecord {
 KDHerdRecord* sRecord = nullptr;
 
 constexpr int32_t kPlacedDeer = 4;
+constexpr int32_t kPlacedWolves = 2;
 
 /// Where the deer are placed.
 UMVector3 AnimalPlace(int32_t inIndex) {
@@ -76,6 +81,10 @@ KDHerdLook LookAtHerds() {
     theHerd->DumpOOSInformation(theLook.mDump);
     for (const KDComplexUnit* theAnimal : theHerd->GetAnimals()) {
       ++theLook.mAnimals;
+      if (theAnimal->mUnitClass != nullptr && theAnimal->mUnitClass->mClassID == kWolfClass) {
+        ++theLook.mWolves;
+        if (theAnimal->mTileX == kRTSOffMap || theAnimal->mTileY == kRTSOffMap) ++theLook.mWolvesAway;
+      }
       if (theAnimal->mPaceFactor < 1.0f) ++theLook.mYoung;
       bool thePlacedHere = false;
       for (int32_t i = 0; i < kPlacedDeer && !thePlacedHere; ++i) {
@@ -88,16 +97,21 @@ KDHerdLook LookAtHerds() {
   return theLook;
 }
 
-/// Places four deer of nature, as a scenario would.
+/// Places four deer and two wolves of nature, as a scenario would.
 class KDPlaceAnimalsMessage : public NEMessage {
  public:
   KDPlaceAnimalsMessage() : NEMessage(241, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDUnitClass* const theDeer = KDGetUnitClass(kDeerClass);
+    KDUnitClass* const theWolf = KDGetUnitClass(kWolfClass);
     KDPlayer* const theNature = gWorld.GetKDPlayer(0);
-    if (theDeer == nullptr || theNature == nullptr) return;
+    if (theDeer == nullptr || theWolf == nullptr || theNature == nullptr) return;
     for (int32_t i = 0; i < kPlacedDeer; ++i) {
       if (KDUnit* theUnit = theDeer->CreateUnitAt(theNature, AnimalPlace(i), 0.0f)) theUnit->Dereference();
+    }
+    for (int32_t i = 0; i < kPlacedWolves; ++i) {
+      const UMVector3 thePlace{44.5f + static_cast<float>(i), 40.5f, 0.0f};
+      if (KDUnit* theUnit = theWolf->CreateUnitAt(theNature, thePlace, 0.0f)) theUnit->Dereference();
     }
   }
 };
@@ -171,8 +185,11 @@ TEST_F(KDHerdGameTest, NaturesHerdsWanderSavedHalfwayLoadAndPlayOnTickForTick) {
   const KDHerdRecord& theSaving = theGames[0];
   const KDHerdRecord& theLoaded = theGames[1];
   ASSERT_TRUE(theSaving.mStarted);
-  // The deer gathered into one herd that walked about.
-  EXPECT_EQ(theSaving.mAtSave.mHerds, 1u) << theSaving.mAtSave.mDump;
+  // The deer gathered into one herd that walked about; the wolves are in
+  // herds of their own, all of them on the map.
+  EXPECT_GE(theSaving.mAtSave.mHerds, 2u) << theSaving.mAtSave.mDump;
+  EXPECT_EQ(theSaving.mAtSave.mWolves, kPlacedWolves);
+  EXPECT_EQ(theSaving.mAtSave.mWolvesAway, 0);
   EXPECT_GE(theSaving.mAtSave.mAnimals, kPlacedDeer);
   EXPECT_GT(theSaving.mAtSave.mMoved, 1);
   EXPECT_GT(theSaving.mDeerBorn, 0) << "game time " << theSaving.mGameTime;
@@ -180,6 +197,8 @@ TEST_F(KDHerdGameTest, NaturesHerdsWanderSavedHalfwayLoadAndPlayOnTickForTick) {
   ASSERT_TRUE(theLoaded.mStarted);
   KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
   EXPECT_EQ(theLoaded.mAtSave.mHerds, theSaving.mAtSave.mHerds) << theLoaded.mAtSave.mDump;
+  EXPECT_EQ(theLoaded.mAtSave.mWolves, kPlacedWolves);
+  EXPECT_EQ(theLoaded.mAtSave.mWolvesAway, 0) << "the loaded wolves stand on the map";
   EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
   ASSERT_EQ(theLoaded.mChecksums.size(), kHerdTurns - kHerdSaveTurn);
   for (uint32_t t = kHerdSaveTurn; t < kHerdTurns; ++t) {
@@ -187,6 +206,8 @@ TEST_F(KDHerdGameTest, NaturesHerdsWanderSavedHalfwayLoadAndPlayOnTickForTick) {
   }
   // The herds end as they did in the game that went on, animal for animal.
   EXPECT_EQ(theLoaded.mAtEnd.mDump, theSaving.mAtEnd.mDump);
+  EXPECT_EQ(theLoaded.mAtEnd.mWolves, theSaving.mAtEnd.mWolves);
+  EXPECT_EQ(theLoaded.mAtEnd.mWolvesAway, theSaving.mAtEnd.mWolvesAway);
 }
 
 }  // namespace kdherdgame

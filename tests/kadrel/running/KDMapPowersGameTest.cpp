@@ -49,8 +49,6 @@ constexpr uint32_t kPowersCastTurn = 4;
 /// 3 s after the casts: the quake shakes, night has fallen, the storm roams,
 /// the volcano stands and both sight powers hold.
 constexpr uint32_t kPowersSaveTurn = kPowersCastTurn + 12;
-/// The volcano's 20 s end, the last of the powers but the quake.
-constexpr uint32_t kPowersVolcanoEndTurn = kPowersCastTurn + 80;
 constexpr int32_t kPowersCasterClass = 1905;
 constexpr int32_t kPowersTownClass = 10;
 constexpr int32_t kPowersEarthquake = 3;
@@ -298,11 +296,9 @@ TEST_F(KDMapPowersGameTest, AGameSavedMidQuakeAndMidNightLoadsAndPlaysOnAlikeWhi
   EXPECT_TRUE(theLoaded.mNightAtSave);
   ASSERT_EQ(theSaving.mChecksums.size(), kPowersTurns);
   ASSERT_EQ(theLoaded.mChecksums.size(), kPowersTurns - kPowersSaveTurn);
-  // Up to the volcano's end every turn agrees. Then player 1's only town,
-  // the volcano's building, goes: a loaded game gathers its towns anew,
-  // numbered in player order, so the two players' town ids came back
-  // swapped and the checksum is one apart from then on.
-  for (uint32_t t = 0; t < kPowersVolcanoEndTurn - kPowersSaveTurn; ++t) {
+  // Every turn agrees to the end, also once the volcano's building, player
+  // 1's only town, has gone: the towns come back with their saved ids.
+  for (uint32_t t = 0; t < kPowersTurns - kPowersSaveTurn; ++t) {
     ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kPowersSaveTurn + t]) << "turn " << kPowersSaveTurn + t;
   }
   ASSERT_FALSE(theLoaded.mActive.empty());

@@ -305,10 +305,11 @@ TEST_F(KDUnitPowerGameTest, TheUnitPowersPlayOutTwiceAlike) {
   }
 }
 
-// Disabled until it passes: loaded, the tiles under four of the casters
-// count one viewer of player 1 more than the saved game's did, and the
-// first turn's checksum is 4 apart.
-TEST_F(KDUnitPowerGameTest, DISABLED_AGameSavedWhileUnitsAreAwayLoadsAndPlaysOnAlike) {
+// The oil carrier pours and dies in the tick it is made, before its owner
+// takes it in: the sight it never gave must not be taken from the tiles
+// round it, or the fallen casters' tiles count a viewer fewer than a
+// loaded game, which gives every unit its sight afresh.
+TEST_F(KDUnitPowerGameTest, AGameSavedWhileUnitsAreAwayLoadsAndPlaysOnAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const std::vector<KDPowerGameRecord> theGames =
       PlaySavedAndLoadedInProgram<KDPowerGameRecord>([] { return PlayPowerGame(true); }, &LoadPowerGame);
