@@ -19,6 +19,7 @@ class GEViewport {
   const GERectangle& GetViewRectangle() const { return mRectangle; }
   /// Full vertical angle, radians.
   void SetFieldOfView(float inAngle);
+  float GetFieldOfView() const { return mFieldOfView; }
   void SetAspectRatio(float inAspect);
   void SetFrontClippingDistance(float inDistance);
   void SetRearClippingDistance(float inDistance);

@@ -249,9 +249,11 @@ void KDZRadarUnits::ShowOnMiniMap(bool inOn) {
   const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
   if (theLocal == nullptr || mSourceUnit->GetOwner() != theLocal) return;
   if (inOn) {
-    gMiniMap->AddRevealCircle(mSourceUnit, RangeOf(mSourceUnit));
+    mSourceUnit->mDetectionRadius = RangeOf(mSourceUnit);
+    gMiniMap->AddRevealCircle(mSourceUnit, mSourceUnit->mDetectionRadius);
   } else {
     gMiniMap->RemoveRevealCircle(mSourceUnit, RangeOf(mSourceUnit));
+    mSourceUnit->mDetectionRadius = 0.0f;
   }
   mShown = inOn ? 1 : 0;
 }

@@ -38,6 +38,9 @@ constexpr float kCameraMoveSpeed = 15.0f;  ///< units per second
 constexpr float kCameraLongestRate = 2.5f;
 constexpr float kCameraZoomTime = 0.3f;
 constexpr float kCameraFocusLift = 0.3f;
+/// The editor's eye distance at zoom 1: a view through a camera object is
+/// zoomed out by its eye's distance over this.
+constexpr float kCameraEditorEyeDistance = 21.56f;
 
 GE3DPoint CameraAdd(const GE3DPoint& inA, const GE3DPoint& inB) { return GEAsUM(inA) + GEAsUM(inB); }
 GE3DPoint CameraSub(const GE3DPoint& inA, const GE3DPoint& inB) { return GEAsUM(inA) - GEAsUM(inB); }
@@ -397,6 +400,22 @@ void KDCameraControl::FollowUnit(KDUnit* inUnit, bool inLockLook, float inDurati
   inUnit->Dereference();
 }
 
+void KDCameraControl::ReplaceUnit(KDUnit* inOld, KDUnit* inNew) {
+  if (inOld == nullptr) return;
+  const bool theFollowed = mFollowedUnit == inOld;
+  const bool theLookedAt = mLookedAtUnit == inOld;
+  if (theFollowed && theLookedAt && inNew != nullptr) {
+    FollowUnit(inNew, mLookAtLocked, 1.0f, mYawOffset, mPitchOffset);
+    // A new unit the local player cannot see is not taken over; the old
+    // one must still be let go.
+    if (mFollowedUnit == inOld) StopFollowingUnit();
+    if (mLookedAtUnit == inOld) StopLookingAt();
+    return;
+  }
+  if (theFollowed) StopFollowingUnit();
+  if (theLookedAt) StopLookingAt();
+}
+
 void KDCameraControl::StopFollowingUnit() {
   if (mFollowedUnit != nullptr) mFollowedUnit->Dereference();
   mFollowedUnit = nullptr;
@@ -494,6 +513,55 @@ void KDCameraControl::TurnTo(const GETransformation& inOrientation, bool inImmed
   w.mOrientation.SetPosition({0.0f, 0.0f, 0.0f});
   StartMove(w);
   if (inImmediate) mStartOrientation = mEndOrientation;
+}
+
+void KDCameraControl::ViewThroughObject(const GETransformation& inEye, float inFieldOfView) {
+  if (mPathPlaying) {
+    EndPath();
+    SetViewMode(2);
+  }
+  const GE3DPoint theEye = inEye.GetPosition();
+  GE3DPoint theFar = inEye.Apply({0.0f, 1000.0f, 0.0f});
+  theFar.z = std::min(theFar.z, 0.0f);
+  float theYaw = 0.0f, thePitch = 0.0f, theRoll = 0.0f;
+  inEye.ConvertToOrientation(theYaw, thePitch, theRoll);
+  thePitch = std::min(thePitch, 0.0f);
+  GE3DPoint theFocus{theEye.x, theEye.y, 0.0f};
+  GE3DPoint theHit;
+  float theParameter = 0.0f;
+  const RTSMap* const theMap = GetMap();
+  if (theMap != nullptr && theMap->GetTerrainMesh().Intersects(GELine(theEye, theFar), theHit, theParameter)) {
+    const UMVector3 theRay = GEAsUM(theHit) - GEAsUM(theEye);
+    const float theLength = UMVec3Length(theRay);
+    const float theSine = std::fabs(static_cast<float>(UMSinDouble(thePitch)));
+    // Stop 0.1 above the ground along the ray; a level ray (no sine) or a
+    // hit at the eye itself keeps the eye as the focus.
+    float t = 0.0f;
+    if (theSine > 1e-6f && theLength > 1e-6f) t = std::max(1.0f - (0.1f / theSine) / theLength, 0.0f);
+    theFocus = GEAsUM(theEye) + theRay * t;
+  }
+  const float theDistance = theEye.DistanceTo(theFocus);
+  KDCCScriptWaypoint w;
+  w.mOrientation = inEye;
+  w.mOrientation.SetPosition({0.0f, 0.0f, 0.0f});
+  w.mEyeOffset = {0.0f, -theDistance, 0.0f};
+  w.mFocus = theFocus;
+  w.mFieldOfView = inFieldOfView;
+  w.mInstant = true;
+  w.mRateFactor = 0.0f;
+  mZoom = std::min(theDistance / kCameraEditorEyeDistance, 1.0f);
+  mLookAtPoint.x = kkdCameraNoPoint;
+  StartMove(w);
+  Update(0.0f);
+}
+
+void KDCameraControl::ViewThroughObject(const KDUnit& inObject) {
+  const KDComplexUnit* const theComplex = inObject.mComplexUnit;
+  GETransformation theEye;
+  theEye.SetOrientationYPR(theComplex != nullptr ? theComplex->mOrientation.mYaw : inObject.mYaw,
+                           theComplex != nullptr ? theComplex->mOrientation.mPitch : 0.0f, 0.0f);
+  theEye.SetPosition(inObject.GetPosition());
+  ViewThroughObject(theEye, mViewRecords[mViewRecordIndex & 1].mFieldOfView);
 }
 
 void KDCameraControl::FinishMove() {

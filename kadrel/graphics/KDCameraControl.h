@@ -92,9 +92,21 @@ class KDCameraControl {
   void ResetViewRecords();
   void Rotate(float inYaw, float inPitch);
   void TurnTo(const GETransformation& inOrientation, bool inImmediate);
+  /// Looks through a camera object's eye placed by inEye (its forward axis
+  /// the view direction) with a vertical field of view in radians: the
+  /// focus is where the eye's ray meets the ground (0.1 above it), or the
+  /// point under the eye at height 0; the view is taken at once.
+  void ViewThroughObject(const GETransformation& inEye, float inFieldOfView);
+  /// The same for a camera unit: its place, heading and pitch, seen with
+  /// the field of view in use (a camera unit has no lens of its own).
+  void ViewThroughObject(const KDUnit& inObject);
   void FinishMove();
   void StopFollowingUnit();
   void StopLookingAt();
+  /// The simulation rebuilt inOld as inNew: a unit both followed and looked
+  /// at is followed on in the new one; one only followed or only looked at
+  /// is let go.
+  void ReplaceUnit(KDUnit* inOld, KDUnit* inNew);
   /// Whether the preferences ask for the restricted (far) view.
   static bool IsViewRestricted();
 

@@ -13,10 +13,13 @@
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTile.h"
 #include "kadrel/map/KDTileVisibility.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
+#include "kadrel/units/KDDoppelganger.h"
 #include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "rts/map/RTSMap.h"
 
 namespace {
@@ -143,6 +146,7 @@ void KDMiniMap::SetMapArea(const GERectangle& inArea) {
   mQueued.assign(theCount, 0);
   mMarked.assign(theCount, 0);
   mBattleFlags.assign(theCount, 0);
+  mBattlePositions.clear();
   mDots.assign(theCount, {});
   mQueue.assign(kQueueSize * 2, 0);
   mQueueCount = 0;
@@ -409,10 +413,29 @@ void KDMiniMap::AddTileVisionFromPlayer(int32_t inX, int32_t inY) {
 }
 
 void KDMiniMap::AddTileContents(int32_t inX, int32_t inY) {
-  for (RTSTUnitList* theNode = mMap->GetTile(inX, inY)->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
+  const RTSTile* const theTile = mMap->GetTile(inX, inY);
+  if (const auto* theKDTile = dynamic_cast<const KDTile*>(theTile); theKDTile != nullptr && !gScenarioEditorOpen) {
+    // A multi-tile image is listed on every tile it covers: its anchor adds it.
+    for (KDDoppelganger* theImage : theKDTile->GetDoppelgangers()) {
+      if (theImage->GetViewer() == mPlayer && theImage->GetTile() == theKDTile) {
+        AddDoppelgangerAt(theImage, inX, inY, false);
+      }
+    }
+  }
+  for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
     auto* const theUnit = dynamic_cast<KDUnit*>(theNode->mUnit);
     if (theUnit == nullptr || theUnit->mHitPoints <= 0 || theUnit->mTileX != inX || theUnit->mTileY != inY) continue;
     UpdateUnitPosition(theUnit, kRTSOffMap, kRTSOffMap, inX, inY, false);
+    if (!IsLocal(*theUnit)) continue;
+    // The rebuild emptied the reveal circles: the local player's radars and
+    // detectors get theirs back.
+    if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kRadarClass) {
+      AddRevealCircle(theUnit, GetRadarRadius());
+    }
+    if (theUnit->mDetectionRadius > 0.0f) {
+      RemoveRevealCircle(theUnit, theUnit->mDetectionRadius);
+      AddRevealCircle(theUnit, theUnit->mDetectionRadius);
+    }
   }
 }
 

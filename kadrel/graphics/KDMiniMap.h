@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ge/GETypes.h"
@@ -20,6 +21,7 @@
 #include "rts/graphics/RTSMiniMap.h"
 
 class GEViewport;
+class KDDoppelganger;
 class KDPlayer;
 class KDUnit;
 class RTSMap;
@@ -75,6 +77,10 @@ class KDMiniMap : public RTSMiniMap {
   /// none); inForce redraws it where it is.
   void UpdateUnitPosition(KDUnit* inUnit, int32_t inOldX, int32_t inOldY, int32_t inNewX, int32_t inNewY,
                           bool inForce);
+  /// The dot of a remembered image (kImage, behind the units' dots) on tile
+  /// (inX, inY); with inWithParts also on the tiles ahead of its unit.
+  void AddDoppelgangerAt(KDDoppelganger* inImage, int32_t inX, int32_t inY, bool inWithParts);
+  void RemoveDoppelgangerAt(KDDoppelganger* inImage, int32_t inX, int32_t inY, bool inWithParts);
   void MarkUnitSelected(KDUnit* inUnit);
   void MarkUnitUnselected(KDUnit* inUnit);
   /// Gives every player's dots their owner's colour again (after a colour
@@ -83,6 +89,19 @@ class KDMiniMap : public RTSMiniMap {
   /// Radius in tiles.
   void AddRevealCircle(KDUnit* inUnit, float inRadius);
   void RemoveRevealCircle(KDUnit* inUnit, float inRadius);
+  /// The class whose units of the local player reveal the enemies around
+  /// them, and the reach (tiles) of that reveal: civilization power 55.
+  static constexpr int32_t kRadarClass = 742;
+  static constexpr int32_t kRadarPower = 55;
+  static float GetRadarRadius();
+  /// A unit of the local player took damage on tile (inX, inY): its pixel
+  /// is marked as a battle place (kept once in GetBattlePositions).
+  void MarkBattle(int32_t inX, int32_t inY);
+  struct MapPosition {
+    uint8_t mX = 0, mY = 0;
+  };
+  const std::vector<MapPosition>& GetBattlePositions() const { return mBattlePositions; }
+  uint8_t GetBattleFlag(int32_t inX, int32_t inY) const;
 
   // The camera's frame and the drawing.
   void UpdateViewFrame(const GEViewport& inViewport);
@@ -178,7 +197,14 @@ class KDMiniMap : public RTSMiniMap {
   /// The unit's first entry in each pixel of its dot square takes the
   /// colour and priority; the pixels are drawn at the next flush.
   void RecolorUnitDots(KDUnit* inUnit, uint32_t inColor, uint32_t inPriority);
-  void RemoveDot(const KDUnit* inUnit, int32_t inPX, int32_t inPY);
+  /// Takes out the unit's first dot (or, with inImage, its first image
+  /// dot) in each pixel of the square: a unit moving never takes away the
+  /// remembered image of itself that shares its pixels, nor the other way.
+  void RemoveDot(const KDUnit* inUnit, int32_t inPX, int32_t inPY, bool inImage = false);
+  /// The tiles an image's dots cover: its own and, with inWithParts, those
+  /// ahead of its unit.
+  static void ImageTiles(const KDUnit& inUnit, int32_t inX, int32_t inY, bool inWithParts,
+                         std::vector<std::pair<int32_t, int32_t>>& outTiles);
   bool InRevealCircle(int32_t inX, int32_t inY) const;
   uint32_t ComputeWorldPixel(int32_t inX, int32_t inY) const;
   uint32_t UnitSightCounter(const KDUnit& inUnit) const;
@@ -204,6 +230,7 @@ class KDMiniMap : public RTSMiniMap {
   std::vector<uint8_t> mQueued;
   std::vector<uint8_t> mMarked;
   std::vector<uint8_t> mBattleFlags;
+  std::vector<MapPosition> mBattlePositions;
   std::vector<int32_t> mQueue;  ///< x, y pairs
   uint32_t mQueueCount = 0;
   std::deque<RevealCircle> mRevealCircles;

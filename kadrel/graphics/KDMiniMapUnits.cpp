@@ -7,9 +7,12 @@
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDTileVisibility.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDDoppelganger.h"
+#include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -29,6 +32,16 @@ constexpr int32_t kMiniMapTownCentreClass = 55;
 uint32_t MiniMapTableColor(int32_t inIndex) {
   const KDColorTable* theEntry = KDColorTable::Get(inIndex);
   return theEntry != nullptr ? (theEntry->GetPackedColorAt(1) | 0xFF000000u) : kMiniMapWhite;
+}
+
+/// A remembered image's colour: the table colour at six tenths.
+uint32_t MiniMapDarkColor(uint32_t inColor) {
+  uint32_t theResult = 0xFF000000u;
+  for (const uint32_t theShift : {0u, 8u, 16u}) {
+    const auto theChannel = static_cast<float>((inColor >> theShift) & 0xFFu) * 0.6f;
+    theResult |= static_cast<uint32_t>(std::lround(theChannel)) << theShift;
+  }
+  return theResult;
 }
 
 int32_t MiniMapColorIndexOf(const KDUnit& inUnit) {
@@ -100,14 +113,15 @@ void KDMiniMap::InsertDot(MMMapUnit* inDot, int32_t inPX, int32_t inPY) {
   }
 }
 
-void KDMiniMap::RemoveDot(const KDUnit* inUnit, int32_t inPX, int32_t inPY) {
+void KDMiniMap::RemoveDot(const KDUnit* inUnit, int32_t inPX, int32_t inPY, bool inImage) {
   int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   DotSquare(inPX, inPY, x0, x1, y0, y1);
   for (int32_t y = y0; y <= y1; ++y) {
     for (int32_t x = x0; x <= x1; ++x) {
       std::deque<MMMapUnit*>& theDots = mDots[Index(x, y)];
-      const auto theFound =
-          std::find_if(theDots.begin(), theDots.end(), [&](const MMMapUnit* inDot) { return inDot->mUnit == inUnit; });
+      const auto theFound = std::find_if(theDots.begin(), theDots.end(), [&](const MMMapUnit* inDot) {
+        return inDot->mUnit == inUnit && ((inDot->mFlags & MMMapUnit::kImage) != 0) == inImage;
+      });
       if (theFound == theDots.end()) continue;
       MMMapUnit* const theDot = *theFound;
       theDots.erase(theFound);
@@ -160,6 +174,71 @@ void KDMiniMap::UpdateUnitPosition(KDUnit* inUnit, int32_t inOldX, int32_t inOld
     InsertDot(theDot, theNewX, theNewY);
     theDot->Dereference();  // the pixels hold it now
   }
+}
+
+void KDMiniMap::ImageTiles(const KDUnit& inUnit, int32_t inX, int32_t inY, bool inWithParts,
+                           std::vector<std::pair<int32_t, int32_t>>& outTiles) {
+  outTiles.clear();
+  outTiles.emplace_back(inX, inY);
+  if (!inWithParts) return;
+  std::vector<U2DPoint> theAhead;
+  KDGetTilesAheadOfUnit(inUnit, theAhead);
+  for (const U2DPoint& thePoint : theAhead) outTiles.emplace_back(thePoint.mX, thePoint.mY);
+}
+
+void KDMiniMap::AddDoppelgangerAt(KDDoppelganger* inImage, int32_t inX, int32_t inY, bool inWithParts) {
+  KDUnit* const theUnit = inImage != nullptr ? inImage->GetUnit() : nullptr;
+  if (!HasArea() || theUnit == nullptr) return;
+  const int32_t theColorIndex = MiniMapColorIndexOf(*theUnit);
+  if (theColorIndex == kNeverShownColor) return;
+  const KDPlayer* const theOwner = theUnit->GetOwner();
+  const uint32_t theColor = PlayerIndexOf(*theUnit) != 0 ? (theOwner->mPackedDarkColor | 0xFF000000u)
+                                                          : MiniMapDarkColor(MiniMapTableColor(theColorIndex));
+  const KDUnitClass* const theClass = theUnit->mUnitClass;
+  uint32_t thePriority = 0;
+  if (theClass != nullptr && theClass->mKind == 1 &&
+      (theClass->mClassID == kMiniMapTownCentreClass || (theClass->mResourceType >= 4 && theClass->mResourceType <= 6))) {
+    thePriority = 1;
+  }
+  std::vector<std::pair<int32_t, int32_t>> theTiles;
+  ImageTiles(*theUnit, inX, inY, inWithParts, theTiles);
+  auto* const theDot = new MMMapUnit(theUnit, (thePriority << MMMapUnit::kPriorityShift) | MMMapUnit::kImage, theColor);
+  for (const auto& [x, y] : theTiles) {
+    int32_t px = 0, py = 0;
+    if (UnitPixel(*theUnit, x, y, px, py)) InsertDot(theDot, px, py);
+  }
+  theDot->Dereference();  // the pixels hold it now
+}
+
+void KDMiniMap::RemoveDoppelgangerAt(KDDoppelganger* inImage, int32_t inX, int32_t inY, bool inWithParts) {
+  const KDUnit* const theUnit = inImage != nullptr ? inImage->GetUnit() : nullptr;
+  if (!HasArea() || theUnit == nullptr) return;
+  std::vector<std::pair<int32_t, int32_t>> theTiles;
+  ImageTiles(*theUnit, inX, inY, inWithParts, theTiles);
+  for (const auto& [x, y] : theTiles) {
+    int32_t px = 0, py = 0;
+    if (UnitPixel(*theUnit, x, y, px, py)) RemoveDot(theUnit, px, py, true);
+  }
+}
+
+float KDMiniMap::GetRadarRadius() {
+  KDCivPowerRecord thePower;
+  return gCivPowersManager.GetPowerInfo(kRadarPower, thePower) ? thePower.mValue : 0.0f;
+}
+
+void KDMiniMap::MarkBattle(int32_t inX, int32_t inY) {
+  if (!HasArea() || inX == kRTSOffMap || inY == kRTSOffMap) return;
+  const GE2DPoint thePixel = mMapToPixel.Apply(static_cast<float>(inX), static_cast<float>(inY));
+  const auto px = static_cast<int32_t>(thePixel.x), py = static_cast<int32_t>(thePixel.y);
+  // Positions are kept as bytes: a pixel past 255 has no place among them.
+  if (!InArea(px, py) || px > 255 || py > 255) return;
+  uint8_t& theFlag = mBattleFlags[Index(px, py)];
+  if (theFlag == 0) mBattlePositions.push_back({static_cast<uint8_t>(px), static_cast<uint8_t>(py)});
+  theFlag = 8;
+}
+
+uint8_t KDMiniMap::GetBattleFlag(int32_t inX, int32_t inY) const {
+  return InArea(inX, inY) && !mBattleFlags.empty() ? mBattleFlags[Index(inX, inY)] : 0;
 }
 
 void KDMiniMap::RecolorUnitDots(KDUnit* inUnit, uint32_t inColor, uint32_t inPriority) {

@@ -1,5 +1,6 @@
 // Unit replacement pairs: which unit took which one's place in this tick.
 #include "engine/es/ESVerify.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDContagionManager.h"
@@ -61,8 +62,7 @@ int32_t KDPhysics::GetUnitReplacementKind(const KDUnit* inUnit) const {
 
 void KDPhysics::ApplyUnitReplacements() {
   if (mUnitReplacements.empty()) return;
-  // The camera, zones and the scenario follow the pairs here as they join
-  // the game.
+  // Zones and the scenario follow the pairs here as they join the game.
   std::vector<std::pair<KDUnit*, KDUnit*>> thePairs;
   thePairs.swap(mUnitReplacements);
   for (uint32_t i = 1; i < KDPlayerSlotCount(); ++i) {
@@ -70,6 +70,7 @@ void KDPhysics::ApplyUnitReplacements() {
   }
   KDEffectManager* const theGameEffects = KDGetWorldEffectManager();
   for (auto& [theOld, theNew] : thePairs) {
+    gCameraControl.ReplaceUnit(theOld, theNew);
     if (theGameEffects != nullptr) theGameEffects->ReplaceUnit(theOld, theNew);
     if (gCalamityManager != nullptr) gCalamityManager->ReplaceUnit(theOld, theNew);
     if (KDContagionManager* const theContagion = gWorld.GetContagionManager(); theContagion != nullptr) {

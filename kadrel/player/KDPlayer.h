@@ -150,6 +150,9 @@ class KDPlayer : public RTSPlayer {
     return (inAlive ? mTypeUnitCount : 0) + (inQueued ? mTypeUnitsQueued : 0);
   }
   virtual void OnBuildingCompleted(KDUnit* inUnit);
+  /// Whether the unit is a radar of the local player, which reveals the
+  /// enemies around it on the minimap.
+  bool IsMiniMapRadar(const KDUnit* inUnit) const;
   /// A gatherer of the player looked for a drop-off: a computer player may
   /// have it build a closer one (true when it did).
   virtual bool CheckCloserDropoff(KDComplexUnit*) { return false; }

@@ -7,6 +7,7 @@
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/player/KDPlayerPresentation.h"
@@ -127,6 +128,11 @@ void KDPlayer::RegisterUnitDetails(KDUnit* inUnit) {
   gContinentManager.MarkUnitTilesChanged(inUnit);
 }
 
+bool KDPlayer::IsMiniMapRadar(const KDUnit* inUnit) const {
+  return gMiniMap != nullptr && this == gWorld.GetLocalPlayer() && inUnit->mUnitClass != nullptr &&
+         inUnit->mUnitClass->mClassID == KDMiniMap::kRadarClass;
+}
+
 void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
   if (!ESVerify(inUnit != nullptr)) return;
   const KDPlayerClassValues& theValues = ValuesOf(inUnit);
@@ -155,6 +161,7 @@ void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
   }
   if (!gWorld.mLoadingSavedGame) gContinentManager.MarkUnitTilesChanged(inUnit);
   if (!gWorld.mLoadingSavedGame && gWorld.mTrackAreas) AssignBuildingToTown(inUnit);
+  if (IsMiniMapRadar(inUnit)) gMiniMap->AddRevealCircle(inUnit, KDMiniMap::GetRadarRadius());
   mHousingCapacity += theValues.mHousing * (TestCivFlag(kCivFlagDoubleRoom) ? 2 : 1);
 }
 
@@ -163,6 +170,7 @@ void KDPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* i
   const KDPlayerClassValues& theValues = ValuesOf(inUnit);
   KDComplexUnit* const theComplex = inUnit->mComplexUnit;
   mPopulation -= GetPopulationCost(inUnit->mUnitClass);
+  if (IsMiniMapRadar(inUnit)) gMiniMap->RemoveRevealCircle(inUnit, KDMiniMap::GetRadarRadius());
   if (!theValues.mIsBuilding || IsComplete(inUnit)) {
     if (theValues.mMilitary && HasNoRedirect(inUnit)) --mArmyCount;
     if (theValues.mAbilityKind != 0 && theComplex != nullptr) {

@@ -68,8 +68,13 @@ void KDACenterCamera::Perform() {
     gCameraControl.FinishMove();
     return;
   }
-  // Following a unit needs the camera's follow mode: centre on it instead.
   if (const auto* theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(mUnitID))) {
+    // A camera object asked for with its stored view: look through it.
+    if (mFollowStored) {
+      gCameraControl.ViewThroughObject(*theUnit);
+      return;
+    }
+    // Following a unit needs the camera's follow mode: centre on it instead.
     gCameraControl.CenterOnPoint(theUnit->GetPosition());
     gCameraControl.FinishMove();
   }

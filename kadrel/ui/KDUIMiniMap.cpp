@@ -224,6 +224,46 @@ bool KDUIMiniMap::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInsi
   return true;
 }
 
+void KDUIMiniMap::Tick(uint32_t, const UIPoint&) {
+  if (gMiniMap != nullptr && mValid && gMiniMap == mAttached) gMiniMap->UploadWorldImage();
+}
+
+void KDUIMiniMap::AppendOverlay(const KDMiniMap& inMiniMap, UIDrawList& outItems) const {
+  const std::vector<uint32_t>& theImage = inMiniMap.GetWorldTexture();
+  const auto theSide = static_cast<size_t>(inMiniMap.GetImageSide());
+  const int32_t theWidth = std::min(inMiniMap.GetWidth(), static_cast<int32_t>(theSide));
+  const int32_t theHeight = std::min(inMiniMap.GetHeight(), static_cast<int32_t>(theSide));
+  if (theImage.size() < theSide * theSide) return;
+  const auto Value = [&](int32_t inX, int32_t inY) {
+    return theImage[static_cast<size_t>(inY) * theSide + static_cast<size_t>(inX)];
+  };
+  // The fog: unexplored and unseen land darkened, in the terrain's cells.
+  for (int32_t y = 0; y < theHeight; y += kCellSide) {
+    for (int32_t x = 0; x < theWidth; x += kCellSide) {
+      const uint32_t theValue = Value(std::min(x + kCellSide / 2, theWidth - 1), std::min(y + kCellSide / 2, theHeight - 1));
+      if ((theValue & 0x00FFFFFFu) != 0 || (theValue >> 24) == 0) continue;
+      UIDrawItem theCell;
+      theCell.mRectangle = {mRectangle.mLeft + static_cast<float>(x) * mScaleX, mRectangle.mTop + static_cast<float>(y) * mScaleY,
+                            kCellSide * mScaleX, kCellSide * mScaleY};
+      theCell.mColour = {0.0f, 0.0f, 0.0f, static_cast<float>(theValue >> 24) / 255.0f};
+      outItems.push_back(theCell);
+    }
+  }
+  // The dots, pixel by pixel over the fog.
+  for (int32_t y = 0; y < theHeight; ++y) {
+    for (int32_t x = 0; x < theWidth; ++x) {
+      const uint32_t theValue = Value(x, y);
+      if ((theValue & 0x00FFFFFFu) == 0 || (theValue >> 24) == 0) continue;
+      UIDrawItem theDot;
+      theDot.mRectangle = {mRectangle.mLeft + static_cast<float>(x) * mScaleX, mRectangle.mTop + static_cast<float>(y) * mScaleY,
+                           mScaleX, mScaleY};
+      theDot.mColour = {static_cast<float>((theValue >> 16) & 0xFF) / 255.0f, static_cast<float>((theValue >> 8) & 0xFF) / 255.0f,
+                        static_cast<float>(theValue & 0xFF) / 255.0f, 1.0f};
+      outItems.push_back(theDot);
+    }
+  }
+}
+
 void KDUIMiniMap::CopyData(UIDrawList& outItems) const {
   AppendBack(outItems);
   const KDMiniMap* theMiniMap = gMiniMap;
@@ -249,6 +289,7 @@ void KDUIMiniMap::CopyData(UIDrawList& outItems) const {
       outItems.push_back(theCell);
     }
   }
+  AppendOverlay(*theMiniMap, outItems);
   // The view frame: its corners are terrain texels; each edge runs to the
   // next corner, the last back to the first, drawn as a row of dots.
   const int theOrder[4] = {0, 1, 3, 2};

@@ -42,6 +42,10 @@ class KDUIMiniMap : public UIControl {
   void MouseMove(const UIPoint& inPoint, bool inLeftHeld);
   bool MouseDown(const UIPoint& inPoint, uint32_t inButton) override;
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
+  /// The interface's locked update (the world held by the caller): the
+  /// minimap's waiting pixels are worked off and its overlay copied for
+  /// drawing, so that nothing reads the world after the lock is let go.
+  void Tick(uint32_t inNow, const UIPoint& inMouse) override;
   void CopyData(UIDrawList& outItems) const override;
 
   /// A window point in minimap pixels; inClamp keeps it in the valid area.
@@ -55,6 +59,8 @@ class KDUIMiniMap : public UIControl {
 
  private:
   KDUIFMainGame* GetGameForm() const;
+  /// The overlay copied at the last Tick: fog cells, then the dots.
+  void AppendOverlay(const KDMiniMap& inMiniMap, UIDrawList& outItems) const;
   /// Performs the action at once without an interface thread (tools, tests).
   void QueueAction();
   void JumpCamera(const UIPoint& inPoint);

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/player/KDPlayer.h"
@@ -37,6 +38,20 @@ constexpr int32_t kLeaveKindAmbient = 0;
 constexpr int32_t kLeaveKindResource = 1;
 
 KDMap* ImageMap() { return dynamic_cast<KDMap*>(gWorld.mMap); }
+
+/// The local player's images are dots on the minimap: one placed or taken
+/// away is shown there too (nothing while the world is being cleared).
+void ShowImageOnMiniMap(KDDoppelganger* inImage, int32_t inX, int32_t inY, bool inAttached, bool inShow) {
+  if (gMiniMap == nullptr || gWorld.mClearing || inImage->GetViewer() == nullptr ||
+      inImage->GetViewer() != gWorld.GetLocalPlayer()) {
+    return;
+  }
+  if (inShow) {
+    gMiniMap->AddDoppelgangerAt(inImage, inX, inY, inAttached);
+  } else {
+    gMiniMap->RemoveDoppelgangerAt(inImage, inX, inY, inAttached);
+  }
+}
 
 int32_t ImageFootprintOf(const KDUnit* inUnit) {
   return inUnit != nullptr && inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mFootprintSize : 1;
@@ -253,6 +268,7 @@ void KDDoppelgangerManager::LeaveImagesOnTile(KDTile* inTile, KDPlayer* inViewer
           thePart->mUnitClass->GetModelScale() != 0.0f) {
         KDDoppelganger* theImage = CreateImage(IsComplexImageOf(thePart));
         theImage->InitFromUnit(thePart, inViewer, thePartTile);
+        ShowImageOnMiniMap(theImage, thePart->mTileX, thePart->mTileY, theAttached, true);
         AddImageToTiles(theImage, thePart->mTileX, thePart->mTileY, theAttached);
       }
       KDComplexUnit* theComplexPart = thePart->mComplexUnit;
@@ -275,13 +291,18 @@ void KDDoppelgangerManager::LeaveImageForOwner(KDUnit* inUnit) {
   RemoveDoppelgangersAt(theTile, inUnit->mTileX, inUnit->mTileY, theOwner);
   KDDoppelganger* theImage = CreateImage(IsComplexImageOf(inUnit));
   theImage->InitFromUnit(inUnit, theOwner, theTile);
+  ShowImageOnMiniMap(theImage, inUnit->mTileX, inUnit->mTileY, false, true);
   AddImageToTiles(theImage, inUnit->mTileX, inUnit->mTileY, false);
 }
 
 void KDDoppelgangerManager::DropImage(KDDoppelganger* inImage, KDTile* inTile, int32_t inX, int32_t inY) {
   // Held while its tiles let go of it, then the maker's reference goes.
   inImage->Reference();
-  if (inX != KDDoppelganger::kNoTile) RemoveImageFromTiles(inImage, inX, inY, IsImageBuildingInState1(inImage->GetUnit()));
+  if (inX != KDDoppelganger::kNoTile) {
+    const bool theAttached = IsImageBuildingInState1(inImage->GetUnit());
+    ShowImageOnMiniMap(inImage, inX, inY, theAttached, false);
+    RemoveImageFromTiles(inImage, inX, inY, theAttached);
+  }
   // A tile the footprint walk did not reach still lets the image go.
   inTile->RemoveDoppelganger(inImage);
   ReleaseImage(inImage);

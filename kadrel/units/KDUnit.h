@@ -249,6 +249,10 @@ class KDUnit : public RTSUnit {
   float mLoadedHitPointFraction = 0;
   // Presentation: the graphics copy the unit again when set.
   bool mCopyFlag = false;
+  // Presentation: the reach (tiles) of the minimap reveal circle the unit
+  // carries for the local player, 0 for none; a full minimap rebuild puts
+  // the circle back from it. Not saved: the radar zones set it again.
+  float mDetectionRadius = 0.0f;
   // Derived: where, for whom and how much the unit counts in the world's
   // influence table; rebuilt as the units are placed at game start or load.
   struct KDInfluenceMark {

@@ -295,6 +295,52 @@ TEST_F(KDCameraFixture, WaypointsAtOneKeyReachTheSecondAtOnce) {
   EXPECT_FALSE(std::isnan(theEye.y));
 }
 
+struct KDViewThroughCase {
+  bool mMap;
+  GE3DPoint mFocus;  ///< where the view centres
+};
+class KDViewThroughTest : public KDCameraFixture, public ::testing::WithParamInterface<KDViewThroughCase> {};
+
+TEST_P(KDViewThroughTest, TheViewCentresWhereTheEyesRayMeetsTheGround) {
+  if (GetParam().mMap) UseMap(16);
+  // A playing path gives way to the object's view.
+  KDCCScriptWaypoint theWaypoint;
+  mCamera->AddPathPoint(theWaypoint);
+  mCamera->AddPathPoint(theWaypoint);
+  mCamera->StartPath();
+  GETransformation theEye;
+  theEye.SetOrientationYPR(0.0f, -45.0f * kDeg, 0.0f);
+  theEye.SetPosition({8.0f, 2.0f, 5.0f});
+  mCamera->ViewThroughObject(theEye, 40.0f * kDeg);
+  EXPECT_FALSE(mCamera->IsPathPlaying());
+  EXPECT_EQ(mCamera->mViewMode, 2);
+  GE3DPoint theFocus;
+  mCamera->GetInterpolatedPosition(1.0f, theFocus);
+  // The fixture's flat ground lies at height g: the ray meets it 5 - g ahead.
+  const float g = mMap != nullptr ? mMap->GetTerrainMesh().GetMeshZ(8.0f, 6.0f) : 0.0f;
+  EXPECT_NEAR(theFocus.x, GetParam().mFocus.x, 1e-3f);
+  EXPECT_NEAR(theFocus.y, GetParam().mFocus.y - g, 1e-3f);
+  EXPECT_NEAR(theFocus.z, GetParam().mFocus.z + g, 1e-3f);
+  const float theDistance = theFocus.DistanceTo({8.0f, 2.0f, 5.0f});
+  EXPECT_NEAR(mCamera->GetZoom(), std::min(theDistance / 21.56f, 1.0f), 1e-4f);
+  // The view is taken at once, with the object's lens.
+  EXPECT_FLOAT_EQ(mCamera->mProgress, 1.0f);
+  if (GetParam().mMap) {
+    EXPECT_NEAR(mViewport.GetFieldOfView(), 40.0f * kDeg, 1e-5f);
+    // The eye is the object's own.
+    const GE3DPoint theCamera = mCamera->GetTransformation().GetPosition();
+    EXPECT_NEAR(theCamera.x, 8.0f, 1e-3f);
+    EXPECT_NEAR(theCamera.y, 2.0f, 1e-3f);
+    EXPECT_NEAR(theCamera.z, 5.0f, 1e-3f);
+  }
+}
+// On flat ground at height 0 the ray down at 45 degrees would meet it 5
+// ahead; the focus stops 0.1 above it. Without ground the focus is under
+// the eye.
+INSTANTIATE_TEST_SUITE_P(Grounds, KDViewThroughTest,
+                         ::testing::Values(KDViewThroughCase{true, {8.0f, 6.9f, 0.1f}},
+                                           KDViewThroughCase{false, {8.0f, 2.0f, 0.0f}}));
+
 // Following.
 
 class KDCameraFollowTest : public KDUnitMapFixture {
@@ -329,6 +375,32 @@ TEST_F(KDCameraFollowTest, AnInvisibleFollowedEnemyIsDroppedExceptInViewMode3) {
     mCamera.Update(0.1f);
     EXPECT_EQ(mCamera.mFollowedUnit != nullptr, theMode == 3) << theMode;
     SetSight(4, 4, 1, 2);
+  }
+}
+
+TEST_F(KDCameraFollowTest, ARebuiltUnitIsFollowedOnOnlyWhenItWasBothFollowedAndLookedAt) {
+  struct Case {
+    bool mFollow, mLook;
+    bool mNewFollowed, mNewLooked;
+  };
+  KDUnitClass* theClass = MakeClass(30, 1);
+  for (const Case& theCase : {Case{true, true, true, true}, Case{true, false, false, false},
+                              Case{false, true, false, false}}) {
+    KDComplexUnit* theOld = MakePlaced(theClass, 4, 4, mOwner);
+    KDComplexUnit* theNew = MakePlaced(theClass, 5, 4, mOwner);
+    mCamera.MoveTo(theCase.mFollow ? theOld : nullptr, {kkdCameraNoPoint, 0.0f, 0.0f}, theCase.mFollow, 0.0f,
+                   theCase.mLook ? theOld : nullptr, {kkdCameraNoPoint, 0.0f, 0.0f}, theCase.mLook, 0.5f, 0.0f,
+                   0.0f);
+    ASSERT_EQ(mCamera.mFollowedUnit == theOld, theCase.mFollow);
+    ASSERT_EQ(mCamera.mLookedAtUnit == theOld, theCase.mLook);
+    const int32_t theOldCount = theOld->GetReferenceCount();
+    mCamera.ReplaceUnit(theOld, theNew);
+    EXPECT_EQ(mCamera.mFollowedUnit, theCase.mNewFollowed ? theNew : nullptr) << theCase.mFollow << theCase.mLook;
+    EXPECT_EQ(mCamera.mLookedAtUnit, theCase.mNewLooked ? theNew : nullptr) << theCase.mFollow << theCase.mLook;
+    // The old unit's references are given back however the camera held it.
+    EXPECT_EQ(theOld->GetReferenceCount(), theOldCount - (theCase.mFollow ? 1 : 0) - (theCase.mLook ? 1 : 0));
+    mCamera.StopFollowingUnit();
+    mCamera.StopLookingAt();
   }
 }
 

@@ -10,7 +10,9 @@
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
+#include "kadrel/units/KDDoppelganger.h"
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 
@@ -215,4 +217,92 @@ TEST_F(KDMiniMapTest, TheViewFramesFarSidesAreCutToTheNearEdgeOr32) {
     }
   }
   gScenarioEditorOpen = false;
+}
+
+// Remembered images, reveal circles kept over a rebuild, battle marks.
+
+TEST_F(KDMiniMapTest, AnImageDotSitsBehindTheUnitsAndOnlyItsOwnRemovalTakesItAway) {
+  KDComplexUnit* theEnemy = Dot(6, 6, mEnemy);
+  KDDoppelganger theImage;
+  theImage.mUnit = theEnemy;  // not a counted hold: the test owns both
+  theImage.mViewer = mOwner;
+  int32_t x = 0, y = 0;
+  Pixel(6.0f, 6.0f, x, y);
+  mMiniMap->AddDoppelgangerAt(&theImage, 6, 6, false);
+  const auto* theDots = mMiniMap->GetDots(x, y);
+  ASSERT_EQ(theDots->size(), 2u);
+  EXPECT_EQ(theDots->front()->mFlags & MMMapUnit::kImage, 0u);
+  EXPECT_NE(theDots->back()->mFlags & MMMapUnit::kImage, 0u);
+  EXPECT_EQ(theDots->back()->mColor, mEnemy->mPackedDarkColor | 0xFF000000u);
+  // The unit walks off: its image stays where it was seen.
+  theEnemy->mTileX = 12;
+  mMiniMap->UpdateUnitPosition(theEnemy, 6, 6, 12, 6, false);
+  ASSERT_EQ(theDots->size(), 1u);
+  EXPECT_NE(theDots->front()->mFlags & MMMapUnit::kImage, 0u);
+  // Taking the image away leaves the unit's new dot alone.
+  int32_t nx = 0, ny = 0;
+  Pixel(12.0f, 6.0f, nx, ny);
+  mMiniMap->AddDoppelgangerAt(&theImage, 12, 6, false);
+  mMiniMap->RemoveDoppelgangerAt(&theImage, 12, 6, false);
+  mMiniMap->RemoveDoppelgangerAt(&theImage, 6, 6, false);
+  EXPECT_TRUE(theDots->empty());
+  ASSERT_EQ(mMiniMap->GetDots(nx, ny)->size(), 1u);
+  EXPECT_EQ(mMiniMap->GetDots(nx, ny)->front()->mFlags & MMMapUnit::kImage, 0u);
+  mMiniMap->UpdateUnitPosition(theEnemy, 12, 6, kRTSOffMap, kRTSOffMap, false);
+  theImage.mUnit = nullptr;
+}
+
+TEST_F(KDMiniMapTest, AFullRebuildGivesTheLocalDetectorsTheirRevealCircleBack) {
+  mOwner->mStance[mEnemy->GetNumber()] = 1;
+  KDComplexUnit* theRadar = MakePlaced(MakeClass(91, 1), 4, 4, mOwner);
+  theRadar->mDetectionRadius = 3.0f;
+  KDComplexUnit* theEnemy = MakePlaced(MakeClass(92, 1), 5, 4, mEnemy);
+  theEnemy->mUnitClass->mMinimapValue = 40;
+  int32_t x = 0, y = 0;
+  Pixel(5.0f, 4.0f, x, y);
+  const auto theShown = [&] {
+    mMiniMap->FlushPixelQueue(true);
+    mMiniMap->UploadWorldImage();
+    const uint32_t theValue =
+        mMiniMap->GetWorldTexture()[static_cast<size_t>(y) * static_cast<size_t>(mMiniMap->GetImageSide()) + x];
+    return theValue == (mEnemy->mPackedColor | 0xFF000000u);
+  };
+  // Unexplored land: the enemy shows only inside a reveal circle.
+  mMiniMap->InvalidateAll();
+  EXPECT_TRUE(theShown());
+  theRadar->mDetectionRadius = 0.0f;
+  mMiniMap->InvalidateAll();
+  EXPECT_FALSE(theShown());
+}
+
+TEST_F(KDMiniMapTest, ABattleMarksItsPixelOnce) {
+  mMiniMap->MarkBattle(7, 7);
+  mMiniMap->MarkBattle(7, 7);
+  mMiniMap->MarkBattle(kRTSOffMap, kRTSOffMap);
+  ASSERT_EQ(mMiniMap->GetBattlePositions().size(), 1u);
+  const KDMiniMap::MapPosition thePlace = mMiniMap->GetBattlePositions().front();
+  const GE2DPoint thePixel = mMiniMap->MapToPixel(7.0f, 7.0f);
+  EXPECT_EQ(thePlace.mX, static_cast<uint8_t>(thePixel.x));
+  EXPECT_EQ(thePlace.mY, static_cast<uint8_t>(thePixel.y));
+  EXPECT_EQ(mMiniMap->GetBattleFlag(thePlace.mX, thePlace.mY), 8);
+  // A new area starts with no battles.
+  mMiniMap->SetMapArea({0, 0, 79, 79});
+  EXPECT_TRUE(mMiniMap->GetBattlePositions().empty());
+}
+
+TEST_F(KDMiniMapTest, DamageToALocalUnitMarksABattleAndToAnEnemysDoesNot) {
+  KDMiniMap* const theSaved = gMiniMap;
+  gMiniMap = mMiniMap.get();
+  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
+  gWorld.mLocalPlayerIndex = static_cast<int32_t>(mOwner->GetNumber());
+  KDComplexUnit* theEnemys = MakePlaced(MakeClass(93, 2), 9, 3, mEnemy);
+  theEnemys->mHitPoints = 50;
+  theEnemys->TakeDamage(nullptr, 5, 0, false, false);
+  EXPECT_TRUE(mMiniMap->GetBattlePositions().empty());
+  KDComplexUnit* theOurs = MakePlaced(MakeClass(94, 2), 3, 9, mOwner);
+  theOurs->mHitPoints = 50;
+  theOurs->TakeDamage(nullptr, 5, 0, false, false);
+  EXPECT_EQ(mMiniMap->GetBattlePositions().size(), 1u);
+  gWorld.mLocalPlayerIndex = theSavedLocal;
+  gMiniMap = theSaved;
 }

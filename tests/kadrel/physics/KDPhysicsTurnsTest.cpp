@@ -4,6 +4,7 @@
 #include "engine/tm/TMTime.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "rts/physics/RTSWindSystem.h"
 
@@ -394,6 +395,29 @@ TEST_F(KDPhysicsReplacementTest, KindsFollowTheEarliestPairAndSettlingForgetsThe
   EXPECT_TRUE(mPhysics->mUnitReplacements.empty());
   EXPECT_EQ(a->GetReferenceCount(), theCount - 1);
   EXPECT_EQ(mPhysics->GetUnitReplacementKind(a), 0);
+}
+
+TEST_F(KDPhysicsReplacementTest, TheGameCameraFollowsARebuiltUnitAtTheSettleStep) {
+  KDUnitClass* theSoldier = MakeClass(1, 1);
+  KDComplexUnit* theOld = MakeUnit(theSoldier, 3.0f, 3.0f);
+  KDComplexUnit* theNew = MakeUnit(theSoldier, 3.0f, 3.0f);
+  for (KDComplexUnit* theUnit : {theOld, theNew}) {
+    theUnit->mTileX = 3;
+    theUnit->mTileY = 3;
+  }
+  gCameraControl.SetMap(nullptr, false);
+  gCameraControl.FollowUnit(theOld, true, 0.0f, 0.0f, 0.0f);
+  ASSERT_EQ(gCameraControl.mFollowedUnit, theOld);
+  ASSERT_EQ(gCameraControl.mLookedAtUnit, theOld);
+  mPhysics->RegisterUnitReplacement(theOld, theNew);
+  // Until the tick settles, the camera keeps the unit it had.
+  EXPECT_EQ(gCameraControl.mFollowedUnit, theOld);
+  mPhysics->SettleUnitChanges();
+  EXPECT_EQ(gCameraControl.mFollowedUnit, theNew);
+  EXPECT_EQ(gCameraControl.mLookedAtUnit, theNew);
+  gCameraControl.StopFollowingUnit();
+  gCameraControl.StopLookingAt();
+  gCameraControl.SetMap(nullptr, true);
 }
 
 TEST_F(KDPhysicsReplacementTest, CitizenshipChangesWithinOneOwner) {

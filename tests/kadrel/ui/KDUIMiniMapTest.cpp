@@ -11,6 +11,7 @@
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDMiniMap.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/ui/KDABuild.h"
 #include "kadrel/ui/KDUIMiniMap.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
@@ -252,4 +253,40 @@ TEST_F(KDUIMiniMapTest, APowerThatIsNoInfiltrationIsRefusedAndTheReleaseJumps) {
   EXPECT_TRUE(mSent.empty());
   EXPECT_NE(gCameraControl.GetLookAt().x, theBefore.x);
   EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmPowerTarget);
+}
+
+TEST_F(KDUIMiniMapTest, TheLockedUpdateFlushesTheOverlayAndTheDrawingShowsItsDotsAndFog) {
+  ASSERT_GT(gMiniMap->GetWidth(), 0);
+  mOwner->SetColor(1.0f, 0.0f, 0.0f);
+  KDComplexUnit* theUnit = Placed(MakeClass(95, 1), 8, 8, mOwner);
+  gMiniMap->UpdateUnitPosition(theUnit, kRTSOffMap, kRTSOffMap, 8, 8, false);
+  const UIColour theOwner{static_cast<float>((mOwner->mPackedColor >> 16) & 0xFF) / 255.0f,
+                          static_cast<float>((mOwner->mPackedColor >> 8) & 0xFF) / 255.0f,
+                          static_cast<float>(mOwner->mPackedColor & 0xFF) / 255.0f, 1.0f};
+  const auto theCounts = [&](size_t& outDots, size_t& outFog) {
+    UIDrawList theItems;
+    mMiniMap->CopyData(theItems);
+    outDots = outFog = 0;
+    for (const UIDrawItem& theItem : theItems) {
+      const UIColour& c = theItem.mColour;
+      if (c.mRed == theOwner.mRed && c.mGreen == theOwner.mGreen && c.mBlue == theOwner.mBlue && c.mAlpha == 1.0f) ++outDots;
+      if (c.mRed == 0.0f && c.mGreen == 0.0f && c.mBlue == 0.0f && c.mAlpha > 0.99f) ++outFog;
+    }
+  };
+  // Unexplored land is dark; the unit's dot waits for the locked update.
+  mMiniMap->Tick(TMGetTime(), {0.0f, 0.0f});
+  size_t theDots = 0, theFog = 0;
+  theCounts(theDots, theFog);
+  EXPECT_GT(theFog, 0u);
+  EXPECT_EQ(theDots, 0u);
+  // With the fog off (as in the editor) the map's land is clear and every
+  // pixel shows its front dot; only the corners beyond the map stay dark.
+  const size_t theFogBefore = theFog;
+  gScenarioEditorOpen = true;
+  gMiniMap->InvalidateAll();
+  mMiniMap->Tick(TMGetTime(), {0.0f, 0.0f});
+  theCounts(theDots, theFog);
+  gScenarioEditorOpen = false;
+  EXPECT_GT(theDots, 0u);
+  EXPECT_LT(theFog, theFogBefore / 2);
 }
