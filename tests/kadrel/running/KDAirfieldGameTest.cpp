@@ -4,7 +4,8 @@
 // inside the airfield, waits its turn for take-off clearance, rolls down the
 // runway, climbs, flies to the rally point, circles there until its flight
 // time is spent, asks to land, comes down the runway and goes back in.
-// Played twice, the same checksum at every turn.
+// Played twice, the same checksum at every turn; saved while the fighters
+// are in the air, the loaded game flies on tick for tick.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -39,7 +40,9 @@ constexpr uint32_t kAirPlaceTurn = 2;
 constexpr uint32_t kAirSetupTurns = 6;
 constexpr uint32_t kAirTurns = 760;         ///< 38 s: two flights out and back
 constexpr uint32_t kAirSaveTurn = 200;      ///< both fighters are in the air
+constexpr uint32_t kAirSavedTurns = 360;    ///< the saved game plays on until the first lands
 constexpr uint32_t kAirProbeEvery = 2;
+constexpr uint8_t kAirHost = 254;  ///< the host's own player, who orders and saves
 constexpr int32_t kAirfieldClass = 1940;
 constexpr int32_t kFighterClass = 1941;
 constexpr int32_t kFighterTech = 1010;
@@ -85,7 +88,7 @@ class KDPlaceAirfieldMessage : public NEMessage {
   KDPlaceAirfieldMessage() : NEMessage(251, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDUnitClass* const theClass = KDGetUnitClass(kAirfieldClass);
-    KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    KDPlayer* const thePlayer = gWorld.FindPlayerByID(kAirHost);
     if (theClass == nullptr || thePlayer == nullptr) return;
     // Facing north: the runway runs up the map, toward the rally point.
     if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{kAirfieldX, kAirfieldY, 0.0f}, 0.0f)) {
@@ -100,7 +103,7 @@ class KDWatchFightersMessage : public NEMessage {
   explicit KDWatchFightersMessage(uint32_t inTurn) : NEMessage(252, kNEAddressAll, 1, 0), mTurn(inTurn) {}
   void Execute() override {
     if (sRecord == nullptr) return;
-    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    const KDPlayer* const thePlayer = gWorld.FindPlayerByID(kAirHost);
     int32_t theAirborne = 0;
     for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
       const KDComplexUnit* const theUnit = static_cast<KDUnit*>(u)->mComplexUnit;
@@ -134,32 +137,19 @@ class KDWatchFightersMessage : public NEMessage {
   uint32_t mTurn;
 };
 
-int32_t ResourceSum(const KDPlayer& inPlayer) {
-  int32_t theSum = 0;
-  for (int32_t k = 0; k < kAirResourceKinds; ++k) theSum += inPlayer.GetResourceAmount(k);
-  return theSum;
-}
-
-template <class M>
-M* FromOwner(M* inMessage, uint8_t inSource) {
-  inMessage->mSource = inSource;
-  inMessage->mSelectionNumber = 1;
-  return inMessage;
-}
-
 /// The turns from the setup's end to inLast; with inSaveTurn the host saves
 /// as "airfield" at the end of the turn before it.
-void QueueFlightTurns(uint32_t inFirst, uint32_t inLast, uint8_t inOwner, uint32_t inAirfield, uint32_t inSaveTurn) {
+void QueueFlightTurns(uint32_t inFirst, uint32_t inLast, uint32_t inAirfield, uint32_t inSaveTurn) {
   KDQueueTurns(inLast - inFirst, kAirTickRate, [=](uint32_t inTurn) {
     const uint32_t t = inFirst + inTurn;
     std::vector<NEMessage*> theMessages;
     if (inFirst == kAirSetupTurns) {
-      if (inTurn == 1) theMessages.push_back(FromOwner(new KDMSelectTheseUnits({inAirfield}), inOwner));
+      if (inTurn == 1) theMessages.push_back(KDSendAsHost(new KDMSelectTheseUnits({inAirfield})));
       if (inTurn == 2 || inTurn == 3) {
-        theMessages.push_back(FromOwner(new KDMResearchTechnology(inAirfield, kFighterTech, false, 0), inOwner));
+        theMessages.push_back(KDSendAsHost(new KDMResearchTechnology(inAirfield, kFighterTech, false, 0)));
       }
       if (inTurn == 4) {
-        theMessages.push_back(FromOwner(new KDMSetRallyGoal(inAirfield, kRallyX, kRallyY, kNoRallyTarget, false), inOwner));
+        theMessages.push_back(KDSendAsHost(new KDMSetRallyGoal(inAirfield, kRallyX, kRallyY, kNoRallyTarget, false)));
       }
     }
     if (t % kAirProbeEvery == 0) theMessages.push_back(new KDWatchFightersMessage(t));
@@ -170,7 +160,7 @@ void QueueFlightTurns(uint32_t inFirst, uint32_t inLast, uint8_t inOwner, uint32
   });
 }
 
-KDAirRecord PlayAirfield(uint32_t inSaveTurn) {
+KDAirRecord PlayAirfield(uint32_t inSaveTurn, uint32_t inTurns) {
   KDAirRecord theRecord;
   sRecord = &theRecord;
   KDGameOptions theOptions = KDNewGameOptions(2);
@@ -181,22 +171,37 @@ KDAirRecord PlayAirfield(uint32_t inSaveTurn) {
   theSums.Listen(true);
   KDQueueTurns(kAirSetupTurns, kAirTickRate, {{kAirPlaceTurn, new KDPlaceAirfieldMessage}});
   theSums.RunUntil(kAirSetupTurns);
-  uint8_t theOwnerID = 0;
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->WriteLock();
-  if (KDPlayer* const theOwner = gWorld.GetKDPlayer(1)) {
-    theOwnerID = theOwner->mCommID;
+  if (KDPlayer* const theOwner = gWorld.FindPlayerByID(kAirHost)) {
     for (RTSUnit* u = theOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
       const auto* theUnit = static_cast<const KDUnit*>(u);
       if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kAirfieldClass) theRecord.mAirfield = u->mUnitID;
     }
     // The scenario's purse: a new test game starts with nothing.
     for (int32_t k = 0; k < kAirResourceKinds; ++k) theOwner->SetResourceAmount(k, 100);
-    (void)ResourceSum(*theOwner);
   }
   theLock->WriteUnlock();
-  QueueFlightTurns(kAirSetupTurns, kAirTurns, theOwnerID, theRecord.mAirfield, inSaveTurn);
-  theSums.RunUntil(kAirTurns);
+  QueueFlightTurns(kAirSetupTurns, inTurns, theRecord.mAirfield, inSaveTurn);
+  theSums.RunUntil(inTurns);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+/// The game saved in the air, loaded as the load screen does, saved again at
+/// once and played on to the end.
+KDAirRecord LoadAndFlyOn() {
+  KDAirRecord theRecord;
+  theRecord.mStarted = KDLoadSavedGame("airfield", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) return theRecord;
+  sRecord = &theRecord;
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("airfield");
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  QueueFlightTurns(kAirSaveTurn, kAirSavedTurns, 0, 0);
+  theSums.RunUntil(kAirSavedTurns - kAirSaveTurn);
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
   sRecord = nullptr;
@@ -210,7 +215,7 @@ class KDAirfieldGameTest : public KDEntryGameTest {
 
 TEST_F(KDAirfieldGameTest, TwoFightersTakeOffInTurnFlyToTheRallyPointCircleAndLandAgainTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDAirRecord> theGames = PlayTwiceInProgram<KDAirRecord>([] { return PlayAirfield(0); });
+  const std::vector<KDAirRecord> theGames = PlayTwiceInProgram<KDAirRecord>([] { return PlayAirfield(0, kAirTurns); });
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDAirRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
@@ -236,6 +241,31 @@ TEST_F(KDAirfieldGameTest, TwoFightersTakeOffInTurnFlyToTheRallyPointCircleAndLa
   }
   EXPECT_EQ(theGames[0].mFlights, theGames[1].mFlights);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+TEST_F(KDAirfieldGameTest, AGameSavedWithFightersInTheAirLoadsAndFliesOnTickForTick) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDAirRecord> theGames =
+      PlaySavedAndLoadedInProgram<KDAirRecord>([] { return PlayAirfield(kAirSaveTurn, kAirSavedTurns); }, &LoadAndFlyOn);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDAirRecord& theSaving = theGames[0];
+  const KDAirRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_EQ(theSaving.mChecksums.size(), kAirSavedTurns);
+  int32_t theInAirAtSave = 0;
+  for (const auto& [theID, f] : theSaving.mFlights) {
+    if (f.mTakeoffTurn != 0 && f.mTakeoffTurn < kAirSaveTurn && (f.mHousedTurn == 0 || f.mHousedTurn > kAirSaveTurn)) {
+      ++theInAirAtSave;
+    }
+  }
+  EXPECT_GT(theInAirAtSave, 0) << "saved with a fighter in the air";
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  ASSERT_EQ(theLoaded.mChecksums.size(), kAirSavedTurns - kAirSaveTurn);
+  for (uint32_t t = kAirSaveTurn; t < kAirSavedTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - kAirSaveTurn], theSaving.mChecksums[t]) << "turn " << t;
+  }
 }
 
 }  // namespace kdairfieldgame
