@@ -49,9 +49,9 @@ constexpr int32_t kFighterTech = 1010;
 constexpr int32_t kAirResourceKinds = 7;
 constexpr float kAirfieldX = 20.0f;
 constexpr float kAirfieldY = 12.0f;
-constexpr float kRallyX = 32.0f;  ///< twenty tiles away across the map
-constexpr float kRallyY = 28.0f;
-constexpr uint32_t kNoRallyTarget = 0xFFFFFFFFu;
+constexpr float kAirRallyX = 32.0f;  ///< twenty tiles away across the map
+constexpr float kAirRallyY = 28.0f;
+constexpr uint32_t kAirNoRallyTarget = 0xFFFFFFFFu;
 constexpr int32_t kTakeoff = 1000;
 constexpr int32_t kCircle = 1008;
 constexpr int32_t kRequestLanding = 1021;
@@ -122,7 +122,7 @@ class KDWatchFightersMessage : public NEMessage {
       if (!theInside) sRecord->mHighest = std::max(sRecord->mHighest, p.z);
       if (!theInside && f.mHighTurn == 0 && p.z >= 0.7f * theUnit->mUnitClass->mCruiseAltitude) f.mHighTurn = mTurn;
       if (!theInside && f.mRallyTurn == 0 && theUnit->mActionID == kCircle &&
-          std::hypot(p.x - kRallyX, p.y - kRallyY) < 8.0f) {
+          std::hypot(p.x - kAirRallyX, p.y - kAirRallyY) < 8.0f) {
         f.mRallyTurn = mTurn;
       }
       const bool theAsking = theUnit->mActionID == kRequestLanding || theUnit->mActionID == kWaitForLandingClearance;
@@ -149,7 +149,7 @@ void QueueFlightTurns(uint32_t inFirst, uint32_t inLast, uint32_t inAirfield, ui
         theMessages.push_back(KDSendAsHost(new KDMResearchTechnology(inAirfield, kFighterTech, false, 0)));
       }
       if (inTurn == 4) {
-        theMessages.push_back(KDSendAsHost(new KDMSetRallyGoal(inAirfield, kRallyX, kRallyY, kNoRallyTarget, false)));
+        theMessages.push_back(KDSendAsHost(new KDMSetRallyGoal(inAirfield, kAirRallyX, kAirRallyY, kAirNoRallyTarget, false)));
       }
     }
     if (t % kAirProbeEvery == 0) theMessages.push_back(new KDWatchFightersMessage(t));
