@@ -78,3 +78,7 @@ class KDUCAirAnimal : public KDUCAirplane {
   /// The animal that cruises at its class altitude from birth and dives.
   static constexpr int32_t kDivingClassID = 781;
 };
+
+/// The conditions airplanes and flying animals answer themselves; null for
+/// the ids they leave to the common table.
+KDUnitConditionFunction KDFindAirplaneCondition(int32_t inConditionID);

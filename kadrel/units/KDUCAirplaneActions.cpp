@@ -511,6 +511,11 @@ bool ShouldStopFlying(KDUnit* inUnit, void*) {
 }  // namespace
 
 KDUnitConditionFunction KDUCAirplane::GetConditionFunction(int32_t inConditionID) {
+  const KDUnitConditionFunction theOwn = KDFindAirplaneCondition(inConditionID);
+  return theOwn != nullptr ? theOwn : KDUnitClass::GetConditionFunction(inConditionID);
+}
+
+KDUnitConditionFunction KDFindAirplaneCondition(int32_t inConditionID) {
   switch (inConditionID) {
     case 1000: return FlightTimeAlarm;
     case 1001: return LandingClearanceGranted;
@@ -527,6 +532,6 @@ KDUnitConditionFunction KDUCAirplane::GetConditionFunction(int32_t inConditionID
     case 9010: return WaypointIsHigher;
     case 9011: return WaypointIsSame;
     case 9012: return WaypointIsLower;
-    default: return KDUnitClass::GetConditionFunction(inConditionID);
+    default: return nullptr;
   }
 }

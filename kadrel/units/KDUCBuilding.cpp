@@ -44,6 +44,9 @@ constexpr int32_t kBldActSearchForSecondaryTarget = 1017;
 constexpr int32_t kBldSecondaryTargetRings = 19;
 constexpr int32_t kBldActTrackEnemyUnit = 2011;
 constexpr int32_t kBldActPrepareToMove = 8000;
+constexpr int32_t kBldActAirportOpen = 13000;
+constexpr int32_t kBldActWaitForTakeoffClearance = 13001;
+constexpr int32_t kBldActLaunchNextAirplane = 13002;
 
 KDComplexUnit* BldComplexOfUnit(const KDUnit* inUnit) {
   return inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
@@ -129,7 +132,7 @@ KDUnitConditionFunction KDFindBuildingCondition(int32_t inConditionID) {
     case 2030: return &BldChooseRandomVolcanoTarget;
     case 5004: return &BldBuildingEnemyUnitSpotted;
     case 6000: return &BldBuildingSunk;
-    default: return nullptr;
+    default: return KDFindAirfieldCondition(inConditionID);
   }
 }
 
@@ -206,6 +209,9 @@ void KDUCBuilding::DispatchAction(KDUnit* inUnit) {
     }
     case kBldActTrackEnemyUnit: break;
     case kBldActPrepareToMove: break;  // buildings stay where they stand
+    case kBldActAirportOpen: theUnit->mClearedAircraftId = -1; break;
+    case kBldActWaitForTakeoffClearance: RequestTakeoffClearance(theUnit); break;
+    case kBldActLaunchNextAirplane: LaunchNextAirplane(theUnit); break;
     case kkdaidDying: {
       theUnit->mCarriedAmount = 0;
       if (KDComplexUnit* theNext = theUnit->mTargetState.mNextChainPart; theNext != nullptr && theNext->mActionID != kkdaidDying) {
@@ -249,11 +255,10 @@ KDUnitConditionFunction KDUCBuilding::GetConditionFunction(int32_t inConditionID
   return theOwn != nullptr ? theOwn : KDUnitClass::GetConditionFunction(inConditionID);
 }
 
-bool KDUCBuilding::ReleaseHeldUnit(KDUnit*) { return false; }
-
 void KDUCBuilding::UpdateUnit(KDUnit* inUnit) {
   KDComplexUnit* theUnit = BldComplexOfUnit(inUnit);
   if (theUnit == nullptr) return;
+  if (mContainerValues.mAirTrafficIndex != 0) JoinAirTrafficControl(theUnit);
   if (mIsInUnitSet108 != 0) {
     UpdateWorkingBuilding(theUnit);
     return;

@@ -281,6 +281,7 @@ KDUnitConditionFunction KDUCNavalBuilding::GetConditionFunction(int32_t inCondit
 void KDUCNavalBuilding::UpdateUnit(KDUnit* inUnit) {
   KDComplexUnit* theUnit = VarMiningUnitOf(inUnit);
   if (theUnit == nullptr) return;
+  if (mContainerValues.mAirTrafficIndex != 0) JoinAirTrafficControl(theUnit);
   UpdateSound(theUnit);
   RunMovementModel(theUnit);
   UpdateBuilding(theUnit);

@@ -212,6 +212,9 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   mRecordWord840 = r.GetInt32(840);
   mRecordWord844 = r.GetInt32(844);
   mPlayerListIndex = r.GetInt32(848);
+  // The player list of an aircraft or an airfield is its air traffic
+  // control; other lists name none.
+  mContainerValues.mAirTrafficIndex = mPlayerListIndex == 1 || mPlayerListIndex == 2 ? mPlayerListIndex : 0;
   mRecordWord852 = r.GetInt32(852);
   mRecordWord856 = r.GetInt32(856);
   mRecordWord860 = r.GetInt32(860);

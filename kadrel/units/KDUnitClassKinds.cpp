@@ -1,6 +1,8 @@
 // Constructors and one-line answers of the kind classes.
 #include "kadrel/units/KDUnitClassKinds.h"
 
+#include "kadrel/units/KDUCAirplane.h"
+
 #include "engine/um/UMTypes.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
 
@@ -18,6 +20,7 @@ void KDInstallUnitKindConditionTables() {
   for (size_t theKind : {10u, 27u}) theKinds[theKind] = &KDFindSubmergedCondition;
   for (size_t theKind : {9u, 11u}) theKinds[theKind] = &KDFindProjectileCondition;
   theKinds[12] = &KDFindMissileCondition;
+  for (size_t theKind : {3u, 28u}) theKinds[theKind] = &KDFindAirplaneCondition;
   theKinds[20] = &KDFindTorpedoCondition;
 }
 

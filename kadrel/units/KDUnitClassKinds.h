@@ -141,9 +141,17 @@ class KDUCBuilding : public KDUnitClass {
   /// Working buildings (unit set 108) take the working update, every other
   /// building the building update with production (KDUnitClassBuildingSteps.cpp).
   void UpdateUnit(KDUnit* inUnit) override;
-  /// The first held unit that may leave is let out; true when one left.
-  /// The airfield's launch rules come with the aircraft.
+  /// The first held aircraft that may leave takes the launch slot; true
+  /// when one did (KDUCBuildingAirfield.cpp).
   virtual bool ReleaseHeldUnit(KDUnit* inUnit);
+  /// The aircraft in the launch slot asks its control for take-off.
+  void RequestTakeoffClearance(KDComplexUnit* inAirfield);
+  /// Brings the aircraft in the launch slot out with its orders and sends
+  /// it off; one without orders stays in. The slot is cleared.
+  void LaunchNextAirplane(KDComplexUnit* inAirfield);
+  /// A finished airfield standing in the world joins its owner's control
+  /// (one placed finished never passes through completion).
+  static void JoinAirTrafficControl(KDComplexUnit* inAirfield);
  protected:
   KDUCBuilding(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
   /// The building set-up: footprint, base set-up, resource, production
@@ -221,6 +229,8 @@ class KDUCNavalBuilding : public KDUCBuilding {
 /// The kinds' own condition tables; each falls through to its base kind's
 /// table and answers null for ids it leaves to the common table.
 KDUnitConditionFunction KDFindBuildingCondition(int32_t inConditionID);
+/// Conditions 13000 to 13003 of airfields; null for other ids.
+KDUnitConditionFunction KDFindAirfieldCondition(int32_t inConditionID);
 KDUnitConditionFunction KDFindGateCondition(int32_t inConditionID);
 KDUnitConditionFunction KDFindMiningBuildingCondition(int32_t inConditionID);
 KDUnitConditionFunction KDFindMobileBuildingCondition(int32_t inConditionID);

@@ -7,6 +7,9 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/physics/KDAirTrafficControl.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitClassKinds.h"
+#include "kadrel/units/KDUnitScript.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 
 namespace {
@@ -337,6 +340,98 @@ TEST_F(KDAirTrafficControlTest, AFinishedAirportJoinsItsOwnersControl) {
   EXPECT_TRUE(mOwner->GetAirTrafficControl(2)->HasAirport(theAirfield));
   EXPECT_EQ(mOwner->GetAirTrafficControl(2)->GetMaxCargoWeight(), 6);
   EXPECT_FALSE(mOwner->GetAirTrafficControl(1)->HasAirport(theAirfield));
+}
+
+
+// ---- The airfield rules of buildings.
+
+class KDAirfieldRulesTest : public KDAirTrafficControlTest {
+ protected:
+  void SetUp() override {
+    KDAirTrafficControlTest::SetUp();
+    mFieldClass = MakeClass(1145, 2);
+    mFieldClass->mContainerValues.mAirTrafficIndex = 1;
+    mFieldClass->mContainerValues.mPassengerCapacity = 10;
+    mField = Listed(mFieldClass, 10, 10);
+    mField->mFreePassengerCapacity = 10;
+    for (int32_t i = 0; i < 2; ++i) {
+      KDComplexUnit* thePlane = Listed(mPlaneClass, 3 + i, 3);
+      ASSERT_EQ(mField->LoadPassenger(thePlane, true, false), 0);
+      mHeld.push_back(thePlane);
+    }
+  }
+  bool Ask(int32_t inCondition) { return KDFindAirfieldCondition(inCondition)(mField, nullptr); }
+  /// The airfield takes the action as its behaviour would give it.
+  void Act(int32_t inAction) {
+    mActions.push_back(std::make_unique<KDUnitAction>(inAction));
+    mField->mAction = mActions.back().get();
+    mField->mActionID = inAction;
+    mFieldClass->DispatchAction(mField);
+  }
+  void OrderAirfield() {
+    ASSERT_GT(mField->mGoalQueues.size(), 1u);
+    mField->AddGoal(std::make_unique<KDUGLocation>(20.0f, 20.0f, 0.0f, 1, 0, 0, 0.0f, 0, 0, 0, 0, 0), 1);
+  }
+  KDAirTrafficControl& Control() { return *mOwner->GetAirTrafficControl(1); }
+
+  KDUnitClass* mFieldClass = nullptr;
+  KDComplexUnit* mField = nullptr;
+  std::vector<KDComplexUnit*> mHeld;
+  std::vector<std::unique_ptr<KDUnitAction>> mActions;
+};
+
+// An airfield placed finished joins its owner's control at its first look
+// for an aircraft to let out; the first held aircraft takes the launch slot
+// once the airfield has an order to give, and no other until it has gone;
+// its request waits for the control's clearance; the launch brings it out
+// with the airfield's order, the airfield its landing field.
+TEST_F(KDAirfieldRulesTest, OneHeldAircraftAtATimeAsksForClearanceAndLeavesWithTheAirfieldsOrder) {
+  EXPECT_FALSE(Ask(13000)) << "nothing to do without an order";
+  EXPECT_TRUE(Control().HasAirport(mField)) << "a finished airfield joins its control";
+  EXPECT_EQ(mField->mClearedAircraftId, -1);
+  OrderAirfield();
+  ASSERT_TRUE(Ask(13000));
+  EXPECT_EQ(mField->mClearedAircraftId, static_cast<int32_t>(mHeld[0]->mUnitID));
+  EXPECT_FALSE(Ask(13000)) << "the slot holds one aircraft";
+  EXPECT_TRUE(Ask(13003)) << "no request yet";
+  Act(13001);
+  EXPECT_EQ(Control().GetTakeoffCount(mField), 1);
+  Act(13001);
+  EXPECT_EQ(Control().GetTakeoffCount(mField), 1) << "asking again keeps one request";
+  EXPECT_FALSE(Ask(13003));
+  EXPECT_FALSE(Ask(13001)) << "not cleared before the control's walk";
+  Control().Update();
+  ASSERT_TRUE(Ask(13001));
+  Act(13002);
+  EXPECT_EQ(mField->mClearedAircraftId, -1);
+  EXPECT_EQ(mHeld[0]->mContainer, nullptr) << "out on the field";
+  EXPECT_EQ(mHeld[0]->mLandingAirfield, mField);
+  ASSERT_NE(mHeld[0]->mCurrentGoal, nullptr);
+  GE3DPoint theTarget;
+  mHeld[0]->mCurrentGoal->GetTargetPoint(theTarget);
+  EXPECT_FLOAT_EQ(theTarget.x, 20.0f);
+  EXPECT_FLOAT_EQ(theTarget.y, 20.0f);
+  EXPECT_EQ(mHeld[1]->mContainer, mField) << "the other waits inside";
+  EXPECT_TRUE(Ask(13002));
+  Act(13000);
+  EXPECT_TRUE(Ask(13000)) << "the next takes the slot";
+  EXPECT_EQ(mField->mClearedAircraftId, static_cast<int32_t>(mHeld[1]->mUnitID));
+}
+
+// An aircraft that comes out with no order anywhere goes back in and gives
+// up its turn; a slot naming an aircraft no longer held is cleared.
+TEST_F(KDAirfieldRulesTest, AnAircraftWithoutOrdersStaysInAndAGoneOneFreesTheSlot) {
+  mField->mClearedAircraftId = static_cast<int32_t>(mHeld[0]->mUnitID);
+  Control().AddAirport(mField);
+  Act(13001);
+  ASSERT_EQ(Control().GetTakeoffCount(mField), 1);
+  Act(13002);
+  EXPECT_EQ(mHeld[0]->mContainer, mField);
+  EXPECT_EQ(Control().GetTakeoffCount(mField), 0);
+  EXPECT_EQ(mField->mClearedAircraftId, -1);
+  mField->mClearedAircraftId = static_cast<int32_t>(mField->mUnitID);
+  EXPECT_FALSE(Ask(13001));
+  EXPECT_EQ(mField->mClearedAircraftId, -1);
 }
 
 }  // namespace

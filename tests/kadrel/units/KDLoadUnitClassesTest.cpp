@@ -87,13 +87,36 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // neutral objects and 10 citizens, the storehouse with its two gathered
   // deposits, and the dock with its transport ship; the retired one, kind
   // 32 and id 2049 make none; the healer; the stone wall and its gate; the
-  // deer and the wolf.
-  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u);
+  // deer and the wolf; the airfield and its fighter.
+  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
   EXPECT_EQ(KDGetUnitClass(-1), nullptr);
   for (int32_t theID : gUnitClassIdsByName) EXPECT_GE(KDGetUnitClass(theID)->GetReferenceCount(), 1) << theID;
+}
+
+// The airfield and its fighter share air traffic control 1: the airfield
+// holds what it builds and the fighter takes off and lands under that
+// control, at a height it flies at and for a time it can stay up.
+TEST_F(KDLoadUnitClassesSample, TheAirfieldAndItsFighterShareTheFirstAirTrafficControl) {
+  const KDUnitClass* const theAirfield = KDGetUnitClass(1940);
+  const KDUnitClass* const theFighter = KDGetUnitClass(1941);
+  ASSERT_NE(theAirfield, nullptr);
+  ASSERT_NE(theFighter, nullptr);
+  EXPECT_TRUE(const_cast<KDUnitClass*>(theAirfield)->IsBuilding());
+  EXPECT_EQ(theAirfield->mContainerValues.mAirTrafficIndex, 1);
+  EXPECT_EQ(theFighter->mContainerValues.mAirTrafficIndex, 1);
+  EXPECT_EQ(theFighter->mKind, 3);
+  EXPECT_GE(theAirfield->mContainerValues.mPassengerCapacity, 2 * theFighter->mPassengerSize);
+  EXPECT_GT(theFighter->mCruiseAltitude, 0.0f);
+  EXPECT_LE(theFighter->mCruiseAltitude, 12.0f);
+  EXPECT_GT(theFighter->mBaseFlightTime, 0);
+  EXPECT_GT(theFighter->mMaxAngularVelocity, 0.0f);
+  EXPECT_NE(theAirfield->mBehaviorScript, nullptr);
+  EXPECT_NE(theFighter->mBehaviorScript, nullptr);
+  // A class of no air traffic list names no control.
+  EXPECT_EQ(KDGetUnitClass(874)->mContainerValues.mAirTrafficIndex, 0);
 }
 
 TEST_F(KDLoadUnitClassesSample, TheTransportShipCarriesTheSoldiersThatHaveAPassengerSize) {

@@ -1,0 +1,271 @@
+// End to end through the program's own paths: a new game on the sample data
+// where player 1 has an airfield. The player selects it, orders two fighters
+// built there and sets its rally point across the map. Each fighter is made
+// inside the airfield, waits its turn for take-off clearance, rolls down the
+// runway, climbs, flies to the rally point, circles there until its flight
+// time is spent, asks to land, comes down the runway and goes back in.
+// Played twice, the same checksum at every turn; saved while the fighters
+// are in the air, the loaded game flies on tick for tick.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/physics/KDAirTrafficControl.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace kdairfieldgame {
+
+constexpr uint8_t kAirTickRate = 20;        ///< 50 ms of game clock a turn
+constexpr uint32_t kAirPlaceTurn = 2;
+constexpr uint32_t kAirSetupTurns = 6;
+constexpr uint32_t kAirTurns = 760;         ///< 38 s: two flights out and back
+constexpr uint32_t kAirSaveTurn = 200;      ///< both fighters are in the air
+constexpr uint32_t kAirSavedTurns = 360;    ///< the saved game plays on until the first lands
+constexpr uint32_t kAirProbeEvery = 2;
+constexpr uint8_t kAirHost = 254;  ///< the host's own player, who orders and saves
+constexpr int32_t kAirfieldClass = 1940;
+constexpr int32_t kFighterClass = 1941;
+constexpr int32_t kFighterTech = 1010;
+constexpr int32_t kAirResourceKinds = 7;
+constexpr float kAirfieldX = 20.0f;
+constexpr float kAirfieldY = 12.0f;
+constexpr float kAirRallyX = 32.0f;  ///< twenty tiles away across the map
+constexpr float kAirRallyY = 28.0f;
+constexpr uint32_t kAirNoRallyTarget = 0xFFFFFFFFu;
+constexpr int32_t kTakeoff = 1000;
+constexpr int32_t kCircle = 1008;
+constexpr int32_t kRequestLanding = 1021;
+constexpr int32_t kWaitForLandingClearance = 1009;
+constexpr int32_t kBrake = 1014;
+
+/// What one fighter went through, in turns; 0 for not yet.
+struct KDFlight {
+  uint32_t mTakeoffTurn = 0;
+  uint32_t mHighTurn = 0;       ///< first seen at cruise height
+  uint32_t mRallyTurn = 0;      ///< first seen circling near the rally point
+  uint32_t mLandingTurn = 0;    ///< first asked to land
+  uint32_t mBrakeTurn = 0;      ///< first braking on the runway
+  uint32_t mHousedTurn = 0;     ///< first back inside after flying
+  bool operator==(const KDFlight&) const = default;
+};
+
+struct KDAirRecord {
+  bool mStarted = false;
+  std::string mLoadReport;
+  std::string mSavedAgainDifference;
+  std::vector<uint32_t> mChecksums;
+  uint32_t mAirfield = 0;
+  bool mJoined = false;            ///< the placed airfield is in its owner's control
+  std::map<uint32_t, KDFlight> mFlights;  ///< by the fighter's id
+  int32_t mMostAirborne = 0;
+  float mHighest = 0.0f;           ///< the highest any fighter flew
+};
+
+KDAirRecord* sRecord = nullptr;  ///< written on the simulation thread while the clock runs
+
+class KDPlaceAirfieldMessage : public NEMessage {
+ public:
+  KDPlaceAirfieldMessage() : NEMessage(251, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theClass = KDGetUnitClass(kAirfieldClass);
+    KDPlayer* const thePlayer = gWorld.FindPlayerByID(kAirHost);
+    if (theClass == nullptr || thePlayer == nullptr) return;
+    // Facing north: the runway runs up the map, toward the rally point.
+    if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{kAirfieldX, kAirfieldY, 0.0f}, 0.0f)) {
+      theUnit->Dereference();
+    }
+  }
+};
+
+/// Notes each fighter's stage from inside the tick; changes nothing.
+class KDWatchFightersMessage : public NEMessage {
+ public:
+  explicit KDWatchFightersMessage(uint32_t inTurn) : NEMessage(252, kNEAddressAll, 1, 0), mTurn(inTurn) {}
+  void Execute() override {
+    if (sRecord == nullptr) return;
+    const KDPlayer* const thePlayer = gWorld.FindPlayerByID(kAirHost);
+    int32_t theAirborne = 0;
+    for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+      const KDComplexUnit* const theUnit = static_cast<KDUnit*>(u)->mComplexUnit;
+      if (theUnit == nullptr || theUnit->mUnitClass == nullptr) continue;
+      if (theUnit->mUnitClass->mClassID == kAirfieldClass) {
+        const KDAirTrafficControl* theControl = thePlayer->GetAirTrafficControl(1);
+        sRecord->mJoined = theControl != nullptr && theControl->HasAirport(theUnit);
+        continue;
+      }
+      if (theUnit->mUnitClass->mClassID != kFighterClass || theUnit->mHitPoints <= 0) continue;
+      KDFlight& f = sRecord->mFlights[theUnit->mUnitID];
+      const bool theInside = theUnit->mContainer != nullptr;
+      const GE3DPoint p = theUnit->GetPosition();
+      if (!theInside) ++theAirborne;
+      if (!theInside && f.mTakeoffTurn == 0 && theUnit->mActionID >= kTakeoff) f.mTakeoffTurn = mTurn;
+      if (!theInside) sRecord->mHighest = std::max(sRecord->mHighest, p.z);
+      if (!theInside && f.mHighTurn == 0 && p.z >= 0.7f * theUnit->mUnitClass->mCruiseAltitude) f.mHighTurn = mTurn;
+      if (!theInside && f.mRallyTurn == 0 && theUnit->mActionID == kCircle &&
+          std::hypot(p.x - kAirRallyX, p.y - kAirRallyY) < 8.0f) {
+        f.mRallyTurn = mTurn;
+      }
+      const bool theAsking = theUnit->mActionID == kRequestLanding || theUnit->mActionID == kWaitForLandingClearance;
+      if (f.mLandingTurn == 0 && f.mTakeoffTurn != 0 && theAsking) f.mLandingTurn = mTurn;
+      if (f.mBrakeTurn == 0 && theUnit->mActionID == kBrake) f.mBrakeTurn = mTurn;
+      if (f.mHousedTurn == 0 && f.mBrakeTurn != 0 && theInside) f.mHousedTurn = mTurn;
+    }
+    sRecord->mMostAirborne = std::max(sRecord->mMostAirborne, theAirborne);
+  }
+
+ private:
+  uint32_t mTurn;
+};
+
+/// The turns from the setup's end to inLast; with inSaveTurn the host saves
+/// as "airfield" at the end of the turn before it.
+void QueueFlightTurns(uint32_t inFirst, uint32_t inLast, uint32_t inAirfield, uint32_t inSaveTurn) {
+  KDQueueTurns(inLast - inFirst, kAirTickRate, [=](uint32_t inTurn) {
+    const uint32_t t = inFirst + inTurn;
+    std::vector<NEMessage*> theMessages;
+    if (inFirst == kAirSetupTurns) {
+      if (inTurn == 1) theMessages.push_back(KDSendAsHost(new KDMSelectTheseUnits({inAirfield})));
+      if (inTurn == 2 || inTurn == 3) {
+        theMessages.push_back(KDSendAsHost(new KDMResearchTechnology(inAirfield, kFighterTech, false, 0)));
+      }
+      if (inTurn == 4) {
+        theMessages.push_back(KDSendAsHost(new KDMSetRallyGoal(inAirfield, kAirRallyX, kAirRallyY, kAirNoRallyTarget, false)));
+      }
+    }
+    if (t % kAirProbeEvery == 0) theMessages.push_back(new KDWatchFightersMessage(t));
+    if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("airfield"), 0, false, true, 0, false)));
+    }
+    return theMessages;
+  });
+}
+
+KDAirRecord PlayAirfield(uint32_t inSaveTurn, uint32_t inTurns) {
+  KDAirRecord theRecord;
+  sRecord = &theRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(43, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  KDQueueTurns(kAirSetupTurns, kAirTickRate, {{kAirPlaceTurn, new KDPlaceAirfieldMessage}});
+  theSums.RunUntil(kAirSetupTurns);
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->WriteLock();
+  if (KDPlayer* const theOwner = gWorld.FindPlayerByID(kAirHost)) {
+    for (RTSUnit* u = theOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const auto* theUnit = static_cast<const KDUnit*>(u);
+      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kAirfieldClass) theRecord.mAirfield = u->mUnitID;
+    }
+    // The scenario's purse: a new test game starts with nothing.
+    for (int32_t k = 0; k < kAirResourceKinds; ++k) theOwner->SetResourceAmount(k, 100);
+  }
+  theLock->WriteUnlock();
+  QueueFlightTurns(kAirSetupTurns, inTurns, theRecord.mAirfield, inSaveTurn);
+  theSums.RunUntil(inTurns);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+/// The game saved in the air, loaded as the load screen does, saved again at
+/// once and played on to the end.
+KDAirRecord LoadAndFlyOn() {
+  KDAirRecord theRecord;
+  theRecord.mStarted = KDLoadSavedGame("airfield", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) return theRecord;
+  sRecord = &theRecord;
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("airfield");
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  QueueFlightTurns(kAirSaveTurn, kAirSavedTurns, 0, 0);
+  theSums.RunUntil(kAirSavedTurns - kAirSaveTurn);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+class KDAirfieldGameTest : public KDEntryGameTest {
+ protected:
+  KDAirfieldGameTest() : KDEntryGameTest("kdairfieldgame") {}
+};
+
+TEST_F(KDAirfieldGameTest, TwoFightersTakeOffInTurnFlyToTheRallyPointCircleAndLandAgainTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDAirRecord> theGames = PlayTwiceInProgram<KDAirRecord>([] { return PlayAirfield(0, kAirTurns); });
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDAirRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_EQ(theGame.mChecksums.size(), kAirTurns);
+    ASSERT_NE(theGame.mAirfield, 0u);
+    EXPECT_TRUE(theGame.mJoined) << "the airfield placed finished joined its owner's air traffic control";
+    ASSERT_EQ(theGame.mFlights.size(), 2u) << "the airfield built both fighters";
+    EXPECT_EQ(theGame.mMostAirborne, 2) << "both were in the air at once";
+    EXPECT_LE(theGame.mHighest, 12.0f);
+    std::vector<uint32_t> theTakeoffs;
+    for (const auto& [theID, f] : theGame.mFlights) {
+      SCOPED_TRACE(theID);
+      ASSERT_GT(f.mTakeoffTurn, kAirSetupTurns) << "took off";
+      EXPECT_GT(f.mHighTurn, f.mTakeoffTurn) << "climbed to its height";
+      EXPECT_GT(f.mRallyTurn, f.mHighTurn) << "flew to the rally point and circled there";
+      EXPECT_GT(f.mLandingTurn, f.mRallyTurn) << "asked to land once its flight time ran out";
+      EXPECT_GT(f.mBrakeTurn, f.mLandingTurn) << "came down to the runway";
+      EXPECT_GT(f.mHousedTurn, f.mBrakeTurn) << "went back into the airfield";
+      theTakeoffs.push_back(f.mTakeoffTurn);
+    }
+    ASSERT_EQ(theTakeoffs.size(), 2u);
+    EXPECT_NE(theTakeoffs[0], theTakeoffs[1]) << "one at a time";
+  }
+  EXPECT_EQ(theGames[0].mFlights, theGames[1].mFlights);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+TEST_F(KDAirfieldGameTest, AGameSavedWithFightersInTheAirLoadsAndFliesOnTickForTick) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDAirRecord> theGames =
+      PlaySavedAndLoadedInProgram<KDAirRecord>([] { return PlayAirfield(kAirSaveTurn, kAirSavedTurns); }, &LoadAndFlyOn);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDAirRecord& theSaving = theGames[0];
+  const KDAirRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_EQ(theSaving.mChecksums.size(), kAirSavedTurns);
+  int32_t theInAirAtSave = 0;
+  for (const auto& [theID, f] : theSaving.mFlights) {
+    if (f.mTakeoffTurn != 0 && f.mTakeoffTurn < kAirSaveTurn && (f.mHousedTurn == 0 || f.mHousedTurn > kAirSaveTurn)) {
+      ++theInAirAtSave;
+    }
+  }
+  EXPECT_GT(theInAirAtSave, 0) << "saved with a fighter in the air";
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  ASSERT_EQ(theLoaded.mChecksums.size(), kAirSavedTurns - kAirSaveTurn);
+  for (uint32_t t = kAirSaveTurn; t < kAirSavedTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - kAirSaveTurn], theSaving.mChecksums[t]) << "turn " << t;
+  }
+}
+
+}  // namespace kdairfieldgame
