@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/u/URandom.h"
+#include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMAnimationManager.h"
 #include "kadrel/scenario/KDSMArea.h"
@@ -22,6 +23,7 @@
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "kadrel/units/KDUnitTestSupport.h"
 
 namespace kdsmeffectobjecttest {
 
@@ -187,6 +189,29 @@ TEST_F(KDSMEffectObjectTest, StopAndUnknownCommands) {
   Run(e);
   ASSERT_EQ(Groups(*mOwner).size(), 1u);
   EXPECT_EQ(Groups(*mOwner)[0]->GetOrderAction(), kkdgoaFindUnexploredArea);
+}
+
+// Commands 5 to 10 give the units entries 0 to 5 of the unit-behaviour
+// table; a unit whose type allows no behaviour keeps its own.
+TEST_F(KDSMEffectObjectTest, StanceCommandsTakeTheFirstSixBehaviours) {
+  KDTestLoadTableText(kkdttUnitBehavior, "table = DBUnitBehavior\n[record]\n[record]\n[record]\n[record]\n[record]\n"
+                                         "[record]\n[record]\n[record]\n[record]\n");
+  KDComplexUnit* const theUnit = Add(7, 7);
+  KDUnitBehavior* const theAllowed = KDUnitBehavior::Get(5);
+  ASSERT_NE(theAllowed, nullptr);
+  theUnit->mUnitClass->mUnitBehavior = theAllowed;
+  for (int32_t theCommand = 5; theCommand <= 10; ++theCommand) {
+    KDSMEffect e = Effect(7, AddList({theUnit}));
+    e.mCommand = theCommand;
+    Run(e);
+    EXPECT_EQ(theUnit->mBehavior, KDUnitBehavior::Get(theCommand - 5)) << theCommand;
+  }
+  theUnit->mUnitClass->mUnitBehavior = nullptr;
+  KDSMEffect e = Effect(7, AddList({theUnit}));
+  e.mCommand = 6;
+  Run(e);
+  EXPECT_EQ(theUnit->mBehavior, KDUnitBehavior::Get(5)) << "a type without behaviours";
+  KDUnitBehavior::Release();
 }
 
 struct RoutingCase {
