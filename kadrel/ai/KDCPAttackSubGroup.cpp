@@ -34,6 +34,12 @@
 /// Version step that added the calamity cooldowns to the record.
 inline constexpr uint32_t kkdsvSubGroupCooldownsMajor = 2;
 inline constexpr uint32_t kkdsvSubGroupCooldownsMinor = 17;
+/// Version step that added the target lists, their tally, the centre cache
+/// and the gathering deadline.
+inline constexpr uint32_t kkdsvSubGroupScanMinor = 45;
+inline bool KDSubGroupHasScan(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= kkdsvSubGroupScanMinor);
+}
 
 namespace {
 constexpr int32_t kASGAttackAction = 2016;
@@ -886,6 +892,8 @@ ESResult KDCPAttackSubGroup::Persist(uint32_t inMajor, uint32_t inMinor, FSBasic
   // 9 (2.17 and later; every version we write is)
   if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(5));
   for (size_t i = 0; r == keseOK && i < 5; ++i) r = outFile.Write(mKindValues[i]);
+  // 10 (2.45 and later)
+  if (r == keseOK && KDSubGroupHasScan(inMajor, inMinor)) r = PersistScan(outFile);
   return r;
 }
 
@@ -959,6 +967,8 @@ ESResult KDCPAttackSubGroup::Restore(uint32_t inMajor, uint32_t inMinor, FSBasic
       if (r == keseOK && i < 5) mKindValues[i] = theValue;
     }
   }
+  // An older record starts with empty lists, to be filled at the next scan.
+  if (r == keseOK && KDSubGroupHasScan(inMajor, inMinor)) r = RestoreScan(inFile);
   return r;
 }
 
@@ -991,8 +1001,9 @@ ESResult KDCPAttackSubGroup::RepairPointers(uint32_t inMajor, uint32_t inMinor) 
     mRequest = KDCPPersonnelRequestRef::Adopt(theRequest);
   }
   mSavedRequestID = -1;
+  RepairScan();
   if (!mUnits.empty()) RefreshAfterUnitChange();
-  if (mState == 1001 && mGatherDeadline == 0) mGatherDeadline = theNow + 10000;
+  if (!KDSubGroupHasScan(inMajor, inMinor) && mState == 1001 && mGatherDeadline == 0) mGatherDeadline = theNow + 10000;
   return r;
 }
 

@@ -78,6 +78,15 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   /// Controllers and route points a record may hold at most; larger counts fail it.
   static constexpr uint32_t kMaxSavedControllers = 4096;
   static constexpr uint32_t kMaxSavedRoutePoints = 65536;
+  /// Target records a saved list may hold at most.
+  static constexpr uint32_t kMaxSavedTargets = 65536;
+  /// A restored target record until RepairPointers.
+  struct SavedTarget {
+    int32_t mUnitID = -1;
+    int32_t mNeighbourCount = 0;
+    int32_t mEngagerCount = 0;
+    int32_t mPriority = 0;
+  };
 
   KDCPAttackSubGroup(KDCPAttackGroup* inGroup, int32_t inKind);
   ~KDCPAttackSubGroup() override;
@@ -260,21 +269,24 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   int32_t mSplitCount = 0;
   int32_t mSplitReason = 0;        ///< 0 none; 2, 3, 4, 7, 9 how to choose; 10 never
   uint32_t mKindValues[5] = {0, 0, 0, 0, 0};  ///< calamity cooldown ends by slot
-  // Derived: rebuilt from the units and the scan, never saved.
+  // Saved from 2.45 (a loaded subgroup once waited for its next scan with
+  // empty lists, and its units stood idle where the saved ones fought).
   std::vector<KDCPASTargetUnit*> mTargets;
   std::vector<KDCPASTargetUnit*> mSecondaryTargets;
+  KDCPASGTargetTally mTargetTally;  ///< of the last scan
+  // Derived: rebuilt from the units, never saved.
   std::vector<KDCPAttackSubGroupUnit*> mUnits;  ///< one reference each; saved through the controllers
   KDCPASGStats mStats;
-  KDCPASGTargetTally mTargetTally;
   std::vector<int32_t> mCommonTerrainKinds;
   uint8_t mPassability[17] = {};
   int32_t mPassabilityPlayer = -1;
   uint8_t mHasSpecialWeapon = 0;
   uint8_t mHitByCategory44 = 1;
   int32_t mBounds[4] = {0, 0, 0, 0};  ///< top, left, right, bottom (tiles)
+  // Saved from 2.45: the centre is measured again only when its time comes.
   U2DPoint mCachedCentre{0, 0};
-  uint32_t mCentreRecomputeTime = 0;
-  uint32_t mGatherDeadline = 0;
+  uint32_t mCentreRecomputeTime = 0;  ///< game ms
+  uint32_t mGatherDeadline = 0;       ///< game ms
 
  protected:
   KDCPPersonnel* GetPersonnel() const;
@@ -289,6 +301,15 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   void PrepareTargetScreen(KDCPASGTargetScreenBase& outScreen);
   /// One target record per unit, walking the list from the last.
   void AppendTargets(const std::vector<KDUnit*>& inUnits);
+  /// The saved form's tail from 2.45: both target lists, the tally, the
+  /// centre cache and the gathering deadline.
+  ESResult PersistScan(FSBasicFile& outFile) const;
+  ESResult RestoreScan(FSBasicFile& inFile);
+  /// The restored records take their units; a record whose unit is gone
+  /// is dropped.
+  void RepairScan();
+
+  std::vector<SavedTarget> mSavedTargets[2];  ///< between Restore and RepairPointers
 
   KDCPAttackGroup* mAttackGroup;   ///< owner, not counted
   KDComputerPlayer* mOwner = nullptr;

@@ -1,6 +1,8 @@
-// The attack subgroup's target scan, pruning, clusters, tally and the air
-// kinds' prejudices.
+// The attack subgroup's target scan, pruning, clusters, tally, their saved
+// form and the air kinds' prejudices.
 #include <algorithm>
+
+#include "engine/fs/FSBasicFile.h"
 
 #include "kadrel/ai/KDCPAIClassValues.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
@@ -20,7 +22,104 @@ void TargetsEraseSwap(std::vector<KDCPASTargetUnit*>& ioList, size_t inIndex) {
   ioList[inIndex] = ioList.back();
   ioList.pop_back();
 }
+
+/// A saved record: unit id and its three counts.
+constexpr uint32_t kTargetsRecordSize = 16;
+
+ESResult TargetsPersistList(const std::vector<KDCPASTargetUnit*>& inList, FSBasicFile& outFile) {
+  ESResult r = outFile.Write(static_cast<uint32_t>(inList.size()));
+  for (size_t i = 0; r == keseOK && i < inList.size(); ++i) {
+    const KDCPASTargetUnit& theRecord = *inList[i];
+    const KDComplexUnit* const theUnit = theRecord.GetUnit();
+    r = outFile.Write(theUnit != nullptr ? static_cast<int32_t>(theUnit->mUnitID) : -1);
+    if (r == keseOK) r = outFile.Write(theRecord.mNeighbourCount);
+    if (r == keseOK) r = outFile.Write(theRecord.mEngagerCount);
+    if (r == keseOK) r = outFile.Write(theRecord.mPriority);
+  }
+  return r;
+}
+
+ESResult TargetsRestoreList(FSBasicFile& inFile, std::vector<KDCPAttackSubGroup::SavedTarget>& outList) {
+  uint32_t theCount = 0;
+  ESResult r = inFile.Read(theCount);
+  if (r == keseOK && (theCount > KDCPAttackSubGroup::kMaxSavedTargets ||
+                      theCount > inFile.GetRemaining() / kTargetsRecordSize)) {
+    r = keseCorruptData;
+  }
+  for (uint32_t i = 0; r == keseOK && i < theCount; ++i) {
+    KDCPAttackSubGroup::SavedTarget theRecord;
+    r = inFile.Read(theRecord.mUnitID);
+    if (r == keseOK) r = inFile.Read(theRecord.mNeighbourCount);
+    if (r == keseOK) r = inFile.Read(theRecord.mEngagerCount);
+    if (r == keseOK) r = inFile.Read(theRecord.mPriority);
+    if (r == keseOK) outList.push_back(theRecord);
+  }
+  return r;
+}
+
+ESResult TargetsPersistTally(const KDCPASGTargetTally& t, FSBasicFile& outFile) {
+  ESResult r = outFile.Write(t.mDamageSum);
+  for (const int32_t theValue : {t.mBuildings, t.mBuildingsOfRecordKind4, t.mType6or22OrFlagged, t.mFlag27Units,
+                                 t.mSeaUnits, t.mAirUnits, t.mAirCategory14or33, t.mAirCategory33, t.mType6or22,
+                                 t.mSeaClass7, t.mLongReach}) {
+    if (r == keseOK) r = outFile.Write(theValue);
+  }
+  if (r == keseOK) r = outFile.Write(t.mAnyMarked);
+  return r;
+}
+
+ESResult TargetsRestoreTally(FSBasicFile& inFile, KDCPASGTargetTally& t) {
+  ESResult r = inFile.Read(t.mDamageSum);
+  for (int32_t* theValue : {&t.mBuildings, &t.mBuildingsOfRecordKind4, &t.mType6or22OrFlagged, &t.mFlag27Units,
+                            &t.mSeaUnits, &t.mAirUnits, &t.mAirCategory14or33, &t.mAirCategory33, &t.mType6or22,
+                            &t.mSeaClass7, &t.mLongReach}) {
+    if (r == keseOK) r = inFile.Read(*theValue);
+  }
+  if (r == keseOK) r = inFile.Read(t.mAnyMarked);
+  return r;
+}
 }  // namespace
+
+ESResult KDCPAttackSubGroup::PersistScan(FSBasicFile& outFile) const {
+  ESResult r = TargetsPersistList(mTargets, outFile);
+  if (r == keseOK) r = TargetsPersistList(mSecondaryTargets, outFile);
+  if (r == keseOK) r = TargetsPersistTally(mTargetTally, outFile);
+  if (r == keseOK) r = outFile.Write(mCachedCentre.mX);
+  if (r == keseOK) r = outFile.Write(mCachedCentre.mY);
+  if (r == keseOK) r = outFile.Write(mCentreRecomputeTime);
+  if (r == keseOK) r = outFile.Write(mGatherDeadline);
+  return r;
+}
+
+ESResult KDCPAttackSubGroup::RestoreScan(FSBasicFile& inFile) {
+  mSavedTargets[0].clear();
+  mSavedTargets[1].clear();
+  ESResult r = TargetsRestoreList(inFile, mSavedTargets[0]);
+  if (r == keseOK) r = TargetsRestoreList(inFile, mSavedTargets[1]);
+  if (r == keseOK) r = TargetsRestoreTally(inFile, mTargetTally);
+  if (r == keseOK) r = inFile.Read(mCachedCentre.mX);
+  if (r == keseOK) r = inFile.Read(mCachedCentre.mY);
+  if (r == keseOK) r = inFile.Read(mCentreRecomputeTime);
+  if (r == keseOK) r = inFile.Read(mGatherDeadline);
+  return r;
+}
+
+void KDCPAttackSubGroup::RepairScan() {
+  std::vector<KDCPASTargetUnit*>* const theLists[2] = {&mTargets, &mSecondaryTargets};
+  for (size_t k = 0; k < 2; ++k) {
+    for (const SavedTarget& theSaved : mSavedTargets[k]) {
+      RTSUnit* const theFound = theSaved.mUnitID >= 0 ? gWorld.FindUnit(static_cast<uint32_t>(theSaved.mUnitID)) : nullptr;
+      KDComplexUnit* const theUnit = theFound != nullptr ? static_cast<KDUnit*>(theFound)->mComplexUnit : nullptr;
+      if (theUnit == nullptr) continue;
+      KDCPASTargetUnit* const theRecord = KDCPASTargetUnit::Make(theUnit);
+      theRecord->mNeighbourCount = theSaved.mNeighbourCount;
+      theRecord->mEngagerCount = theSaved.mEngagerCount;
+      theRecord->mPriority = theSaved.mPriority;
+      theLists[k]->push_back(theRecord);
+    }
+    mSavedTargets[k].clear();
+  }
+}
 
 void KDCPAttackSubGroup::ClearTargets() {
   for (KDCPASTargetUnit* theRecord : mTargets) KDCPASTargetUnit::Release(theRecord);

@@ -49,6 +49,15 @@ const KDUnitClass* ASGUCounterpart(const KDComplexUnit& inUnit) {
   return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mPackedClass.Get() : nullptr;
 }
 
+/// From 2.45 the record ends with the controller's think time, its fallback
+/// time, its last search result and its partner mode. Without them a loaded
+/// controller thought at once and then on other ticks than the saved one,
+/// and its units chose their targets turns apart from the unsaved game's.
+constexpr uint32_t kASGUThinkTimesMinor = 45;
+bool ASGUHasThinkTimes(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= kASGUThinkTimesMinor);
+}
+
 bool ASGUIsNaval(const KDUnitClass& inClass) {
   return (inClass.mMovementDomain & kkdmdWater) != 0 && (inClass.mMovementDomain & kkdmdLand) == 0;
 }
@@ -684,6 +693,12 @@ ESResult KDCPAttackSubGroupUnit::Persist(uint32_t inMajor, uint32_t inMinor, FSB
   if (r == keseOK) r = outFile.Write(mState);
   if (r == keseOK) r = outFile.Write(mAttackOutcome);
   if (r == keseOK) r = mAssignedLocation.Persist(inMajor, inMinor, outFile);
+  if (r == keseOK && ASGUHasThinkTimes(inMajor, inMinor)) {
+    r = outFile.Write(mNextThinkTime);
+    if (r == keseOK) r = outFile.Write(mFallbackAreaTimer);
+    if (r == keseOK) r = outFile.Write(mTargetSearchResult);
+    if (r == keseOK) r = outFile.Write(mPartnerMode);
+  }
   return r;
 }
 
@@ -705,6 +720,14 @@ ESResult KDCPAttackSubGroupUnit::Restore(uint32_t inMajor, uint32_t inMinor, FSB
   if (r == keseOK) r = inFile.Read(mState);
   if (r == keseOK) r = inFile.Read(mAttackOutcome);
   if (r == keseOK) r = mAssignedLocation.Restore(inMajor, inMinor, inFile);
+  // An older record leaves them as a new controller has them: it thinks at
+  // the first update after the load.
+  if (r == keseOK && ASGUHasThinkTimes(inMajor, inMinor)) {
+    r = inFile.Read(mNextThinkTime);
+    if (r == keseOK) r = inFile.Read(mFallbackAreaTimer);
+    if (r == keseOK) r = inFile.Read(mTargetSearchResult);
+    if (r == keseOK) r = inFile.Read(mPartnerMode);
+  }
   return r;
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/um/UMFastMath.h"
+#include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMAnimationManager.h"
@@ -415,7 +416,15 @@ void KDSMEffect::CommandObjectUnits(KDScenarioManager& ioManager) const {
         break;
       }
       default:
-        // Stances (5 to 10) and unknown codes: no stance table is kept.
+        // Stances: the six first entries of the unit-behaviour table, taken
+        // as a player's behaviour order takes them, by a unit whose type
+        // allows behaviours. Unknown codes do nothing.
+        if (mCommand >= kObFirstStance && mCommand <= kObLastStance && theUnit->mUnitClass != nullptr &&
+            theUnit->mUnitClass->mUnitBehavior != nullptr) {
+          if (KDUnitBehavior* const theStance = KDUnitBehavior::Get(mCommand - kObFirstStance)) {
+            theUnit->mBehavior = theStance;
+          }
+        }
         break;
     }
   }

@@ -14,11 +14,14 @@
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMObject.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUCTransport.h"
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLoadContainer.h"
 #include "kadrel/units/KDUGLocation.h"
@@ -56,6 +59,8 @@ constexpr int32_t kOrHeightMarkerType = 1781;
 constexpr float kOrFollowReach = 4.0f;
 /// The attack-ground point stands this far above the ground.
 constexpr float kOrGroundLift = 0.05f;
+/// A calamity class of this target kind aims at units.
+constexpr int32_t kOrUnitTargetKind = 3;
 
 /// One list of units per player number (0 to 16).
 using OrOwnerLists = std::array<std::vector<KDComplexUnit*>, KDPlayer::kPlayerSlots>;
@@ -139,6 +144,66 @@ KDActiveGroup* OrMakeGroup(KDPlayer& ioOwner, const std::vector<KDComplexUnit*>&
   return theGroup;
 }
 
+/// The owner's available technologies that grant calamity kind inKind: the
+/// powers its units may use.
+std::vector<int32_t> OrListPowers(const KDPlayer& inOwner, int32_t inKind) {
+  std::vector<int32_t> thePowers;
+  const KDTechTree* const theTree = inOwner.mTechTree.get();
+  if (theTree == nullptr || gCalamityServices == nullptr || inKind <= 0) return thePowers;
+  std::vector<int32_t> theIDs;
+  theTree->CollectTechIDs(theIDs);
+  for (const int32_t theID : theIDs) {
+    const KDTechTreeNode* const theNode = theTree->GetDatabaseRecord(theID);
+    if (theNode != nullptr && theNode->IsAvailable() && gCalamityServices->GetTechCalamityType(inOwner, theID) == inKind) {
+      thePowers.push_back(theID);
+    }
+  }
+  return thePowers;
+}
+
+/// The first listed power the member's type may use (its own technologies,
+/// or a record that lists the type); -1 when it uses none.
+int32_t OrOfferedPower(const KDComplexUnit& inMember, const std::vector<int32_t>& inPowers) {
+  const KDPlayer* const theOwner = inMember.GetOwner();
+  if (inMember.mUnitClass == nullptr || theOwner == nullptr || theOwner->mTechTree == nullptr) return -1;
+  const std::vector<int32_t>& theOwn = inMember.mUnitClass->mTechIDs;
+  for (const int32_t theID : inPowers) {
+    const KDTechTreeNode* const theNode = theOwner->mTechTree->GetDatabaseRecord(theID);
+    if (std::find(theOwn.begin(), theOwn.end(), theID) != theOwn.end() ||
+        (theNode != nullptr && theNode->HasListedID(inMember.mUnitClass->mClassID))) {
+      return theID;
+    }
+  }
+  return -1;
+}
+
+/// Codes 10 and up: every member that may use a power of kind (code - 9)
+/// casts it, at the target's tile or at the point. A kind that does not aim
+/// at units gives an order to an object nothing.
+void OrUsePower(KDActiveGroup& ioGroup, int32_t inCode, KDUnit* inTarget, const GE3DPoint& inPoint, bool inAppend) {
+  std::vector<KDComplexUnit*> theMembers = OrMembers(ioGroup);
+  if (theMembers.empty() || gCalamityServices == nullptr) return;
+  const int32_t theKind = inCode - (kOrFirstPower - 1);
+  if (inTarget != nullptr) {
+    const KDCalamityClassInfo* const theClass = gCalamityServices->GetCalamityClass(theKind);
+    if (theClass == nullptr || theClass->mTargetKind != kOrUnitTargetKind) return;
+  }
+  const KDPlayer* const theOwner = theMembers.front()->GetOwner();
+  if (theOwner == nullptr) return;
+  const std::vector<int32_t> thePowers = OrListPowers(*theOwner, theKind);
+  if (thePowers.empty()) return;
+  for (KDComplexUnit* const theMember : theMembers) {
+    const int32_t theTech = OrOfferedPower(*theMember, thePowers);
+    if (theTech < 0) continue;
+    std::unique_ptr<KDUnitGoal> theGoal =
+        inTarget != nullptr
+            ? std::make_unique<KDUGCastCalamity>(theMember, inTarget, inTarget->mTileX, inTarget->mTileY, theTech,
+                                                 uint8_t{1}, theKind)
+            : std::make_unique<KDUGCastCalamity>(theMember, nullptr, inPoint, theTech, uint8_t{1}, theKind);
+    OrGiveUnitGoal(*theMember, std::move(theGoal), kkdgoaPrepareToMove, inAppend);
+  }
+}
+
 /// Order to area with a point: codes 0 to 8.
 void OrOrderGroupToPoint(KDActiveGroup& ioGroup, int32_t inCode, const GE3DPoint& inPoint, bool inAppend) {
   std::vector<KDComplexUnit*> theMembers = OrMembers(ioGroup);
@@ -199,8 +264,8 @@ void OrOrderGroupToPoint(KDActiveGroup& ioGroup, int32_t inCode, const GE3DPoint
       return;
     }
     default:
-      // Codes 3, 5, 6, 7 give no order to an area; powers (10 and up) wait
-      // for the special powers' list of a unit.
+      // Codes 3, 5, 6, 7 give no order to an area.
+      if (inCode >= kOrFirstPower) OrUsePower(ioGroup, inCode, nullptr, inPoint, inAppend);
       return;
   }
 }
@@ -219,7 +284,10 @@ void OrOrderGroupToUnit(KDActiveGroup& ioGroup, int32_t inCode, KDUnit& ioTarget
     OrOrderGroupToPoint(ioGroup, kOrAttackGround, thePoint, inAppend);
     return;
   }
-  if (inCode >= kOrFirstPower) return;
+  if (inCode >= kOrFirstPower) {
+    OrUsePower(ioGroup, inCode, &ioTarget, thePoint, inAppend);
+    return;
+  }
   if (inCode != kOrPatrol && inCode != kOrMove && ioTarget.mUnitClass != nullptr &&
       ioTarget.mUnitClass->mKind == kOrResourceKind && theTargetComplex != nullptr) {
     const bool theGatherers = std::any_of(theMembers.begin(), theMembers.end(),

@@ -283,6 +283,88 @@ TEST_F(KDCPAttackSubGroupTest, AControllerWhosePartnerIsNotInTheSubgroupLoadsWit
   mSub->mUnits[0]->SetPartner(nullptr);
 }
 
+// From 2.45 a loaded subgroup fights on with the targets of its last scan,
+// its tally and its cached centre, and its controllers think when they
+// would have; a target whose unit is gone by then is dropped, and an older
+// record starts with empty lists.
+TEST_F(KDCPAttackSubGroupTest, ARecordFrom245KeepsTheScanAndTheControllersThinkTimes) {
+  KDComplexUnit* const a = Soldier(10, 10);
+  mSub->AddUnit(a);
+  KDComplexUnit* const theFoe = Foe(14, 10);
+  KDComplexUnit* const theGone = Foe(15, 11);
+  // The load finds its targets among their owner's units.
+  for (KDComplexUnit* theUnit : {theFoe, theGone}) mEnemy->KDPlayer::AddUnit(theUnit, false);
+  mSub->mTargets.push_back(KDCPASTargetUnit::Make(theFoe));
+  mSub->mTargets.back()->mNeighbourCount = 2;
+  mSub->mTargets.back()->mEngagerCount = 1;
+  mSub->mTargets.back()->mPriority = 7;
+  mSub->mSecondaryTargets.push_back(KDCPASTargetUnit::Make(theGone));
+  mSub->mTargetTally.mBuildings = 3;
+  mSub->mTargetTally.mLongReach = 5;
+  mSub->mTargetTally.mDamageSum = 1.5f;
+  mSub->mTargetTally.mAnyMarked = 1;
+  mSub->mCachedCentre = U2DPoint{11, 12};
+  mSub->mCentreRecomputeTime = 4500;
+  mSub->mGatherDeadline = 31000;
+  KDCPAttackSubGroupUnit& c = *mSub->mUnits[0];
+  c.mNextThinkTime = 3250;
+  c.mFallbackAreaTimer = 21000;
+  c.mTargetSearchResult = -1;
+  c.mPartnerMode = 2;
+  const std::vector<uint8_t> theBytes = Record(*mSub, 45);
+
+  // No unit has the second target's id when the load repairs.
+  const uint32_t theGoneID = theGone->mUnitID;
+  theGone->mUnitID = theGoneID + 0x1000u;
+  KDCPAttackSubGroup* const theCopy = mGroup->MakeSubGroup(KDCPAttackSubGroup::kLand);
+  FSMemoryFile theRead = KDTestMemoryFile(theBytes);
+  ASSERT_EQ(theCopy->Restore(2, 45, theRead), keseOK);
+  EXPECT_EQ(theRead.GetRemaining(), 0u);
+  ASSERT_EQ(theCopy->RepairPointers(2, 45), keseOK);
+  ASSERT_EQ(theCopy->mTargets.size(), 1u);
+  EXPECT_EQ(theCopy->mTargets[0]->GetUnit(), theFoe);
+  EXPECT_EQ(theCopy->mTargets[0]->mNeighbourCount, 2);
+  EXPECT_EQ(theCopy->mTargets[0]->mEngagerCount, 1);
+  EXPECT_EQ(theCopy->mTargets[0]->mPriority, 7);
+  EXPECT_TRUE(theCopy->mSecondaryTargets.empty());
+  EXPECT_EQ(theCopy->mTargetTally.mBuildings, 3);
+  EXPECT_EQ(theCopy->mTargetTally.mLongReach, 5);
+  EXPECT_EQ(theCopy->mTargetTally.mDamageSum, 1.5f);
+  EXPECT_EQ(theCopy->mTargetTally.mAnyMarked, 1);
+  EXPECT_EQ(theCopy->mCachedCentre, (U2DPoint{11, 12}));
+  EXPECT_EQ(theCopy->mCentreRecomputeTime, 4500u);
+  EXPECT_EQ(theCopy->mGatherDeadline, 31000u);
+  ASSERT_EQ(theCopy->mUnits.size(), 1u);
+  const KDCPAttackSubGroupUnit& d = *theCopy->mUnits[0];
+  EXPECT_EQ(d.mNextThinkTime, 3250u);
+  EXPECT_EQ(d.mFallbackAreaTimer, 21000u);
+  EXPECT_EQ(d.mTargetSearchResult, -1);
+  EXPECT_EQ(d.mPartnerMode, 2);
+  // A record cut inside the new tail is refused.
+  const std::vector<uint8_t> thePart(theBytes.begin(), theBytes.end() - 1);
+  KDCPAttackSubGroup* const theCut = mGroup->MakeSubGroup(KDCPAttackSubGroup::kLand);
+  FSMemoryFile theCutFile = KDTestMemoryFile(thePart);
+  EXPECT_NE(theCut->Restore(2, 45, theCutFile), keseOK);
+
+  // The same subgroup written as 2.38 has no tail: it reads whole and
+  // waits for its next scan.
+  const std::vector<uint8_t> theOldBytes = Record(*mSub, 38);
+  EXPECT_LT(theOldBytes.size(), theBytes.size());
+  KDCPAttackSubGroup* const theOld = mGroup->MakeSubGroup(KDCPAttackSubGroup::kLand);
+  FSMemoryFile theOldRead = KDTestMemoryFile(theOldBytes);
+  ASSERT_EQ(theOld->Restore(2, 38, theOldRead), keseOK);
+  EXPECT_EQ(theOldRead.GetRemaining(), 0u);
+  ASSERT_EQ(theOld->RepairPointers(2, 38), keseOK);
+  EXPECT_TRUE(theOld->mTargets.empty());
+  ASSERT_EQ(theOld->mUnits.size(), 1u);
+  EXPECT_EQ(theOld->mUnits[0]->mNextThinkTime, 0u);
+  for (KDCPAttackSubGroup* s : {theCopy, theCut, theOld}) {
+    s->Shutdown();
+    s->Dereference();
+  }
+  theGone->mUnitID = theGoneID;
+}
+
 // Readiness, risk and task start ------------------------------------------------------
 
 TEST_F(KDCPAttackSubGroupTest, ReadinessIsOneWithoutUnitsAndZeroOrTheFloorWhenEveryUnitCounts) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/u/URandom.h"
+#include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDSMAnimationManager.h"
 #include "kadrel/scenario/KDSMArea.h"
@@ -21,7 +22,10 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "kadrel/units/KDProductionFixture.h"
+#include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "kadrel/units/KDUnitTestSupport.h"
 
 namespace kdsmeffectobjecttest {
 
@@ -189,6 +193,29 @@ TEST_F(KDSMEffectObjectTest, StopAndUnknownCommands) {
   EXPECT_EQ(Groups(*mOwner)[0]->GetOrderAction(), kkdgoaFindUnexploredArea);
 }
 
+// Commands 5 to 10 give the units entries 0 to 5 of the unit-behaviour
+// table; a unit whose type allows no behaviour keeps its own.
+TEST_F(KDSMEffectObjectTest, StanceCommandsTakeTheFirstSixBehaviours) {
+  KDTestLoadTableText(kkdttUnitBehavior, "table = DBUnitBehavior\n[record]\n[record]\n[record]\n[record]\n[record]\n"
+                                         "[record]\n[record]\n[record]\n[record]\n");
+  KDComplexUnit* const theUnit = Add(7, 7);
+  KDUnitBehavior* const theAllowed = KDUnitBehavior::Get(5);
+  ASSERT_NE(theAllowed, nullptr);
+  theUnit->mUnitClass->mUnitBehavior = theAllowed;
+  for (int32_t theCommand = 5; theCommand <= 10; ++theCommand) {
+    KDSMEffect e = Effect(7, AddList({theUnit}));
+    e.mCommand = theCommand;
+    Run(e);
+    EXPECT_EQ(theUnit->mBehavior, KDUnitBehavior::Get(theCommand - 5)) << theCommand;
+  }
+  theUnit->mUnitClass->mUnitBehavior = nullptr;
+  KDSMEffect e = Effect(7, AddList({theUnit}));
+  e.mCommand = 6;
+  Run(e);
+  EXPECT_EQ(theUnit->mBehavior, KDUnitBehavior::Get(5)) << "a type without behaviours";
+  KDUnitBehavior::Release();
+}
+
 struct RoutingCase {
   const char* mName;
   int32_t mAttribute;
@@ -282,6 +309,79 @@ TEST_F(KDSMEffectObjectTest, AnOrderToAnAreaWithoutTilesGivesNoOrder) {
   e.mOrder = 2;
   Run(e);
   EXPECT_TRUE(Groups(*mOwner).empty());
+}
+
+/// The calamities an order test needs: kind 5 aims at units, kind 6 at a
+/// place, and technology 1601 grants kind 5 and 1602 kind 6.
+class KDOrdersStandInCalamities : public KDCalamityServices {
+ public:
+  const KDCalamityClassInfo* GetCalamityClass(int32_t inType) override {
+    return inType == 5 ? &mUnitKind : inType == 6 ? &mPlaceKind : nullptr;
+  }
+  int32_t GetTechCalamityType(const KDPlayer&, int32_t inTechID) override {
+    return inTechID == 1601 ? 5 : inTechID == 1602 ? 6 : 0;
+  }
+  int32_t GetCommandCalamity(int32_t) override { return 0; }
+  bool CheckTarget(int32_t, KDComplexUnit&, int32_t, int32_t, KDUnit*) override { return true; }
+  void PreCast(int32_t, KDComplexUnit&, int32_t, int32_t) override {}
+  bool CastGlobal(int32_t, uint32_t, uint32_t) override { return false; }
+  bool CastLocation(int32_t, uint32_t, const GE3DPoint&, uint32_t) override { return false; }
+  bool CastUnit(int32_t, uint32_t, uint32_t, uint32_t) override { return false; }
+  bool HasSharedMana(const KDPlayer&) override { return false; }
+  KDCalamityClassInfo mUnitKind{0, 3, 5.0f, 0, 0, 1};
+  KDCalamityClassInfo mPlaceKind{0, 2, 5.0f, 0, 0, 0};
+};
+
+// Codes 10 and up use the power of kind (code - 9): to an object only a kind
+// that aims at units, cast by the members whose type offers an available
+// power of that kind at the target's tile; to an area at the point.
+TEST_F(KDSMEffectObjectTest, PowerCodesCastTheOwnersAvailablePowersOfTheirKind) {
+  KDOrdersStandInCalamities theCalamities;
+  gCalamityServices = &theCalamities;
+  std::deque<KDTechTreeNodeData> theData;
+  KDTestGiveTree(mOwner);
+  KDTestAddTechItem(theData, mOwner, 1601, 0, {0, 0, 0, 0, 0}, 0, 5);
+  KDTestAddTechItem(theData, mOwner, 1602, 0, {0, 0, 0, 0, 0}, 0, 5);
+  mSoldier->mTechIDs = {1601, 1602};
+  KDComplexUnit* const theCaster = Add(3, 3);
+  KDComplexUnit* const theOther = Add(4, 3, nullptr, mTower);
+  KDComplexUnit* const theFoe = Add(8, 9, mEnemy);
+  auto CastOf = [](KDComplexUnit* inUnit) { return dynamic_cast<const KDUGCastCalamity*>(inUnit->GetFrontGoal(0)); };
+
+  KDSMEffect e = Effect(5, AddList({theCaster, theOther}));
+  e.mDestinationObject = AddList({theFoe});
+  e.mOrder = 15;  // kind 6 aims at a place: nothing
+  Run(e);
+  EXPECT_EQ(CastOf(theCaster), nullptr);
+  e.mOrder = 14;
+  Run(e);
+  ASSERT_NE(CastOf(theCaster), nullptr);
+  EXPECT_EQ(CastOf(theCaster)->mTechID, 1601);
+  EXPECT_EQ(CastOf(theCaster)->GetTargetUnit(), theFoe);
+  EXPECT_EQ(CastOf(theCaster)->mTileX, theFoe->mTileX);
+  EXPECT_EQ(CastOf(theOther), nullptr) << "its type offers no power";
+
+  auto theArea = std::make_unique<KDSMArea>(UWideString("a"), 12, 12);
+  theArea->SetRectangle(KDSMRectangle{12.0f, 12.0f, 12.0f, 12.0f});
+  mManager->mAreas.push_back(std::move(theArea));
+  KDSMEffect a = Effect(6, AddList({theCaster}));
+  a.mDestinationArea = static_cast<int32_t>(mManager->mAreas.size()) - 1;
+  a.mOrder = 15;
+  Run(a);
+  ASSERT_NE(CastOf(theCaster), nullptr);
+  EXPECT_EQ(CastOf(theCaster)->mTechID, 1602);
+  EXPECT_EQ(CastOf(theCaster)->GetTargetUnit(), nullptr);
+  EXPECT_EQ(CastOf(theCaster)->mPoint.x, 12.5f) << "the middle of the area's one tile";
+  EXPECT_EQ(CastOf(theCaster)->mPoint.y, 12.5f);
+  // A power the owner's tree does not offer yet is not used.
+  mOwner->mTechTree->GetDatabaseRecord(1602)->mIsAvailable = 0;
+  theCaster->ClearGoals(0);
+  Run(a);
+  EXPECT_EQ(CastOf(theCaster), nullptr);
+  for (KDComplexUnit* theUnit : {theCaster, theOther}) theUnit->ClearGoals(0);
+  mSoldier->mTechIDs.clear();
+  mOwner->mTechTree.reset();
+  gCalamityServices = nullptr;
 }
 
 // Player numbers run from 0 to 16, so the orders keep one list for each of
