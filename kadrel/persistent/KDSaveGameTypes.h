@@ -16,10 +16,10 @@
 /// and the targets it ignores; 2.33 the tiles a unit's path searches avoid
 /// and its count of path requests; 2.34 where the map's rolling checksum
 /// window stands; 2.36 the players' herds (older files hold none); 2.38 the
-/// zone section (unit timers, camouflage and stealth zones); older files
-/// still load.
+/// zone section (unit timers, camouflage and stealth zones); 2.42 a unit's
+/// collision partners; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 38;
+inline constexpr uint32_t kkdsgMinorVersion = 42;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.
