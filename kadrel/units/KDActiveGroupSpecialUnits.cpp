@@ -81,7 +81,7 @@ void ReplaceAndStart(KDComplexUnit& ioUnit, std::unique_ptr<KDUnitGoal> inGoal) 
   if (ioUnit.mUnitClass != nullptr) ioUnit.mUnitClass->DispatchAction(&ioUnit);
 }
 
-int32_t RoundToTile(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
+int32_t SpecialOrderTile(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
 
 }  // namespace
 
@@ -104,7 +104,7 @@ void KDActiveGroup::OrderSpecialUnits(KDUnit* inTarget, const GE3DPoint& inPoint
     Clear();
     return;
   }
-  const int32_t theTileX = RoundToTile(inPoint.x), theTileY = RoundToTile(inPoint.y);
+  const int32_t theTileX = SpecialOrderTile(inPoint.x), theTileY = SpecialOrderTile(inPoint.y);
   // The energy each candidate needs: the calamity's cost, member 0's class
   // energy for a bombardment, each unit's own most for a conversion.
   int32_t theCost = 0;
