@@ -17,9 +17,10 @@
 /// and its count of path requests; 2.34 where the map's rolling checksum
 /// window stands; 2.36 the players' herds (older files hold none); 2.38 the
 /// zone section (unit timers, camouflage and stealth zones); 2.41 the
-/// players' town ids and buildings and the world's town serial; 2.45 the
-/// computer players' attack subgroups' target lists and the think times of
-/// their unit controllers; older files still load.
+/// players' town ids and buildings and the world's town serial; 2.42 a
+/// unit's collision partners; 2.45 the computer players' attack subgroups'
+/// target lists and the think times of their unit controllers; older files
+/// still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
 inline constexpr uint32_t kkdsgMinorVersion = 45;
 /// Oldest header accepted: 1.182.

@@ -190,13 +190,20 @@ bool KDPMLand::CanEnterTile(const KDComplexUnit* inUnit, int32_t inX, int32_t in
   const int32_t theTerrain = theTile->GetTerrainType();
   if (theTerrain < 0 || !theClass->HasCapability(inUnit, static_cast<uint32_t>(theTerrain))) return false;
   if (theMap->GetTerrainMesh().GetIsEdgeTile(inX, inY)) return false;
+  // The blocker named is the one of lowest id: a tile lists its units in the
+  // order they came, which a loaded game does not repeat, and the unit's AI
+  // acts on the blocker it is given.
+  const KDComplexUnit* theBlocker = nullptr;
   for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
     const auto* theOther = dynamic_cast<const KDUnit*>(theNode->mUnit);
     const KDComplexUnit* theComplex = theOther != nullptr ? theOther->mComplexUnit : nullptr;
     if (theComplex == nullptr || theComplex == inUnit || theComplex->IsPassableFor(false, inUnit)) continue;
     // A building site does not stop units yet.
     if (theComplex->mUnitClass != nullptr && theComplex->mUnitClass->IsBuilding() && theComplex->mIsComplete == 0) continue;
-    if (outBlocker != nullptr) *outBlocker = theComplex;
+    if (theBlocker == nullptr || theComplex->mUnitID < theBlocker->mUnitID) theBlocker = theComplex;
+  }
+  if (theBlocker != nullptr) {
+    if (outBlocker != nullptr) *outBlocker = theBlocker;
     return false;
   }
   // A diagonal step needs room on one side of the corner it passes.

@@ -86,6 +86,12 @@ class KDActiveGroup : public KDGroup {
   /// (or a conversion, or siege fire on the target's ground) for others;
   /// nothing for a member that cannot harm the target.
   void OrderMemberToAttackUnit(KDComplexUnit& ioUnit, const KDUGAttackUnit& inGoal, KDUnit* inTarget);
+  /// The special order of a one-class category (5 to 14) at the target or
+  /// point: the nearest member with the energy for it casts the category's
+  /// calamity, bombards the point, gives itself, attacks or converts; the
+  /// others walk until the point is in their range; then the group is
+  /// cleared (KDActiveGroupSpecialUnits.cpp).
+  void OrderSpecialUnits(KDUnit* inTarget, const GE3DPoint& inPoint);
   /// Lays the formation out at the goal's target and sends each member to
   /// its slot.
   void MoveInFormation();
@@ -187,5 +193,7 @@ class KDActiveGroup : public KDGroup {
 
 /// Whether the unit belongs to the category of an order of the goal type.
 bool KDActiveGroupTakesCategory(const KDComplexUnit* inUnit, int32_t inCategory, int32_t inGoalType);
+/// Increasing planar distance from the point; ties by unit id.
+bool KDAGIncreasingDistanceUnitSorter(const KDComplexUnit* inA, const KDComplexUnit* inB, const GE3DPoint& inPoint);
 /// Increasing speed; units of one class upgrade by increasing hit points.
 bool KDAGIncreasingVelocityUnitSorter(const KDComplexUnit* inA, const KDComplexUnit* inB);

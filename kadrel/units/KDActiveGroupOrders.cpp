@@ -152,6 +152,10 @@ std::unique_ptr<KDUnitGoal> UnloadGoalFor(KDComplexUnit& ioUnit, const GE3DPoint
 int32_t TypeOfUnit(const KDComplexUnit& inUnit) { return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mClassID : 0; }
 
 int32_t OrderCodeOf(const KDActiveGroup* inGroup) { return inGroup != nullptr ? inGroup->GetOrderAction() : 0; }
+
+/// Attack orders of these categories go to OrderSpecialUnits (14 only comes
+/// through the cast-calamity order).
+bool IsSpecialOrderCategory(int32_t inCategory) { return inCategory >= 5 && inCategory <= 13; }
 }  // namespace
 
 void KDActiveGroup::AssignOrder() {
@@ -177,6 +181,10 @@ void KDActiveGroup::AssignOrder() {
       if (mGoal == nullptr || mGoal->mGoalType != kkdugtAttackUnit) break;
       auto& theAttack = static_cast<KDUGAttackUnit&>(*mGoal);
       KDUnit* const theTarget = theAttack.GetTargetUnit();
+      if (IsSpecialOrderCategory(mCategory)) {
+        if (theTarget != nullptr) OrderSpecialUnits(theTarget, theTarget->GetPosition());
+        break;
+      }
       for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) OrderMemberToAttackUnit(*theUnit, theAttack, theTarget);
       break;
     }
@@ -184,6 +192,12 @@ void KDActiveGroup::AssignOrder() {
     case kkdgoaFindUnexploredArea:
     case kkdgoaHealUnit: {
       if (mGoal == nullptr) break;
+      if (mOrderAction == kkdgoaAttackLocation && IsSpecialOrderCategory(mCategory)) {
+        GE3DPoint thePoint;
+        mGoal->GetTargetPoint(thePoint);
+        OrderSpecialUnits(nullptr, thePoint);
+        break;
+      }
       const int32_t theStart = mOrderAction == kkdgoaAttackLocation    ? kkdgoaPrepareToMove
                                : mOrderAction == kkdgoaHealUnit        ? kActionTurnToFaceHealee
                                                                        : kkdgoaFindUnexploredArea;

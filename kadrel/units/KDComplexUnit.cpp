@@ -129,6 +129,8 @@ void KDComplexUnit::ResetComplex(uint32_t inGoalQueueCount, bool inRandomFacing)
   ReleaseCarryLinks();
   // Partners keep plain pointers to the unit: they forget it before it goes.
   DropCollisionPartners();
+  mRestoredPartnerIDs.clear();
+  mHasRestoredPartners = 0;
   mWaypoints.clear();
   // A unit taken again from the pool must not walk by the last owner's
   // routes or avoid the tiles it ran into: the next game would part from a

@@ -882,8 +882,13 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// model without extent gets no angular change at all.
   void ComputeInverseInertia();
   /// The living unit's partners among the units near it that may collide
-  /// with it (kept on both sides).
+  /// with it (kept on both sides, each list in increasing unit id).
   void FindCollisionPartners();
+  /// After a load, once every unit stands on its tile again: the partner
+  /// list becomes the one saved (2.42 on). Which units are partners depends
+  /// on where each stood when it last changed tiles, so it cannot be found
+  /// again from the positions alone. Older files keep what placement found.
+  void RelinkCollisionPartners();
   /// The model box of the unit (class extents times the model scale).
   float GetModelWidth() const;
   float GetModelSize() const;
@@ -978,7 +983,12 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   std::vector<KDComplexUnit*> mFollowers;         ///< one reference each
   std::vector<KDComplexUnit*> mSupportUnits;
   std::vector<uint32_t> mPaidCost;
-  std::list<KDComplexUnit*> mCollisionNeighbours;  ///< derived: contacts, kept on both sides
+  /// Contacts, kept on both sides in increasing unit id; saved as ids from
+  /// 2.42 (the first contact a unit resolves is the first of its list).
+  std::list<KDComplexUnit*> mCollisionNeighbours;
+  /// Between Load and RelinkCollisionPartners only: the saved partners.
+  std::vector<uint32_t> mRestoredPartnerIDs;
+  uint8_t mHasRestoredPartners = 0;
   /// Tiles the unit's next path searches avoid (a way round an obstacle it
   /// ran into); saved from 2.33.
   std::vector<U2DPoint> mBlockedTiles;
@@ -1082,6 +1092,8 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// Reads the path memory of 2.33 (the request count, then the blocked
   /// tiles); a record that fails leaves both as they were.
   void LoadPathMemory(KDRecordReader& ioReader);
+  /// Reads the saved partner ids of 2.42 for RelinkCollisionPartners.
+  void LoadCollisionPartners(KDRecordReader& ioReader);
   ESResult RepairComplexPointers(uint32_t inMajor, uint32_t inMinor);
   void ResolveComplexHitPoints();
   void RepairClassLinks(uint32_t inMajor, uint32_t inMinor, bool& ioCleanUp);

@@ -118,6 +118,36 @@ GEVector KDComplexUnit::ApplyTurningImpulse(const GEVector& inForce, float inIgn
   return mForcePositionVelocity;
 }
 
+namespace {
+/// Puts the unit into the list at its place by unit id, once. The order a
+/// tile lists its units in depends on when each arrived, which a loaded game
+/// does not repeat; the id order is the same on every machine and after a
+/// load, and a unit resolves its contacts in that order.
+void InsertPartner(std::list<KDComplexUnit*>& ioList, KDComplexUnit* inUnit) {
+  auto thePlace = ioList.begin();
+  while (thePlace != ioList.end() && (*thePlace)->mUnitID < inUnit->mUnitID) ++thePlace;
+  if (thePlace != ioList.end() && *thePlace == inUnit) return;
+  ioList.insert(thePlace, inUnit);
+}
+}  // namespace
+
+void KDComplexUnit::RelinkCollisionPartners() {
+  if (mHasRestoredPartners == 0) return;
+  std::vector<uint32_t> theIDs;
+  theIDs.swap(mRestoredPartnerIDs);
+  mHasRestoredPartners = 0;
+  // The partners this unit had when saved, and no others: placement on load
+  // may have paired it anew. Each side is set from its own record, so the
+  // pairs come back on both sides as they were.
+  mCollisionNeighbours.clear();
+  for (const uint32_t theID : theIDs) {
+    auto* const theFound = dynamic_cast<KDUnit*>(gWorld.FindUnit(theID));
+    KDComplexUnit* const thePartner = theFound != nullptr ? theFound->mComplexUnit : nullptr;
+    if (thePartner == nullptr || thePartner == this) continue;
+    InsertPartner(mCollisionNeighbours, thePartner);
+  }
+}
+
 void KDComplexUnit::FindCollisionPartners() {
   if (mHitPoints <= 0 || mUnitClass == nullptr || gWorld.mMap == nullptr) return;
   float s = mUnitClass->GetScaledRate(false);
@@ -149,14 +179,8 @@ void KDComplexUnit::FindCollisionPartners() {
         const bool theWaterAlike = ((theDomain ^ theOtherDomain) & kkdmdWater) == 0;
         if (!theWaterAlike && mUnitClass->mKind != kImpulseKindCrossesWater && theClass->mKind != kImpulseKindCrossesWater) continue;
         // A partner met twice (a large unit on several tiles) is kept once.
-        if (std::find(mCollisionNeighbours.begin(), mCollisionNeighbours.end(), theOther) != mCollisionNeighbours.end()) {
-          continue;
-        }
-        mCollisionNeighbours.push_back(theOther);
-        std::list<KDComplexUnit*>& theTheirs = theOther->mCollisionNeighbours;
-        if (!IsHidden() && std::find(theTheirs.begin(), theTheirs.end(), this) == theTheirs.end()) {
-          theTheirs.push_back(this);
-        }
+        InsertPartner(mCollisionNeighbours, theOther);
+        if (!IsHidden()) InsertPartner(theOther->mCollisionNeighbours, this);
       }
     }
   }

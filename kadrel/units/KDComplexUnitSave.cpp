@@ -35,8 +35,11 @@ constexpr uint32_t kUnitStepGateState = 27;
 constexpr uint32_t kUnitStepLiveState = 28;
 constexpr uint32_t kUnitStepTargetMemory = 32;
 constexpr uint32_t kUnitStepPathMemory = 33;
+constexpr uint32_t kUnitStepCollisionPartners = 42;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
+/// Bytes of one collision partner in the record: its unit id.
+constexpr uint32_t kPartnerBytes = sizeof(uint32_t);
 /// Bytes of one blocked tile in the record: its column and row.
 constexpr uint32_t kBlockedTileBytes = 2 * sizeof(int32_t);
 /// The behaviour a unit has while its record is read, and the index saved
@@ -209,7 +212,28 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepPathMemory)) return w.Result();
   w(mPathRequestCount)(static_cast<uint32_t>(mBlockedTiles.size()));
   for (const U2DPoint& t : mBlockedTiles) w(t.mX)(t.mY);
+  // The units it is in contact with, in list order: which pairs exist
+  // depends on where each unit stood when it last changed tiles, so a
+  // loaded crowd would push itself apart otherwise. Partners that left the
+  // game are written as none and dropped on load.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPartners)) return w.Result();
+  w(static_cast<uint32_t>(mCollisionNeighbours.size()));
+  for (const KDComplexUnit* p : mCollisionNeighbours) w(SavedUnitIdOf(p));
   return w.Result();
+}
+
+void KDComplexUnit::LoadCollisionPartners(KDRecordReader& ioReader) {
+  uint32_t theCount = 0;
+  ioReader.Count(theCount, kPartnerBytes);
+  std::vector<uint32_t> theIDs;
+  for (uint32_t i = 0; ioReader.Ok() && i < theCount; ++i) {
+    uint32_t theID = kRTSNoUnitID;
+    ioReader(theID);
+    theIDs.push_back(theID);
+  }
+  if (!ioReader.Ok()) return;
+  mRestoredPartnerIDs = std::move(theIDs);
+  mHasRestoredPartners = 1;
 }
 
 void KDComplexUnit::LoadPathMemory(KDRecordReader& ioReader) {
@@ -434,5 +458,8 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   }
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepTargetMemory)) LoadTargetMemory(r);
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepPathMemory)) LoadPathMemory(r);
+  mRestoredPartnerIDs.clear();
+  mHasRestoredPartners = 0;
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPartners)) LoadCollisionPartners(r);
   return r.Result();
 }

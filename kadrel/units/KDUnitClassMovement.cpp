@@ -51,7 +51,9 @@ void SetAndDispatch(KDComplexUnit& ioUnit, int32_t inAction) {
   if (ioUnit.mUnitClass != nullptr) ioUnit.mUnitClass->DispatchAction(&ioUnit);
 }
 
-/// Units that do not let the unit pass, on the tile: the last found.
+/// Units that do not let the unit pass, on the tile: the one of lowest id
+/// (a tile's list is in order of arrival, which a loaded game does not
+/// repeat).
 KDComplexUnit* LastBlockerOn(const KDComplexUnit& inUnit, int32_t inX, int32_t inY) {
   const RTSTile* theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inX, inY) : nullptr;
   if (theTile == nullptr) return nullptr;
@@ -60,7 +62,8 @@ KDComplexUnit* LastBlockerOn(const KDComplexUnit& inUnit, int32_t inX, int32_t i
     auto* theOther = dynamic_cast<KDUnit*>(n->mUnit);
     KDComplexUnit* theComplex = theOther != nullptr ? theOther->mComplexUnit : nullptr;
     if (theComplex == nullptr || theComplex == &inUnit || theComplex->mHitPoints <= 0) continue;
-    if (!theComplex->IsPassableFor(false, &inUnit)) theLast = theComplex;
+    if (theComplex->IsPassableFor(false, &inUnit)) continue;
+    if (theLast == nullptr || theComplex->mUnitID < theLast->mUnitID) theLast = theComplex;
   }
   return theLast;
 }

@@ -463,6 +463,18 @@ void KDWorld::SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera) 
     }
   }
   FlushQueuedUnits();
+  if (theLoaded) {
+    // Every unit stands on its tile again: the contacts become the saved ones.
+    for (uint32_t i = 0; i < ioState.GetPlayerCount(); ++i) {
+      if (KDPlayer* const thePlayer = ioState.GetPlayer(i); thePlayer != nullptr) {
+        ForEachUnit(*thePlayer, [](RTSUnit* inUnit) {
+          if (KDComplexUnit* const theComplex = static_cast<KDUnit*>(inUnit)->mComplexUnit) {
+            theComplex->RelinkCollisionPartners();
+          }
+        });
+      }
+    }
+  }
   if (ioState.mAllSlots) AddPlaceholderPlayers(ioState);
   for (KDPlayer* thePlayer : ioState.mDiscardedPlayers) {
     thePlayer->RepairPointers(ioState.mVersionMajor, ioState.mVersionMinor);

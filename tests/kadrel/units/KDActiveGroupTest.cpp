@@ -10,6 +10,7 @@
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitMapFixture.h"
@@ -339,3 +340,64 @@ TEST_F(KDActiveGroupTest, AGroupPathBecomesIntermediateMovesAheadOfTheSlotGoal) 
     EXPECT_EQ(static_cast<const KDUGLocation*>(theUnit->GetFrontGoal(0))->mGroupPathState, theCase.mState) << theCase.mX;
   }
 }
+
+// Special categories: the member nearest the target carries the category's
+// order alone; the other walks until the target is within its range; the
+// group is left empty. Category 12 attacks the unit, category 8 bombards
+// its point, and a member already doing the order is not chosen again.
+struct KDSpecialCase {
+  const char* mName;
+  int32_t mClassID;
+  int32_t mCategory;
+  int32_t mGoalType;  ///< of the nearer member's new goal
+};
+
+class KDActiveGroupSpecialTest : public KDActiveGroupTest, public ::testing::WithParamInterface<KDSpecialCase> {};
+
+TEST_P(KDActiveGroupSpecialTest, TheNearerMemberCarriesTheOrderAndTheOtherWalksIntoRange) {
+  const KDSpecialCase& theCase = GetParam();
+  KDUnitClass* const theClass = MakeClass(theCase.mClassID, 1, "BaseRange = 3\nBaseAttack = 5\n");
+  theClass->mMovementDomain = kkdmdLand;
+  KDComplexUnit* const theFar = MakePlaced(theClass, 2, 2);
+  KDComplexUnit* const theNear = MakePlaced(theClass, 10, 2);
+  KDComplexUnit* const theTarget = MakePlaced(mFoot, 20, 2, mEnemy);
+  KDSelectedGroup& theSelection = *mOwner->mSelection;
+  theSelection.AddMember(theFar);
+  theSelection.AddMember(theNear);
+  ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
+  theGroup->InitFromGroup(theSelection, 0, theCase.mCategory, kkdugtAttackUnit);
+  ASSERT_EQ(theGroup->GetMemberCount(), 2u);
+  theGroup->SetGoal(std::make_unique<KDUGAttackUnit>(nullptr, theTarget, uint8_t{1}), false);
+  theGroup->SetOrderAction(kkdgoaAttackEnemyUnit);
+  theGroup->AssignOrder();
+  EXPECT_EQ(theGroup->GetMemberCount(), 0u);
+  const KDUnitGoal* const theOrder = theNear->GetFrontGoal(0);
+  ASSERT_NE(theOrder, nullptr);
+  EXPECT_EQ(theOrder->mGoalType, theCase.mGoalType);
+  GE3DPoint thePoint;
+  theOrder->GetTargetPoint(thePoint);
+  EXPECT_FLOAT_EQ(thePoint.x, 20.0f);
+  // Range 3 from the target, on the line from the walker.
+  const KDUnitGoal* const theWalk = theFar->GetFrontGoal(0);
+  ASSERT_NE(theWalk, nullptr);
+  ASSERT_EQ(theWalk->mGoalType, kkdugtLocation);
+  theWalk->GetTargetPoint(thePoint);
+  EXPECT_NEAR(thePoint.x, 20.0f - theFar->GetAttackRange(), 1e-4f);
+  EXPECT_FLOAT_EQ(thePoint.y, 2.0f);
+
+  // Ordered again, the member already on the order is passed over: the
+  // walker is the only candidate now.
+  ActiveRef<KDActiveGroup> theAgain(new KDActiveGroup(mOwner));
+  theAgain->InitFromGroup(theSelection, 0, theCase.mCategory, kkdugtAttackUnit);
+  theAgain->SetGoal(std::make_unique<KDUGAttackUnit>(nullptr, theTarget, uint8_t{1}), false);
+  theAgain->SetOrderAction(kkdgoaAttackEnemyUnit);
+  theAgain->AssignOrder();
+  ASSERT_NE(theFar->GetFrontGoal(0), nullptr);
+  EXPECT_EQ(theFar->GetFrontGoal(0)->mGoalType, theCase.mGoalType);
+  EXPECT_EQ(theNear->GetFrontGoal(0), theOrder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Categories, KDActiveGroupSpecialTest,
+                         ::testing::Values(KDSpecialCase{"Attack", 1055, 12, kkdugtAttackUnit},
+                                           KDSpecialCase{"Bombard", 797, 8, kkdugtAttackGround}),
+                         [](const ::testing::TestParamInfo<KDSpecialCase>& inInfo) { return inInfo.param.mName; });

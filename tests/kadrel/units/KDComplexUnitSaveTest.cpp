@@ -273,6 +273,56 @@ TEST_F(KDComplexUnitSaveTest, AWorkTargetThatLeftTheGameIsSavedAsNone) {
   EXPECT_EQ(FirstDifference(SaveBytes(*theLoaded), theFirst), -1) << "of " << theFirst.size() << " bytes";
 }
 
+// A crowd's contacts depend on where each unit stood when it last changed
+// tiles: they come back as saved, in unit-id order, on the unit's own side;
+// a partner that left the game is dropped, and a file before 2.42 holds
+// none and leaves the list placement built.
+TEST_F(KDComplexUnitSaveTest, CollisionPartnersComeBackAsSavedFrom242) {
+  constexpr uint32_t kPartnerMinor = 42;
+  KDComplexUnit* const theWalker = mOthers[0];
+  theWalker->mCollisionNeighbours = {mOthers[1], mOthers[3]};
+  const Bytes theBytes = SaveBytes(*theWalker, kPartnerMinor);
+  mOwner->ScheduleUnitRemoval(mOthers[3], false);
+  mOwner->RemoveScheduledUnits();
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(theBytes, theResult, kPartnerMinor, mWalkerClass);
+  ASSERT_EQ(theResult, keseOK);
+  ASSERT_EQ(theLoaded->RepairPointers(kMajor, kPartnerMinor), keseOK);
+  theLoaded->mCollisionNeighbours = {mOthers[5]};  // as placement on load might pair it
+  theLoaded->RelinkCollisionPartners();
+  EXPECT_EQ(std::vector<KDComplexUnit*>(theLoaded->mCollisionNeighbours.begin(), theLoaded->mCollisionNeighbours.end()),
+            (std::vector<KDComplexUnit*>{mOthers[1]}));
+  // Relinked once: a second call changes nothing.
+  theLoaded->mCollisionNeighbours.push_back(mOthers[2]);
+  theLoaded->RelinkCollisionPartners();
+  EXPECT_EQ(theLoaded->mCollisionNeighbours.size(), 2u);
+  theWalker->mCollisionNeighbours.clear();
+  theLoaded->mCollisionNeighbours.clear();
+
+  // 2.33 writes no partners: the record is a count and three ids shorter.
+  theWalker->mCollisionNeighbours = {mOthers[1], mOthers[2], mOthers[5]};
+  const Bytes theOld = SaveBytes(*theWalker);
+  EXPECT_EQ(SaveBytes(*theWalker, kPartnerMinor).size(), theOld.size() + 4 * 4);
+  KDComplexUnit* const theOldLoaded = Load(theOld, theResult, kMinor, mWalkerClass);
+  ASSERT_EQ(theResult, keseOK);
+  theOldLoaded->mCollisionNeighbours = {mOthers[5]};
+  theOldLoaded->RelinkCollisionPartners();
+  EXPECT_EQ(theOldLoaded->mCollisionNeighbours.size(), 1u);
+  theWalker->mCollisionNeighbours.clear();
+  theOldLoaded->mCollisionNeighbours.clear();
+}
+
+// A count of partners beyond what the record holds fails it.
+TEST_F(KDComplexUnitSaveTest, APartnerCountBeyondTheRecordFailsIt) {
+  constexpr uint32_t kPartnerMinor = 42;
+  Bytes theBytes = SaveBytes(*mOthers[0], kPartnerMinor);
+  const uint32_t theHuge = 0x10000000u;
+  std::memcpy(theBytes.data() + theBytes.size() - sizeof(uint32_t), &theHuge, sizeof(theHuge));
+  ESResult theResult = keseOK;
+  Load(theBytes, theResult, kPartnerMinor, mWalkerClass);
+  EXPECT_NE(theResult, keseOK);
+}
+
 TEST_F(KDComplexUnitSaveTest, PendingTargetsNoLongerValidAreLeftOut) {
   mBuilding->AddPendingTarget(mOthers[0]);
   mBuilding->AddPendingTarget(mOthers[1]);
