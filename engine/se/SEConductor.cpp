@@ -29,6 +29,14 @@ bool ReadMusicFile(const std::string& inPath, uint32_t inLimit, std::string& out
   return true;
 }
 
+/// Where a fade from inFrom to inTo over inLength ms, begun at inStart, is
+/// at inNow (ms).
+float Faded(float inFrom, float inTo, uint32_t inStart, uint32_t inLength, uint32_t inNow) {
+  const uint32_t theElapsed = inNow - inStart;
+  if (inLength == 0 || theElapsed >= inLength) return inTo;
+  return inFrom + (inTo - inFrom) * (static_cast<float>(theElapsed) / static_cast<float>(inLength));
+}
+
 uint32_t ConductorMilliseconds() {
   return static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -146,9 +154,7 @@ bool SEConductor::StartSegmentLocked(int32_t inSegment) {
 
 float SEConductor::GainLocked(uint32_t inNow) const {
   if (mState == 0 || mSuspended) return 0.0f;
-  const uint32_t theElapsed = inNow - mFadeStart;
-  if (mFadeLength == 0 || theElapsed >= mFadeLength) return mVolume;
-  return mFadeFrom + (mVolume - mFadeFrom) * (static_cast<float>(theElapsed) / static_cast<float>(mFadeLength));
+  return Faded(mFadeFrom, mVolume, mFadeStart, mFadeLength, inNow);
 }
 
 void SEConductor::ApplyGainLocked() {
@@ -238,10 +244,7 @@ void SEConductor::SetVolume(float inVolume, uint32_t inFadeMilliseconds) {
   const uint32_t theNow = Now();
   // The fade starts from what is heard now, so that a fade cut short by
   // another does not jump.
-  mFadeFrom = mFadeLength == 0 || theNow - mFadeStart >= mFadeLength
-                  ? mVolume
-                  : mFadeFrom + (mVolume - mFadeFrom) * (static_cast<float>(theNow - mFadeStart) /
-                                                         static_cast<float>(mFadeLength));
+  mFadeFrom = Faded(mFadeFrom, mVolume, mFadeStart, mFadeLength, theNow);
   mVolume = std::isfinite(inVolume) ? std::clamp(inVolume, 0.0f, 1.0f) : 0.0f;
   mFadeStart = theNow;
   mFadeLength = inFadeMilliseconds;
