@@ -34,6 +34,8 @@ ESResult SEInitialize(const std::string& /*inStartupDirectory*/, GEWindow* inWin
   theState.mConductor = new SEConductor();
   const char* const theHeadless = std::getenv("ORVANE_HEADLESS");
   if (theHeadless == nullptr || std::strcmp(theHeadless, "1") != 0) theState.mDevice = SEOpenALSoundDevice::Open();
+  // Music plays on the device the sounds play on, from the conductor's pump.
+  if (theState.mDevice != nullptr) theState.mConductor->AttachDevice(theState.mDevice.get(), nullptr, true);
   theState.mWindow = inWindow;
   theState.mInitialized = true;
   return keseOK;

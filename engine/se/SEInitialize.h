@@ -2,7 +2,8 @@
 // when one opens, else none: sound managers then play on a headless device
 // of their own, which plays nothing but keeps time. ORVANE_HEADLESS=1 (the
 // tests' setting) keeps the service headless. Music has one mixer, which
-// accepts every setting and plays nothing.
+// plays its scores on that device (headless: accepts every setting and
+// plays nothing).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/se/SEWaveFile.h"
@@ -52,6 +53,8 @@ void ApplyVoice(ALuint inSource, float inGain, float inPan, float inPitch) {
 }  // namespace
 
 struct SEOpenALSoundDevice::State {
+  /// The sound manager and the conductor's pump both play here.
+  std::recursive_mutex mLock;
   ALCdevice* mDevice = nullptr;
   ALCcontext* mContext = nullptr;
   LPALCRENDERSAMPLESSOFT mRenderSamples = nullptr;  ///< set for a loopback device
@@ -146,6 +149,7 @@ void SEOpenALSoundDevice::MakeCurrent() const {
 }
 
 bool SEOpenALSoundDevice::Render(float* outFrames, uint32_t inFrames) {
+  const std::lock_guard theGuard(mState->mLock);
   if (mState->mRenderSamples == nullptr || outFrames == nullptr) return false;
   MakeCurrent();
   mState->mRenderSamples(mState->mDevice, outFrames, static_cast<ALCsizei>(inFrames));
@@ -155,10 +159,12 @@ bool SEOpenALSoundDevice::Render(float* outFrames, uint32_t inFrames) {
 uint32_t SEOpenALSoundDevice::GetChannelCount() const { return mState->mChannels; }
 
 void SEOpenALSoundDevice::SetVoiceLimit(uint32_t inCount) {
+  const std::lock_guard theGuard(mState->mLock);
   mState->mLimit = std::clamp<uint32_t>(inCount, 1, mState->mChannels);
 }
 
 uint32_t SEOpenALSoundDevice::AddSample(const SEWaveSound* inSound) {
+  const std::lock_guard theGuard(mState->mLock);
   if (inSound == nullptr || inSound->mSamples.empty() || inSound->mSampleRate == 0 ||
       (inSound->mChannels != 1 && inSound->mChannels != 2)) {
     return 0;
@@ -184,6 +190,7 @@ uint32_t SEOpenALSoundDevice::AddSample(const SEWaveSound* inSound) {
 }
 
 void SEOpenALSoundDevice::RemoveSample(uint32_t inSample) {
+  const std::lock_guard theGuard(mState->mLock);
   const auto theFound = mState->mBuffers.find(inSample);
   if (theFound == mState->mBuffers.end()) return;
   MakeCurrent();
@@ -201,6 +208,7 @@ void SEOpenALSoundDevice::RemoveSample(uint32_t inSample) {
 }
 
 int32_t SEOpenALSoundDevice::FindSlot(uint32_t inVoice) const {
+  const std::lock_guard theGuard(mState->mLock);
   if (inVoice == 0) return -1;
   for (size_t i = 0; i < mState->mSlots.size(); ++i) {
     if (mState->mSlots[i].mVoice == inVoice) return static_cast<int32_t>(i);
@@ -209,6 +217,7 @@ int32_t SEOpenALSoundDevice::FindSlot(uint32_t inVoice) const {
 }
 
 uint32_t SEOpenALSoundDevice::StartVoice(uint32_t inSample, const SEVoiceParameters& inParameters) {
+  const std::lock_guard theGuard(mState->mLock);
   const auto theBuffer = mState->mBuffers.find(inSample);
   if (theBuffer == mState->mBuffers.end()) return 0;
   const Buffer& theData = theBuffer->second;
@@ -252,6 +261,7 @@ uint32_t SEOpenALSoundDevice::StartVoice(uint32_t inSample, const SEVoiceParamet
 }
 
 void SEOpenALSoundDevice::SetVoice(uint32_t inVoice, float inGain, float inPan, float inPitch) {
+  const std::lock_guard theGuard(mState->mLock);
   const int32_t theSlot = FindSlot(inVoice);
   if (theSlot < 0) return;
   MakeCurrent();
@@ -259,6 +269,7 @@ void SEOpenALSoundDevice::SetVoice(uint32_t inVoice, float inGain, float inPan, 
 }
 
 void SEOpenALSoundDevice::StopVoice(uint32_t inVoice) {
+  const std::lock_guard theGuard(mState->mLock);
   const int32_t theSlot = FindSlot(inVoice);
   if (theSlot < 0) return;
   MakeCurrent();
@@ -271,6 +282,7 @@ void SEOpenALSoundDevice::StopVoice(uint32_t inVoice) {
 }
 
 bool SEOpenALSoundDevice::GetVoicePlaying(uint32_t inVoice) {
+  const std::lock_guard theGuard(mState->mLock);
   const int32_t theSlot = FindSlot(inVoice);
   if (theSlot < 0) return false;
   MakeCurrent();
@@ -281,6 +293,7 @@ bool SEOpenALSoundDevice::GetVoicePlaying(uint32_t inVoice) {
 }
 
 uint32_t SEOpenALSoundDevice::GetVoicePosition(uint32_t inVoice) {
+  const std::lock_guard theGuard(mState->mLock);
   if (!GetVoicePlaying(inVoice)) return 0;
   const Slot& theEntry = mState->mSlots[static_cast<size_t>(FindSlot(inVoice))];
   const auto theBuffer = mState->mBuffers.find(theEntry.mSample);
@@ -291,6 +304,7 @@ uint32_t SEOpenALSoundDevice::GetVoicePosition(uint32_t inVoice) {
 }
 
 void SEOpenALSoundDevice::Suspend() {
+  const std::lock_guard theGuard(mState->mLock);
   if (mState->mSuspended) return;
   MakeCurrent();
   mState->mSuspended = true;
@@ -304,6 +318,7 @@ void SEOpenALSoundDevice::Suspend() {
 }
 
 void SEOpenALSoundDevice::Resume() {
+  const std::lock_guard theGuard(mState->mLock);
   if (!mState->mSuspended) return;
   MakeCurrent();
   mState->mSuspended = false;

@@ -3,7 +3,8 @@
 // sample is placed on the listener's left-right axis by its pan (no distance
 // fall-off: the manager computes loudness itself); a stereo sample plays as
 // recorded. A loopback device renders only when asked, without sound
-// hardware (tests measure what it renders).
+// hardware (tests measure what it renders). Calls are locked: the sound
+// manager and the conductor's pump play on one device.
 #pragma once
 
 #include <memory>

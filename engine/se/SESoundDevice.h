@@ -1,7 +1,7 @@
 // What plays the sound manager's sounds: decoded samples go in, voices play
 // them. Back-ends: the headless one (tests and runs without sound) and
-// OpenAL (SEOpenALSoundDevice). No back-end type shows here. Calls come from
-// the sound manager under its lock, so a device needs no lock of its own.
+// OpenAL (SEOpenALSoundDevice). No back-end type shows here. A device shared
+// by the sound manager and the conductor locks its own calls.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/es/ESVerify.h"
 #include "engine/se/SEConductor.h"
 #include "engine/tm/TMTime.h"
@@ -71,6 +72,7 @@ void KDMusicManager::Destroy() {
   if (!mThread.joinable()) return;
   Signal(kWakeExit);
   mThread.join();
+  ESDebugOut("KDMusicManager: the music thread ended\n");
 }
 
 void KDMusicManager::Signal(Wake inWake) {

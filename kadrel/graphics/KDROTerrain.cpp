@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEEngineTechniques.h"
 #include "engine/ge/GEMeshInterface.h"
 #include "engine/ge/GERasterizer.h"
@@ -179,13 +180,23 @@ void KDROTerrain::BlendEnvironments() {
   GERasterizer* const theRasterizer = GetRasterizer();
   const uint32_t theScreen = GetScreen();
   for (uint32_t theSlot = 1; theSlot <= 2; ++theSlot) {
-    gEnvironmentManager->SetEnvironment(theSlot, theMap->mEnvironmentNames[theSlot - 1], theRasterizer, gModelManager,
+    gEnvironmentManager->SetEnvironment(theSlot, theMap->GetEnvironmentName(theSlot), theRasterizer, gModelManager,
                                         gTextureManager, theScreen);
   }
-  gEnvironmentManager->SetBlendFactor(theMap->mEnvironmentBlend);
+  gEnvironmentManager->SetBlendFactor(theMap->GetNightBlend());
   RTSEnvironment& theWorking = gEnvironmentManager->GetWorkingEnvironment();
   theWorking.mViewDistance = GetSceneViewport().GetRearClippingDistance();
   if (gEnvironmentManager->Blend()) theWorking.LoadResources(theRasterizer, gModelManager, gTextureManager, theScreen);
+  // The game's log of the light the world is drawn in, when it changes.
+  const GEFogAttributes theFog = theWorking.GetFog();
+  char theLight[256];
+  std::snprintf(theLight, sizeof theLight, "\"%s\" and \"%s\" at %.2f: fog %.3f %.3f %.3f",
+                theMap->GetEnvironmentName(1).c_str(), theMap->GetEnvironmentName(2).c_str(),
+                static_cast<double>(theMap->GetNightBlend()), static_cast<double>(theFog.mColor[0]),
+                static_cast<double>(theFog.mColor[1]), static_cast<double>(theFog.mColor[2]));
+  if (mLoggedLight == theLight) return;
+  mLoggedLight = theLight;
+  ESDebugOut("KDROTerrain: the world is lit by %s\n", theLight);
 }
 
 void KDROTerrain::Render() {

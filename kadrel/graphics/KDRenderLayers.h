@@ -94,6 +94,8 @@ class KDROTerrain : public KDRenderObject {
   std::vector<GEEffectVertex> mBrushArea;
   uint32_t mLastPrepareTime = 0;
   bool mPrepared = false;
+  /// Presentation: the light last written to the log (names, blend, fog).
+  std::string mLoggedLight;
 };
 
 class KDROGroundShadows : public KDRenderObject {

@@ -61,13 +61,14 @@ class KDMap : public RTSMap, public FSPersistent {
   /// counts of the players both sizes have.
   ESResult SetPlayerSlots(uint32_t inCount);
 
+  /// The texture-set name is the map's first environment (a name in the
+  /// data's environments folder), its night variant the second, and the
+  /// night blend how far the look goes from the first toward the second.
   void SetTextureSetName(const UWideString& inName);
-  /// The map's two environments (names in the data's environments folder)
-  /// and how far its look goes from the first toward the second, 0 to 1.
-  /// Not in the map's saved form yet: a random map names its first from its
-  /// environment attribute, and a loaded map keeps the defaults.
-  std::string mEnvironmentNames[2];
-  float mEnvironmentBlend = 0.0f;
+  /// The environment of slot 1 or 2, UTF-8 (empty: none).
+  std::string GetEnvironmentName(uint32_t inSlot) const {
+    return (inSlot == 1 ? mTextureSetName : mNightTextureSetName).ToUTF8();
+  }
   const UWideString& GetTextureSetName() const { return mTextureSetName; }
   const UWideString& GetNightTextureSetName() const { return mNightTextureSetName; }
   void SetDefaultTerrain(int32_t inIndex);

@@ -124,7 +124,6 @@ int32_t KDRandomMap::RunStages() {
   mMap->SetDefaultTerrain(a.mDefaultTerrain);
   a.mEnvironmentName[KDRM_NAME_SIZE - 1] = '\0';
   mMap->SetTextureSetName(UWideString(a.mEnvironmentName));
-  mMap->mEnvironmentNames[0] = a.mEnvironmentName;
   mMap->SetExtraTerrain(a.mSecondTerrain, false);
   return 0;
 }

@@ -8,7 +8,9 @@
 
 #include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/graphics/KDAmbientSoundManager.h"
 #include "kadrel/graphics/KDFXManager.h"
+#include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -28,6 +30,7 @@
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDTileLine.h"
+#include "kadrel/world/KDEnvironmentManager.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSEffectInstance.h"
@@ -380,9 +383,15 @@ void KDScenarioManager::RunGameEffect(KDSMEffect& ioEffect) {
           break;
       }
       break;
-    case kWeather:
+    case kWeather: {
+      // Storms and ambient sound change on every machine alike: the weather
+      // draws from the synchronized generator only while it is on.
+      if (KDEnvironmentManager* const theWeather = KDGetWeather()) theWeather->SetWeatherEnabled(ioEffect.mSwitch != 0);
+      // Ambient sound the player switched off in the settings stays silent.
+      gAmbientSoundManager.SetEnabled(ioEffect.mSecondarySwitch != 0, !KDGetRenderSettings().mAmbientSounds);
       StartTextureSetChange(ioEffect.mText, ioEffect.mAmount2);
       break;
+    }
     case kNextScenario:
       LoadNextScenario(0);
       break;

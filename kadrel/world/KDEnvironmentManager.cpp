@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSBasicFile.h"
 #include "engine/u/URandom.h"
 #include "kadrel/core/KDPersistentTypes.h"
@@ -110,6 +111,7 @@ ESResult KDEnvironmentManager::Restore(uint32_t, uint32_t, FSBasicFile& inFile) 
     if (theResult != keseOK) return theResult;
   }
   theRead(mStateWord)(mWeather)(mTarget)(mStep)(mNextUpdateTime)(mUpdateInterval)(mColorA)(mColorB)(mReserved);
+  if (theRead.mResult == keseOK) LogState("restored");
   return theRead.mResult;
 }
 
@@ -127,7 +129,16 @@ ESResult KDEnvironmentManager::Persist(uint32_t, uint32_t, FSBasicFile& outFile)
     if (theWrite.mResult == keseOK) theWrite.mResult = theStorm->Save(outFile);
   }
   theWrite(mStateWord)(mWeather)(mTarget)(mStep)(mNextUpdateTime)(mUpdateInterval)(mColorA)(mColorB)(mReserved);
+  if (theWrite.mResult == keseOK) LogState("saved");
   return theWrite.mResult;
+}
+
+void KDEnvironmentManager::LogState(const char* inWhat) const {
+  // The game's log of the weather a save holds, to set a load beside it.
+  ESDebugOut("KDEnvironmentManager: weather %s: %zu storms, state %u, weather %.6f, target %.6f, step %.6f, "
+             "next update %u ms\n",
+             inWhat, mStorms.size(), mStateWord, static_cast<double>(mWeather), static_cast<double>(mTarget),
+             static_cast<double>(mStep), mNextUpdateTime);
 }
 
 void KDEnvironmentManager::SetWeatherEnabled(bool inOn) {

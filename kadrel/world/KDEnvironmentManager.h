@@ -80,6 +80,8 @@ class KDEnvironmentManager : public FSPersistent {
   void Update(uint32_t inNow, URandom& ioRandom, float inPaceFactor);
 
   const std::vector<std::unique_ptr<KDEMStorm>>& GetStorms() const { return mStorms; }
+  /// Writes the saved state to the debug output, after inWhat ("saved").
+  void LogState(const char* inWhat) const;
   float GetWeather() const { return mWeather; }
   float GetTarget() const { return mTarget; }
   float GetStep() const { return mStep; }

@@ -293,10 +293,10 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // The map's two environments give the game its light and fog.
   if (const auto* const theMap = dynamic_cast<const KDMap*>(mMap); theMap != nullptr && gEnvironmentManager != nullptr) {
     for (uint32_t theSlot = 1; theSlot <= 2; ++theSlot) {
-      gEnvironmentManager->SetEnvironment(theSlot, theMap->mEnvironmentNames[theSlot - 1], nullptr, gModelManager,
+      gEnvironmentManager->SetEnvironment(theSlot, theMap->GetEnvironmentName(theSlot), nullptr, gModelManager,
                                           gTextureManager, 0);
     }
-    gEnvironmentManager->SetBlendFactor(theMap->mEnvironmentBlend);
+    gEnvironmentManager->SetBlendFactor(theMap->GetNightBlend());
   }
   // The switch is not saved: every game, new or loaded, sets it afresh.
   if (KDEnvironmentManager* const theWeather = KDGetWeather(); theWeather != nullptr) {

@@ -18,6 +18,8 @@
 #include <string>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/se/SEScore.h"
+#include "engine/se/SEVorbisFile.h"
 #include "engine/ge/GESurface.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIFormDatabase.h"
@@ -599,6 +601,48 @@ int CompileLargePicture(const fs::path& inSource, const fs::path& inTarget) {
   return WriteSurface(theSurface, inTarget);
 }
 
+// Each folder of "music" is a score: its "score.txt" is read with the
+// conductor's own reader and every segment it names must decode; both are
+// copied into "data\music\<score>\", where the music thread looks.
+int CompileMusic(const fs::path& inData, const fs::path& inGame) {
+  const fs::path theMusic = inData / "music";
+  if (!fs::is_directory(theMusic)) return 0;
+  int theFailures = 0;
+  for (const auto& theFolder : fs::directory_iterator(theMusic)) {
+    if (!theFolder.is_directory()) continue;
+    const fs::path theSource = theFolder.path() / kSEScoreFileName;
+    const fs::path theTarget = inGame / "data" / "music" / theFolder.path().filename();
+    std::string theText, theError;
+    SEScore theScore;
+    if (!ReadSource(theSource, theText)) {
+      ++theFailures;
+      continue;
+    }
+    if (SEReadScore(theText, theScore, theError) != keseOK) {
+      std::cerr << theSource.string() << ": " << theError << "\n";
+      ++theFailures;
+      continue;
+    }
+    std::vector<std::string> theFiles{kSEScoreFileName};
+    for (const SEScoreSegment& theLoop : theScore.mLoops) theFiles.push_back(theLoop.mFile);
+    if (!theScore.mEnding.mFile.empty()) theFiles.push_back(theScore.mEnding.mFile);
+    fs::create_directories(theTarget);
+    for (const std::string& theFile : theFiles) {
+      std::string theBytes;
+      SEWaveSound theSound;
+      const bool theSegment = theFile != kSEScoreFileName;
+      if (!ReadWholeFile(theFolder.path() / theFile, theBytes) ||
+          (theSegment && SEReadSoundFile(reinterpret_cast<const uint8_t*>(theBytes.data()),
+                                         static_cast<uint32_t>(theBytes.size()), theSound) != keseOK) ||
+          !WriteWholeFile(theTarget / theFile, std::vector<uint8_t>(theBytes.begin(), theBytes.end()))) {
+        std::cerr << (theFolder.path() / theFile).string() << ": cannot read, decode or copy\n";
+        ++theFailures;
+      }
+    }
+  }
+  return theFailures;
+}
+
 int Build(const fs::path& inData, const fs::path& inGame) {
   int theFailures = 0;
   fs::create_directories(inGame / "data" / "db");
@@ -614,6 +658,7 @@ int Build(const fs::path& inData, const fs::path& inGame) {
   // Their forms for low shadow quality ("<name>.xml" + "_ns").
   theFailures += CopyTextFolder(inData, inGame, "User Interface", ".xml_ns");
   theFailures += CompileDefinitions(inData, inGame);
+  theFailures += CompileMusic(inData, inGame);
   theFailures += CompileForms(inData, inGame);
   const fs::path theElevationMaps = inData / "elevation";
   if (fs::is_directory(theElevationMaps)) {

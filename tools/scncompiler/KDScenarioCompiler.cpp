@@ -8,6 +8,7 @@
 #include <set>
 #include <variant>
 
+#include "engine/fs/FSHostPath.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDGlobals.h"
@@ -192,7 +193,8 @@ KDScenarioCompiler::~KDScenarioCompiler() = default;
 void KDScenarioCompiler::ReadScenario(const KDScenarioSection& inSection) {
   static const std::set<std::string> sFields = {"Name",  "Instructions", "Hints",  "History", "AfterMath",
                                                 "Movie", "Sound",        "Picture", "Map",    "Width",
-                                                "Height", "Terrain",     "MapType", "MapSize", "Seed", "StandardVictory"};
+                                                "Height", "Terrain",     "MapType", "MapSize", "Seed", "StandardVictory",
+                                                "Environment", "NightBlend"};
   CheckFieldNames<KDSMArea>(mSource, inSection, {}, sFields);
   KDPScenarioDescription& theDescription = mScript->mDescription;
   const std::pair<const char*, UWideString KDPScenarioDescription::*> theTexts[] = {
@@ -214,7 +216,8 @@ void KDScenarioCompiler::ReadScenario(const KDScenarioSection& inSection) {
   mMap.mRandom = theMap->mTokens[0].mText == "random";
   mMap.mLine = theMap->mLine;
   const std::set<std::string> theOthers =
-      mMap.mRandom ? std::set<std::string>{"Width", "Height", "Terrain"} : std::set<std::string>{"MapType", "MapSize", "Seed"};
+      mMap.mRandom ? std::set<std::string>{"Width", "Height", "Terrain", "Environment", "NightBlend"}
+                   : std::set<std::string>{"MapType", "MapSize", "Seed"};
   for (const std::string& theName : theOthers) {
     if (const KDScenarioField* theField = inSection.Find(theName))
       throw mSource.Error(theField->mLine, "\"" + theName + "\" does not belong to a " + theMap->mTokens[0].mText + " map");
@@ -233,6 +236,14 @@ void KDScenarioCompiler::ReadScenario(const KDScenarioSection& inSection) {
     mMap.mHeight = static_cast<int32_t>(mSource.Number(*theHeight, kSEMapMinSide, kSEMapMaxSide));
   if (const KDScenarioField* theTerrain = inSection.Find("Terrain"))
     mMap.mTerrain = static_cast<int32_t>(mSource.Number(*theTerrain, 0, 255));
+  if (const KDScenarioField* theEnvironment = inSection.Find("Environment")) {
+    mMap.mEnvironment = mSource.Text(*theEnvironment);
+    std::vector<std::string> theComponents;
+    if (FSSplitRelativeName(mMap.mEnvironment, theComponents) != keseOK || theComponents.size() != 1)
+      throw mSource.Error(theEnvironment->mLine, "Environment names a file of the environments folder");
+  }
+  if (const KDScenarioField* theBlend = inSection.Find("NightBlend"))
+    mMap.mNightPercent = static_cast<int32_t>(mSource.Number(*theBlend, 0, 100));
 }
 
 void KDScenarioCompiler::ReadPlayer(const KDScenarioSection& inSection) {
@@ -614,8 +625,12 @@ void KDScenarioCompiler::BuildWorld() {
     }
   }
   KDSESetMapGraphics(nullptr);
-  const auto* theMap = dynamic_cast<const KDMap*>(gWorld.mMap);
+  auto* theMap = dynamic_cast<KDMap*>(gWorld.mMap);
   if (!theReport.empty() || theMap == nullptr) throw mSource.Error(mMap.mLine, "the map could not be made: " + theReport);
+  if (!mMap.mRandom) {
+    theMap->SetTextureSetName(Wide(mMap.mEnvironment));
+    theMap->SetNightBlend(static_cast<float>(mMap.mNightPercent) / 100.0f);
+  }
 
   KDScenarioWorldWrite theWrite;
   constexpr int32_t kResourceKinds[] = {2, 3, 4, 5, 6};  // food, wood, stone, gold, iron

@@ -22,6 +22,8 @@ struct KDScenarioMapSpec {
   int32_t mWidth = 64;
   int32_t mHeight = 64;
   int32_t mTerrain = 0;   ///< terrain id of a blank map
+  std::string mEnvironment;    ///< a blank map's first environment (texture set)
+  int32_t mNightPercent = 0;   ///< its blend toward the second, percent
   std::string mType;      ///< random-map type name
   int32_t mSize = 0;      ///< map size choice of a random map
   uint32_t mSeed = 1;

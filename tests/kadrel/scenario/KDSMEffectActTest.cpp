@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "kadrel/graphics/KDAmbientSoundManager.h"
 #include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/player/KDCivPowersManager.h"
@@ -15,6 +17,7 @@
 #include "kadrel/scenario/KDSMArea.h"
 #include "kadrel/scenario/KDSMCounter.h"
 #include "kadrel/scenario/KDSMEffectPosts.h"
+#include "kadrel/world/KDEnvironmentManager.h"
 #include "tests/kadrel/scenario/KDScenarioFixture.h"
 
 namespace {
@@ -411,6 +414,39 @@ TEST_F(KDSMEffectActTest, CounterActionsStartPauseResumeAndStop) {
   theEffect.mAmount = 5;
   Run(theEffect);
   EXPECT_EQ(mManager->mCounter, nullptr);
+}
+
+KDRenderSettings AmbientOn() {
+  KDRenderSettings theSettings;
+  theSettings.mAmbientSounds = true;
+  return theSettings;
+}
+
+TEST_F(KDSMEffectActTest, TheWeatherEffectSwitchesStormsAndAmbientSoundAndChangesTheTextureSet) {
+  gWorld.mPerGameObjects[kkdpgEnvironmentManager].reset(new KDEnvironmentManager());
+  KDSetRenderSettingsQuery(&AmbientOn);
+  KDSMEffect theEffect = Effect(kkdsmeGame, 7);
+  theEffect.mText = UWideString("Winter");
+  theEffect.mAmount2 = 2000;
+  struct Step {
+    uint8_t mSwitch, mSecondarySwitch;
+  };
+  for (const Step theStep : {Step{1, 1}, Step{1, 0}, Step{0, 1}, Step{0, 0}}) {
+    theEffect.mSwitch = theStep.mSwitch;
+    theEffect.mSecondarySwitch = theStep.mSecondarySwitch;
+    Run(theEffect);
+    EXPECT_EQ(KDGetWeather()->GetWeatherEnabled(), theStep.mSwitch != 0);
+    EXPECT_EQ(gAmbientSoundManager.GetEnabled(), theStep.mSecondarySwitch != 0);
+  }
+  EXPECT_EQ(mManager->mPendingTextureSet.ToUTF8(), "Winter");
+  EXPECT_EQ(mManager->mTextureBlendLeft, 2000);
+  // Without a weather state only the ambient sound and the texture set move.
+  gWorld.mPerGameObjects[kkdpgEnvironmentManager].reset();
+  theEffect.mSwitch = theEffect.mSecondarySwitch = 1;
+  Run(theEffect);
+  EXPECT_TRUE(gAmbientSoundManager.GetEnabled());
+  gAmbientSoundManager.SetEnabled(false, false);
+  KDSetRenderSettingsQuery(nullptr);
 }
 
 TEST_F(KDSMEffectActTest, MessagesDialogsQuestionsAndMusicActOnlyWhereTheirPlayerIsLocal) {
