@@ -121,9 +121,15 @@ void KDPlayer::RestoreSavedTowns() {
 }
 
 void KDPlayer::RebuildTowns() {
-  // A loaded game's towns come back as saved first: a building none of
-  // them holds is gathered as any other below.
-  if (gWorld.mLoadingSavedGame) RestoreSavedTowns();
+  // A loaded game's towns come back as saved. Where the file holds them,
+  // they are the game's towns: a building none of them held (a site not
+  // yet joined) stays out, as it was. An older file's buildings are
+  // gathered as any other below.
+  if (gWorld.mLoadingSavedGame) {
+    const bool theFileHeldTowns = mRestoredTownSerial >= 0;
+    RestoreSavedTowns();
+    if (theFileHeldTowns) return;
+  }
   std::vector<KDUnit*> theBuildings;
   ForEachOwnUnit([&](KDUnit& inUnit) {
     KDComplexUnit* const theUnit = inUnit.mComplexUnit;
