@@ -54,7 +54,13 @@ uint32_t EngineKey(SDL_Scancode inCode) {
 }
 
 uint32_t EngineButton(uint8_t inButton) {
-  return inButton == SDL_BUTTON_RIGHT ? 1 : inButton == SDL_BUTTON_MIDDLE ? 2 : 0;
+  switch (inButton) {
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_X1: return 3;
+    case SDL_BUTTON_X2: return 4;
+    default: return 0;
+  }
 }
 
 class SDLPointerDevice : public GEPointerDevice {

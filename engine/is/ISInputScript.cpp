@@ -50,7 +50,7 @@ bool ParseLine(const std::string& inLine, ISScriptStep& outStep) {
     theEvent.mText = theText;
   } else if (theVerb == "move" || theVerb == "press" || theVerb == "release" || theVerb == "click") {
     int64_t theButton = 0, theX = 0, theY = 0;
-    if (theVerb != "move" && !ReadNumber(theLine, 0, 2, theButton)) return false;
+    if (theVerb != "move" && !ReadNumber(theLine, 0, 4, theButton)) return false;
     if (!ReadNumber(theLine, -kisMaxScriptCoordinate, kisMaxScriptCoordinate, theX) ||
         !ReadNumber(theLine, -kisMaxScriptCoordinate, kisMaxScriptCoordinate, theY)) {
       return false;

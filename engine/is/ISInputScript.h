@@ -6,7 +6,7 @@
 //   <pass> key <code> down|up        an engine key code
 //   <pass> type <text>               typed text (the rest of the line)
 //   <pass> move <x> <y>              pointer to window pixels
-//   <pass> press|release|click <button> <x> <y>   button 0 left, 1 right, 2 middle
+//   <pass> press|release|click <button> <x> <y>   button 0 left, 1 right, 2 middle, 3 and 4 the side buttons
 //   <pass> window close|minimize|restore|focuslost|focusgained|screenshot
 //   <pass> wait <path>               the script's passes stand still until
 //                                    the file exists (another program's cue);

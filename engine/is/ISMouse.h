@@ -17,7 +17,7 @@ inline constexpr int32_t kisDoublePressDistance = 4;
 struct ISMouseEvent {
   enum Kind : uint8_t { kPressed, kReleased, kDoublePressed, kWheel };
   Kind mKind = kPressed;
-  uint32_t mButton = 0;  ///< 0 left, 1 right, 2 middle
+  uint32_t mButton = 0;  ///< 0 left, 1 right, 2 middle, 3 and 4 the side buttons
   int32_t mX = 0, mY = 0;
   int32_t mWheel = 0;    ///< kWheel: steps, positive away from the user
 };
@@ -54,7 +54,7 @@ class ISMouse {
   bool mAcquired = false;
   bool mUpdatesItself = false;
   int32_t mX = 0, mY = 0, mRelativeX = 0, mRelativeY = 0;
-  std::array<bool, 3> mHeld{};
+  std::array<bool, 5> mHeld{};
   std::vector<GEInputEvent> mQueued;
   std::vector<ISMouseEvent> mEvents;
   /// The last press, for double presses: button, time, place.

@@ -176,6 +176,10 @@ void UIForm::MouseWheel(int32_t inSteps) {
   if (inSteps != 0) mWheelMoveEvent.Fire(this, 0);
 }
 
+void UIForm::MiddleButton(bool inDown) { (inDown ? mMiddlePressedEvent : mMiddleUnpressedEvent).Fire(this, 0); }
+
+void UIForm::MouseMoved() { mMouseMoveEvent.Fire(this, 0); }
+
 void UIForm::SetMouseButtonUnpressedEvent(uint32_t inButton, UIEvent* inEvent) {
   if (inButton < mUnpressedEvents.size()) mUnpressedEvents[inButton].Set(inEvent);
 }

@@ -222,6 +222,14 @@ class UIForm {
   /// The event fired in a pass in which the mouse wheel turned while the
   /// form is current (the event reads the wheel's steps from the mouse).
   void SetMouseWheelMoveEvent(UIEvent* inEvent) { mWheelMoveEvent.Set(inEvent); }
+  /// The events fired when the middle mouse button goes down and comes up
+  /// while the form is current, wherever the pointer is.
+  void SetMouseMiddleButtonPressedEvent(UIEvent* inEvent) { mMiddlePressedEvent.Set(inEvent); }
+  void SetMouseMiddleButtonUnpressedEvent(UIEvent* inEvent) { mMiddleUnpressedEvent.Set(inEvent); }
+  /// The event fired in a pass in which the mouse moved while the form is
+  /// current (the event reads the movement from the mouse).
+  void SetMouseMoveEvent(UIEvent* inEvent) { mMouseMoveEvent.Set(inEvent); }
+  UIEvent* GetMouseMoveEvent() const { return mMouseMoveEvent.Get(); }
   /// The event fired when any key is let go (its argument is the key code).
   void SetAnyKeyReleasedEvent(UIEvent* inEvent) { mAnyKeyReleasedEvent.Set(inEvent); }
   /// The event fired at every update pass while the form is current.
@@ -254,6 +262,10 @@ class UIForm {
   virtual void DoubleClick(const UIPoint& inPoint, uint32_t inButton);
   /// The wheel turned by inSteps this pass (positive away from the user).
   virtual void MouseWheel(int32_t inSteps);
+  /// The middle button went down (inDown) or came up this pass.
+  virtual void MiddleButton(bool inDown);
+  /// The mouse moved this pass.
+  virtual void MouseMoved();
   /// The control a mouse button went down on, which gets the release (null
   /// for none).
   UIControl* GetPressedControl() const { return mPressed; }
@@ -302,6 +314,7 @@ class UIForm {
   std::array<UIEventReference, 3> mUnpressedEvents;
   UIEventReference mAnyKeyReleasedEvent;
   UIEventReference mWheelMoveEvent;
+  UIEventReference mMiddlePressedEvent, mMiddleUnpressedEvent, mMouseMoveEvent;
   UIEventReference mUpdateEvent;
   UIControl* mFocus = nullptr;
   UIControl* mPressed = nullptr;  ///< the control a button went down on

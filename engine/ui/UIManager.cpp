@@ -384,14 +384,26 @@ void UIManager::UpdateMouse(int32_t inX, int32_t inY) {
     const UIPoint thePoint{static_cast<float>(theEvent.mX), static_cast<float>(theEvent.mY)};
     const uint32_t theButton = mMouseLeftHanded && theEvent.mButton < 2 ? 1 - theEvent.mButton : theEvent.mButton;
     switch (theEvent.mKind) {
-      case ISMouseEvent::kPressed: theForm->MouseDown(thePoint, theButton); break;
-      case ISMouseEvent::kReleased: theForm->MouseUp(thePoint, theButton); break;
+      case ISMouseEvent::kPressed:
+        if (theButton == kuiMiddleButton) theForm->MiddleButton(true);
+        theForm->MouseDown(thePoint, theButton);
+        break;
+      case ISMouseEvent::kReleased:
+        if (theButton == kuiMiddleButton) theForm->MiddleButton(false);
+        theForm->MouseUp(thePoint, theButton);
+        break;
       case ISMouseEvent::kDoublePressed: theForm->DoubleClick(thePoint, theButton); break;
       default: break;
     }
   }
   // The wheel's turns of a pass reach the form once, as one movement.
   if (UIForm* theForm = GetCurrentForm(); theForm != nullptr && theWheel != 0) theForm->MouseWheel(theWheel);
+  // So does the pointer's movement, after the buttons: a drag that a press
+  // began moves in the same pass.
+  if (UIForm* theForm = GetCurrentForm();
+      theForm != nullptr && (gISMouse->GetRelativeX() != 0 || gISMouse->GetRelativeY() != 0)) {
+    theForm->MouseMoved();
+  }
 }
 
 void UIManager::UpdateTranslatedKey(uint32_t inCharacter, uint32_t) {

@@ -12,6 +12,8 @@ class GERasterizer;
 
 /// A key code that stands for "no key" in hot keys and modifier slots.
 inline constexpr uint32_t kuiNoKey = 0x7fff;
+/// The mouse buttons as the forms number them.
+inline constexpr uint32_t kuiLeftButton = 0, kuiRightButton = 1, kuiMiddleButton = 2, kuiSideButton = 3;
 /// Two presses of one hot key this close (ms) make a double press.
 inline constexpr uint32_t kuiDoublePressTime = 400;
 

@@ -21,6 +21,7 @@
 #include "kadrel/editor/KDSEPlayerScreen.h"
 #include "kadrel/editor/KDSEQuickSaveLoad.h"
 #include "kadrel/editor/KDSEScenarioFileEvents.h"
+#include "kadrel/ui/KDUIEHotKeyEvents.h"
 #include "kadrel/editor/KDSETriggerScreen.h"
 #include "kadrel/editor/KDUIFSEMainButton.h"
 #include "kadrel/editor/KDUIFSEMainGroup.h"
@@ -193,6 +194,14 @@ KDUIFScenarioEditor* KDGetScenarioEditorForm() {
 
 KDUIFScenarioEditor::KDUIFScenarioEditor(UIManager* inManager) : UIForm(inManager, EditorRecord()) {
   mScrollAction = new KDAScroll();
+  // The wheel zooms the camera; dragging with the middle button scrolls it.
+  auto* theWheelZoom = new KDUIEWheelZoom();
+  SetMouseWheelMoveEvent(theWheelZoom);
+  theWheelZoom->Dereference();
+  auto* theGrabScroll = new KDUIEGrabScroll(mScrollAction);
+  SetMouseMiddleButtonPressedEvent(theGrabScroll);
+  SetMouseMiddleButtonUnpressedEvent(theGrabScroll);
+  theGrabScroll->Dereference();
   mMiniMapPollStart = TMGetTime();
   // The menus stay under the editor for the way back; the world's view and
   // the full-screen tabs must not show them.

@@ -7,7 +7,9 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/is/ISKeyboard.h"
+#include "engine/ge/GERasterizer.h"
 #include "engine/is/ISMouse.h"
+#include "engine/ui/UIManager.h"
 #include "kadrel/communications/KDMLassoMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/database/KDCivilizationTables.h"
@@ -16,6 +18,7 @@
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/core/KDMousePointerServices.h"
+#include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDACameraActions.h"
@@ -305,6 +308,51 @@ int32_t KDUIEWheelZoom::ProcessEvent(UIForm*, uintptr_t) {
 
 // A third of a degree per pixel sideways; 0.006 of the zoom range per pixel
 // up or down.
+KDUIEGrabScroll::KDUIEGrabScroll(KDAScroll* inScroll) : mScroll(inScroll) {
+  if (mScroll != nullptr) mScroll->Reference();
+}
+
+KDUIEGrabScroll::~KDUIEGrabScroll() {
+  if (mScroll != nullptr) mScroll->Dereference();
+}
+
+void KDUIEGrabScroll::ScrollOfMovement(int32_t inX, int32_t inY, float inZoom, float inSpeed, float& outX,
+                                       float& outY) {
+  const float theFactor = inSpeed * 1.48f + 0.02f;
+  outX = static_cast<float>(inX) * (inZoom + 0.5f) * 0.07f * theFactor;
+  outY = -(static_cast<float>(inY) * theFactor * (inZoom + 0.5f) * 0.07f);
+}
+
+int32_t KDUIEGrabScroll::ProcessEvent(UIForm* inForm, uintptr_t) {
+  if (gISMouse == nullptr || inForm == nullptr) return kuieDone;
+  const bool theDown = gISMouse->GetButtonDown(kuiMiddleButton);
+  UIManager* const theManager = inForm->GetManager();
+  GERasterizer* const theRasterizer = theManager != nullptr ? theManager->GetRasterizer() : nullptr;
+  if (!mGrabbing) {
+    if (!theDown) return kuieDone;
+    mGrabbing = true;
+    mKeptMoveEvent.Set(inForm->GetMouseMoveEvent());
+    inForm->SetMouseMoveEvent(this);
+    if (theRasterizer != nullptr) theRasterizer->SetMouseLock(true);
+    return kuieDone;
+  }
+  float theX = 0.0f, theY = 0.0f;
+  ScrollOfMovement(gISMouse->GetRelativeX(), gISMouse->GetRelativeY(), gCameraControl.GetZoom(),
+                   gPreferences.GetData().mGrabScrollSpeed, theX, theY);
+  if ((theX != 0.0f || theY != 0.0f) && mScroll != nullptr) mScroll->ScrollBy(theX, theY);
+  if (theDown) return kuieDone;
+  mGrabbing = false;
+  // The form may hold this event only in its move slot: it must outlive
+  // the hand-back.
+  Reference();
+  inForm->SetMouseMoveEvent(mKeptMoveEvent.Get());
+  mKeptMoveEvent.Set(nullptr);
+  if (theRasterizer != nullptr) theRasterizer->SetMouseLock(false);
+  if (theManager != nullptr) theManager->RedrawAll();
+  Dereference();
+  return kuieDone;
+}
+
 float KDUIEMouseLookCamera::YawOfMovement(int32_t inX) { return inX != 0 ? static_cast<float>(inX) * 0.005759587f : 0.0f; }
 
 float KDUIEMouseLookCamera::ZoomAfterMovement(float inZoom, int32_t inY) {

@@ -1,6 +1,7 @@
 // The game screen's hot-key events of its own family: saved groups (make,
 // extend, recall), unit-type and idle-unit selection, the closest aircraft,
-// the next player event, the wheel zoom and the objectives toggle; and the
+// the next player event, the wheel zoom, the drag scroll, mouse look and the
+// objectives toggle; and the
 // two unit orderings offered to the group orders.
 //
 // Interface thread: the events run from the game form's hot keys, under the
@@ -15,6 +16,7 @@
 #include "engine/ge/GETypes.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 
+class KDAScroll;
 class KDComplexUnit;
 class KDPlayer;
 class UIForm;
@@ -125,6 +127,29 @@ class KDUIEWheelZoom : public KDUINamedEvent {
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   /// The zoom a wheel delta of inDelta gives from inZoom.
   static float ZoomAfterWheel(float inZoom, float inDelta);
+};
+
+/// The drag scroll of a map form: while the middle button is held the
+/// pointer stands still and its movement scrolls the camera through the
+/// form's scroll action. The event is the form's middle-button press and
+/// release event, and while it grabs, the form's mouse-move event too (the
+/// one it replaced comes back on release).
+class KDUIEGrabScroll : public KDUINamedEvent {
+ public:
+  /// inScroll: the form's scroll action (a reference is held).
+  explicit KDUIEGrabScroll(KDAScroll* inScroll);
+  ~KDUIEGrabScroll() override;
+  const char* GetClassName() const override { return "KDUIEGrabScroll"; }
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  /// The scroll (x, y) of a pointer movement of (inX, inY) at camera zoom
+  /// inZoom with the grab scroll speed preference inSpeed (0..1).
+  static void ScrollOfMovement(int32_t inX, int32_t inY, float inZoom, float inSpeed, float& outX, float& outY);
+  bool IsGrabbing() const { return mGrabbing; }
+
+ private:
+  KDAScroll* mScroll;
+  UIEventReference mKeptMoveEvent;
+  bool mGrabbing = false;
 };
 
 /// Mouse look: the pointer's sideways movement turns the camera about the

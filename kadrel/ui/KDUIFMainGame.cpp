@@ -174,6 +174,11 @@ KDUIFMainGame::KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord)
   auto* theWheelZoom = new KDUIEWheelZoom();
   SetMouseWheelMoveEvent(theWheelZoom);
   theWheelZoom->Dereference();
+  // Dragging with the middle button scrolls the map.
+  auto* theGrabScroll = new KDUIEGrabScroll(mScroll);
+  SetMouseMiddleButtonPressedEvent(theGrabScroll);
+  SetMouseMiddleButtonUnpressedEvent(theGrabScroll);
+  theGrabScroll->Dereference();
   BindModeKeys();
   SetHotKeyGroupMode(0);
   mClockDisplay = gPreferences.GetData().mClockDisplay;

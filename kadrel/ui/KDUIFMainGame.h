@@ -225,7 +225,7 @@ class KDUIFMainGame : public UIForm {
   /// the pointer shape and the help text.
   int32_t UpdateMouse();
   bool GetMouseLookActive() const { return mMouseLook; }
-  const KDUIButtonState& GetButton(uint32_t inButton) const { return mButtons[inButton < 3 ? inButton : 0]; }
+  const KDUIButtonState& GetButton(uint32_t inButton) const { return mButtons[inButton < mButtons.size() ? inButton : 0]; }
 
   // ---- Pointer feedback.
   void UpdateContextPointer();
@@ -419,7 +419,7 @@ class KDUIFMainGame : public UIForm {
   bool mAirportShiftLatch = false;
   bool mRallyShiftLatch = false;
   bool mMouseLook = false;
-  std::array<KDUIButtonState, 3> mButtons{};  ///< left, right, middle (mouse look)
+  std::array<KDUIButtonState, 4> mButtons{};  ///< left, right, middle (drag scroll), side (mouse look)
   uint32_t mMouseHolder = 0;                  ///< id of the control a press went to; 0 none
   uint32_t mPressedKey = 0;                   ///< the key the keyboard handlers read
   KDUICCommandUnits* mCommand = nullptr;  ///< owned by the form's control list

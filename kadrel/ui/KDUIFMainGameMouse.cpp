@@ -45,9 +45,10 @@
 #include "kadrel/world/KDWorld.h"
 
 namespace {
-constexpr uint32_t kLeftButton = 0;
-constexpr uint32_t kRightButton = 1;
-constexpr uint32_t kMiddleButton = 2;
+constexpr uint32_t kLeftButton = kuiLeftButton;
+constexpr uint32_t kRightButton = kuiRightButton;
+/// The look button: mouse look without both main buttons.
+constexpr uint32_t kLookButton = kuiSideButton;
 /// The band along the view's edges, pixels, where the mouse scrolls.
 constexpr float kkduiScrollBand = 2.0f;
 /// The civilization technology buttons and their toggle keep that page open.
@@ -270,7 +271,7 @@ int32_t KDUIFMainGame::UpdateMouse() {
 
 void KDUIFMainGame::UpdateMouseLook() {
   GERasterizer* theRasterizer = GetManager() != nullptr ? GetManager()->GetRasterizer() : nullptr;
-  const bool theLooking = (mButtons[kLeftButton].mHeld && mButtons[kRightButton].mHeld) || mButtons[kMiddleButton].mHeld;
+  const bool theLooking = (mButtons[kLeftButton].mHeld && mButtons[kRightButton].mHeld) || mButtons[kLookButton].mHeld;
   if (theLooking) {
     // Turning the camera takes the mouse from every control and mode.
     mMouseHolder = 0;
@@ -297,7 +298,7 @@ void KDUIFMainGame::UpdateMouseLook() {
   }
   // Both buttons, or the look button, pressed twice: the camera turns back
   // to its home rotation.
-  if ((mButtons[kLeftButton].mDouble && mButtons[kRightButton].mDouble) || mButtons[kMiddleButton].mDouble) {
+  if ((mButtons[kLeftButton].mDouble && mButtons[kRightButton].mDouble) || mButtons[kLookButton].mDouble) {
     KDUIEGameCommand theHome(KDUIEGameCommand::kReturnToHomeRotation);
     theHome.ProcessEvent(this, 0);
   }

@@ -166,7 +166,7 @@ TEST_P(ISInputScriptRefusal, NamesTheBadLine) {
 INSTANTIATE_TEST_SUITE_P(Lines, ISInputScriptRefusal,
                          ::testing::Values("x key 1 down", "-1 key 1 down", "10000001 key 1 down", "1 key 0 down",
                                            "1 key 256 down", "1 key 1 sideways", "1 key 1 down extra", "1 type",
-                                           "1 click 3 0 0", "1 move 100001 0", "1 window fly", "1 dance",
+                                           "1 click 5 0 0", "1 move 100001 0", "1 window fly", "1 dance",
                                            "1 move 1e3 0", "1 wait", "1 wait    ", "1 frames", "1 frames 0",
                                            "1 frames 1001", "1 frames 2 more"));
 

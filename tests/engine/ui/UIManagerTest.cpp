@@ -913,3 +913,36 @@ TEST_F(UIManagerTest, TheWheelsTurnsOfAPassFireTheFormsWheelEventOnce) {
   Pass({Wheel(2), Wheel(-2)});
   EXPECT_EQ(theLog.size(), 1u) << "turns that cancel out";
 }
+
+// The middle button's press and release reach the current form's own two
+// events wherever the pointer is; a pass in which the pointer moved fires
+// its move event once, after the buttons.
+TEST_F(UIManagerTest, TheMiddleButtonAndThePointersMovementFireTheFormsEvents) {
+  UIForm* theMain = mManager.GetFormByID(12);
+  ASSERT_NE(theMain, nullptr);
+  mManager.Push(theMain, true);
+  std::vector<std::string> theLog;
+  const std::pair<const char*, void (UIForm::*)(UIEvent*)> theSlots[] = {
+      {"middle down", &UIForm::SetMouseMiddleButtonPressedEvent},
+      {"middle up", &UIForm::SetMouseMiddleButtonUnpressedEvent},
+      {"moved", &UIForm::SetMouseMoveEvent}};
+  for (const auto& [theName, theSet] : theSlots) {
+    auto* theEvent = new UILoggingEvent(theLog, theName);
+    (theMain->*theSet)(theEvent);
+    theEvent->Dereference();
+  }
+  const auto Of = [](GEInputEvent::Kind inKind, uint32_t inButton) {
+    GEInputEvent theEvent = Button(inKind, 10, 10);
+    theEvent.mButton = inButton;
+    return theEvent;
+  };
+  GEInputEvent theMove = Button(GEInputEvent::kMouseMove, 40, 30);
+  theMove.mRelativeX = 3;
+  Pass({Of(GEInputEvent::kButtonDown, 2), theMove});
+  EXPECT_EQ(theLog, (std::vector<std::string>{"middle down 12 0", "moved 12 0"}));
+  theLog.clear();
+  Pass({Of(GEInputEvent::kButtonDown, 0), Of(GEInputEvent::kButtonUp, 0)});
+  EXPECT_TRUE(theLog.empty()) << "the left button, without movement";
+  Pass({Of(GEInputEvent::kButtonUp, 2)});
+  EXPECT_EQ(theLog, std::vector<std::string>{"middle up 12 0"});
+}

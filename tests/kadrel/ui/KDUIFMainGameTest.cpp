@@ -22,6 +22,8 @@
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIManager.h"
 #include "engine/is/ISMouse.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/ui/KDACameraActions.h"
 #include "kadrel/ui/KDUIEHotKeyEvents.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/calamities/KDCalamityManager.h"
@@ -793,7 +795,7 @@ TEST_F(KDUIFMainGameTest, TheWheelAndMouseLookZoomTheCamera) {
   Pass({theTurn, theTurn, theTurn});
   EXPECT_NEAR(gCameraControl.GetZoom(), 0.5f - 3 * 0.083333f, 1e-4f) << "three steps towards the ground";
   const float theZoom = gCameraControl.GetZoom();
-  mForm->MouseDown(At(12, 12), 2);
+  mForm->MouseDown(At(12, 12), kuiSideButton);
   GEInputEvent theMove;
   theMove.mKind = GEInputEvent::kMouseMove;
   theMove.mX = 300;
@@ -802,10 +804,75 @@ TEST_F(KDUIFMainGameTest, TheWheelAndMouseLookZoomTheCamera) {
   Pass({theMove});
   EXPECT_TRUE(mForm->GetMouseLookActive());
   EXPECT_NEAR(gCameraControl.GetZoom(), theZoom + 25 * 0.006f, 1e-4f) << "pulled back by the movement";
-  mForm->MouseUp(At(12, 12), 2);
+  mForm->MouseUp(At(12, 12), kuiSideButton);
   Pass({});
   EXPECT_FALSE(mForm->GetMouseLookActive());
   gISMouse = nullptr;
+}
+
+// The middle button drags the map: the pointer stands still while it is
+// held and its movement scrolls by the grab speed and the zoom; letting go
+// gives the pointer back. Mouse look stays off all the while.
+TEST_F(KDUIFMainGameTest, DraggingWithTheMiddleButtonScrollsTheMapWithThePointerHeld) {
+  ISMouse theMouse;
+  theMouse.StartThread();
+  gISMouse = &theMouse;
+  gCameraControl.SetZoom(0.5f);
+  const auto Pass = [&](std::vector<GEInputEvent> inEvents) {
+    mForm->GetScrollAction().BeginPass();
+    for (const GEInputEvent& theEvent : inEvents) theMouse.Queue(theEvent);
+    theMouse.Update();
+    mManager->UpdateMouse(theMouse.GetX(), theMouse.GetY());
+  };
+  const auto Button = [](GEInputEvent::Kind inKind) {
+    GEInputEvent theEvent;
+    theEvent.mKind = inKind;
+    theEvent.mButton = kuiMiddleButton;
+    theEvent.mX = theEvent.mY = 300;
+    return theEvent;
+  };
+  GEInputEvent theMove;
+  theMove.mKind = GEInputEvent::kMouseMove;
+  theMove.mX = theMove.mY = 300;
+  theMove.mRelativeX = 10;
+  theMove.mRelativeY = -4;
+  Pass({theMove});
+  EXPECT_EQ(mForm->GetScrollAction().mDeltaX, 0.0f) << "no drag without the button";
+  Pass({Button(GEInputEvent::kButtonDown)});
+  EXPECT_TRUE(mRasterizer.GetPointerState().mLocked);
+  Pass({theMove});
+  float theX = 0.0f, theY = 0.0f;
+  KDUIEGrabScroll::ScrollOfMovement(10, -4, 0.5f, gPreferences.GetData().mGrabScrollSpeed, theX, theY);
+  EXPECT_NEAR(mForm->GetScrollAction().mDeltaX, theX, 1e-6f);
+  EXPECT_NEAR(mForm->GetScrollAction().mDeltaY, theY, 1e-6f);
+  EXPECT_FALSE(mForm->GetMouseLookActive());
+  Pass({Button(GEInputEvent::kButtonUp)});
+  EXPECT_FALSE(mRasterizer.GetPointerState().mLocked);
+  EXPECT_EQ(mForm->GetMouseMoveEvent(), nullptr) << "the form's own move event is back";
+  Pass({theMove});
+  EXPECT_EQ(mForm->GetScrollAction().mDeltaX, 0.0f) << "let go: the movement scrolls no more";
+  gISMouse = nullptr;
+}
+
+// Right and up on the screen scroll right and up; the factor grows with the
+// speed preference (0.02 at 0, 1.5 at 1) and the zoom (0.5 near, 1.5 far).
+TEST(KDUIEGrabScrollTable, ScrollGrowsWithSpeedAndZoomAndTurnsTheScreensYAround) {
+  struct Case {
+    int32_t mX, mY;
+    float mZoom, mSpeed, mExpectedX, mExpectedY;
+  };
+  const Case theCases[] = {
+      {100, 0, 0.0f, 0.0f, 100 * 0.5f * 0.07f * 0.02f, 0.0f},
+      {100, 0, 1.0f, 1.0f, 100 * 1.5f * 0.07f * 1.5f, 0.0f},
+      {0, 20, 0.5f, 0.5f, 0.0f, -(20 * 0.76f * 1.0f * 0.07f)},
+      {-30, -30, 0.5f, 0.2f, -30 * 1.0f * 0.07f * 0.316f, 30 * 0.316f * 1.0f * 0.07f},
+  };
+  for (const Case& c : theCases) {
+    float theX = 0.0f, theY = 0.0f;
+    KDUIEGrabScroll::ScrollOfMovement(c.mX, c.mY, c.mZoom, c.mSpeed, theX, theY);
+    EXPECT_NEAR(theX, c.mExpectedX, 1e-5f) << c.mX << " " << c.mY;
+    EXPECT_NEAR(theY, c.mExpectedY, 1e-5f) << c.mX << " " << c.mY;
+  }
 }
 
 TEST(KDUIEMouseLookCameraTable, TurnsAThirdOfADegreePerPixelAndZoomsWithinZeroToOne) {
