@@ -358,9 +358,12 @@ void PlaySurvivor(const fs::path& inDirectory) {
       {
         TSWriteLockGuard theGuard(*gWorld.GetLock());
         theHost = KDTakeOverAsHost();
+        // The new host connects the simulation's answers to itself: the
+        // recorder goes back before the next turn runs, or that turn's sum
+        // goes unrecorded.
+        if (theHost != nullptr) gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
       }
       if (theHost == nullptr) return true;
-      gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
       theTakenAt = KDPeer::Sums();
     }
     return KDPeer::Sums() >= kTurns;
@@ -419,10 +422,11 @@ void PlayMigrator(const fs::path& inDirectory) {
           theMigratedAt = KDPeer::Sums();
           KDAServerMigration theMigration(true);
           {
+            // The recorder goes back under the lock, as for the lone survivor.
             TSWriteLockGuard theGuard(*gWorld.GetLock());
             theMigration.Perform();
+            if (gCommunications->IsServer()) gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
           }
-          if (gCommunications->IsServer()) gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
         }
         // The client goes when this machine becomes the host.
         return KDPeer::Sums() >= kTurns || (gCommunications == theClient && theClient->mEnded) ||
