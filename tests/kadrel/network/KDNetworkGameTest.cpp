@@ -497,6 +497,15 @@ pid_t Spawn(const std::vector<std::string>& inEnvironment) {
   return thePid;
 }
 
+/// Kills a machine of the game. Killed, it cannot remove its own start-up
+/// folder (named by its player name and process id), so it is removed here.
+void KillPeer(pid_t inPid, const std::string& inName) {
+  kill(inPid, SIGKILL);
+  waitpid(inPid, nullptr, 0);
+  std::error_code theError;
+  fs::remove_all(fs::temp_directory_path() / ("kdnetpeer-" + inName + "-" + std::to_string(inPid)), theError);
+}
+
 /// Waits for a process to end (three minutes at most); its exit status or -1.
 int Reap(pid_t inPid) {
   int theStatus = 0;
@@ -573,8 +582,7 @@ TEST(KDNetworkGameTest, AHostAndTwoJoinersPlayInLockStepThroughDropsAndAnOutOfSy
   ASSERT_GT(theFirst, 0);
   ASSERT_GT(theSecond, 0);
   ASSERT_TRUE(KDWaitFor([&] { return ReadProgress(theRoot / "p2") >= kKillAt; }));
-  kill(theSecond, SIGKILL);
-  waitpid(theSecond, nullptr, 0);
+  KillPeer(theSecond, "P2");
   EXPECT_EQ(Reap(theFirst), 0);
   EXPECT_EQ(Reap(theHost), 0);
 
@@ -638,8 +646,7 @@ TEST(KDNetworkGameTest, AJoinerWhoseHostIsKilledCarriesTheGameOnAsItsHost) {
                                    "ORVANE_PEER_PORT=" + std::to_string(thePort)});
   ASSERT_GT(theSurvivor, 0);
   ASSERT_TRUE(KDWaitFor([&] { return ReadProgress(theRoot / "p1") >= kKillAt; }));
-  kill(theHost, SIGKILL);
-  waitpid(theHost, nullptr, 0);
+  KillPeer(theHost, "P0");
   EXPECT_EQ(Reap(theSurvivor), 0);
 
   const auto theResult = ReadResult(theRoot / "p1" / "result");
@@ -693,8 +700,7 @@ TEST(KDNetworkGameTest, TheFirstJoinerOfAThreeMachineGameBecomesTheHostAndTheSec
   ASSERT_GT(theFirst, 0);
   ASSERT_GT(theSecond, 0);
   ASSERT_TRUE(KDWaitFor([&] { return ReadProgress(theRoot / "p1") >= kKillAt; }));
-  kill(theHost, SIGKILL);
-  waitpid(theHost, nullptr, 0);
+  KillPeer(theHost, "P0");
   EXPECT_EQ(Reap(theFirst), 0);
   EXPECT_EQ(Reap(theSecond), 0);
 
