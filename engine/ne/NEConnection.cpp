@@ -55,6 +55,24 @@ void NEConnection::Write() {
   });
 }
 
+size_t NEConnection::DropQueued(const std::function<bool(const uint8_t*, uint32_t)>& inMatches) {
+  size_t theDropped = 0;
+  // The front frame may be half written: cutting it would break the stream.
+  auto theAt = mOut.begin();
+  if (mWriting && theAt != mOut.end()) ++theAt;
+  while (theAt != mOut.end()) {
+    const std::vector<uint8_t>& theFrame = *theAt;
+    if (theFrame.size() > kNEFrameHeaderSize && inMatches(theFrame.data() + kNEFrameHeaderSize, static_cast<uint32_t>(theFrame.size() - kNEFrameHeaderSize))) {
+      mQueued -= theFrame.size();
+      theAt = mOut.erase(theAt);
+      ++theDropped;
+    } else {
+      ++theAt;
+    }
+  }
+  return theDropped;
+}
+
 void NEConnection::CloseAfterFlush() {
   if (mClosed) return;
   mCloseAfterFlush = true;

@@ -33,6 +33,10 @@ class NEConnection : public std::enable_shared_from_this<NEConnection> {
   void Start(FrameHandler inOnFrame, std::function<void()> inOnClosed);
   /// Queues one frame of an exported message.
   void Send(const std::vector<uint8_t>& inMessage, bool inGuaranteed = true);
+  /// Takes back queued frames inMatches picks (it sees each frame's
+  /// message, without the length); the frame being written still goes.
+  /// Returns how many were taken back.
+  size_t DropQueued(const std::function<bool(const uint8_t*, uint32_t)>& inMatches);
   /// Closes at once; the owner is told.
   void Close();
   /// Closes once everything queued is written.

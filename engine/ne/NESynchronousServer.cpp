@@ -600,7 +600,13 @@ ESResult NESynchronousServer::XferFileToClient(const std::string& inPath, uint32
   return keseOK;
 }
 
-void NESynchronousServer::AbortXfer(uint8_t) {
-  // Pieces already queued still go out; the joining machine keeps the
-  // temporary file until a complete transfer replaces it.
+void NESynchronousServer::AbortXfer(uint8_t inPlayer) {
+  // Queued after any transfer asked for before it, and before any asked
+  // for after it: the abort takes exactly the pieces of earlier ones.
+  RunOnNetworkThread([this, inPlayer] {
+    auto theAt = mConnections.find(inPlayer);
+    if (theAt == mConnections.end()) return;
+    theAt->second->DropQueued(
+        [](const uint8_t* inMessage, uint32_t inSize) { return inSize > 1 && inMessage[1] == kNEMXferChunk; });
+  });
 }

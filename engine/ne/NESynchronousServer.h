@@ -116,6 +116,8 @@ class NESynchronousServer : public NESynchronousBase {
   /// the transfer. keseFileNotFound when it cannot be read.
   ESResult XferFileToClient(const std::string& inPath, uint32_t inChecksum, uint8_t inPlayer,
                             uint32_t& outTransferID);
+  /// Stops the transfer running to a machine: its pieces not yet written
+  /// stay here. The machine drops the cut file when the next one begins.
   void AbortXfer(uint8_t inPlayer);
 
  protected:

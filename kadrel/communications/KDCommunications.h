@@ -200,6 +200,11 @@ struct KDGameServices {
   ESResult (*mSaveGame)(const UWideString& inName, uint32_t inTime) = nullptr;
   ESResult (*mLoadGame)(const UWideString& inName) = nullptr;
   void (*mCheckOptions)(KDGameOptions& ioOptions) = nullptr;
+  /// The saved game or scenario a set-up of that kind names, for sending
+  /// to a joining machine: its path here and the value closing it, which
+  /// equals the one its header records; false for any other set-up.
+  bool (*mFindSetupFile)(int32_t inGameKind, const UWideString& inFileName, std::string& outPath,
+                         uint32_t& outChecksum) = nullptr;
 };
 extern KDGameServices gKDGameServices;
 

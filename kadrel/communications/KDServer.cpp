@@ -84,7 +84,36 @@ void KDServer::ResetSlotsForHost(KDGameOptions& theOptions) {
 }
 
 void KDServer::HandleConnectionRequest(NEMClientConnectionRequest& inRequest) {
-  if (KDSetupOptions() == nullptr) return;
+  const uint32_t theSlot = AdmitConnection(inRequest);
+  // Found and read outside the set-up's lock: the search for the file waits
+  // for the save queue.
+  if (theSlot < KDGameOptions::kkdgoNumberOfSlots && inRequest.mRequestingSlot != kNEAddressServer) {
+    SendSetupFile(inRequest.mRequestingSlot, theSlot);
+  }
+}
+
+void KDServer::SendSetupFile(uint8_t inPlayer, uint32_t inSlot) {
+  if (gKDGameServices.mFindSetupFile == nullptr || KDSetupOptions() == nullptr) return;
+  KDGameOptions& theOptions = *KDSetupOptions();
+  int32_t theKind = 0;
+  UWideString theName;
+  {
+    TSReadLockGuard theGuard(*theOptions.GetLock());
+    theKind = theOptions.mGameKind;
+    theName = theOptions.mMapType;
+  }
+  std::string thePath;
+  uint32_t theChecksum = 0;
+  if (!gKDGameServices.mFindSetupFile(theKind, theName, thePath, theChecksum)) return;
+  uint32_t theTransfer = 0;
+  if (XferFileToClient(thePath, theChecksum, inPlayer, theTransfer) != keseOK) return;
+  TSWriteLockGuard theGuard(*theOptions.GetLock());
+  // The machine may have left meanwhile and its slot gone to another.
+  if (LookUpPlayerIdOfSlot(inSlot) == inPlayer) theOptions.mPlayerSlots[inSlot].mValueA = static_cast<int32_t>(theTransfer);
+}
+
+uint32_t KDServer::AdmitConnection(NEMClientConnectionRequest& inRequest) {
+  if (KDSetupOptions() == nullptr) return KDGameOptions::kkdgoNumberOfSlots;
   KDGameOptions& theOptions = *KDSetupOptions();
   TSWriteLockGuard theOptionsGuard(*theOptions.GetLock());
   TSCriticalSectionGuard theSlotGuard(mSearchForSlotLock);
@@ -95,6 +124,7 @@ void KDServer::HandleConnectionRequest(NEMClientConnectionRequest& inRequest) {
   auto theRefuse = [&](uint8_t inCode) {
     RefuseConnection(thePlayer, inCode);
     mAccepting = true;
+    return KDGameOptions::kkdgoNumberOfSlots;
   };
   if (inRequest.mVersion != LocalVersion()) return theRefuse(kkdccVersionDiffers);
   // The host's own machine knows the password; a joiner proves it.
@@ -165,6 +195,7 @@ void KDServer::HandleConnectionRequest(NEMClientConnectionRequest& inRequest) {
   theFullOptions->Dereference();
   SendResponse(thePlayer, kkdccInitialDataComplete, static_cast<uint8_t>(theIndex));
   mAccepting = true;
+  return theIndex;
 }
 
 void KDServer::HandlePlayerLeaving(uint8_t inPlayer, bool inKicked, bool inForced) {

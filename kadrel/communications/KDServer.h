@@ -211,6 +211,12 @@ class KDServer : public NESynchronousServer, public KDCommunications {
  private:
   void SendResponse(uint8_t inPlayer, uint8_t inCode, uint8_t inSlot);
   void RefuseConnection(uint8_t inPlayer, uint8_t inCode);
+  /// Admits or refuses under the connection's locks: the admitted slot, or
+  /// the slot count when refused.
+  uint32_t AdmitConnection(NEMClientConnectionRequest& inRequest);
+  /// Sends a newly admitted machine the saved game or scenario being set
+  /// up, and keeps the transfer's id in its slot record.
+  void SendSetupFile(uint8_t inPlayer, uint32_t inSlot);
   void ResetSlotsForHost(KDGameOptions& ioOptions);
   void ReopenSlot(KDPlayerSlotOptions& ioSlot, uint32_t inIndex);
   void StartRecordingOrPlayback();

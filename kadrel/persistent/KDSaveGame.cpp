@@ -296,6 +296,29 @@ ESResult KDFindFileInDataPath(const UWideString& inName, const UWideString& inFo
   return gDataPath->FindFile((inFolder + inName).ToUTF8(), outSpec);
 }
 
+bool KDReadClosingValue(FSFileSpec& ioSpec, uint32_t& outValue) {
+  if (ioSpec.Open(kfsOpenRead) != keseOK) return false;
+  const uint32_t theLength = ioSpec.GetLength();
+  const bool theRead = theLength >= sizeof(outValue) && ioSpec.SetPosition(theLength - sizeof(outValue)) == keseOK &&
+                       ioSpec.Read(&outValue, sizeof(outValue)) == keseOK;
+  ioSpec.Close();
+  return theRead;
+}
+
+bool KDFindSetupFile(int32_t inGameKind, const UWideString& inFileName, std::string& outPath, uint32_t& outChecksum) {
+  if (inGameKind != kkdgkScenario && inGameKind != kkdgkSavedGame) return false;
+  FSFileSpec theSpec;
+  const UWideString theFolder(inGameKind == kkdgkSavedGame ? "Saved Games\\" : "Scenarios\\");
+  if (inFileName.IsEmpty() || KDFindFileInDataPath(inFileName, theFolder, theSpec) != keseOK) return false;
+  KDPSaveGameHeader theHeader;
+  const bool theRead = theSpec.Open(kfsOpenRead) == keseOK && theHeader.ReadFromFile(theSpec) == keseOK;
+  theSpec.Close();
+  uint32_t theClosing = 0;
+  if (!theRead || !KDReadClosingValue(theSpec, theClosing) || theClosing != theHeader.mSaveTime) return false;
+  outChecksum = theClosing;
+  return theSpec.GetHostFile(outPath) == keseOK;
+}
+
 UWideString KDGetDateTimeText(bool inDateOnly) {
   const std::time_t theNow = std::time(nullptr);
   if (theNow == static_cast<std::time_t>(-1)) return UWideString("Date/time failed.");

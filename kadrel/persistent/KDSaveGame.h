@@ -57,6 +57,12 @@ ESResult KDResumeAfterSaveLoad(bool inLoadMode, bool inQuiet);
 /// load that failed after its pause.
 void KDRestoreVolumeAfterFailedLoad();
 ESResult KDFindFileInDataPath(const UWideString& inName, const UWideString& inFolder, FSFileSpec& outSpec);
+/// The 32-bit value that closes a saved game or scenario file.
+bool KDReadClosingValue(FSFileSpec& ioSpec, uint32_t& outValue);
+/// A set-up's saved game (kind 2, "Saved Games\\") or scenario (kind 1,
+/// "Scenarios\\") of that name: its path on this machine and its closing
+/// value, when that equals the value its header records.
+bool KDFindSetupFile(int32_t inGameKind, const UWideString& inFileName, std::string& outPath, uint32_t& outChecksum);
 /// asctime of the local time ("Date/time failed." without a clock); with
 /// inDateOnly the text ends before its line break.
 UWideString KDGetDateTimeText(bool inDateOnly);

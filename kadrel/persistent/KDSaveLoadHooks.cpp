@@ -60,6 +60,7 @@ KDSaveLoadHooks KDGetSaveLoadHooks() {
   gKDGameServices.mLoadGame = [](const UWideString& inName) {
     return KDRequestLoadGame(inName, true, true, "data\\Saved Games\\", false);
   };
+  gKDGameServices.mFindSetupFile = &KDFindSetupFile;
   gScenarioIsLoadingScenarioFile = &KDIsLoadingScenarioFile;
   KDSaveLoadHooks theHooks;
   theHooks.mSetUp = &KDSaveLoadSetUp;

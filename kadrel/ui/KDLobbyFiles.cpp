@@ -49,17 +49,6 @@ std::string LobbyFileFitMessage(const KDGameOptions& inFile, const KDGameOptions
   return theMessage;
 }
 
-/// The 32-bit value that closes a saved game or scenario file.
-bool LobbyFileClosingValue(FSFileSpec& ioSpec, uint32_t& outValue) {
-  if (ioSpec.Open(kfsOpenRead) != keseOK) return false;
-  const uint32_t theLength = ioSpec.GetLength();
-  const bool theRead =
-      theLength >= sizeof(outValue) && ioSpec.SetPosition(theLength - sizeof(outValue)) == keseOK &&
-      ioSpec.Read(&outValue, sizeof(outValue)) == keseOK;
-  ioSpec.Close();
-  return theRead;
-}
-
 /// Sends inMessage to every machine; the caller's reference is used up.
 void LobbyFileSend(KDMessage* inMessage) {
   if (gCommunications != nullptr) gCommunications->SendLocalInput(inMessage, 255);
@@ -120,7 +109,7 @@ bool KDLobbyLoadGameFile(const std::string& inName, const char* inFolder, const 
   // whose values lie outside their ranges is refused before anything is sent.
   const bool theOpened = theSpec.Open(kfsOpenRead) == keseOK;
   const bool theRead = theOpened && theHeader.ReadFromFile(theSpec) == keseOK;
-  const bool theClosed = theRead && LobbyFileClosingValue(theSpec, theClosing) && theClosing == theHeader.mSaveTime;
+  const bool theClosed = theRead && KDReadClosingValue(theSpec, theClosing) && theClosing == theHeader.mSaveTime;
   const bool theInRange =
       theClosed && KDLobbyFileOptionsInRange(theHeader.mGameOptions, theHeader.mPlayerCount, theUnitMinimum);
   if (!theInRange) {

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -441,6 +442,31 @@ TEST_F(NETransferTest, AFileArrivesWholeOrNotAtAll) {
   EXPECT_TRUE(NESynchronousClient::IsBareFileName("a.kds"));
   for (const char* theName : {"../a.kds", "dir/a.kds", "..", "", "c:a.kds", "a\\b.kds"}) {
     EXPECT_FALSE(NESynchronousClient::IsBareFileName(theName)) << theName;
+  }
+}
+
+TEST_F(NETransferTest, AStoppedTransferSendsNoMorePiecesAndTheNextFileStillArrives) {
+  auto theJoiner = Join("pass");
+  theJoiner->mTarget = mRoot / "in";
+  const uint8_t theID = theJoiner->GetOwnPlayerID();
+  const std::string theBig = Write("big.kds", 6 * NEMXferChunk::kMaxChunk, 0xBEEF).string();
+  const std::string theNext = Write("next.scn", 100, 9).string();
+  for (const bool theStopped : {false, true}) {
+    fs::remove(mRoot / "in" / "big.kds");
+    fs::remove(mRoot / "in" / "next.scn");
+    // One step of the network thread asks for both files and stops the
+    // first in between, as the lobby does when the host picks another file.
+    std::atomic<bool> theAsked{false};
+    mServer.RunOnNetworkThread([&] {
+      uint32_t theTransfer = 0;
+      EXPECT_EQ(mServer.XferFileToClient(theBig, 0xBEEF, theID, theTransfer), keseOK);
+      if (theStopped) mServer.AbortXfer(theID);
+      EXPECT_EQ(mServer.XferFileToClient(theNext, 9, theID, theTransfer), keseOK);
+      theAsked = true;
+    });
+    ASSERT_TRUE(WaitFor([&] { return theAsked.load() && fs::exists(mRoot / "in" / "next.scn"); })) << theStopped;
+    EXPECT_EQ(fs::exists(mRoot / "in" / "big.kds"), !theStopped);
+    EXPECT_FALSE(fs::exists(mRoot / "in" / "big.kds.part")) << "the cut file goes when the next begins";
   }
 }
 

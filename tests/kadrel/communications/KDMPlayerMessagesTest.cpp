@@ -3,12 +3,14 @@
 // it cannot change.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMCameraMessages.h"
 #include "kadrel/communications/KDMCheatMessages.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
 #include "kadrel/player/KDTribute.h"
 #include "kadrel/scenario/KDScenarioManager.h"
@@ -292,6 +294,71 @@ TEST_F(KDPlayerMessagesTest, CountdownTimerGoesToTheInterface) {
   EXPECT_EQ(thePosts[0].mA, 90000);
   EXPECT_EQ(thePosts[0].mB, 2);
   EXPECT_EQ(thePosts[1].mID, kkdipCancelCountdownTimer);
+}
+
+}  // namespace
+
+namespace {
+
+struct KDMigrationSlotCase {
+  const char* mName;
+  uint8_t mSource;
+  uint8_t mNumber;
+  uint8_t mID;
+  std::array<uint8_t, 3> mIDs;  ///< players 1 to 3 afterwards
+  uint8_t mResigned;            ///< the player number that resigned, or 0
+};
+
+class KDMigrationSlotInfoCases : public KDPlayerMessagesTest, public ::testing::WithParamInterface<KDMigrationSlotCase> {};
+
+// After a migration each machine learns under which id every player goes
+// on: a player that goes on keeps its selection number under its new id,
+// one no machine carries resigns, and only the host may say so.
+TEST_P(KDMigrationSlotInfoCases, RenumbersOrResignsPlayersOnTheHostsWordAlone) {
+  const KDMigrationSlotCase& theCase = GetParam();
+  auto& theNumbers = mCommunications.mSelection.mRecordedSelectionNumbers;
+  theNumbers[kOwnerID] = 3;
+  theNumbers[kEnemyID] = 7;
+  theNumbers[13] = 9;
+  KDMMigrationSlotInfo theInformation(theCase.mNumber, theCase.mID);
+  Run(theInformation, theCase.mSource);
+  const std::array<KDPlayer*, 3> thePlayers{mOwner, mEnemy, mThird};
+  const std::array<uint8_t, 3> theOldIDs{kOwnerID, kEnemyID, 13};
+  for (size_t i = 0; i < thePlayers.size(); ++i) {
+    EXPECT_EQ(thePlayers[i]->mCommID, theCase.mIDs[i]) << "player " << i + 1;
+    const bool theResigned = theCase.mResigned == i + 1;
+    EXPECT_EQ(thePlayers[i]->mHasLeft, theResigned ? 1 : 0) << "player " << i + 1;
+    EXPECT_EQ(thePlayers[i]->mGameOverState, theResigned ? 1 : 0) << "player " << i + 1;
+    if (theCase.mIDs[i] != theOldIDs[i] && theCase.mIDs[i] != RTSPlayer::kNoCommID) {
+      EXPECT_EQ(theNumbers[theCase.mIDs[i]], theNumbers[theOldIDs[i]]) << "the number goes with the player";
+    }
+  }
+  bool theLeaveLine = false;
+  for (const KDInterfacePost& thePost : mCommunications.TakeInterfacePosts()) {
+    theLeaveLine = theLeaveLine || (thePost.mID == kkdipChatLine && thePost.mA == 30612);
+  }
+  EXPECT_EQ(theLeaveLine, theCase.mResigned != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDMigrationSlotInfoCases,
+    ::testing::Values(
+        KDMigrationSlotCase{"FromAJoinerNothing", 12, 3, 20, {11, 12, 13}, 0},
+        KDMigrationSlotCase{"APlayerGoesOnUnderANewID", kNEAddressServer, 3, 20, {11, 12, 20}, 0},
+        KDMigrationSlotCase{"TheNewHostTakesTheHostsID", kNEAddressServer, 2, kNEAddressServer, {11, kNEAddressServer, 13}, 0},
+        KDMigrationSlotCase{"APlayerNoMachineCarriesResigns", kNEAddressServer, 1, RTSPlayer::kNoCommID,
+                            {RTSPlayer::kNoCommID, 12, 13}, 1},
+        KDMigrationSlotCase{"NumberZeroNamesNoPlayer", kNEAddressServer, 0, 20, {11, 12, 13}, 0},
+        KDMigrationSlotCase{"ANumberPastThePlayers", kNEAddressServer, 4, 20, {11, 12, 13}, 0}),
+    [](const ::testing::TestParamInfo<KDMigrationSlotCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDPlayerMessagesTest, OnlyTheHostsRestartEndsTheMigration) {
+  for (const uint8_t theSource : {uint8_t{12}, kNEAddressServer}) {
+    mCommunications.mSelection.mMigrating = true;
+    KDMGameRestarting theRestart;
+    Run(theRestart, theSource);
+    EXPECT_EQ(mCommunications.mSelection.mMigrating, theSource != kNEAddressServer) << int{theSource};
+  }
 }
 
 }  // namespace

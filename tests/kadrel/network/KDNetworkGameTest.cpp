@@ -358,9 +358,12 @@ void PlaySurvivor(const fs::path& inDirectory) {
       {
         TSWriteLockGuard theGuard(*gWorld.GetLock());
         theHost = KDTakeOverAsHost();
+        // The new host connects the simulation's answers to itself: the
+        // recorder goes back before the next turn runs, or that turn's sum
+        // goes unrecorded.
+        if (theHost != nullptr) gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
       }
       if (theHost == nullptr) return true;
-      gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
       theTakenAt = KDPeer::Sums();
     }
     return KDPeer::Sums() >= kTurns;
@@ -419,10 +422,11 @@ void PlayMigrator(const fs::path& inDirectory) {
           theMigratedAt = KDPeer::Sums();
           KDAServerMigration theMigration(true);
           {
+            // The recorder goes back under the lock, as for the lone survivor.
             TSWriteLockGuard theGuard(*gWorld.GetLock());
             theMigration.Perform();
+            if (gCommunications->IsServer()) gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
           }
-          if (gCommunications->IsServer()) gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
         }
         // The client goes when this machine becomes the host.
         return KDPeer::Sums() >= kTurns || (gCommunications == theClient && theClient->mEnded) ||
@@ -491,6 +495,15 @@ pid_t Spawn(const std::vector<std::string>& inEnvironment) {
   pid_t thePid = 0;
   if (posix_spawn(&thePid, theProgram.c_str(), nullptr, nullptr, theArguments, theEnv.data()) != 0) return -1;
   return thePid;
+}
+
+/// Kills a machine of the game. Killed, it cannot remove its own start-up
+/// folder (named by its player name and process id), so it is removed here.
+void KillPeer(pid_t inPid, const std::string& inName) {
+  kill(inPid, SIGKILL);
+  waitpid(inPid, nullptr, 0);
+  std::error_code theError;
+  fs::remove_all(fs::temp_directory_path() / ("kdnetpeer-" + inName + "-" + std::to_string(inPid)), theError);
 }
 
 /// Waits for a process to end (three minutes at most); its exit status or -1.
@@ -569,8 +582,7 @@ TEST(KDNetworkGameTest, AHostAndTwoJoinersPlayInLockStepThroughDropsAndAnOutOfSy
   ASSERT_GT(theFirst, 0);
   ASSERT_GT(theSecond, 0);
   ASSERT_TRUE(KDWaitFor([&] { return ReadProgress(theRoot / "p2") >= kKillAt; }));
-  kill(theSecond, SIGKILL);
-  waitpid(theSecond, nullptr, 0);
+  KillPeer(theSecond, "P2");
   EXPECT_EQ(Reap(theFirst), 0);
   EXPECT_EQ(Reap(theHost), 0);
 
@@ -634,8 +646,7 @@ TEST(KDNetworkGameTest, AJoinerWhoseHostIsKilledCarriesTheGameOnAsItsHost) {
                                    "ORVANE_PEER_PORT=" + std::to_string(thePort)});
   ASSERT_GT(theSurvivor, 0);
   ASSERT_TRUE(KDWaitFor([&] { return ReadProgress(theRoot / "p1") >= kKillAt; }));
-  kill(theHost, SIGKILL);
-  waitpid(theHost, nullptr, 0);
+  KillPeer(theHost, "P0");
   EXPECT_EQ(Reap(theSurvivor), 0);
 
   const auto theResult = ReadResult(theRoot / "p1" / "result");
@@ -689,8 +700,7 @@ TEST(KDNetworkGameTest, TheFirstJoinerOfAThreeMachineGameBecomesTheHostAndTheSec
   ASSERT_GT(theFirst, 0);
   ASSERT_GT(theSecond, 0);
   ASSERT_TRUE(KDWaitFor([&] { return ReadProgress(theRoot / "p1") >= kKillAt; }));
-  kill(theHost, SIGKILL);
-  waitpid(theHost, nullptr, 0);
+  KillPeer(theHost, "P0");
   EXPECT_EQ(Reap(theFirst), 0);
   EXPECT_EQ(Reap(theSecond), 0);
 

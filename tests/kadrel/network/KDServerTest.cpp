@@ -2,9 +2,13 @@
 // votes, with joining machines over loopback speaking the engine protocol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
@@ -18,6 +22,7 @@
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/network/KDNetworkTestSupport.h"
 
@@ -150,6 +155,78 @@ TEST_F(KDServerTest, AnAdmittedJoinerGetsItsSlotEverySlotRecordTheOptionsThenCod
   TSReadLockGuard theGuard(*SetupOptions().GetLock());
   EXPECT_EQ(SetupOptions().mPlayerSlots[1].mName, UWideString("Aster"));
   // A second machine joining shows the first its record.
+}
+
+void OnNetworkThread(KDServer& inServer, std::function<void()> inWork);
+
+/// A joining machine that takes transferred files into a folder of its own.
+class KDReceivingJoiner : public KDTestJoiner {
+ public:
+  std::string PrepareTransferFile(const std::string& inName, uint32_t) override { return (mFolder / inName).string(); }
+  std::filesystem::path mFolder;
+};
+
+TEST_F(KDServerTest, AJoinerAdmittedToASavedGameSetUpIsSentItsFileAndTheSlotKeepsTheTransfer) {
+  namespace fs = std::filesystem;
+  const fs::path theRoot = fs::temp_directory_path() / ("kdserver-file-" + std::to_string(::getpid()));
+  fs::create_directories(theRoot / "in");
+  // A file closing with the value its header would record.
+  std::vector<char> theBytes(3000, 'g');
+  const uint32_t theClosing = 0x5A17C0DE;
+  for (int i = 0; i < 4; ++i) theBytes[theBytes.size() - 4 + static_cast<size_t>(i)] = static_cast<char>(theClosing >> (8 * i));
+  std::ofstream(theRoot / "Keep.kds", std::ios::binary).write(theBytes.data(), static_cast<std::streamsize>(theBytes.size()));
+  static fs::path sFolder;
+  static std::vector<std::pair<int32_t, std::string>> sAsked;
+  sFolder = theRoot;
+  sAsked.clear();
+  const auto theOldHook = gKDGameServices.mFindSetupFile;
+  gKDGameServices.mFindSetupFile = [](int32_t inKind, const UWideString& inName, std::string& outPath, uint32_t& outSum) {
+    sAsked.emplace_back(inKind, inName.ToUTF8());
+    if (!fs::exists(sFolder / inName.ToUTF8())) return false;
+    outPath = (sFolder / inName.ToUTF8()).string();
+    outSum = 0x5A17C0DE;
+    return true;
+  };
+  Host(true, [&] {
+    TSWriteLockGuard theGuard(*SetupOptions().GetLock());
+    SetupOptions().mGameKind = 2;
+    SetupOptions().mMapType = UWideString("Keep.kds");
+    SetupOptions().mPlayerSlots[1].mValueA = 0;
+  });
+  OnNetworkThread(*mServer, [] {});
+  EXPECT_TRUE(sAsked.empty()) << "the host's own machine is sent nothing";
+  mJoiners.push_back(std::make_unique<KDReceivingJoiner>());
+  auto& theJoiner = static_cast<KDReceivingJoiner&>(*mJoiners.back());
+  theJoiner.mFolder = theRoot / "in";
+  ASSERT_TRUE(theJoiner.Join(mServer->GetPort(), "Aster", kHostPassword));
+  ASSERT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / "in" / "Keep.kds"); }));
+  EXPECT_EQ(fs::file_size(theRoot / "in" / "Keep.kds"), theBytes.size());
+  EXPECT_EQ(sAsked, (std::vector<std::pair<int32_t, std::string>>{{2, "Keep.kds"}}));
+  EXPECT_TRUE(KDWaitFor([&] {
+    TSReadLockGuard theGuard(*SetupOptions().GetLock());
+    return SetupOptions().mPlayerSlots[1].mValueA != 0;
+  })) << "the slot keeps the transfer's id";
+  // A file the set-up names but this machine lacks sends nothing.
+  {
+    TSWriteLockGuard theGuard(*SetupOptions().GetLock());
+    SetupOptions().mMapType = UWideString("Gone.kds");
+    SetupOptions().mPlayerSlots[2].mValueA = 0;
+  }
+  mJoiners.push_back(std::make_unique<KDReceivingJoiner>());
+  auto& theSecond = static_cast<KDReceivingJoiner&>(*mJoiners.back());
+  theSecond.mFolder = theRoot / "in2";
+  ASSERT_TRUE(theSecond.Join(mServer->GetPort(), "Bryn", kHostPassword));
+  ASSERT_TRUE(KDWaitFor([&] { return theSecond.Codes().size() == 2; }));
+  OnNetworkThread(*mServer, [] {});
+  EXPECT_EQ(sAsked.size(), 2u);
+  {
+    TSReadLockGuard theGuard(*SetupOptions().GetLock());
+    EXPECT_EQ(SetupOptions().mPlayerSlots[2].mValueA, 0);
+    SetupOptions().mGameKind = 0;
+    SetupOptions().mMapType.Clear();
+  }
+  gKDGameServices.mFindSetupFile = theOldHook;
+  fs::remove_all(theRoot);
 }
 
 struct Reset {
@@ -353,6 +430,73 @@ TEST(KDServerServices, LagBitsKeepPlayersOneToEight) {
   EXPECT_EQ(KDServer::MakeLagBits({1, 3, 9, 12}), 0b101);
   EXPECT_EQ(KDServer::MakeLagBits({8}), 0x80);
   EXPECT_EQ(KDServer::MakeLagBits({0, 9, 200}), 0);
+}
+
+// In a running game the lag bits go out again only when they change or
+// the send is forced; the connection checks send them each second too.
+TEST_F(KDServerTest, LagBitsAreResentOnlyWhenTheyChangeOrTheSendIsForced) {
+  Host();
+  KDTestJoiner& theJoiner = Join("Aster");
+  ASSERT_TRUE(KDWaitFor([&] { return theJoiner.Codes().size() == 2; }));
+  const uint8_t theID = theJoiner.GetOwnPlayerID();
+  KDPlayer thePlayer(1);
+  thePlayer.mCommID = theID;
+  // The world holds the player for the test alone, whatever fails.
+  struct Seat {
+    explicit Seat(KDPlayer* inPlayer) : mOld(gWorld.mPlayers[1]), mOldCount(gWorld.mNumberOfPlayers) {
+      gWorld.mPlayers[1] = inPlayer;
+      gWorld.mNumberOfPlayers = 2;
+    }
+    ~Seat() {
+      gWorld.mPlayers[1] = mOld;
+      gWorld.mNumberOfPlayers = mOldCount;
+    }
+    RTSPlayer* mOld;
+    uint32_t mOldCount;
+  } theSeat(&thePlayer);
+  OnNetworkThread(*mServer, [&] {
+    mServer->SetGameState(2);
+    mServer->HandleLoadMainScreenResponse(kNEAddressServer, 0);
+    mServer->HandleLoadMainScreenResponse(theID, 1);
+  });
+  ASSERT_TRUE(KDWaitFor([&] { return mServer->IsGameRunning(); }));
+  // One step of the network thread: no connection check falls in between.
+  OnNetworkThread(*mServer, [&] {
+    mServer->SendLagStatus({}, true);
+    mServer->SendLagStatus({theID}, false);
+    mServer->SendLagStatus({theID}, false);
+    mServer->SendLagStatus({theID}, true);
+    mServer->SendLagStatus({}, false);
+    mServer->SendLagStatus({}, false);
+  });
+  OnNetworkThread(*mServer, [&] { mServer->SendLagStatus({}, true); });
+  const auto theStatuses = [&] {
+    std::lock_guard<std::mutex> theGuard(theJoiner.mLock);
+    std::vector<std::pair<uint16_t, bool>> theFound;
+    for (const NEMessage* theInput : theJoiner.mInputs) {
+      if (theInput->mType != KDMLagStatus::kID) continue;
+      const auto* theStatus = static_cast<const KDMLagStatus*>(theInput);
+      theFound.emplace_back(theStatus->mLagBits, theStatus->mForce);
+    }
+    return theFound;
+  };
+  ASSERT_TRUE(KDWaitFor([&] {
+    const auto theFound = theStatuses();
+    return std::count(theFound.begin(), theFound.end(), std::make_pair(uint16_t{0}, true)) == 2;
+  }));
+  const auto theFound = theStatuses();
+  const auto theFirst = std::find(theFound.begin(), theFound.end(), std::make_pair(uint16_t{0}, true));
+  const std::vector<std::pair<uint16_t, bool>> theAfter(theFirst + 1, theFound.end());
+  ASSERT_GE(theAfter.size(), 4u);
+  EXPECT_EQ(theAfter[0], std::make_pair(uint16_t{1}, false)) << "player 1 lags: changed";
+  EXPECT_EQ(theAfter[1], std::make_pair(uint16_t{1}, true)) << "unchanged, sent only when forced";
+  EXPECT_EQ(theAfter[2], std::make_pair(uint16_t{0}, false)) << "nobody lags: changed";
+  // A check between the two steps sends only a change, never a repeat.
+  EXPECT_NE(theAfter[3], std::make_pair(uint16_t{0}, false));
+  // The network thread ends while the world still holds the player.
+  mJoiners.clear();
+  KDEndNetworkGame();
+  mServer = nullptr;
 }
 
 TEST(KDServerServices, TheOutOfSyncReportNameHasAFullYearAndTwoDigitFields) {

@@ -237,10 +237,11 @@ TEST_F(KDGameSpyJoiningTest, WithoutDirectConnectionsTheJoinGoesByTheRendezvous)
     TSCriticalSectionGuard theGuard(theBo.GetLock());
     theBo.StartListingGames();
     ASSERT_TRUE(theBo.JoinGameRoom(0));
+    // Dropped under the lock: the peer thread may meet the host first.
+    Lines();
     theBo.JoinGameRoomWithPassword("pw");
     EXPECT_TRUE(theBo.IsWaitingForRendezvous());
   }
-  Lines();
   RunRendezvousUntilJoined(theAna, theBo);
   const std::vector<std::string> theLines = Lines();
   EXPECT_TRUE(Has(theLines, "queue join Bo 127.0.0.1:41800 locked first"));
@@ -263,11 +264,13 @@ TEST_F(KDGameSpyJoiningTest, AFailedRendezvousShowsItsNotice) {
   KDGameSpy& theBo = Player("Bo");
   Host(theAna, "nat", 4, "");
   {
+    // The peer thread polls the rendezvous too, as soon as the object's
+    // lock is free: what came before is dropped while the lock is held.
     TSCriticalSectionGuard theGuard(theBo.GetLock());
     theBo.StartListingGames();
+    Lines();
     ASSERT_TRUE(theBo.JoinGameRoom(0));
   }
-  Lines();
   RunRendezvousUntilJoined(theAna, theBo);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"post push 61 KDUIEGSGIPSEOpen #34386"}));
   TSCriticalSectionGuard theGuard(theBo.GetLock());
