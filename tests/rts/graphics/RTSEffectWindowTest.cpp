@@ -46,15 +46,22 @@ constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 240;
 constexpr float kTick = 100.0f;  ///< game ms per tick, one frame per tick
 
-/// An uncompressed 32-bit picture file of inSide × inSide pixels.
-GETexture* MakeTexture(const char* inName, uint8_t inRed, uint8_t inGreen, uint8_t inBlue, bool inSoft) {
-  const uint32_t theSide = 16;
+/// The header of an uncompressed 32-bit picture file of inSide × inSide
+/// pixels, stored from the top row down.
+std::vector<unsigned char> PictureHeader(uint32_t inSide) {
   std::vector<unsigned char> theBytes(18, 0);
   theBytes[2] = 2;
-  theBytes[12] = theSide;
-  theBytes[14] = theSide;
+  theBytes[12] = static_cast<unsigned char>(inSide);
+  theBytes[14] = static_cast<unsigned char>(inSide);
   theBytes[16] = 32;
   theBytes[17] = 0x28;
+  return theBytes;
+}
+
+/// A 16 × 16 picture of one colour, soft-edged when asked.
+GETexture* MakeTexture(const char* inName, uint8_t inRed, uint8_t inGreen, uint8_t inBlue, bool inSoft) {
+  const uint32_t theSide = 16;
+  std::vector<unsigned char> theBytes = PictureHeader(theSide);
   for (uint32_t y = 0; y < theSide; ++y) {
     for (uint32_t x = 0; x < theSide; ++x) {
       const float theDX = (static_cast<float>(x) + 0.5f) / theSide - 0.5f;
@@ -352,12 +359,7 @@ namespace {
 /// A 64 × 64 picture of one-texel black and white squares.
 GETexture* MakeChecker(const char* inName) {
   const uint32_t theSide = 64;
-  std::vector<unsigned char> theBytes(18, 0);
-  theBytes[2] = 2;
-  theBytes[12] = theSide;
-  theBytes[14] = theSide;
-  theBytes[16] = 32;
-  theBytes[17] = 0x28;
+  std::vector<unsigned char> theBytes = PictureHeader(theSide);
   for (uint32_t y = 0; y < theSide; ++y) {
     for (uint32_t x = 0; x < theSide; ++x) {
       const unsigned char c = ((x + y) & 1) != 0 ? 255 : 0;
