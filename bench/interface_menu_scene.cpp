@@ -1,7 +1,7 @@
 // The menu backgrounds' frame work: one scene frame with twenty animated,
 // orbiting, shadowed models (over stand-in media) advanced, copied and drawn
 // with their shadow volumes on the headless renderer, and a framed panel
-// with tiled centre and edges laid out and copied at 1600 x 1200.
+// with tiled centre and edges laid out and copied as pictures at 1600 x 1200.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +9,8 @@
 
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GERasterizer.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "engine/ui/UIXMLElement.h"
 #include "kadrel/ui/KDUIB3DScene.h"
 #include "kadrel/ui/KDUIBGenericBackground.h"
@@ -77,8 +79,11 @@ class BenchPanel : public KDUIBGenericBackground {
   using KDUIBGenericBackground::KDUIBGenericBackground;
 
  protected:
-  bool LoadTexture(const std::string&, uint32_t& outWidth, uint32_t& outHeight) override {
+  /// Every piece is kept as a 64 × 64 texture, so the frame lays out
+  /// pictures as the game's panels do, not the untextured stand-ins.
+  bool LoadTexture(const std::string& inName, uint32_t& outWidth, uint32_t& outHeight) override {
     outWidth = outHeight = 64;
+    KeepTexture(inName, new GETexture(UWideString(inName), GETextureDescription{}, {}), outWidth, outHeight);
     return true;
   }
   void GetWindowSize(float& outWidth, float& outHeight) const override {
@@ -99,7 +104,10 @@ void BM_MenuSceneFrame(benchmark::State& ioState) {
   const auto theRoot = UIXMLElement::Parse(theText.data(), theText.size(), theError);
   BenchScene theScene;
   theScene.LoadBackground();
-  theScene.Process3DScene(*theRoot, theError);
+  if (theRoot == nullptr || !theScene.Process3DScene(*theRoot, theError) || theScene.GetModels().size() != 20) {
+    ioState.SkipWithError(("the scene did not read its twenty models: " + theError).c_str());
+    return;
+  }
   uint32_t theNow = 1000;
   UIDrawList theItems;
   GERasterizer theRasterizer("headless");
@@ -132,6 +140,14 @@ void BM_FramedPanelAt1600(benchmark::State& ioState) {
     thePanel.CopyData(theItems);
     benchmark::DoNotOptimize(theItems.data());
   }
+  // What one frame hands the graphics thread.
+  size_t thePictures = 0;
+  for (const UIDrawItem& theItem : theItems) {
+    if (const auto* theDrawing = dynamic_cast<const UIPictureDrawing*>(theItem.mHook.get())) {
+      thePictures += theDrawing->GetPictures().size();
+    }
+  }
+  ioState.counters["pictures"] = static_cast<double>(thePictures);
 }
 BENCHMARK(BM_FramedPanelAt1600);
 }  // namespace

@@ -7,6 +7,7 @@
 #include <SDL2/SDL_opengl.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GEOpenGLProgram.h"
 #include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureStageModes.h"
 #include "engine/ge/GETypes.h"
 #include "engine/ge/GEVertexBuffer.h"
 
@@ -56,9 +58,20 @@ in vec2 vTexture;
 uniform sampler2D uTexture;
 uniform int uAlphaTest;
 uniform float uAlphaReference;
+uniform int uColorOperation;
+uniform int uAlphaOperation;
 out vec4 oColor;
+// Stage 0's operations, numbered as GEStageOperation: 0 modulate, 1 the
+// drawn colour, 2 the texture, 3 add.
+vec4 Combine(int inOperation, vec4 inDrawn, vec4 inTexel) {
+  if (inOperation == 1) return inDrawn;
+  if (inOperation == 2) return inTexel;
+  if (inOperation == 3) return min(inDrawn + inTexel, vec4(1.0));
+  return inDrawn * inTexel;
+}
 void main() {
-  vec4 theColor = vColor * texture(uTexture, vTexture);
+  vec4 theTexel = texture(uTexture, vTexture);
+  vec4 theColor = vec4(Combine(uColorOperation, vColor, theTexel).rgb, Combine(uAlphaOperation, vColor, theTexel).a);
   if (uAlphaTest != 0 && theColor.a <= uAlphaReference) discard;
   oColor = theColor;
 }
@@ -73,6 +86,10 @@ GLenum BlendFactor(uint32_t inCode) {
   return inCode < sizeof(kFactors) / sizeof(kFactors[0]) ? kFactors[inCode] : GL_ONE;
 }
 
+// The anisotropic filtering extension's names (core only from 4.6).
+constexpr GLenum kMaxAnisotropy = 0x84FE;
+constexpr GLenum kLargestAnisotropy = 0x84FF;
+
 /// Rows of a matrix that acts on column vectors, as GL reads them.
 void UploadMatrix(GLint inLocation, const UMMatrix& inMatrix) {
   glUniformMatrix4fv(inLocation, 1, GL_TRUE, &inMatrix.m[0][0]);
@@ -82,6 +99,8 @@ void UploadMatrix(GLint inLocation, const UMMatrix& inMatrix) {
 
 void GEOpenGLEffects::Forget() {
   mProgram = mVertexArray = mScratchBuffer = mWhiteTexture = 0;
+  mAnisotropyKnown = false;
+  mMaxAnisotropy = 1.0f;
   mProgramFailed = false;
   mBuffers.clear();
   mTextures.clear();
@@ -109,7 +128,16 @@ bool GEOpenGLEffects::EnsureProgram() {
 uint32_t GEOpenGLEffects::BindTexture(GETexture* inTexture) {
   if (inTexture == nullptr) return mWhiteTexture;
   TextureEntry& theEntry = mTextures[inTexture];
-  if (theEntry.mName != 0 && theEntry.mTextureName == inTexture->GetName()) return theEntry.mName;
+  if (theEntry.mName != 0 && theEntry.mTextureName == inTexture->GetName()) {
+    // Callers change a texture's stage modes after it is first drawn (a
+    // technique's pass, a background's load): the sampler follows.
+    const GESamplerModes theModes = GESamplerModesOf(inTexture->GetStage(0));
+    if (!(theModes == theEntry.mSampler)) {
+      glBindTexture(GL_TEXTURE_2D, theEntry.mName);
+      ApplySampler(theEntry, theModes);
+    }
+    return theEntry.mName;
+  }
   if (theEntry.mName == 0) glGenTextures(1, &theEntry.mName);
   theEntry.mTextureName = inTexture->GetName();
   const std::vector<unsigned char>& theBytes = inTexture->GetBytes();
@@ -126,16 +154,52 @@ uint32_t GEOpenGLEffects::BindTexture(GETexture* inTexture) {
     const unsigned char theWhite[4] = {255, 255, 255, 255};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, theWhite);
   }
-  // Stage 0's filter modes: 1 point sampling; 2 (linear), 3 (anisotropic)
-  // and 0 (unset) smooth. No mipmaps are made, so the mip filter has none
-  // to choose between.
-  const GETextureStage& theStage = inTexture->GetStage(0);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, theStage.mMinFilterMode == 1 ? GL_NEAREST : GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, theStage.mMagFilterMode == 1 ? GL_NEAREST : GL_LINEAR);
-  const GLint theWrap = theStage.mAddressingMode == 0 ? GL_CLAMP_TO_EDGE : GL_REPEAT;
+  theEntry.mMipmapped = false;
+  ApplySampler(theEntry, GESamplerModesOf(inTexture->GetStage(0)));
+  return theEntry.mName;
+}
+
+void GEOpenGLEffects::ApplySampler(TextureEntry& ioEntry, const GESamplerModes& inModes) {
+  // Levels are made once, when a stage first asks for them.
+  if (inModes.mMip != GEMipSelection::kNone && !ioEntry.mMipmapped) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+    ioEntry.mMipmapped = true;
+  }
+  GLint theMinify = inModes.mSmoothMinify ? GL_LINEAR : GL_NEAREST;
+  if (inModes.mMip == GEMipSelection::kNearestLevel) {
+    theMinify = inModes.mSmoothMinify ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+  } else if (inModes.mMip == GEMipSelection::kBlendedLevels) {
+    theMinify = inModes.mSmoothMinify ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, theMinify);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, inModes.mSmoothMagnify ? GL_LINEAR : GL_NEAREST);
+  glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_LOD_BIAS, inModes.mLodBias);
+  if (HasAnisotropy()) {
+    glTexParameterf(GL_TEXTURE_2D, kMaxAnisotropy, std::min(inModes.mMaxAnisotropy, mMaxAnisotropy));
+  }
+  const GLint theWrap = inModes.mRepeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, theWrap);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, theWrap);
-  return theEntry.mName;
+  ioEntry.mSampler = inModes;
+}
+
+bool GEOpenGLEffects::HasAnisotropy() {
+  if (mAnisotropyKnown) return mMaxAnisotropy > 1.0f;
+  mAnisotropyKnown = true;
+  GLint theCount = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &theCount);
+  for (GLint i = 0; i < theCount; ++i) {
+    const char* theName = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    if (theName == nullptr) continue;
+    const std::string theExtension(theName);
+    if (theExtension == "GL_EXT_texture_filter_anisotropic" || theExtension == "GL_ARB_texture_filter_anisotropic") {
+      GLfloat theLargest = 1.0f;
+      glGetFloatv(kLargestAnisotropy, &theLargest);
+      mMaxAnisotropy = theLargest;
+      break;
+    }
+  }
+  return mMaxAnisotropy > 1.0f;
 }
 
 void GEOpenGLEffects::SetEffectState(GEEffectState inState, float inValue) {
@@ -201,6 +265,12 @@ void GEOpenGLEffects::UseProgram(uint32_t inTransformMode, GETexture* inTexture)
   glUniform3f(glGetUniformLocation(mProgram, "uLight"), mLight.x, mLight.y, mLight.z);
   glUniform1i(glGetUniformLocation(mProgram, "uAlphaTest"), mAlphaTest ? 1 : 0);
   glUniform1f(glGetUniformLocation(mProgram, "uAlphaReference"), mAlphaReference);
+  // The white stand-in of a missing texture modulates: the colour shows.
+  const GETextureStage* theStage = inTexture != nullptr ? &inTexture->GetStage(0) : nullptr;
+  glUniform1i(glGetUniformLocation(mProgram, "uColorOperation"),
+              theStage != nullptr ? static_cast<GLint>(GEStageOperationOf(theStage->mColorMode)) : 0);
+  glUniform1i(glGetUniformLocation(mProgram, "uAlphaOperation"),
+              theStage != nullptr ? static_cast<GLint>(GEStageOperationOf(theStage->mAlphaMode)) : 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, BindTexture(inTexture));
   glUniform1i(glGetUniformLocation(mProgram, "uTexture"), 0);

@@ -11,6 +11,7 @@
 
 #include "engine/ge/GEEffectStates.h"
 #include "engine/ge/GERenderStates.h"
+#include "engine/ge/GETextureStageModes.h"
 #include "engine/um/UMTypes.h"
 #include "engine/u/UWideString.h"
 
@@ -51,9 +52,15 @@ class GEOpenGLEffects {
   struct TextureEntry {
     uint32_t mName = 0;
     UWideString mTextureName;
+    GESamplerModes mSampler;  ///< as last set on the device copy
+    bool mMipmapped = false;  ///< the device copy has its levels
   };
   bool EnsureProgram();
   uint32_t BindTexture(GETexture* inTexture);
+  /// Sets the bound device copy's sampler, making its levels when asked.
+  void ApplySampler(TextureEntry& ioEntry, const GESamplerModes& inModes);
+  /// Whether anisotropic filtering is there (asked of the context once).
+  bool HasAnisotropy();
   void UseProgram(uint32_t inTransformMode, GETexture* inTexture);
   void DrawVertices(uint32_t inBuffer, uint32_t inFirstVertex, uint32_t inCount);
 
@@ -72,4 +79,6 @@ class GEOpenGLEffects {
   bool mAlphaTest = false;
   uint32_t mTransformMode = 0;
   bool mLit = false;
+  bool mAnisotropyKnown = false;
+  float mMaxAnisotropy = 1.0f;  ///< the context's largest; 1 without the extension
 };

@@ -31,6 +31,7 @@
 #include "engine/ge/GEVertexBuffer.h"
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GEWindow.h"
+#include "engine/ui/UIPictureDrawing.h"
 #include "rts/graphics/RTSEffectManager.h"
 #include "rts/graphics/RTSEffectRandom.h"
 #include "support/RTSPlainEffects.h"
@@ -45,15 +46,22 @@ constexpr uint32_t kWidth = 320;
 constexpr uint32_t kHeight = 240;
 constexpr float kTick = 100.0f;  ///< game ms per tick, one frame per tick
 
-/// An uncompressed 32-bit picture file of inSide × inSide pixels.
-GETexture* MakeTexture(const char* inName, uint8_t inRed, uint8_t inGreen, uint8_t inBlue, bool inSoft) {
-  const uint32_t theSide = 16;
+/// The header of an uncompressed 32-bit picture file of inSide × inSide
+/// pixels, stored from the top row down.
+std::vector<unsigned char> PictureHeader(uint32_t inSide) {
   std::vector<unsigned char> theBytes(18, 0);
   theBytes[2] = 2;
-  theBytes[12] = theSide;
-  theBytes[14] = theSide;
+  theBytes[12] = static_cast<unsigned char>(inSide);
+  theBytes[14] = static_cast<unsigned char>(inSide);
   theBytes[16] = 32;
   theBytes[17] = 0x28;
+  return theBytes;
+}
+
+/// A 16 × 16 picture of one colour, soft-edged when asked.
+GETexture* MakeTexture(const char* inName, uint8_t inRed, uint8_t inGreen, uint8_t inBlue, bool inSoft) {
+  const uint32_t theSide = 16;
+  std::vector<unsigned char> theBytes = PictureHeader(theSide);
   for (uint32_t y = 0; y < theSide; ++y) {
     for (uint32_t x = 0; x < theSide; ++x) {
       const float theDX = (static_cast<float>(x) + 0.5f) / theSide - 0.5f;
@@ -347,6 +355,93 @@ TEST_F(RTSEffectWindow, TheSampleEffectRisesFadesMarksTheGroundAndSurvivesASave)
 }  // namespace
 
 namespace {
+
+/// A 64 × 64 picture of one-texel black and white squares.
+GETexture* MakeChecker(const char* inName) {
+  const uint32_t theSide = 64;
+  std::vector<unsigned char> theBytes = PictureHeader(theSide);
+  for (uint32_t y = 0; y < theSide; ++y) {
+    for (uint32_t x = 0; x < theSide; ++x) {
+      const unsigned char c = ((x + y) & 1) != 0 ? 255 : 0;
+      theBytes.insert(theBytes.end(), {c, c, c, 255});
+    }
+  }
+  return new GETexture(UWideString(inName), GETextureDescription{}, std::move(theBytes));
+}
+
+/// The interface's pictures on the device: a minified picture reads the
+/// mipmap level its stage asks for (point sampling shows whether it did:
+/// the full-size checker gives black or white, its levels grey), shifted by
+/// the stage's bias; each stage's colour and alpha operation joins the
+/// picture with the drawn colour.
+TEST_F(RTSEffectWindow, PicturesReadTheirStagesMipmapLevelsAndOperations) {
+  const auto Draw = [&](GETexture* inTexture, const UIColour& inColour) {
+    EXPECT_EQ(mRasterizer->BeginScene(0), 0);
+    mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
+    mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+    {
+      UIPictureDrawing theDrawing(kWidth, kHeight);
+      // 64 texels over 8 pixels: level 3 of the picture.
+      theDrawing.Add(UIPictureDrawing::Picture{inTexture, UIRectangle{16.0f, 16.0f, 8.0f, 8.0f}, 0, 0, 1, 1, inColour});
+      theDrawing.Draw(*mRasterizer, 0);
+    }
+    GESurface thePicture;
+    EXPECT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+    mRasterizer->Present(0);
+    return thePicture;
+  };
+  struct MipCase {
+    const char* mWhat;
+    uint32_t mMipFilter;
+    float mBias;
+    bool mGrey;  ///< every pixel the levels' grey, else each black or white
+  };
+  const MipCase kMips[] = {{"no levels", 0, 0.0f, false},
+                           {"nearest level", 1, 0.0f, true},
+                           {"blended levels", 2, 0.0f, true},
+                           {"biased back to full size", 1, -3.0f, false}};
+  GETexture* const theChecker = MakeChecker("checker");
+  for (const MipCase& theCase : kMips) {
+    theChecker->SetStageMinFilterMode(0, 1);
+    theChecker->SetStageMagFilterMode(0, 1);
+    theChecker->SetStageMipFilterMode(0, theCase.mMipFilter);
+    theChecker->SetStageMipMapBias(0, theCase.mBias);
+    const GESurface thePicture = Draw(theChecker, UIColour{});
+    int theGrey = 0, theBlackOrWhite = 0;
+    for (int y = 16; y < 24; ++y) {
+      for (int x = 16; x < 24; ++x) {
+        const int g = thePicture.GetPixel(x, y).mGreen;
+        theGrey += std::abs(g - 128) <= 12 ? 1 : 0;
+        theBlackOrWhite += (g <= 8 || g >= 247) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(theCase.mGrey ? theGrey : theBlackOrWhite, 64) << theCase.mWhat;
+  }
+  theChecker->Dereference();
+
+  struct OperationCase {
+    const char* mWhat;
+    uint32_t mColourMode, mAlphaMode;
+    int mRed, mGreen, mBlue;
+  };
+  // Picture (64, 128, 64), opaque; drawn colour (255, 128, 0) at half
+  // opacity; blended over black.
+  const OperationCase kOperations[] = {
+      {"unset modulates", 0, 0, 32, 32, 0},
+      {"the picture alone, as interface pieces are drawn", 2, 2, 64, 128, 64},
+      {"stage off: the drawn colour", 1, GETexture::PackStageMode(3, 0, 0), 128, 64, 0},
+      {"add, picture alpha", 4, GETexture::PackStageMode(2, 2, 0), 255, 255, 64}};
+  GETexture* const thePlain = MakeTexture("plain", 64, 128, 64, false);
+  for (const OperationCase& theCase : kOperations) {
+    thePlain->SetStageColorMode(0, theCase.mColourMode);
+    thePlain->SetStageAlphaMode(0, theCase.mAlphaMode);
+    const GESurface::Pixel thePixel = Draw(thePlain, UIColour{1.0f, 128.0f / 255.0f, 0.0f, 0.5f}).GetPixel(20, 20);
+    EXPECT_NEAR(thePixel.mRed, theCase.mRed, 3) << theCase.mWhat;
+    EXPECT_NEAR(thePixel.mGreen, theCase.mGreen, 3) << theCase.mWhat;
+    EXPECT_NEAR(thePixel.mBlue, theCase.mBlue, 3) << theCase.mWhat;
+  }
+  thePlain->Dereference();
+}
 
 // The scene layers' states on the device: half-opaque blending over an
 // opaque quad, and the ring bit of the stencil keeping an additive quad off.
