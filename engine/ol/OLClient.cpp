@@ -292,6 +292,7 @@ OLStatus OLClient::GetInfo(uint32_t inProfileId, OLProfileInfo& outInfo) {
   outInfo.mFirstName = theReply.mTexts[0];
   outInfo.mLastName = theReply.mTexts[1];
   outInfo.mZipCode = theReply.mTexts[2];
+  outInfo.mUniqueNick = theReply.mTexts.size() > 3 ? theReply.mTexts[3] : std::string();
   return kolsOK;
 }
 

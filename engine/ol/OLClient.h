@@ -139,6 +139,9 @@ struct OLBuddy {
   uint32_t mPresence = 0;
   std::string mUniqueNick;
 };
+/// The buddies of a buddy-list answer (status first, then a profile and a
+/// presence per unique nick); kolsParse, with none, when they do not pair up.
+OLStatus OLReadBuddyList(const OLMessage& inReply, std::vector<OLBuddy>& outBuddies);
 
 /// One chat event: the sender's profile id, chat nick and text (empty for
 /// joins and leaves).
@@ -151,6 +154,9 @@ struct OLChatEvent {
 struct OLProfileInfo {
   std::string mFirstName, mLastName, mZipCode;
   uint32_t mSex = 0, mDay = 0, mMonth = 0, mYear = 0;
+  /// The profile's unique nick, public to everyone (empty from a service
+  /// that does not send it); never written by SetInfo.
+  std::string mUniqueNick;
 };
 
 struct OLVersionAnswer {

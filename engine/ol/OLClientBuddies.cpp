@@ -28,12 +28,17 @@ OLStatus OLClient::ListBuddies(bool inReverse, std::vector<OLBuddy>& outBuddies)
   OLMessage theReply;
   const OLStatus theStatus = Request(OLMessage{kolmBuddyList, 0, {inReverse ? 1u : 0u}, {}}, theReply);
   if (theStatus != kolsOK) return theStatus;
+  return OLReadBuddyList(theReply, outBuddies);
+}
+
+OLStatus OLReadBuddyList(const OLMessage& inReply, std::vector<OLBuddy>& outBuddies) {
+  outBuddies.clear();
   // Each buddy is a (profile, presence) pair of numbers and one text; an
   // answer whose counts do not pair up is refused whole.
-  const size_t theCount = theReply.mTexts.size();
-  if (theReply.mNumbers.size() != 1 + theCount * 2) return kolsParse;
+  const size_t theCount = inReply.mTexts.size();
+  if (inReply.mNumbers.empty() || inReply.mNumbers.size() != 1 + theCount * 2) return kolsParse;
   for (size_t i = 0; i < theCount; ++i) {
-    outBuddies.push_back(OLBuddy{theReply.mNumbers[1 + i * 2], theReply.mNumbers[2 + i * 2], theReply.mTexts[i]});
+    outBuddies.push_back(OLBuddy{inReply.mNumbers[1 + i * 2], inReply.mNumbers[2 + i * 2], inReply.mTexts[i]});
   }
   return kolsOK;
 }

@@ -110,7 +110,7 @@ const OLSchemaSide& OLSchemaFor(uint8_t inType) {
       {2, 2, 0, 0, {}},                                                // new profile
       {1, 1, 0, 0, {}},                                                // unique nick
       {1, 33, 0, 64, {kolrName}},                                      // search
-      {5, 5, 3, 3, {kolrName, kolrName, kolrName}},                    // get info
+      {5, 5, 3, 4, {kolrName, kolrName, kolrName, kolrName}},          // get info (the unique nick last)
       {1, 1, 0, 0, {}},                                                // set info
       {1, 1, 0, 0, {}},                                                // status
       {2, 2, 0, 0, {}},                                                // chat connect

@@ -183,6 +183,7 @@ void KDGameSpy::StartPeerThread() {
           theChatMark = theNow;
           FetchChatEvents();
         }
+        FetchIgnoredProfilesInfo();
         if (mLoggedIn && !mChatNick.empty() && theNow - theBuddyMark >= kKDGSBuddyInterval) {
           theBuddyMark = theNow;
           RefreshBuddies();

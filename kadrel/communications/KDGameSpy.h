@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ inline constexpr uint32_t kkdgsBuddyRequestForm = 57;
 inline constexpr uint32_t kkdgsFindPlayersForm = 56;
 inline constexpr uint32_t kkdgsPlayerInfoForm = 55;
 inline constexpr uint32_t kkdgsReverseBuddiesForm = 73;
+/// Unanswered buddy requests the object remembers.
+inline constexpr size_t kkdgsMaxBuddyRequesters = 256;
 /// Matches one profile search keeps.
 inline constexpr size_t kkdgsMaxSearchMatches = 32;
 inline constexpr uint32_t kkdgsLoadingForm = 23;
@@ -232,6 +235,13 @@ class KDGameSpy {
   bool IgnoreBuddy(const std::string& inNick);
   void LoadIgnoreList();
   void SaveIgnoreList() const;
+  /// Asks for the names of the ignored profiles: the peer thread fetches
+  /// each profile's information and names its entry by the unique nick
+  /// (notice 34405 when the service refuses).
+  void RequestIgnoredProfilesInfo() { mIgnoredInfoWanted = true; }
+  bool IsIgnoredInfoWanted() const { return mIgnoredInfoWanted; }
+  /// The peer thread's part of RequestIgnoredProfilesInfo.
+  void FetchIgnoredProfilesInfo();
   const std::string& GetUniqueNick() const { return mUniqueNick; }
   void SetUniqueNick(const std::string& inNick) { mUniqueNick = inNick; }
 
@@ -258,6 +268,11 @@ class KDGameSpy {
   void RefreshBuddies();
   bool SendBuddyMessage(int32_t inIndex, const std::string& inText);
   bool SendBuddyMessageToProfile(uint32_t inProfileId, const std::string& inText);
+  /// To the channel player with inProfileId (with inShow, shown as
+  /// SendPrivateMessage shows it), else through presence to that profile
+  /// (with inShow, a system line): the service carries it to a buddy or
+  /// back to a player waiting for an answer to its buddy request.
+  bool SendMessageToProfile(uint32_t inProfileId, const std::string& inText, bool inShow);
   /// A request arrived: "Auto" from a player already listed as a buddy is
   /// authorised at once; otherwise form 57 asks (forms 49, 50 or 26 shown).
   void OnBuddyRequest(uint32_t inProfileId, const std::string& inNick, const std::string& inReason);
@@ -478,6 +493,9 @@ class KDGameSpy {
   std::vector<OLProfile> mSearchMatches;
   bool mPlayerListDirty = false, mBuddyListDirty = false;
   bool mRemovingListedBuddies = false;  ///< DeleteBuddy leaves the service alone
+  bool mIgnoredInfoWanted = false;      ///< the peer thread names the ignored profiles
+  /// Profiles whose buddy requests arrived and are not answered yet.
+  std::set<uint32_t> mBuddyRequesters;
   std::map<uint32_t, KDGSRatings> mRatingsMap;
   int32_t mCurrentChatWindow = -1;
   int32_t mPlayerSortKind = 0;

@@ -52,7 +52,9 @@ bool KDGameSpy::AddBuddy(int32_t inIndex, const std::string& inRequestText) {
 }
 
 bool KDGameSpy::AuthorizeBuddyRequest(uint32_t inProfileId, bool inSendBack) {
-  if (!mLoggedIn || inProfileId == 0 || mClient->AnswerBuddyRequest(inProfileId, true) != kolsOK) return false;
+  if (!mLoggedIn || inProfileId == 0) return false;
+  mBuddyRequesters.erase(inProfileId);
+  if (mClient->AnswerBuddyRequest(inProfileId, true) != kolsOK) return false;
   if (inSendBack && !std::any_of(mBuddies.begin(), mBuddies.end(),
                                  [&](const KDGSBuddy& inBuddy) { return inBuddy.mProfileId == inProfileId; })) {
     mClient->SendBuddyRequest(inProfileId, "Auto");
@@ -62,7 +64,9 @@ bool KDGameSpy::AuthorizeBuddyRequest(uint32_t inProfileId, bool inSendBack) {
 
 bool KDGameSpy::DenyBuddyRequest(uint32_t inProfileId) {
   if (!mLoggedIn || inProfileId == 0) return false;
-  mClient->SendBuddyMessage(inProfileId, GSBNotice(kGSBDeclined));
+  // Only a request that arrived is told it was declined, once: a second
+  // answer, or one to a player who asked nothing, sends no line.
+  if (mBuddyRequesters.erase(inProfileId) != 0) SendMessageToProfile(inProfileId, GSBNotice(kGSBDeclined), false);
   return mClient->AnswerBuddyRequest(inProfileId, false) == kolsOK;
 }
 
@@ -114,8 +118,16 @@ void KDGameSpy::RefreshBuddies() {
     const bool theNew = theFound == mBuddies.end();
     OnBuddyStatus(static_cast<int32_t>(i), theBuddy.mProfileId, theBuddy.mUniqueNick, thePresence);
     theChanged = true;
+    if (!theNew) continue;
+    // A new buddy's row shows its ratings: values 0 (automatch) and 1 (casual).
+    for (uint32_t theIndex = 0; theIndex < 2; ++theIndex) {
+      std::string theData;
+      if (mClient->GetValue(theBuddy.mProfileId, theIndex, theData) == kolsOK) {
+        ApplyRating(theBuddy.mProfileId, static_cast<int32_t>(theIndex), ParseRating(theData));
+      }
+    }
     OLProfileInfo theInfo;
-    if (!theNew || mClient->GetInfo(theBuddy.mProfileId, theInfo) != kolsOK) continue;
+    if (mClient->GetInfo(theBuddy.mProfileId, theInfo) != kolsOK) continue;
     for (KDGSBuddy& theRow : mBuddies) {
       if (theRow.mProfileId != theBuddy.mProfileId) continue;
       theRow.mInfo.mFirstName = theInfo.mFirstName;
@@ -154,6 +166,24 @@ bool KDGameSpy::SendBuddyMessageToProfile(uint32_t inProfileId, const std::strin
   return true;
 }
 
+bool KDGameSpy::SendMessageToProfile(uint32_t inProfileId, const std::string& inText, bool inShow) {
+  if (inProfileId == 0 || !mLoggedIn || !PassSendThrottle()) return false;
+  const std::string theText = KDGSCutCharacters(inText, kkdgsMaxChatCharacters);
+  const auto thePlayer = std::find_if(mRoomMembers.begin(), mRoomMembers.end(),
+                                      [&](const gsRoomMember& inMember) { return inMember.mProfileId == inProfileId; });
+  if (thePlayer != mRoomMembers.end()) {
+    const std::string theChatNick = thePlayer->mChatNick, theDisplayNick = thePlayer->mDisplayNick;
+    if (mClient->SendPrivateMessage(theChatNick, theText) != kolsOK) return false;
+    if (inShow && !theText.empty() && !AddToChatWindow(theDisplayNick, mChatNick, theText, false)) {
+      AppendSystemLine(UIMarkup::Escape(theDisplayNick) + ": " + UIMarkup::Escape(theText));
+    }
+    return true;
+  }
+  if (mClient->SendBuddyMessage(inProfileId, theText) != kolsOK) return false;
+  if (inShow && !theText.empty()) AppendSystemLine(UIMarkup::Escape(theText));
+  return true;
+}
+
 void KDGameSpy::OnBuddyRequest(uint32_t inProfileId, const std::string& inNick, const std::string& inReason) {
   if (inProfileId == 0 || inProfileId == mProfileId) return;
   // "Auto" is the request a player sends back after authorising this
@@ -165,6 +195,7 @@ void KDGameSpy::OnBuddyRequest(uint32_t inProfileId, const std::string& inNick, 
     AuthorizeBuddyRequest(inProfileId, false);
     return;
   }
+  if (mBuddyRequesters.size() < kkdgsMaxBuddyRequesters) mBuddyRequesters.insert(inProfileId);
   KDGameSpyScreens& theScreens = GetScreens();
   if (IsIgnored(inProfileId, inNick) || theScreens.GetCurrentForm() == kkdgsBuddyRequestForm) return;
   if (!theScreens.IsFormVisible(kkdgsWelcomeForm) && !theScreens.IsFormVisible(kkdgsChatLobbyForm) &&

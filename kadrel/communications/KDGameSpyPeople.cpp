@@ -481,6 +481,35 @@ void KDGameSpy::LoadIgnoreList() {
   for (gsRoomMember& theMember : mRoomMembers) theMember.mIsIgnored = IsIgnored(theMember.mProfileId, theMember.mDisplayNick) ? 1 : 0;
 }
 
+void KDGameSpy::FetchIgnoredProfilesInfo() {
+  if (!mIgnoredInfoWanted) return;
+  mIgnoredInfoWanted = false;
+  if (!mLoggedIn) return;
+  // The list may change between answers: each answer names the entries of
+  // its profile, wherever they are by then.
+  std::vector<uint32_t> theProfiles;
+  for (const gsIgnoreStruct& theEntry : mIgnoreList) {
+    if (theEntry.mProfileId != 0) theProfiles.push_back(theEntry.mProfileId);
+  }
+  bool theNamed = false, theFailed = false;
+  for (const uint32_t theProfile : theProfiles) {
+    OLProfileInfo theInfo;
+    if (mClient->GetInfo(theProfile, theInfo) != kolsOK) {
+      theFailed = true;
+      continue;
+    }
+    for (gsIgnoreStruct& theEntry : mIgnoreList) {
+      if (theEntry.mProfileId == theProfile && theEntry.mName != theInfo.mUniqueNick) {
+        theEntry.mName = theInfo.mUniqueNick;
+        theNamed = true;
+      }
+    }
+  }
+  // One notice for the whole request, however many profiles it missed.
+  if (theFailed) KDGameSpyShowNoticeForm(GetScreens().GetString(kkdgsIgnoreeInfoFailed));
+  if (theNamed) GetScreens().IgnoreListChanged();
+}
+
 void KDGameSpy::SaveIgnoreList() const {
   const std::string theSubkey = KDGSIgnoreListKeyOf(mUniqueNick);
   if (theSubkey.empty()) return;

@@ -19,6 +19,8 @@ inline constexpr uint32_t kkdgsMaxChatWindows = 6;
 inline constexpr uint32_t kkdgsMaxChatWindowLines = 200;
 /// Entries the ignore list holds (and reads back from the registry).
 inline constexpr uint32_t kkdgsMaxIgnorees = 1000;
+/// The notice when the names of ignored profiles cannot be had.
+inline constexpr uint32_t kkdgsIgnoreeInfoFailed = 34405;
 /// Rows a channel's player list holds.
 inline constexpr uint32_t kkdgsMaxRoomMembers = 1024;
 inline constexpr uint32_t kkdgsThrottleWindow = 5000;  ///< ms

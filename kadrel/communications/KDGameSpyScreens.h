@@ -74,6 +74,9 @@ class KDGameSpyScreens {
   virtual void AppendChatLine(const std::string& /*inLine*/) {}
   /// The channel's players changed: visible lists redraw from the rows.
   virtual void PlayersChanged() {}
+  /// Names of ignored players arrived (object's lock held): a visible
+  /// ignore-list form redraws its lines.
+  virtual void IgnoreListChanged() {}
   /// A buddy's line while no online form shows (in a game or its set-up
   /// lobby): a chat line on forms 26 and 62, else a game message when the
   /// player takes buddy chat in games. False when it was not shown.
@@ -126,6 +129,7 @@ class KDGameSpyRecordingScreens : public KDGameSpyScreens {
   std::string GetString(uint32_t inStringID) override { return "#" + std::to_string(inStringID); }
   void AppendChatLine(const std::string& inLine) override { Line("chat " + inLine); }
   void PlayersChanged() override { Line("players changed"); }
+  void IgnoreListChanged() override { Line("ignore list changed"); }
   bool BuddyMessageInGame(const std::string& inNick, const std::string& inText) override {
     Line("in game " + inNick + ": " + inText);
     return false;

@@ -197,6 +197,9 @@ void CLOpen(UIForm* inForm) {
   // The rooms of the channel list at once; the peer thread refreshes them.
   gGameSpy->StartListingGames();
   CLFillRooms(inForm);
+  // Ignored players are kept by profile alone: their names are asked for
+  // when the list still lacks them.
+  if (gGameSpy->GetIgnoreListCount() > 0 && gGameSpy->GetIgnoree(0)->mName.empty()) gGameSpy->RequestIgnoredProfilesInfo();
 }
 
 void CLActivate(UIForm* inForm) {

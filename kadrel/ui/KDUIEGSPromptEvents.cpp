@@ -335,6 +335,12 @@ void KDGSOpenIgnoreList() {
   gUIManager->Push(theForm, true);
 }
 
+void KDGSRedrawIgnoreList() {
+  UIForm* const theForm = PRForm(kPRIgnoreForm);
+  if (theForm == nullptr || gUIManager->GetCurrentForm() != theForm) return;
+  if (auto* const theList = theForm->GetControl<UIListBoxBase>(kPRIgnoreList)) PRFillIgnoreList(*theList);
+}
+
 const char* KDUIEGSPromptEvent::GetClassName() const {
   static const char* const kNames[] = {"KDUIEGSILPSEOpen",     "KDUIEGSILPSEActivate", "KDUIEGSILPSEClose",
                                        "KDUIEGSILPSERemove",   "KDUIEGSGPPSEActivate", "KDUIEGSGPPSECancel",

@@ -22,6 +22,9 @@ bool CheckStillLoggedIn();
 
 /// Gives the ignore-list form its open event and pushes it.
 void KDGSOpenIgnoreList();
+/// The ignore-list form's lines drawn again from the object's list while
+/// the form shows (object's lock held).
+void KDGSRedrawIgnoreList();
 /// Form 60's open body (the object's KDUIEGSGPPSEOpen): its events, and an
 /// empty, masked password box with the focus.
 void KDGSOpenRoomPassword(UIForm* inForm);

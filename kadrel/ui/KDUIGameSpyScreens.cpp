@@ -229,6 +229,8 @@ void KDUIGameSpyScreens::AppendChatLine(const std::string& inLine) { KDGSAppendL
 
 void KDUIGameSpyScreens::PlayersChanged() { KDGSDrawLobbyPlayers(); }
 
+void KDUIGameSpyScreens::IgnoreListChanged() { KDGSRedrawIgnoreList(); }
+
 bool KDUIGameSpyScreens::BuddyMessageInGame(const std::string& inNick, const std::string& inText) {
   constexpr uint32_t kLobbyForm = 26, kChatLogForm = 62;
   if (gUIManager == nullptr || gUserInterfaceThread == nullptr) return false;

@@ -32,6 +32,7 @@ class KDUIGameSpyScreens : public KDGameSpyScreens {
   bool RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm) override;
   void AppendChatLine(const std::string& inLine) override;
   void PlayersChanged() override;
+  void IgnoreListChanged() override;
   bool BuddyMessageInGame(const std::string& inNick, const std::string& inText) override;
   void GameRoomsChanged() override;
   void QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,

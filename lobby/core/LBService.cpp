@@ -313,7 +313,7 @@ bool LBService::Handle(uint32_t inSession, const OLMessage& inRequest, OLMessage
           outReply.mNumbers = {kolsOK, theOwn ? theOther->mSex : 0, theOwn ? theOther->mDay : 0,
                                theOwn ? theOther->mMonth : 0, theOwn ? theOther->mYear : 0};
           outReply.mTexts = {theOwn ? theOther->mFirstName : "", theOwn ? theOther->mLastName : "",
-                             theOwn ? theOther->mZipCode : ""};
+                             theOwn ? theOther->mZipCode : "", theOther->mUniqueNick};
           return true;
         }
         case kolmSetInfo:

@@ -95,6 +95,31 @@ TEST(OLMessageTest, RoomKeysText) {
   for (const auto& theCase : theCases) EXPECT_EQ(OLReadRoomKeys(theCase.mText), theCase.mKeys) << theCase.mText;
 }
 
+TEST(OLMessageTest, BuddyListAnswer) {
+  const struct {
+    std::vector<uint32_t> mNumbers;
+    std::vector<std::string> mTexts;
+    OLStatus mStatus;
+    size_t mBuddies;
+  } theCases[] = {
+      {{0}, {}, kolsOK, 0},
+      {{0, 7, 2, 9, 0}, {"ann", "bob"}, kolsOK, 2},
+      {{0, 7}, {"ann"}, kolsParse, 0},        // the presence is missing
+      {{0, 7, 2, 9}, {"ann"}, kolsParse, 0},  // a pair without its nick
+      {{}, {}, kolsParse, 0},                 // not even a status
+  };
+  for (const auto& theCase : theCases) {
+    std::vector<OLBuddy> theBuddies{OLBuddy{1, 1, "stale"}};
+    EXPECT_EQ(OLReadBuddyList(OLMessage{kolmBuddyList, 0, theCase.mNumbers, theCase.mTexts}, theBuddies), theCase.mStatus);
+    ASSERT_EQ(theBuddies.size(), theCase.mBuddies) << theCase.mNumbers.size();
+  }
+  std::vector<OLBuddy> theBuddies;
+  ASSERT_EQ(OLReadBuddyList(OLMessage{kolmBuddyList, 0, {0, 7, 2, 9, 0}, {"ann", "bob"}}, theBuddies), kolsOK);
+  EXPECT_EQ(theBuddies[1].mProfileId, 9u);
+  EXPECT_EQ(theBuddies[0].mPresence, 2u);
+  EXPECT_EQ(theBuddies[1].mUniqueNick, "bob");
+}
+
 TEST(OLMessageTest, UTF8) {
   const std::pair<std::string, bool> theCases[] = {
       {"", true}, {"plain", true}, {"\xC3\xA9t\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true},

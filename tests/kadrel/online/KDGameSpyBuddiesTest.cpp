@@ -18,7 +18,7 @@ namespace {
 
 class KDGameSpyBuddiesTest : public KDOnlineServiceFixture {
  protected:
-  KDGameSpyBuddiesTest() : KDOnlineServiceFixture("orvane-buddies", "1 Main\n") {}
+  KDGameSpyBuddiesTest() : KDOnlineServiceFixture("orvane-buddies", "1 Main\n2 Side\n") {}
   void TearDown() override {
     mObjects.clear();
     KDOnlineServiceFixture::TearDown();
@@ -191,6 +191,94 @@ TEST_F(KDGameSpyBuddiesTest, AutoFromAStrangerAsksAndIgnoredRequestersAreNotShow
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_EQ(CountLines("post push 57"), 1u);
+  // The second answer told charlie nothing more.
+  EXPECT_EQ(CountLines("chat /r255/g0/b0##34545/r255/g255/b0#alpha: /r255/g0/b0##34345"), 1u);
+}
+
+TEST_F(KDGameSpyBuddiesTest, ABuddyOutsideTheChannelHasItsRatingsAndProfileLinesTakeTheRightRoad) {
+  KDGameSpy& theA = Player("alpha");
+  KDGameSpy& theB = Player("bravo");
+  KDGameSpy& theC = Player("charlie");
+  uint32_t theBravo = 0;
+  {
+    // bravo moves to the other channel before alpha ever lists it.
+    TSCriticalSectionGuard theGuard(theB.GetLock());
+    ASSERT_TRUE(theB.JoinChannel(1));
+    theBravo = theB.GetProfileId();
+  }
+  {
+    TSCriticalSectionGuard theGuard(theA.GetLock());
+    ASSERT_EQ(theA.GetClient().SendBuddyRequest(theBravo, "x"), kolsOK);
+  }
+  ASSERT_TRUE(WaitFor(theB, [&] { return CountLines("post push 57 KDUIEGSABPSEOpen") == 1; }));
+  mScreens.SetForms({50});
+  {
+    TSCriticalSectionGuard theGuard(theB.GetLock());
+    ASSERT_TRUE(theB.AuthorizeBuddyRequest(theA.GetProfileId(), false));
+  }
+  // A fresh profile's ratings are the service's starting ones; without
+  // their fetch the row would show none.
+  ASSERT_TRUE(WaitFor(theA, [&] { return theA.GetBuddyCount() == 1; }));
+  {
+    TSCriticalSectionGuard theGuard(theA.GetLock());
+    EXPECT_EQ(RowOf(theA, "bravo"), -1);
+    EXPECT_EQ(theA.GetBuddy(0)->mRatings.mValues[0], 1000);
+    EXPECT_EQ(theA.GetBuddy(0)->mRatings.mValues[1], 1000);
+    EXPECT_NE(theA.GetBuddyRowText(0).find("(1000)"), std::string::npos);
+  }
+  // A channel player is reached by a private line, a buddy elsewhere
+  // through presence; each shown as its road shows it, or not at all.
+  ASSERT_TRUE(WaitFor(theA, [&] { return RowOf(theA, "charlie") >= 0; }));
+  {
+    TSCriticalSectionGuard theGuard(theA.GetLock());
+    EXPECT_FALSE(theA.SendMessageToProfile(0, "nobody", true));
+    ASSERT_TRUE(theA.SendMessageToProfile(theC.GetProfileId(), "by chat", true));
+    ASSERT_TRUE(theA.SendMessageToProfile(theBravo, "by presence", true));
+    ASSERT_TRUE(theA.SendMessageToProfile(theC.GetProfileId(), "quiet", false));
+    ASSERT_TRUE(theA.SendMessageToProfile(theBravo, "still quiet", false));
+    // A fifth send in the window is refused and sends nothing.
+    EXPECT_FALSE(theA.SendMessageToProfile(theC.GetProfileId(), "fifth", true));
+  }
+  EXPECT_EQ(CountLines("chat /r255/g255/b0##34546/r255/g0/b0#charlie: by chat"), 1u);
+  EXPECT_EQ(CountLines("chat /r255/g255/b0##34546/r255/g0/b0#by presence"), 1u);
+  const std::string kFromAlpha = "chat /r255/g0/b0##34545/r255/g255/b0#alpha: /r255/g0/b0#";
+  ASSERT_TRUE(WaitFor(theC, [&] { return CountLines(kFromAlpha + "quiet") == 1; }));
+  EXPECT_EQ(CountLines(kFromAlpha + "by chat"), 1u);
+  ASSERT_TRUE(WaitFor(theB, [&] { return CountLines(kFromAlpha + "by presence") == 1; }));
+  {
+    TSCriticalSectionGuard theGuard(theB.GetLock());
+    EXPECT_EQ(theB.GetLastWhisperSender(), "alpha");
+  }
+  EXPECT_EQ(CountLines("chat /r255/g255/b0##34546/r255/g0/b0#quiet"), 0u);
+  EXPECT_EQ(CountLines("chat /r255/g255/b0##34546/r255/g0/b0#charlie: quiet"), 0u);
+  ASSERT_TRUE(WaitFor(theB, [&] { return CountLines(kFromAlpha + "still quiet") == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  EXPECT_EQ(CountLines(kFromAlpha + "fifth"), 0u);
+  EXPECT_EQ(CountLines("chat /r255/g255/b0##34546/r255/g0/b0#still quiet"), 0u);
+}
+
+TEST_F(KDGameSpyBuddiesTest, IgnoredProfilesAreNamedByTheirUniqueNicksAndAMissingOneGivesOneNotice) {
+  KDGameSpy& theA = Player("alpha");
+  KDGameSpy& theC = Player("charlie");
+  constexpr uint32_t kNoSuchProfile = 999999;
+  {
+    TSCriticalSectionGuard theGuard(theA.GetLock());
+    ASSERT_EQ(theA.GetIgnoreListCount(), 0);
+    theA.AddToIgnoreList(kNoSuchProfile, {});
+    theA.AddToIgnoreList(theC.GetProfileId(), {});
+    theA.AddToIgnoreList(kNoSuchProfile, {});
+    theA.RequestIgnoredProfilesInfo();
+  }
+  // alpha's peer thread asks; the entries are named where they stand.
+  ASSERT_TRUE(WaitFor(theA, [&] { return !theA.IsIgnoredInfoWanted() && theA.GetIgnoree(1)->mName == "charlie"; }));
+  ASSERT_TRUE(WaitFor(theA, [&] { return CountLines("ignore list changed") == 1; }));
+  {
+    TSCriticalSectionGuard theGuard(theA.GetLock());
+    EXPECT_TRUE(theA.GetIgnoree(0)->mName.empty());
+    EXPECT_TRUE(theA.GetIgnoree(2)->mName.empty());
+    EXPECT_TRUE(theA.IsIgnored(0, "charlie"));
+  }
+  EXPECT_EQ(CountLines("post push 61 KDUIEGSGIPSEOpen #34405"), 1u);
 }
 
 TEST(KDGameSpyBuddyRules, PlayerInformationLines) {

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "engine/ol/OLCrypto.h"
+#include "engine/u/URegistry.h"
 #include "engine/ui/UIEvent.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDGameSpyScreens.h"
@@ -34,6 +35,9 @@ class KDOnlineServiceFixture : public ::testing::Test {
     mFolder = theTemplate;
     std::filesystem::create_directories(mFolder / "pages");
     std::ofstream(mFolder / "channels.txt") << mChannels;
+    // Ignore lists and preferences go to this folder's registry, never the
+    // user's: a list left by one run would hide players in the next.
+    ASSERT_EQ(URegistry::SetFolders((mFolder / "user").string(), (mFolder / "machine").string()), keseOK);
     mService = std::make_unique<LBService>(mFolder.string());
     mServer = std::make_unique<LBServer>(*mService);
     ASSERT_TRUE(mService->Open());
@@ -47,6 +51,7 @@ class KDOnlineServiceFixture : public ::testing::Test {
     KDGameSpy::SetScreens(nullptr);
     mServer->Stop();
     mThread.join();
+    URegistry::SetFolders("", "");
     std::filesystem::remove_all(mFolder);
   }
   std::string Address() const { return "127.0.0.1:" + std::to_string(mServer->GetPort()); }

@@ -1166,6 +1166,24 @@ TEST_F(KDGSChatLobbyTest, RoomToolTipIsBuiltOncePerLineAndShowsTheHostsTextLiter
   EXPECT_EQ(KDGSLastToolTipLine(), 0);
 }
 
+TEST_F(KDGSChatLobbyTest, OpeningTheLobbyNamesIgnoredPlayersKeptOnlyByProfile) {
+  // The registry keeps alpha's ignored players by profile alone.
+  EnterLobby([&] {
+    std::vector<OLProfile> theMatches;
+    ASSERT_EQ(mBravo->SearchProfiles("bravo", {}, theMatches), kolsOK);
+    ASSERT_EQ(theMatches.size(), 1u);
+    URegistry theRegistry;
+    ASSERT_EQ(theRegistry.CreateKey(kuRegistryCurrentUser, std::string(kkdgsIgnoreesKey) + "\\alpha"), keseOK);
+    theRegistry.WriteDWord("Ignoree_000", theMatches[0].mId);
+    theRegistry.CloseKey();
+  });
+  const auto theName = [] {
+    KDGameSpyLockGuard theGuard;
+    return gGameSpy->GetIgnoreListCount() == 1 ? gGameSpy->GetIgnoree(0)->mName : std::string("?");
+  };
+  ASSERT_TRUE(WaitFor([&] { return theName() == "bravo"; }));
+}
+
 TEST_F(KDGSChatLobbyTest, RankThenNameSortButtons) {
   EnterLobby();
   Press(Button(50, 32));
@@ -1874,13 +1892,13 @@ TEST_F(KDGSChatLobbyTest, BuddyRequestReverseBuddiesAndFindPlayersForms) {
   Press(Button(56, 0));
   EXPECT_EQ(Current(), 50u);
 
-  // Deny and ignore: bravo is told (string 34345), ignored, and both lists
-  // are to be drawn again.
+  // Deny and ignore: bravo is told (string 34345; a player of the channel
+  // by a private line), ignored, and both lists are to be drawn again.
   ASSERT_EQ(mBravo->SendBuddyRequest(theAlpha, "again"), kolsOK);
   ASSERT_TRUE(RunUntilForm(57));
   Press(Button(57, 4));
   EXPECT_EQ(Current(), 50u);
-  EXPECT_EQ(BravoHears(kolcBuddyMessage).mText, "<34345>");
+  EXPECT_EQ(BravoHears(kolcPrivateMessage).mText, "<34345>");
   KDGameSpyLockGuard theGuard;
   EXPECT_TRUE(gGameSpy->IsIgnored(0, "bravo"));
   EXPECT_TRUE(gGameSpy->IsPlayerListDirty());

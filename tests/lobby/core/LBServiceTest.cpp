@@ -351,6 +351,8 @@ TEST_F(LBServiceTest, ChatNicksAndUniqueNicks) {
   OLProfileInfo theSeen;
   ASSERT_EQ(theFirst->GetInfo(theSecondId, theSeen), kolsOK);
   EXPECT_EQ(theSeen.mFirstName, "");
+  // The unique nick is public: it names the profile to anyone.
+  EXPECT_EQ(theSeen.mUniqueNick, "Gu");
   ASSERT_EQ(theSecond->GetInfo(theSecondId, theSeen), kolsOK);
   EXPECT_EQ(theSeen.mFirstName, "Gunnar");
   EXPECT_EQ(theSeen.mYear, 1990u);
