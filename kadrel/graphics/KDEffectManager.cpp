@@ -3,6 +3,7 @@
 
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/graphics/KDTerrainEffectManager.h"
 #include "kadrel/world/KDWorld.h"
 
 uint32_t gNextGameEffectId = 0;
@@ -69,7 +70,9 @@ void KDEffectManager::RemoveAllEffects() {
 
 void KDEffectManager::Update(uint32_t inNow, uint32_t inTickMilliseconds) {
   mGoalMarkers.Update(inTickMilliseconds);
-  // The terrain effects join here when their manager lands.
+  if (KDTerrainEffectManager* const theTerrain = KDGetWorldTerrainEffectManager()) {
+    theTerrain->Update(*this, inTickMilliseconds);
+  }
   for (auto theQueue = mExpiryQueues.begin(); theQueue != mExpiryQueues.end();) {
     std::deque<int32_t>& theIDs = theQueue->second;
     size_t theRead = 0;

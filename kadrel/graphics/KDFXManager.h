@@ -78,7 +78,17 @@ class KDFXManager : public RTSEffectInstanceManager, public KDUnitEffectService 
   RTSEffectInstance* CreateInstance() override;
   /// After a load: the base's, then the pointer effect is removed.
   int RepairPointers(uint32_t inFirst, uint32_t inSecond);
-  /// Draws one render kind; the render layers call it kind by kind.
+  /// The world's light and fog for each blend mode: lit by the world's unit
+  /// light (at the layer's brightness) when blended normally; additive and multiplying effects glow in
+  /// neutral light, fogged towards black and white, so that fog neither
+  /// brightens nor darkens what lies behind them.
+  void SetRenderStates(int32_t inBlendMode, int32_t inKind, GERasterizer* inRasterizer, uint32_t inScreen) override;
+  /// Decal batches are drawn with the fog's range widened and then put back.
+  void BeginDrawBatchHook(GERasterizer* inRasterizer, uint32_t inScreen) override;
+  void EndDrawBatchHook(GERasterizer* inRasterizer, uint32_t inScreen) override;
+  /// Draws one render kind; the render layers call it kind by kind. The
+  /// rasterizer's fog and brightness are as before afterwards, so that the
+  /// layers drawn next see the world's.
   virtual int DrawLayer(GERasterizer* inRasterizer, const GETransformation& inView, int32_t inKind,
                         uint32_t inScreen);
   /// After the graphics options changed: with a map, not loading and not
@@ -145,6 +155,8 @@ class KDFXManager : public RTSEffectInstanceManager, public KDUnitEffectService 
   int32_t mDesiredSortMode = 0;
   uint32_t mSortHoldUntil = 0;  ///< ms (TMGetTime)
   bool mAdaptiveSort = true;
+  /// The brightness the layer was drawn with: lit effects keep it.
+  float mLayerBrightness = 1.0f;
   int32_t mPointerEffectNumber = -1;  ///< saved
   int32_t mPointerEffectUnit = -1;
   /// Preferences the starts and the draw pass read, set from the options.

@@ -7,7 +7,9 @@
 #include "kadrel/graphics/KDEffectInstance.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
+#include "engine/ge/GERasterizer.h"
 #include "rts/graphics/RTSEffect.h"
+#include "rts/graphics/RTSEnvironment.h"
 
 namespace {
 
@@ -101,7 +103,42 @@ int KDFXManager::PrepareDraw() {
   return 0;
 }
 
+void KDFXManager::SetRenderStates(int32_t inBlendMode, int32_t inKind, GERasterizer* inRasterizer,
+                                  uint32_t inScreen) {
+  const RTSEnvironment& theEnvironment = RTSGetCurrentEnvironment();
+  if (inBlendMode == 0) {
+    theEnvironment.ApplyLight(4, *inRasterizer, inScreen);
+    inRasterizer->SetBrightnessFactor(mLayerBrightness, inScreen);
+    theEnvironment.ApplyFog(*inRasterizer, inScreen);
+  } else if (inBlendMode == 1 || inBlendMode == 2) {
+    theEnvironment.ApplyNeutralAmbient(*inRasterizer, inScreen);
+    inRasterizer->SetBrightnessFactor(1.0f, inScreen);
+    theEnvironment.ApplyFog(*inRasterizer, inScreen);
+    // Added light fades to nothing in the fog; a multiplied shade to none.
+    GEFogAttributes theFog = inRasterizer->GetFogAttributes();
+    const float theShade = inBlendMode == 1 ? 0.0f : 1.0f;
+    theFog.mColor[0] = theFog.mColor[1] = theFog.mColor[2] = theShade;
+    inRasterizer->SetFogAttributes(theFog, inScreen);
+  }
+  RTSEffectInstanceManager::SetRenderStates(inBlendMode, inKind, inRasterizer, inScreen);
+}
+
+void KDFXManager::BeginDrawBatchHook(GERasterizer* inRasterizer, uint32_t inScreen) {
+  RTSGetCurrentEnvironment().ApplyFogRange(*inRasterizer, inScreen);
+}
+
+void KDFXManager::EndDrawBatchHook(GERasterizer* inRasterizer, uint32_t inScreen) {
+  RTSGetCurrentEnvironment().ApplyFog(*inRasterizer, inScreen);
+}
+
 int KDFXManager::DrawLayer(GERasterizer* inRasterizer, const GETransformation& inView, int32_t inKind,
                            uint32_t inScreen) {
-  return Draw(inRasterizer, inView, inKind, inScreen);
+  if (inRasterizer == nullptr) return 0;
+  const GEFogAttributes theFog = inRasterizer->GetFogAttributes();
+  const float theBrightness = inRasterizer->GetBrightnessFactor();
+  mLayerBrightness = theBrightness;
+  const int theResult = Draw(inRasterizer, inView, inKind, inScreen);
+  inRasterizer->SetFogAttributes(theFog, inScreen);
+  inRasterizer->SetBrightnessFactor(theBrightness, inScreen);
+  return theResult;
 }

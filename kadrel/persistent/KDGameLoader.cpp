@@ -9,6 +9,7 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPersistent.h"
 #include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/graphics/KDTerrainEffectManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDPCalamityHelper.h"
 #include "kadrel/persistent/KDPChecksum.h"
@@ -166,6 +167,9 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mAnalysisBacklogSaved = mState.mWorldValues.mAnalysisBacklogSaved;
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
       mState.SetFXManager(theHelper->TakeEffects());
+      if (KDTerrainEffectManager* const theTerrain = theHelper->TakeTerrainEffects()) {
+        mState.SetTerrainEffectManager(theTerrain);
+      }
       mState.mHasWorldValues = true;
       mState.mGameOptions.mFlagE = 0;
       mState.mPendingObjects.emplace_back(inObject.release(), true);

@@ -118,6 +118,7 @@ void KDGameState::SetCalamityHelper(KDPCalamityHelper* inHelper) {
 }
 void KDGameState::SetEnvironmentManager(FSPersistent* inManager) { ReplaceHeld(mEnvironmentManager, inManager); }
 void KDGameState::SetZoneManager(FSPersistent* inManager) { ReplaceHeld(mZoneManager, inManager); }
+void KDGameState::SetTerrainEffectManager(FSPersistent* inManager) { ReplaceHeld(mTerrainEffectManager, inManager); }
 void KDGameState::SetScenarioManager(FSPersistent* inManager) { ReplaceHeld(mScenarioManager, inManager); }
 void KDGameState::SetEffectManager(FSPersistent* inManager) { ReplaceHeld(mEffectManager, inManager); }
 void KDGameState::SetFXManager(KDFXManager* inManager) {

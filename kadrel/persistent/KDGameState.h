@@ -70,6 +70,7 @@ class KDGameState : public KDGameStateContents {
   void SetCalamityHelper(KDPCalamityHelper* inHelper);
   void SetEnvironmentManager(FSPersistent* inManager);
   void SetZoneManager(FSPersistent* inManager);
+  void SetTerrainEffectManager(FSPersistent* inManager);
   void SetScenarioManager(FSPersistent* inManager);
   void SetEffectManager(FSPersistent* inManager);
   /// The saved game's effect instances (owned until the world takes them).

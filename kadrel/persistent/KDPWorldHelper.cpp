@@ -6,6 +6,7 @@
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/graphics/KDFXManager.h"
+#include "kadrel/graphics/KDTerrainEffectManager.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
 
 namespace {
@@ -18,6 +19,8 @@ constexpr uint32_t kTerrainChangeBytes = 8;
 constexpr uint32_t kUnitIDBytes = 4;
 /// The map analysis's backlog follows the unit order from 2.30.
 constexpr uint32_t kAnalysisBacklogMinor = 30;
+/// The world's terrain effect list is written from 2.50.
+constexpr uint32_t kTerrainEffectsMinor = 50;
 // Tile coordinates are written as a float point; they must be whole and sane.
 constexpr float kLargestCoordinate = 16777216.0f;
 
@@ -98,8 +101,19 @@ void KDPWorldHelper::SetEffects(const KDFXManager* inManager) {
   mEffectsBlock = theFile.GetBytes();
 }
 
+KDTerrainEffectManager* KDPWorldHelper::TakeTerrainEffects() { return mLoadedTerrain.release(); }
+
+void KDPWorldHelper::SetTerrainEffects(KDTerrainEffectManager* inManager) {
+  FSMemoryFile theFile;
+  KDTerrainEffectManager theEmpty;
+  KDTerrainEffectManager& theManager = inManager != nullptr ? *inManager : theEmpty;
+  mTerrainResult = theManager.Persist(kkdsgMajorVersion, kkdsgMinorVersion, theFile);
+  mTerrainBlock = theFile.GetBytes();
+}
+
 ESResult KDPWorldHelper::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
-  const ESResult theResult = FSPersistent::RepairPointers(inMajor, inMinor);
+  ESResult theResult = FSPersistent::RepairPointers(inMajor, inMinor);
+  if (theResult == keseOK && mRepairTerrain != nullptr) theResult = mRepairTerrain->RepairPointers(inMajor, inMinor);
   if (theResult != keseOK || mRepairEffects == nullptr) return theResult;
   return static_cast<ESResult>(mRepairEffects->RepairPointers(inMajor, inMinor));
 }
@@ -128,6 +142,7 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   if (gKDReadChatLog != nullptr) theValues.mChatLog = gKDReadChatLog();
   auto* const theHelper = new KDPWorldHelper(theValues);
   theHelper->SetEffects(gFXManager);
+  theHelper->SetTerrainEffects(KDGetWorldTerrainEffectManager());
   return theHelper;
 }
 
@@ -163,6 +178,10 @@ ESResult KDPWorldHelper::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   for (const auto& [theID, theAmount] : v.mRubbleAmounts) {
     if (theResult == keseOK) theResult = outFile.Write(theID);
     if (theResult == keseOK) theResult = outFile.Write(theAmount);
+  }
+  if (KDWorldSectionAtLeast(inMajor, inMinor, kTerrainEffectsMinor)) {
+    if (theResult == keseOK) theResult = mTerrainResult;
+    if (theResult == keseOK) theResult = outFile.Write(mTerrainBlock.data(), static_cast<uint32_t>(mTerrainBlock.size()));
   }
   // A failed write of the effects fails the save: a game whose instance
   // block broke off could not be read back.
@@ -241,6 +260,12 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
     if (theResult == keseOK) theResult = inFile.Read(theAmount);
     if (theResult == keseOK) v.mRubbleAmounts[theID] = theAmount;
   }
+  std::unique_ptr<KDTerrainEffectManager> theTerrain;
+  if (theResult == keseOK && KDWorldSectionAtLeast(inMajor, inMinor, kTerrainEffectsMinor)) {
+    theTerrain = std::make_unique<KDTerrainEffectManager>();
+    theResult = theTerrain->Restore(inMajor, inMinor, inFile);
+    if (theResult == keseCorruptData) theResult = kkdsgDamaged;
+  }
   auto theEffects = std::make_unique<KDFXManager>();
   if (theResult == keseOK) theResult = static_cast<ESResult>(theEffects->Load(inMajor, inMinor, inFile));
   if (theResult == keseOK) theResult = inFile.Read(theCount);
@@ -286,6 +311,8 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
     mValues = std::move(v);
     mLoadedEffects = std::move(theEffects);
     mRepairEffects = mLoadedEffects.get();
+    mLoadedTerrain = std::move(theTerrain);
+    mRepairTerrain = mLoadedTerrain.get();
   }
   return theResult;
 }

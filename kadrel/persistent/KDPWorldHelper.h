@@ -7,10 +7,14 @@
 // made for loading restores them into a manager of its own that the game
 // state takes over.
 //
-// Not written yet, because their classes do not exist yet: the
-// terrain-effect manager's block (field 20), and the campaign screen's block (the campaign flag is written as 0; a file
-// with the flag set is refused). Each goes in at its place in the body when
-// its class lands.
+// The world's terrain effect list (field 20) is taken the same way, and
+// written from 2.50 on; older files have none and the game starts with an
+// empty one.
+//
+// Not written yet, because its class does not exist yet: the campaign
+// screen's block (the campaign flag is written as 0; a file with the flag
+// set is refused). It goes in at its place in the body when its class
+// lands.
 #pragma once
 
 #include <cmath>
@@ -28,6 +32,7 @@
 #include "kadrel/world/KDWorld.h"
 
 class KDFXManager;
+class KDTerrainEffectManager;
 class KDWorld;
 
 /// One line of the chat log as saved (its second text and last value are
@@ -111,6 +116,12 @@ class KDPWorldHelper : public FSPersistent {
   void SetEffects(const KDFXManager* inManager);
   /// Loading: the restored manager, handed over; the helper still repairs it.
   KDFXManager* TakeEffects();
+  /// Saving: takes the terrain effect list's block now (null: an empty
+  /// list's block).
+  void SetTerrainEffects(KDTerrainEffectManager* inManager);
+  /// Loading: the restored list (null for a file older than 2.50), handed
+  /// over; the helper still repairs it.
+  KDTerrainEffectManager* TakeTerrainEffects();
 
  private:
   KDPWorldValues mValues;
@@ -118,4 +129,8 @@ class KDPWorldHelper : public FSPersistent {
   ESResult mEffectsResult = keseOK;
   std::unique_ptr<KDFXManager> mLoadedEffects;
   KDFXManager* mRepairEffects = nullptr;  ///< not owned once taken
+  std::vector<uint8_t> mTerrainBlock;
+  ESResult mTerrainResult = keseOK;
+  std::unique_ptr<KDTerrainEffectManager> mLoadedTerrain;
+  KDTerrainEffectManager* mRepairTerrain = nullptr;  ///< not owned once taken
 };

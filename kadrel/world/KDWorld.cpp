@@ -347,6 +347,8 @@ void KDWorld::Clear() {
   gUnitCopyingManager.Reset();
   if (mMap != nullptr) BuildGameSummary();
   KDClearWorldEffects();
+  // Its entries hold the units: it goes before the players let them go.
+  mPerGameObjects[kkdpgTerrainEffectManager].reset();
   mWindSystem.reset();
   // The calamities end while the units they act on are still there.
   if (gCalamityManager != nullptr) gCalamityManager->DeleteActiveCalamities();

@@ -20,6 +20,7 @@
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/graphics/KDEffectManager.h"
+#include "kadrel/graphics/KDTerrainEffectManager.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
@@ -211,7 +212,10 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     const auto theSide = static_cast<uint32_t>(std::max(mMap->GetWidth(), 0));
     SetWindSystem(std::make_unique<RTSWindSystem>(theSide, theSide, RTSWindSystem::kWorldCellSize, theWind));
   }
-  mPerGameObjects[kkdpgTerrainEffectManager].reset(ioState.mTerrainEffectManager);
+  mPerGameObjects[kkdpgTerrainEffectManager].reset(ioState.mTerrainEffectManager != nullptr
+                                                       ? ioState.mTerrainEffectManager
+                                                       : new KDTerrainEffectManager());
+  ioState.mTerrainEffectManager = nullptr;
   // Without a zone manager a new one is made once the zones land.
   mPerGameObjects[kkdpgZoneManager].reset(ioState.mZoneManager);
   SetNumberOfPlayers(ioState.mAllSlots ? kkdAllSlots : ioState.GetPlayerCount());

@@ -391,6 +391,12 @@ void RTSEnvironment::ApplyFog(GERasterizer& ioRasterizer, uint32_t inScreen) con
   ioRasterizer.SetFogAttributes(GetFog(), inScreen);
 }
 
+void RTSEnvironment::ApplyFogRange(GERasterizer& ioRasterizer, uint32_t inScreen) const {
+  GEFogAttributes theFog = GetFog();
+  theFog.mStart = -theFog.mEnd;
+  ioRasterizer.SetFogAttributes(theFog, inScreen);
+}
+
 void RTSEnvironment::FillTerrainParameters(GETerrainParameters& ioParameters, uint32_t inTime) const {
   const size_t theCount = ioParameters.GetCausticTextures().size();
   const uint32_t theFrameTime = mCausticFrameTime > 0 ? static_cast<uint32_t>(mCausticFrameTime) : 1u;

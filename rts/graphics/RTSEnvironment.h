@@ -103,6 +103,9 @@ class RTSEnvironment : public UReferenceCounter {
   /// Fog in colour 2 from D × the start factor to D, D being the view
   /// distance less the fog offset.
   void ApplyFog(GERasterizer& ioRasterizer, uint32_t inScreen) const;
+  /// The same fog with the range −D to D: what a batch of effects is drawn
+  /// with, so that effects near the camera are not washed out.
+  void ApplyFogRange(GERasterizer& ioRasterizer, uint32_t inScreen) const;
   /// The fog the environment gives for the current view distance.
   GEFogAttributes GetFog() const;
   /// Colour 4, the tint of models.

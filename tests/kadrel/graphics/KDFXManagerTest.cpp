@@ -9,8 +9,10 @@
 #include <thread>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/ge/GERecordingRasterizer.h"
 #include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/graphics/KDRenderObject.h"
+#include "rts/graphics/RTSEnvironment.h"
 #include "tests/kadrel/graphics/KDWorldEffectsFixture.h"
 
 namespace {
@@ -218,6 +220,79 @@ TEST_F(KDFXManagerTest, AShakingEffectNearTheCameraShakesTheDrawnSceneForItsFram
   theTerrain.Prepare();
   EXPECT_EQ(Manager().mCameraShake, 0.0f);
   EXPECT_FLOAT_EQ(KDRenderObject::GetSceneViewport().GetEyePosition().z, 8.0f);
+}
+
+}  // namespace
+
+namespace {
+
+/// Notes the light and fog in force whenever a blend mode is chosen.
+class KDBlendStateRasterizer : public GERecordingRasterizer {
+ public:
+  struct State {
+    GEFogAttributes mFog;
+    float mAmbient[4];
+    float mBrightness;
+  };
+  void SetBlendFactors(uint32_t inSource, uint32_t inDestination, uint32_t inScreen) override {
+    GERecordingRasterizer::SetBlendFactors(inSource, inDestination, inScreen);
+    State theState{GetFogAttributes(), {mAmbient[0], mAmbient[1], mAmbient[2], mAmbient[3]}, GetBrightnessFactor()};
+    mStates.push_back(theState);
+  }
+  std::vector<State> mStates;
+};
+
+TEST_F(KDFXManagerTest, EffectsAreLitAndFoggedByTheWorldsEnvironmentForTheirBlendMode) {
+  RTSEnvironment& theEnvironment = RTSGetCurrentEnvironment();
+  const RTSEnvironment theKept = theEnvironment;
+  theEnvironment.mColor2 = GEColor{0.25f, 0.5f, 0.75f, 1.0f};
+  theEnvironment.mViewDistance = 100.0f;
+  theEnvironment.mFogOffset = 20.0f;
+  theEnvironment.mFogStartFactor = 0.5f;
+  theEnvironment.mLights[4].mAmbientColor = GEColor{0.1f, 0.2f, 0.3f, 1.0f};
+  theEnvironment.mLights[4].mAmbientIntensity = 0.4f;
+
+  KDBlendStateRasterizer r;
+  const GEFogAttributes theBefore{true, {0.9f, 0.9f, 0.9f}, 5.0f, 6.0f};
+  r.SetFogAttributes(theBefore, 0);
+  r.SetBrightnessFactor(1.5f, 0);
+  Manager().DrawLayer(&r, GETransformation{}, 4, 0);
+
+  // The base pass chooses blend modes 2, 0 and 1 in this order.
+  ASSERT_EQ(r.mStates.size(), 3u);
+  struct Expected {
+    const char* mMode;
+    float mFog[3];
+    float mAmbient[4];
+    float mBrightness;
+  };
+  const Expected theTable[] = {
+      {"multiplied", {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f},
+      {"blended", {0.25f, 0.5f, 0.75f}, {0.1f, 0.2f, 0.3f, 0.4f}, 1.5f},
+      {"added", {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f},
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(theTable[i].mMode);
+    const KDBlendStateRasterizer::State& theState = r.mStates[i];
+    EXPECT_TRUE(theState.mFog.mEnabled);
+    EXPECT_FLOAT_EQ(theState.mFog.mStart, 40.0f);
+    EXPECT_FLOAT_EQ(theState.mFog.mEnd, 80.0f);
+    for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(theState.mFog.mColor[c], theTable[i].mFog[c]);
+    for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(theState.mAmbient[c], theTable[i].mAmbient[c]);
+    EXPECT_FLOAT_EQ(theState.mBrightness, theTable[i].mBrightness);
+  }
+  // The layers drawn next find the fog and brightness they had.
+  EXPECT_EQ(r.GetFogAttributes(), theBefore);
+  EXPECT_FLOAT_EQ(r.GetBrightnessFactor(), 1.5f);
+
+  // A batch drawn between the hooks sees the fog widened to -D..D, then
+  // the world's fog again.
+  Manager().BeginDrawBatchHook(&r, 0);
+  EXPECT_FLOAT_EQ(r.GetFogAttributes().mStart, -80.0f);
+  EXPECT_FLOAT_EQ(r.GetFogAttributes().mEnd, 80.0f);
+  Manager().EndDrawBatchHook(&r, 0);
+  EXPECT_FLOAT_EQ(r.GetFogAttributes().mStart, 40.0f);
+  theEnvironment = theKept;
 }
 
 }  // namespace

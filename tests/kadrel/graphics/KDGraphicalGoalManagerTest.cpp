@@ -18,6 +18,7 @@
 #include "kadrel/graphics/KDTileEffectCounts.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/scenario/KDSMEFindGraphicEffectInstance.h"
 #include "kadrel/scenario/KDSMEffect.h"
@@ -263,6 +264,87 @@ class KDEffectBodyPartFixture : public KDGoalMarkerTest {
   GEModel mModel;
   RTSUnitDescriptor::UnitDescModelData mData;
 };
+
+TEST_F(KDEffectBodyPartFixture, AGatherGoalIsMarkedWhileItsResourceLastsAndNotOnceExhausted) {
+  KDUnitClass* const theMineClass = MakeClass(640, 2);
+  KDComplexUnit* const theWorker = Selectable(mSoldierClass, 2.0f, 2.0f);
+  KDComplexUnit* const theMine = Selectable(theMineClass, 9.0f, 6.0f);
+  theMine->mAnimation = 7;  // the slot that has the model
+  theWorker->mGoalQueues.at(0).Append(std::make_unique<KDUGGather>(theMine, nullptr, uint8_t{1}, uint8_t{0}));
+  struct Step {
+    int32_t mLeft;
+    size_t mMarkers;
+  };
+  for (const Step& theStep : {Step{5, 1}, Step{1, 1}, Step{0, 0}, Step{-2, 0}}) {
+    SCOPED_TRACE(theStep.mLeft);
+    theMine->mResourceAmount = theStep.mLeft;
+    mMarkers.Update({theWorker}, true, 25);
+    EXPECT_EQ(Shown().size(), theStep.mMarkers);
+    EXPECT_EQ(gFXManager->GetInstanceCount(), theStep.mMarkers);
+    if (theStep.mMarkers == 1) EXPECT_FLOAT_EQ(PlaceOf(Shown()[0]).x, 9.0f);
+  }
+}
+
+struct KDUnitBounceCase {
+  const char* mName;
+  float mBounce;
+  float mSpeedX;      ///< along x, the only direction the particle moves
+  bool mEndOnHit;
+  float mStartX;      ///< the particle's x; the unit's sphere is at 6 with radius √3
+  bool mHit;
+  float mAfterX, mAfterSpeedX;
+};
+
+class KDEffectUnitBounce : public KDEffectBodyPartFixture, public ::testing::WithParamInterface<KDUnitBounceCase> {};
+
+TEST_P(KDEffectUnitBounce, AParticleInsideAUnitsSphereIsPushedToItsSurfaceAndBounced) {
+  const KDUnitBounceCase& c = GetParam();
+  // A model whose box spans -1..1 on every axis: the sphere's radius is √3.
+  GEModel theBox;
+  GEModelNodeData theNode;
+  theNode.mTransformations = {UMMatrix{}};
+  theNode.mBox.mMin = UMVector3{-1, -1, -1};
+  theNode.mBox.mMax = UMVector3{1, 1, 1};
+  theNode.mVertices = {GEModelVertex{UMVector3{-1, -1, -1}, {}, {}}, GEModelVertex{UMVector3{1, 1, 1}, {}, {}}};
+  ASSERT_EQ(theBox.Build(UWideString("box"), 1, {}, {theNode}), keseOK);
+  mData.mModels[2] = &theBox;
+  KDComplexUnit* const theUnit = Soldier(6.0f, 6.0f, true);
+  theUnit->mModelTransformation = UMMatrix{};
+  theUnit->mModelTransformation.m[3][0] = 6.0f;
+  theUnit->mModelTransformation.m[3][1] = 6.0f;
+  RTSEffect* const theSpark = mMarker;
+  theSpark->mEndOnUnitHit = c.mEndOnHit ? 1 : 0;
+  KDEffectInstance* const theInstance = const_cast<KDEffectInstance*>(
+      Started(gFXManager->StartEffectOnUnit(theSpark, theUnit, nullptr, 1.0f, 1.0f, -1, -1, -1)));
+  ASSERT_NE(theInstance, nullptr);
+  theInstance->mBounceFactor = c.mBounce;
+  theInstance->mVelocity = GEVector(c.mSpeedX, 0.0f, 0.0f);
+  GE3DPoint thePoint(c.mStartX, 6.0f, 0.0f);
+  EXPECT_EQ(theInstance->CollideWithUnit(0, thePoint), c.mHit);
+  EXPECT_NEAR(thePoint.x, c.mAfterX, 1e-5f);
+  EXPECT_FLOAT_EQ(thePoint.y, 6.0f);
+  EXPECT_NEAR(theInstance->mVelocity.x, c.mAfterSpeedX, 1e-5f);
+  EXPECT_FLOAT_EQ(theInstance->mVelocity.y, 0.0f);
+  theSpark->mEndOnUnitHit = 0;
+  KDSetWorldFXManager(nullptr);  // the instance goes before its unit and the box
+  mData.mModels[2] = &mModel;
+}
+
+constexpr float kSqrt3 = 1.7320508f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDEffectUnitBounce,
+    ::testing::Values(
+        // Moving in towards the centre from its right: reflected outwards.
+        KDUnitBounceCase{"reflects", -2.0f, -3.0f, false, 6.5f, true, 6.0f + kSqrt3, 3.0f},
+        KDUnitBounceCase{"stops", -1.0f, -3.0f, false, 6.5f, true, 6.0f + kSqrt3, 0.0f},
+        KDUnitBounceCase{"no_bounce_keeps_its_speed", 0.0f, -3.0f, false, 6.5f, true, 6.0f + kSqrt3, -3.0f},
+        // Already leaving: a hit, but neither place nor speed change.
+        KDUnitBounceCase{"leaving", -2.0f, 3.0f, false, 6.5f, true, 6.5f, 3.0f},
+        KDUnitBounceCase{"ends_on_hit", -2.0f, -3.0f, true, 6.5f, true, 6.5f, -3.0f},
+        KDUnitBounceCase{"outside", -2.0f, -3.0f, false, 6.0f + kSqrt3 + 0.01f, false, 6.0f + kSqrt3 + 0.01f,
+                         -3.0f}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 struct KDBodyPartPointCase {
   const char* mName;

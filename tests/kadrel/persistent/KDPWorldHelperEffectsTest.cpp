@@ -3,10 +3,12 @@
 // hands a manager to the game that repairs its instances onto the units.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/fs/FSFile.h"
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/graphics/KDTerrainEffectManager.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/persistent/KDPWorldHelper.h"
@@ -62,6 +64,40 @@ TEST_F(KDPWorldHelperEffectsTest, TheWorldSectionCarriesTheInstancesIntoANewMana
   const auto* const theInstance = static_cast<KDEffectInstance*>(Manager().mAgedPackages.at(0)->GetInstance(0));
   EXPECT_EQ(theInstance->mUnit, theUnit);
   EXPECT_EQ(theInstance->mDefinition, theAura);
+}
+
+TEST_F(KDPWorldHelperEffectsTest, TheTerrainEffectListRidesFrom250AndAnOlderSectionHasNone) {
+  auto* const theTerrain = new KDTerrainEffectManager();
+  gWorld.mPerGameObjects[kkdpgTerrainEffectManager].reset(theTerrain);
+  theTerrain->Track(*Unit(3, 3), 0);
+  theTerrain->Track(*Unit(4, 4), 0);
+  std::unique_ptr<KDPWorldHelper> theSaved(KDPWorldHelper::FromWorld(gWorld));
+  FSMemoryFile theNew, theOld;
+  ASSERT_EQ(theSaved->Persist(2, 50, theNew), keseOK);
+  ASSERT_EQ(theSaved->Persist(2, 45, theOld), keseOK);
+  // The count and the two unit ids.
+  EXPECT_EQ(theNew.GetLength(), theOld.GetLength() + 12u);
+  struct Case {
+    uint32_t mMinor;
+    FSMemoryFile* mFile;
+    size_t mEntries;  ///< before the repair; SIZE_MAX: no list
+  };
+  for (const Case& theCase : {Case{50, &theNew, 2}, Case{45, &theOld, SIZE_MAX}}) {
+    SCOPED_TRACE(theCase.mMinor);
+    theCase.mFile->Rewind();
+    KDPWorldHelper theRead;
+    ASSERT_EQ(theRead.Restore(2, theCase.mMinor, *theCase.mFile), keseOK);
+    EXPECT_EQ(theCase.mFile->GetRemaining(), 0u);
+    std::unique_ptr<KDTerrainEffectManager> theLoaded(theRead.TakeTerrainEffects());
+    ASSERT_EQ(theLoaded != nullptr, theCase.mEntries != SIZE_MAX);
+    if (theLoaded == nullptr) continue;
+    EXPECT_EQ(theLoaded->GetEntries().size(), theCase.mEntries);
+    // The effects they stood for did not survive: the repair drops them.
+    std::unique_ptr<KDFXManager> theEffects(theRead.TakeEffects());
+    ASSERT_EQ(theRead.RepairPointers(2, theCase.mMinor), keseOK);
+    EXPECT_TRUE(theLoaded->GetEntries().empty());
+  }
+  gWorld.mPerGameObjects[kkdpgTerrainEffectManager].reset();
 }
 
 }  // namespace
