@@ -9,8 +9,9 @@
 // the strait, land on the other island and go for the enemy. The game plays
 // the same twice in one session, and the game saved at its start and loaded
 // sees the same continents and path areas; a game saved while the armies
-// stand ready loads and plays on tick for tick, its checksum equal to the
-// unsaved game's at every tick after the load.
+// stand ready, or while the soldiers ride the ship, loads and plays on tick
+// for tick, its checksum equal to the unsaved game's at every tick after the
+// load. The map's idle trees and decorations stay out of the tick.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,8 +54,9 @@ namespace {
 constexpr uint8_t kTGRate = 20;        ///< ticks per second: 50 ms of game clock each
 constexpr uint32_t kTGTurns = 300;     ///< one tick each: 15 s of game clock
 constexpr uint32_t kTGCarriageTurns = 1300;  ///< 65 s: the march to the shore
-constexpr uint32_t kTGLandingTurns = 2400;   ///< 120 s: boarding, the crossing and the landing
+constexpr uint32_t kTGLandingTurns = 1100;   ///< 55 s: boarding, the crossing and the landing
 constexpr uint32_t kTGSaveTurn = 200;  ///< saved at the end of the turn before
+constexpr uint32_t kTGCarriageSaveTurn = 880;  ///< saved while the soldiers ride the ship
 constexpr uint32_t kTGPlaceTurn = 2;
 constexpr uint32_t kTGEarlySaveTurn = 2;   ///< saved at the end of the first turn
 constexpr uint32_t kTGContinentsTurn = 3;  ///< the tiles' continents and path areas noted
@@ -250,6 +252,8 @@ class KDTGContinentsMessage : public NEMessage {
 /// sTGLock.
 std::vector<uint32_t> sTGActiveOrder;
 bool sTGActiveInColumns = false;  ///< the order above runs by tile column
+size_t sTGIdleOnMap = 0;     ///< living units without orders of classes ticked only while busy
+size_t sTGIdleTicked = 0;    ///< those of them the tick still updates
 
 /// Notes the order in which the tick updates the units.
 class KDTGActiveOrderMessage : public NEMessage {
@@ -262,9 +266,25 @@ class KDTGActiveOrderMessage : public NEMessage {
       theIDs.push_back(theUnit->mUnitID);
       theColumns.push_back(theUnit->mTileX);
     }
+    const auto IsIdleWhileBusyOnly = [](const RTSUnit* inUnit) {
+      const auto* const theUnit = dynamic_cast<const KDUnit*>(inUnit);
+      return theUnit != nullptr && theUnit->mComplexUnit != nullptr && theUnit->mHitPoints > 0 &&
+             theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mContainerValues.mUpdatedOnlyWhileBusy != 0 &&
+             theUnit->mComplexUnit->mCurrentGoal == nullptr;
+    };
+    size_t theIdleOnMap = 0;
+    for (RTSPlayer* thePlayer : gWorld.mPlayers) {
+      for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+        theIdleOnMap += IsIdleWhileBusyOnly(u) && u->mTileX >= 0 ? 1 : 0;
+      }
+    }
+    const auto& theActive = gWorld.GetActiveUnits();
+    const size_t theIdleTicked = static_cast<size_t>(std::count_if(theActive.begin(), theActive.end(), IsIdleWhileBusyOnly));
     std::lock_guard<std::mutex> theGuard(sTGLock);
     sTGActiveOrder = std::move(theIDs);
     sTGActiveInColumns = std::is_sorted(theColumns.begin(), theColumns.end());
+    sTGIdleOnMap = theIdleOnMap;
+    sTGIdleTicked = theIdleTicked;
   }
 };
 
@@ -289,6 +309,8 @@ struct KDTGGame {
   std::vector<uint32_t> mChecksums;
   std::vector<uint32_t> mActiveOrder;  ///< at the first turn of the saved game's rest
   bool mActiveInColumns = false;
+  size_t mIdleOnMap = 0;    ///< at that turn: idle units of classes ticked only while busy
+  size_t mIdleTicked = 0;   ///< those of them in the tick's set
   std::string mSavedAgainDifference;  ///< where the loaded game saved again differs from its file
 };
 
@@ -328,6 +350,8 @@ KDTGGame PlayCarriage(uint32_t inSaveTurn, uint32_t inTurns = kTGTurns) {
   theGame.mProgress = sTGProgress;
   theGame.mActiveOrder = std::move(sTGActiveOrder);
   theGame.mActiveInColumns = sTGActiveInColumns;
+  theGame.mIdleOnMap = sTGIdleOnMap;
+  theGame.mIdleTicked = sTGIdleTicked;
   sTGActiveOrder.clear();
   return theGame;
 }
@@ -365,12 +389,38 @@ TEST_F(KDTransportGameTest, IslandArmiesCallAShipAndMarchToTheShoreToBoard) {
 // The same game played on, twice in one session: the soldiers step aboard,
 // the ship carries them over the strait and lets them out on the other
 // island, where they go for the enemy; both games reach each step at the same
-// turn with the same checksums.
-TEST_F(KDTransportGameTest, IslandArmiesBoardCrossAndLandToAttackAlikeTwice) {
+// turn with the same checksums. The second saves while the soldiers ride the
+// ship; loaded, that game carries them on, lets them out at the same turn and
+// plays on tick for tick.
+TEST_F(KDTransportGameTest, IslandArmiesBoardCrossAndLandToAttackAlikeTwiceAndOnFromASaveAboard) {
   if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
-  const std::vector<KDTGGame> theGames =
-      PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0, kTGLandingTurns); });
-  ASSERT_EQ(theGames.size(), 2u);
+  std::vector<KDTGGame> theGames;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
+    theGames.push_back(PlayCarriage(0, kTGLandingTurns));
+    theGames.push_back(PlayCarriage(kTGCarriageSaveTurn, kTGLandingTurns));
+    if (!theGames.back().mStarted) return;
+    KDTGGame theLoaded;
+    gPhysicsThread->PostAndWait(kKDPhysicsReset);
+    theLoaded.mStarted = gKDGameServices.mLoadGame != nullptr && gKDGameServices.mLoadGame(UWideString("carriage")) == keseOK;
+    if (theLoaded.mStarted) {
+      {
+        std::lock_guard<std::mutex> theGuard(sTGLock);
+        sTGProgress = {};
+      }
+      KDTurnChecksums theSums;
+      theSums.Listen(true);
+      QueueCarriageTurns(kTGCarriageSaveTurn, kTGLandingTurns, 0);
+      theSums.RunUntil(kTGLandingTurns - kTGCarriageSaveTurn);
+      theSums.Stop();
+      theLoaded.mChecksums = theSums.Sums();
+      std::lock_guard<std::mutex> theGuard(sTGLock);
+      theLoaded.mProgress = sTGProgress;
+    }
+    theGames.push_back(theLoaded);
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  ASSERT_EQ(theGames.size(), 3u);
   ASSERT_TRUE(theGames[0].mStarted && theGames[1].mStarted);
   ASSERT_EQ(theGames[0].mChecksums.size(), kTGLandingTurns);
   const KDTGProgress& p = theGames[0].mProgress;
@@ -381,6 +431,20 @@ TEST_F(KDTransportGameTest, IslandArmiesBoardCrossAndLandToAttackAlikeTwice) {
   EXPECT_GE(p.mAttackAshoreTurn, p.mLandedTurn) << "the landed soldiers went for the enemy";
   EXPECT_EQ(theGames[0].mProgress, theGames[1].mProgress);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+
+  const KDTGGame& theLoaded = theGames[2];
+  ASSERT_TRUE(theLoaded.mStarted);
+  ASSERT_LT(p.mAboardTurn, kTGCarriageSaveTurn) << "the soldiers were aboard when saved";
+  ASSERT_GT(p.mLandedTurn, kTGCarriageSaveTurn) << "and not yet ashore";
+  // The loaded game's probes start at the save: they see soldiers aboard at
+  // once, and the landing and the attack at the saving game's turns.
+  EXPECT_EQ(theLoaded.mProgress.mAboardTurn, kTGCarriageSaveTurn);
+  EXPECT_EQ(theLoaded.mProgress.mLandedTurn, p.mLandedTurn);
+  EXPECT_EQ(theLoaded.mProgress.mAttackAshoreTurn, p.mAttackAshoreTurn);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kTGLandingTurns - kTGCarriageSaveTurn);
+  for (uint32_t t = kTGCarriageSaveTurn; t < kTGLandingTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - kTGCarriageSaveTurn], theGames[0].mChecksums[t]) << "turn " << t;
+  }
 }
 
 // A second game of one session starts from the same state as the first: the
@@ -468,6 +532,8 @@ TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickFor
       theLoaded.mChecksums = theSums.Sums();
       std::lock_guard<std::mutex> theGuard(sTGLock);
       theLoaded.mActiveOrder = std::move(sTGActiveOrder);
+      theLoaded.mIdleOnMap = sTGIdleOnMap;
+      theLoaded.mIdleTicked = sTGIdleTicked;
       sTGActiveOrder.clear();
     }
     theGames.push_back(theLoaded);
@@ -491,6 +557,12 @@ TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickFor
   ASSERT_FALSE(theUnsaved.mActiveOrder.empty());
   EXPECT_FALSE(theUnsaved.mActiveInColumns);
   EXPECT_EQ(theLoaded.mActiveOrder, theUnsaved.mActiveOrder);
+  // The map's trees and decorations act only on orders: none of the idle
+  // ones takes the tick, in the new game or the loaded one.
+  EXPECT_GT(theUnsaved.mIdleOnMap, 0u);
+  EXPECT_EQ(theUnsaved.mIdleTicked, 0u);
+  EXPECT_EQ(theLoaded.mIdleOnMap, theUnsaved.mIdleOnMap);
+  EXPECT_EQ(theLoaded.mIdleTicked, 0u);
   ASSERT_EQ(theLoaded.mChecksums.size(), kTGTurns - kTGSaveTurn);
   for (uint32_t t = kTGSaveTurn; t < kTGTurns; ++t) {
     ASSERT_EQ(theLoaded.mChecksums[t - kTGSaveTurn], theUnsaved.mChecksums[t]) << "turn " << t;
