@@ -56,6 +56,7 @@ constexpr uint32_t kTGTurns = 300;     ///< one tick each: 15 s of game clock
 constexpr uint32_t kTGCarriageTurns = 1300;  ///< 65 s: the march to the shore
 constexpr uint32_t kTGLandingTurns = 1100;   ///< 55 s: boarding, the crossing and the landing
 constexpr uint32_t kTGSaveTurn = 200;  ///< saved at the end of the turn before
+constexpr uint32_t kTGFleetTurns = 900;      ///< 45 s: the fleets sail out and meet
 constexpr uint32_t kTGCarriageSaveTurn = 880;  ///< saved while the soldiers ride the ship
 constexpr uint32_t kTGPlaceTurn = 2;
 constexpr uint32_t kTGEarlySaveTurn = 2;   ///< saved at the end of the first turn
@@ -132,6 +133,34 @@ class KDTGPlaceForcesMessage : public NEMessage {
   }
 };
 
+constexpr int32_t kTGWarshipClass = 1950;  ///< the sample warship
+constexpr int32_t kTGWarships = 3;
+bool sTGFleets = false;  ///< the game places fleets instead of the soldiers and the ships
+
+/// Gives every computer player a fleet of warships on the water nearest its
+/// town, as a scenario would.
+class KDTGPlaceFleetsMessage : public NEMessage {
+ public:
+  KDTGPlaceFleetsMessage() : NEMessage(216, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theShip = KDGetUnitClass(kTGWarshipClass);
+    if (theShip == nullptr || gArtificialIntelligence == nullptr) return;
+    for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
+      const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
+      if (theHome == nullptr) continue;
+      int32_t theX = 0, theY = 0;
+      if (!FindTileFor(*theShip, theHome->mTileX, theHome->mTileY, 40, theX, theY)) continue;
+      for (int32_t i = 0; i < kTGWarships; ++i) {
+        int32_t theShipX = 0, theShipY = 0;
+        if (!FindTileFor(*theShip, theX + 2 * i, theY, 3, theShipX, theShipY)) continue;
+        const UMVector3 thePoint{static_cast<float>(theShipX), static_cast<float>(theShipY), 0.0f};
+        if (KDUnit* theUnit = theShip->CreateUnitAt(thePlayer, thePoint, 0.0f)) theUnit->Dereference();
+      }
+    }
+  }
+};
+
 /// Makes every computer player's attack timer due, as a scenario would.
 class KDTGAttackTimerMessage : public NEMessage {
  public:
@@ -154,6 +183,9 @@ struct KDTGProgress {
   uint32_t mAboardTurn = 0;     ///< first turn a soldier was aboard a ship
   uint32_t mLandedTurn = 0;     ///< first turn a soldier stood on another player's island
   uint32_t mAttackAshoreTurn = 0;  ///< first turn a landed soldier was ordered to attack
+  uint32_t mFleetTurn = 0;         ///< first turn a sea subgroup held warships
+  uint32_t mShipAttackTurn = 0;    ///< first turn a warship was ordered to attack a ship
+  uint32_t mShipHurtTurn = 0;      ///< first turn a warship had lost hit points
   int32_t mMostAboard = 0;
   bool operator==(const KDTGProgress&) const = default;
 };
@@ -174,6 +206,9 @@ class KDTGProbeMessage : public NEMessage {
     int32_t theAboard = 0;
     bool theLanded = false;
     bool theAttacking = false;
+    bool theFleet = false;
+    bool theShipAttack = false;
+    bool theShipHurt = false;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
       for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
         for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
@@ -183,6 +218,7 @@ class KDTGProbeMessage : public NEMessage {
             theLand = theLand || (theSub->GetKind() == KDCPAttackSubGroup::kLand && theClass == kTGSoldierClass);
             theBoarding = theBoarding || (theSub->GetKind() == KDCPAttackSubGroup::kLand && theClass == kTGSoldierClass &&
                                           theSub->GetState() == 2005);
+            theFleet = theFleet || (theSub->GetKind() == KDCPAttackSubGroup::kSea && theClass == kTGWarshipClass);
           }
           const auto* const theCarrier = dynamic_cast<const KDCPASGTransport*>(theSub);
           const KDCPASGLand* const theClientSub = theCarrier != nullptr ? theCarrier->GetClient() : nullptr;
@@ -192,6 +228,19 @@ class KDTGProbeMessage : public NEMessage {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
       const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
       const KDAIContinent* const theIsland = theHome != nullptr ? gContinentManager.GetContinentOfUnit(theHome) : nullptr;
+      for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+        const auto* const theShip = dynamic_cast<const KDUnit*>(u);
+        if (theShip == nullptr || theShip->mComplexUnit == nullptr || theShip->mUnitClass == nullptr ||
+            theShip->mUnitClass->mClassID != kTGWarshipClass)
+          continue;
+        theShipHurt = theShipHurt || theShip->mHitPoints < theShip->GetMaxHitPoints();
+        const KDUnitGoal* const theGoal = theShip->mComplexUnit->mPrimaryGoal;
+        const KDUnit* const theTarget = theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit
+                                            ? dynamic_cast<const KDUnit*>(theGoal->GetTargetUnit())
+                                            : nullptr;
+        theShipAttack = theShipAttack || (theTarget != nullptr && theTarget->mUnitClass != nullptr &&
+                                          theTarget->mUnitClass->mClassID == kTGWarshipClass);
+      }
       for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
         const auto* const theUnit = dynamic_cast<const KDUnit*>(u);
         if (theUnit == nullptr || theUnit->mComplexUnit == nullptr || theUnit->mHitPoints <= 0 ||
@@ -217,6 +266,9 @@ class KDTGProbeMessage : public NEMessage {
     if (theAboard > 0 && sTGProgress.mAboardTurn == 0) sTGProgress.mAboardTurn = mTurn;
     if (theLanded && sTGProgress.mLandedTurn == 0) sTGProgress.mLandedTurn = mTurn;
     if (theAttacking && sTGProgress.mAttackAshoreTurn == 0) sTGProgress.mAttackAshoreTurn = mTurn;
+    if (theFleet && sTGProgress.mFleetTurn == 0) sTGProgress.mFleetTurn = mTurn;
+    if (theShipAttack && sTGProgress.mShipAttackTurn == 0) sTGProgress.mShipAttackTurn = mTurn;
+    if (theShipHurt && sTGProgress.mShipHurtTurn == 0) sTGProgress.mShipHurtTurn = mTurn;
     sTGProgress.mMostAboard = std::max(sTGProgress.mMostAboard, theAboard);
   }
 
@@ -322,7 +374,8 @@ void QueueCarriageTurns(uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn) 
     if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
       theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("carriage"), 0, false, true, 0, false)));
     }
-    if (t == kTGPlaceTurn) theMessages.push_back(new KDTGPlaceForcesMessage);
+    if (t == kTGPlaceTurn && !sTGFleets) theMessages.push_back(new KDTGPlaceForcesMessage);
+    if (t == kTGPlaceTurn && sTGFleets) theMessages.push_back(new KDTGPlaceFleetsMessage);
     if (t == kTGAttackTurn) theMessages.push_back(new KDTGAttackTimerMessage);
     if (t % kTGProbeEvery == 0) theMessages.push_back(new KDTGProbeMessage(t));
     if (t == kTGContinentsTurn) theMessages.push_back(new KDTGContinentsMessage);
@@ -567,6 +620,24 @@ TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickFor
   for (uint32_t t = kTGSaveTurn; t < kTGTurns; ++t) {
     ASSERT_EQ(theLoaded.mChecksums[t - kTGSaveTurn], theUnsaved.mChecksums[t]) << "turn " << t;
   }
+}
+
+// Each computer player gets a fleet of warships instead: the attack group
+// takes them into a sea subgroup, which sails out, and the fleets fight at
+// sea, alike in two games of one session.
+TEST_F(KDTransportGameTest, IslandFleetsSailOutAndFightAtSeaAlikeTwice) {
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  sTGFleets = true;
+  const std::vector<KDTGGame> theGames = PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0, kTGFleetTurns); });
+  sTGFleets = false;
+  ASSERT_EQ(theGames.size(), 2u);
+  ASSERT_TRUE(theGames[0].mStarted && theGames[1].mStarted);
+  const KDTGProgress& p = theGames[0].mProgress;
+  EXPECT_GT(p.mFleetTurn, kTGAttackTurn) << "the warships sail in a sea subgroup";
+  EXPECT_GT(p.mShipAttackTurn, p.mFleetTurn) << "a warship went for an enemy ship";
+  EXPECT_GE(p.mShipHurtTurn, p.mShipAttackTurn) << "the fleets fought";
+  EXPECT_EQ(theGames[0].mProgress, theGames[1].mProgress);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
 }  // namespace
