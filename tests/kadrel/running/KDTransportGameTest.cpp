@@ -385,6 +385,16 @@ void QueueCarriageTurns(uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn) 
   }
 }
 
+/// Plays a loaded game's turns [inFirst, inLast); their checksums.
+std::vector<uint32_t> PlayLoadedTurns(uint32_t inFirst, uint32_t inLast) {
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  QueueCarriageTurns(inFirst, inLast, 0);
+  theSums.RunUntil(inLast - inFirst);
+  theSums.Stop();
+  return theSums.Sums();
+}
+
 KDTGGame PlayCarriage(uint32_t inSaveTurn, uint32_t inTurns = kTGTurns) {
   KDTGGame theGame;
   {
@@ -460,12 +470,7 @@ TEST_F(KDTransportGameTest, IslandArmiesBoardCrossAndLandToAttackAlikeTwiceAndOn
         std::lock_guard<std::mutex> theGuard(sTGLock);
         sTGProgress = {};
       }
-      KDTurnChecksums theSums;
-      theSums.Listen(true);
-      QueueCarriageTurns(kTGCarriageSaveTurn, kTGLandingTurns, 0);
-      theSums.RunUntil(kTGLandingTurns - kTGCarriageSaveTurn);
-      theSums.Stop();
-      theLoaded.mChecksums = theSums.Sums();
+      theLoaded.mChecksums = PlayLoadedTurns(kTGCarriageSaveTurn, kTGLandingTurns);
       std::lock_guard<std::mutex> theGuard(sTGLock);
       theLoaded.mProgress = sTGProgress;
     }
@@ -577,12 +582,7 @@ TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickFor
     theLoaded.mStarted = theLoad == keseOK;
     if (theLoaded.mStarted) {
       theLoaded.mSavedAgainDifference = KDSaveAgainAndCompare("carriage");
-      KDTurnChecksums theSums;
-      theSums.Listen(true);
-      QueueCarriageTurns(kTGSaveTurn, kTGTurns, 0);
-      theSums.RunUntil(kTGTurns - kTGSaveTurn);
-      theSums.Stop();
-      theLoaded.mChecksums = theSums.Sums();
+      theLoaded.mChecksums = PlayLoadedTurns(kTGSaveTurn, kTGTurns);
       std::lock_guard<std::mutex> theGuard(sTGLock);
       theLoaded.mActiveOrder = std::move(sTGActiveOrder);
       theLoaded.mIdleOnMap = sTGIdleOnMap;
