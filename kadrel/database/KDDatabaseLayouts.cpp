@@ -93,6 +93,7 @@ constexpr KDFieldLayout kFields[] = {
     {"RecordByte492", 492, kkdftByte, 1},
     {"RecordByte493", 493, kkdftByte, 1},
     {"RecordByte494", 494, kkdftByte, 1},
+    {"UpdatedOnlyWhileBusy", 495, kkdftByte, 1},
     {"RecordWord496", 496, kkdftInt32, 1},
     {"FireWhileMoving", 500, kkdftByte, 1},
     {"RecordWord504", 504, kkdftInt32, 1},

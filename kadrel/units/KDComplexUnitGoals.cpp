@@ -28,6 +28,20 @@ bool IsDeathState(int32_t inActionID) { return inActionID >= kkdaidDying && inAc
 constexpr int32_t kNearSectors = 2;
 constexpr int32_t kNearPointsSkipped = 3;
 
+bool TicksOnlyWhileBusy(const KDComplexUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mContainerValues.mUpdatedOnlyWhileBusy != 0;
+}
+
+/// A unit of a class ticked only while busy leaves the tick's set once it is
+/// alive without a current goal (and built, when it ticks to be built); a
+/// pending addition stands. A unit still busy with its first queue keeps
+/// the tick when another queue is cleared.
+void LeaveTickWhenIdle(KDComplexUnit& ioUnit) {
+  if (!TicksOnlyWhileBusy(ioUnit) || ioUnit.mHitPoints < 1 || ioUnit.mCurrentGoal != nullptr) return;
+  if (ioUnit.mClassUpgrade != nullptr && ioUnit.mClassUpgrade->mTicksWhileIncomplete != 0 && ioUnit.mIsComplete == 0) return;
+  gWorld.QueueUnitRemove(&ioUnit, true);
+}
+
 int32_t RoundToTile(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
 
 bool IsNearSector(const KDAIPathSector* inOwn, const GE3DPoint& inPoint) {
@@ -128,6 +142,8 @@ void KDComplexUnit::AddGoal(std::unique_ptr<KDUnitGoal> inGoal, uint32_t inQueue
   mGoalQueues[inQueue].Append(std::move(inGoal));
   UpdateCurrentGoal();
   UpdatePrimaryGoal();
+  // An order appended to an idle unit needs the tick as one pushed in front.
+  if (TicksOnlyWhileBusy(*this) && mHitPoints > 0) gWorld.QueueUnitAdd(this, false);
 }
 
 void KDComplexUnit::PushGoalFront(std::unique_ptr<KDUnitGoal> inGoal, bool inKeepCurrent, uint32_t inQueue) {
@@ -165,6 +181,8 @@ void KDComplexUnit::PushGoalFront(std::unique_ptr<KDUnitGoal> inGoal, bool inKee
       mCurrentGoalKind = theGoal->mGoalType;
     }
   }
+  // A unit of a class ticked only while busy needs the tick once it has orders.
+  if (TicksOnlyWhileBusy(*this) && mHitPoints > 0) gWorld.QueueUnitAdd(this, false);
 }
 
 void KDComplexUnit::AdvanceGoal(uint32_t inQueue) {
@@ -197,6 +215,7 @@ void KDComplexUnit::AdvanceGoal(uint32_t inQueue) {
   }
   UpdateCurrentGoal();
   UpdatePrimaryGoal();
+  LeaveTickWhenIdle(*this);
 }
 
 void KDComplexUnit::ClearGoals(uint32_t inQueue) {
@@ -209,6 +228,7 @@ void KDComplexUnit::ClearGoals(uint32_t inQueue) {
   SetWorkPosition(nullptr);
   UpdateCurrentGoal();
   UpdatePrimaryGoal();
+  LeaveTickWhenIdle(*this);
 }
 
 void KDComplexUnit::DropUnstartableGoals(uint32_t inQueue) {

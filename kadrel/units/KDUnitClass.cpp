@@ -150,6 +150,9 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   mRecordByte492 = r.GetByte(492);
   mRecordByte493 = r.GetByte(493);
   mRecordByte494 = r.GetByte(494);
+  // Set for classes that act only on orders (trees, say): their units leave
+  // the tick's set while idle.
+  mContainerValues.mUpdatedOnlyWhileBusy = r.GetByte(495) != 0 ? 1 : 0;
   mRecordWord496 = r.GetInt32(496);
   mFireWhileMoving = r.GetByte(500);
   mRecordWord504 = r.GetInt32(504);

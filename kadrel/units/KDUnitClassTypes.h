@@ -85,8 +85,8 @@ struct KDSpecialAbilityRecord {
 };
 
 /// The container, production and completion values of a class. The object
-/// record gives the passenger capacity; it places none of the others, so a
-/// class starts with none of them.
+/// record gives the passenger capacity and the updated-only-while-busy flag;
+/// it places none of the others, so a class starts with none of them.
 struct KDContainerClassValues {
   int32_t mPassengerCapacity = 0;   ///< room a new unit has for passengers
   int32_t mCompletionClassID = 0;   ///< the class a finished building turns into; 0 none
@@ -95,7 +95,7 @@ struct KDContainerClassValues {
   int32_t mAirTrafficIndex = 0;     ///< air-traffic control (1 or 2) a unit uses or an airport gives; 0 none
   int32_t mUnloadMessageID = 0;     ///< text of the event told when passengers stay inside
   uint8_t mShownOnContainers = 0;   ///< class flag 407: passengers stand on a container that shows them
-  uint8_t mUpdatedOnlyWhileBusy = 0;
+  uint8_t mUpdatedOnlyWhileBusy = 0;  ///< the unit is in the tick's set only while it has orders
   float mFullLoadDamageGain = 0.0f; ///< kind 30: the share of damage a full load adds
   KDSpecialAbilityRecord mSpecialAbility;
 };

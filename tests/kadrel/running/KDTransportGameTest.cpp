@@ -9,8 +9,9 @@
 // the strait, land on the other island and go for the enemy. The game plays
 // the same twice in one session, and the game saved at its start and loaded
 // sees the same continents and path areas; a game saved while the armies
-// stand ready loads and plays on tick for tick, its checksum equal to the
-// unsaved game's at every tick after the load.
+// stand ready, or while the soldiers ride the ship, loads and plays on tick
+// for tick, its checksum equal to the unsaved game's at every tick after the
+// load. The map's idle trees and decorations stay out of the tick.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,8 +54,10 @@ namespace {
 constexpr uint8_t kTGRate = 20;        ///< ticks per second: 50 ms of game clock each
 constexpr uint32_t kTGTurns = 300;     ///< one tick each: 15 s of game clock
 constexpr uint32_t kTGCarriageTurns = 1300;  ///< 65 s: the march to the shore
-constexpr uint32_t kTGLandingTurns = 2400;   ///< 120 s: boarding, the crossing and the landing
+constexpr uint32_t kTGLandingTurns = 1100;   ///< 55 s: boarding, the crossing and the landing
 constexpr uint32_t kTGSaveTurn = 200;  ///< saved at the end of the turn before
+constexpr uint32_t kTGFleetTurns = 900;      ///< 45 s: the fleets sail out and meet
+constexpr uint32_t kTGCarriageSaveTurn = 880;  ///< saved while the soldiers ride the ship
 constexpr uint32_t kTGPlaceTurn = 2;
 constexpr uint32_t kTGEarlySaveTurn = 2;   ///< saved at the end of the first turn
 constexpr uint32_t kTGContinentsTurn = 3;  ///< the tiles' continents and path areas noted
@@ -130,6 +133,34 @@ class KDTGPlaceForcesMessage : public NEMessage {
   }
 };
 
+constexpr int32_t kTGWarshipClass = 1950;  ///< the sample warship
+constexpr int32_t kTGWarships = 3;
+bool sTGFleets = false;  ///< the game places fleets instead of the soldiers and the ships
+
+/// Gives every computer player a fleet of warships on the water nearest its
+/// town, as a scenario would.
+class KDTGPlaceFleetsMessage : public NEMessage {
+ public:
+  KDTGPlaceFleetsMessage() : NEMessage(216, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theShip = KDGetUnitClass(kTGWarshipClass);
+    if (theShip == nullptr || gArtificialIntelligence == nullptr) return;
+    for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
+      const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
+      if (theHome == nullptr) continue;
+      int32_t theX = 0, theY = 0;
+      if (!FindTileFor(*theShip, theHome->mTileX, theHome->mTileY, 40, theX, theY)) continue;
+      for (int32_t i = 0; i < kTGWarships; ++i) {
+        int32_t theShipX = 0, theShipY = 0;
+        if (!FindTileFor(*theShip, theX + 2 * i, theY, 3, theShipX, theShipY)) continue;
+        const UMVector3 thePoint{static_cast<float>(theShipX), static_cast<float>(theShipY), 0.0f};
+        if (KDUnit* theUnit = theShip->CreateUnitAt(thePlayer, thePoint, 0.0f)) theUnit->Dereference();
+      }
+    }
+  }
+};
+
 /// Makes every computer player's attack timer due, as a scenario would.
 class KDTGAttackTimerMessage : public NEMessage {
  public:
@@ -152,6 +183,9 @@ struct KDTGProgress {
   uint32_t mAboardTurn = 0;     ///< first turn a soldier was aboard a ship
   uint32_t mLandedTurn = 0;     ///< first turn a soldier stood on another player's island
   uint32_t mAttackAshoreTurn = 0;  ///< first turn a landed soldier was ordered to attack
+  uint32_t mFleetTurn = 0;         ///< first turn a sea subgroup held warships
+  uint32_t mShipAttackTurn = 0;    ///< first turn a warship was ordered to attack a ship
+  uint32_t mShipHurtTurn = 0;      ///< first turn a warship had lost hit points
   int32_t mMostAboard = 0;
   bool operator==(const KDTGProgress&) const = default;
 };
@@ -172,6 +206,9 @@ class KDTGProbeMessage : public NEMessage {
     int32_t theAboard = 0;
     bool theLanded = false;
     bool theAttacking = false;
+    bool theFleet = false;
+    bool theShipAttack = false;
+    bool theShipHurt = false;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
       for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
         for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
@@ -181,6 +218,7 @@ class KDTGProbeMessage : public NEMessage {
             theLand = theLand || (theSub->GetKind() == KDCPAttackSubGroup::kLand && theClass == kTGSoldierClass);
             theBoarding = theBoarding || (theSub->GetKind() == KDCPAttackSubGroup::kLand && theClass == kTGSoldierClass &&
                                           theSub->GetState() == 2005);
+            theFleet = theFleet || (theSub->GetKind() == KDCPAttackSubGroup::kSea && theClass == kTGWarshipClass);
           }
           const auto* const theCarrier = dynamic_cast<const KDCPASGTransport*>(theSub);
           const KDCPASGLand* const theClientSub = theCarrier != nullptr ? theCarrier->GetClient() : nullptr;
@@ -190,6 +228,19 @@ class KDTGProbeMessage : public NEMessage {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
       const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
       const KDAIContinent* const theIsland = theHome != nullptr ? gContinentManager.GetContinentOfUnit(theHome) : nullptr;
+      for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+        const auto* const theShip = dynamic_cast<const KDUnit*>(u);
+        if (theShip == nullptr || theShip->mComplexUnit == nullptr || theShip->mUnitClass == nullptr ||
+            theShip->mUnitClass->mClassID != kTGWarshipClass)
+          continue;
+        theShipHurt = theShipHurt || theShip->mHitPoints < theShip->GetMaxHitPoints();
+        const KDUnitGoal* const theGoal = theShip->mComplexUnit->mPrimaryGoal;
+        const KDUnit* const theTarget = theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit
+                                            ? dynamic_cast<const KDUnit*>(theGoal->GetTargetUnit())
+                                            : nullptr;
+        theShipAttack = theShipAttack || (theTarget != nullptr && theTarget->mUnitClass != nullptr &&
+                                          theTarget->mUnitClass->mClassID == kTGWarshipClass);
+      }
       for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
         const auto* const theUnit = dynamic_cast<const KDUnit*>(u);
         if (theUnit == nullptr || theUnit->mComplexUnit == nullptr || theUnit->mHitPoints <= 0 ||
@@ -215,6 +266,9 @@ class KDTGProbeMessage : public NEMessage {
     if (theAboard > 0 && sTGProgress.mAboardTurn == 0) sTGProgress.mAboardTurn = mTurn;
     if (theLanded && sTGProgress.mLandedTurn == 0) sTGProgress.mLandedTurn = mTurn;
     if (theAttacking && sTGProgress.mAttackAshoreTurn == 0) sTGProgress.mAttackAshoreTurn = mTurn;
+    if (theFleet && sTGProgress.mFleetTurn == 0) sTGProgress.mFleetTurn = mTurn;
+    if (theShipAttack && sTGProgress.mShipAttackTurn == 0) sTGProgress.mShipAttackTurn = mTurn;
+    if (theShipHurt && sTGProgress.mShipHurtTurn == 0) sTGProgress.mShipHurtTurn = mTurn;
     sTGProgress.mMostAboard = std::max(sTGProgress.mMostAboard, theAboard);
   }
 
@@ -250,6 +304,8 @@ class KDTGContinentsMessage : public NEMessage {
 /// sTGLock.
 std::vector<uint32_t> sTGActiveOrder;
 bool sTGActiveInColumns = false;  ///< the order above runs by tile column
+size_t sTGIdleOnMap = 0;     ///< living units without orders of classes ticked only while busy
+size_t sTGIdleTicked = 0;    ///< those of them the tick still updates
 
 /// Notes the order in which the tick updates the units.
 class KDTGActiveOrderMessage : public NEMessage {
@@ -262,9 +318,25 @@ class KDTGActiveOrderMessage : public NEMessage {
       theIDs.push_back(theUnit->mUnitID);
       theColumns.push_back(theUnit->mTileX);
     }
+    const auto IsIdleWhileBusyOnly = [](const RTSUnit* inUnit) {
+      const auto* const theUnit = dynamic_cast<const KDUnit*>(inUnit);
+      return theUnit != nullptr && theUnit->mComplexUnit != nullptr && theUnit->mHitPoints > 0 &&
+             theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mContainerValues.mUpdatedOnlyWhileBusy != 0 &&
+             theUnit->mComplexUnit->mCurrentGoal == nullptr;
+    };
+    size_t theIdleOnMap = 0;
+    for (RTSPlayer* thePlayer : gWorld.mPlayers) {
+      for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+        theIdleOnMap += IsIdleWhileBusyOnly(u) && u->mTileX >= 0 ? 1 : 0;
+      }
+    }
+    const auto& theActive = gWorld.GetActiveUnits();
+    const size_t theIdleTicked = static_cast<size_t>(std::count_if(theActive.begin(), theActive.end(), IsIdleWhileBusyOnly));
     std::lock_guard<std::mutex> theGuard(sTGLock);
     sTGActiveOrder = std::move(theIDs);
     sTGActiveInColumns = std::is_sorted(theColumns.begin(), theColumns.end());
+    sTGIdleOnMap = theIdleOnMap;
+    sTGIdleTicked = theIdleTicked;
   }
 };
 
@@ -289,6 +361,8 @@ struct KDTGGame {
   std::vector<uint32_t> mChecksums;
   std::vector<uint32_t> mActiveOrder;  ///< at the first turn of the saved game's rest
   bool mActiveInColumns = false;
+  size_t mIdleOnMap = 0;    ///< at that turn: idle units of classes ticked only while busy
+  size_t mIdleTicked = 0;   ///< those of them in the tick's set
   std::string mSavedAgainDifference;  ///< where the loaded game saved again differs from its file
 };
 
@@ -300,7 +374,8 @@ void QueueCarriageTurns(uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn) 
     if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
       theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("carriage"), 0, false, true, 0, false)));
     }
-    if (t == kTGPlaceTurn) theMessages.push_back(new KDTGPlaceForcesMessage);
+    if (t == kTGPlaceTurn && !sTGFleets) theMessages.push_back(new KDTGPlaceForcesMessage);
+    if (t == kTGPlaceTurn && sTGFleets) theMessages.push_back(new KDTGPlaceFleetsMessage);
     if (t == kTGAttackTurn) theMessages.push_back(new KDTGAttackTimerMessage);
     if (t % kTGProbeEvery == 0) theMessages.push_back(new KDTGProbeMessage(t));
     if (t == kTGContinentsTurn) theMessages.push_back(new KDTGContinentsMessage);
@@ -308,6 +383,16 @@ void QueueCarriageTurns(uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn) 
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kTGRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
+}
+
+/// Plays a loaded game's turns [inFirst, inLast); their checksums.
+std::vector<uint32_t> PlayLoadedTurns(uint32_t inFirst, uint32_t inLast) {
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  QueueCarriageTurns(inFirst, inLast, 0);
+  theSums.RunUntil(inLast - inFirst);
+  theSums.Stop();
+  return theSums.Sums();
 }
 
 KDTGGame PlayCarriage(uint32_t inSaveTurn, uint32_t inTurns = kTGTurns) {
@@ -328,6 +413,8 @@ KDTGGame PlayCarriage(uint32_t inSaveTurn, uint32_t inTurns = kTGTurns) {
   theGame.mProgress = sTGProgress;
   theGame.mActiveOrder = std::move(sTGActiveOrder);
   theGame.mActiveInColumns = sTGActiveInColumns;
+  theGame.mIdleOnMap = sTGIdleOnMap;
+  theGame.mIdleTicked = sTGIdleTicked;
   sTGActiveOrder.clear();
   return theGame;
 }
@@ -365,12 +452,33 @@ TEST_F(KDTransportGameTest, IslandArmiesCallAShipAndMarchToTheShoreToBoard) {
 // The same game played on, twice in one session: the soldiers step aboard,
 // the ship carries them over the strait and lets them out on the other
 // island, where they go for the enemy; both games reach each step at the same
-// turn with the same checksums.
-TEST_F(KDTransportGameTest, IslandArmiesBoardCrossAndLandToAttackAlikeTwice) {
+// turn with the same checksums. The second saves while the soldiers ride the
+// ship; loaded, that game carries them on, lets them out at the same turn and
+// plays on tick for tick.
+TEST_F(KDTransportGameTest, IslandArmiesBoardCrossAndLandToAttackAlikeTwiceAndOnFromASaveAboard) {
   if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
-  const std::vector<KDTGGame> theGames =
-      PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0, kTGLandingTurns); });
-  ASSERT_EQ(theGames.size(), 2u);
+  std::vector<KDTGGame> theGames;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
+    theGames.push_back(PlayCarriage(0, kTGLandingTurns));
+    theGames.push_back(PlayCarriage(kTGCarriageSaveTurn, kTGLandingTurns));
+    if (!theGames.back().mStarted) return;
+    KDTGGame theLoaded;
+    gPhysicsThread->PostAndWait(kKDPhysicsReset);
+    theLoaded.mStarted = gKDGameServices.mLoadGame != nullptr && gKDGameServices.mLoadGame(UWideString("carriage")) == keseOK;
+    if (theLoaded.mStarted) {
+      {
+        std::lock_guard<std::mutex> theGuard(sTGLock);
+        sTGProgress = {};
+      }
+      theLoaded.mChecksums = PlayLoadedTurns(kTGCarriageSaveTurn, kTGLandingTurns);
+      std::lock_guard<std::mutex> theGuard(sTGLock);
+      theLoaded.mProgress = sTGProgress;
+    }
+    theGames.push_back(theLoaded);
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  ASSERT_EQ(theGames.size(), 3u);
   ASSERT_TRUE(theGames[0].mStarted && theGames[1].mStarted);
   ASSERT_EQ(theGames[0].mChecksums.size(), kTGLandingTurns);
   const KDTGProgress& p = theGames[0].mProgress;
@@ -381,6 +489,20 @@ TEST_F(KDTransportGameTest, IslandArmiesBoardCrossAndLandToAttackAlikeTwice) {
   EXPECT_GE(p.mAttackAshoreTurn, p.mLandedTurn) << "the landed soldiers went for the enemy";
   EXPECT_EQ(theGames[0].mProgress, theGames[1].mProgress);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+
+  const KDTGGame& theLoaded = theGames[2];
+  ASSERT_TRUE(theLoaded.mStarted);
+  ASSERT_LT(p.mAboardTurn, kTGCarriageSaveTurn) << "the soldiers were aboard when saved";
+  ASSERT_GT(p.mLandedTurn, kTGCarriageSaveTurn) << "and not yet ashore";
+  // The loaded game's probes start at the save: they see soldiers aboard at
+  // once, and the landing and the attack at the saving game's turns.
+  EXPECT_EQ(theLoaded.mProgress.mAboardTurn, kTGCarriageSaveTurn);
+  EXPECT_EQ(theLoaded.mProgress.mLandedTurn, p.mLandedTurn);
+  EXPECT_EQ(theLoaded.mProgress.mAttackAshoreTurn, p.mAttackAshoreTurn);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kTGLandingTurns - kTGCarriageSaveTurn);
+  for (uint32_t t = kTGCarriageSaveTurn; t < kTGLandingTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - kTGCarriageSaveTurn], theGames[0].mChecksums[t]) << "turn " << t;
+  }
 }
 
 // A second game of one session starts from the same state as the first: the
@@ -460,14 +582,11 @@ TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickFor
     theLoaded.mStarted = theLoad == keseOK;
     if (theLoaded.mStarted) {
       theLoaded.mSavedAgainDifference = KDSaveAgainAndCompare("carriage");
-      KDTurnChecksums theSums;
-      theSums.Listen(true);
-      QueueCarriageTurns(kTGSaveTurn, kTGTurns, 0);
-      theSums.RunUntil(kTGTurns - kTGSaveTurn);
-      theSums.Stop();
-      theLoaded.mChecksums = theSums.Sums();
+      theLoaded.mChecksums = PlayLoadedTurns(kTGSaveTurn, kTGTurns);
       std::lock_guard<std::mutex> theGuard(sTGLock);
       theLoaded.mActiveOrder = std::move(sTGActiveOrder);
+      theLoaded.mIdleOnMap = sTGIdleOnMap;
+      theLoaded.mIdleTicked = sTGIdleTicked;
       sTGActiveOrder.clear();
     }
     theGames.push_back(theLoaded);
@@ -491,10 +610,34 @@ TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickFor
   ASSERT_FALSE(theUnsaved.mActiveOrder.empty());
   EXPECT_FALSE(theUnsaved.mActiveInColumns);
   EXPECT_EQ(theLoaded.mActiveOrder, theUnsaved.mActiveOrder);
+  // The map's trees and decorations act only on orders: none of the idle
+  // ones takes the tick, in the new game or the loaded one.
+  EXPECT_GT(theUnsaved.mIdleOnMap, 0u);
+  EXPECT_EQ(theUnsaved.mIdleTicked, 0u);
+  EXPECT_EQ(theLoaded.mIdleOnMap, theUnsaved.mIdleOnMap);
+  EXPECT_EQ(theLoaded.mIdleTicked, 0u);
   ASSERT_EQ(theLoaded.mChecksums.size(), kTGTurns - kTGSaveTurn);
   for (uint32_t t = kTGSaveTurn; t < kTGTurns; ++t) {
     ASSERT_EQ(theLoaded.mChecksums[t - kTGSaveTurn], theUnsaved.mChecksums[t]) << "turn " << t;
   }
+}
+
+// Each computer player gets a fleet of warships instead: the attack group
+// takes them into a sea subgroup, which sails out, and the fleets fight at
+// sea, alike in two games of one session.
+TEST_F(KDTransportGameTest, IslandFleetsSailOutAndFightAtSeaAlikeTwice) {
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  sTGFleets = true;
+  const std::vector<KDTGGame> theGames = PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0, kTGFleetTurns); });
+  sTGFleets = false;
+  ASSERT_EQ(theGames.size(), 2u);
+  ASSERT_TRUE(theGames[0].mStarted && theGames[1].mStarted);
+  const KDTGProgress& p = theGames[0].mProgress;
+  EXPECT_GT(p.mFleetTurn, kTGAttackTurn) << "the warships sail in a sea subgroup";
+  EXPECT_GT(p.mShipAttackTurn, p.mFleetTurn) << "a warship went for an enemy ship";
+  EXPECT_GE(p.mShipHurtTurn, p.mShipAttackTurn) << "the fleets fought";
+  EXPECT_EQ(theGames[0].mProgress, theGames[1].mProgress);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 // factor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -341,6 +343,100 @@ TEST_F(KDComplexUnitTest, PromotionAndCalamityStates) {
   theUnit->mCalamityStates = 8;
   EXPECT_TRUE(theUnit->IsAffectedByCalamity(14));
   EXPECT_FALSE(theUnit->IsAffectedByCalamity(7));
+}
+
+// A class ticked only while busy keeps its units in the tick's set only while
+// they have orders: a goal given joins it, the last goal finished or cleared
+// leaves it, unless the unit is dead, still needs ticks to be built, or is
+// still busy with its first queue.
+TEST_F(KDComplexUnitTest, AUnitTickedOnlyWhileBusyIsInTheTicksSetWhileItHasOrders) {
+  enum class Act { kPush, kAppend, kFinishLast, kFinishOneOfTwo, kClear, kClearRallyWhileBusy, kPushThenFinish };
+  struct Case {
+    const char* mName;
+    bool mFlag;
+    int32_t mHitPoints;
+    bool mTicksToBeBuilt;
+    uint8_t mComplete;
+    Act mAct;
+    bool mJoins;
+    bool mLeaves;
+  };
+  const Case kCases[] = {
+      {"an order pushed in front", true, 100, false, 1, Act::kPush, true, false},
+      {"an order appended", true, 100, false, 1, Act::kAppend, true, false},
+      {"a dead unit's order", true, 0, false, 1, Act::kPush, false, false},
+      {"a class always ticked", false, 100, false, 1, Act::kPush, false, false},
+      {"a class always ticked, idle", false, 100, false, 1, Act::kFinishLast, false, false},
+      {"the last goal finished", true, 100, false, 1, Act::kFinishLast, false, true},
+      {"one goal of two finished", true, 100, false, 1, Act::kFinishOneOfTwo, false, false},
+      {"goals cleared", true, 100, false, 1, Act::kClear, false, true},
+      {"a rally queue cleared while busy", true, 100, false, 1, Act::kClearRallyWhileBusy, false, false},
+      {"cleared while still being built", true, 100, true, 0, Act::kClear, false, false},
+      {"cleared once built", true, 100, true, 1, Act::kClear, false, true},
+      {"cleared, built without ticks", true, 100, false, 0, Act::kClear, false, true},
+      {"pushed and finished in one tick", true, 100, false, 1, Act::kPushThenFinish, true, false},
+  };
+  const auto Holds = [](const std::deque<RTSUnit*>& inQueue, const RTSUnit* inUnit) {
+    return std::find(inQueue.begin(), inQueue.end(), inUnit) != inQueue.end();
+  };
+  int32_t theClassID = 700;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mName);
+    KDComplexUnit* const theUnit = MakeUnit(MakeClass(theClassID++, 5, c.mFlag ? "UpdatedOnlyWhileBusy = 1\n" : ""));
+    ASSERT_EQ(theUnit->mUnitClass->mContainerValues.mUpdatedOnlyWhileBusy, c.mFlag ? 1 : 0);
+    ASSERT_NE(theUnit->mClassUpgrade, nullptr);
+    theUnit->mUnitID = static_cast<uint32_t>(theClassID);
+    theUnit->mClassUpgrade->mTicksWhileIncomplete = c.mTicksToBeBuilt ? 1 : 0;
+    theUnit->mIsComplete = c.mComplete;
+    std::vector<std::string> theLog;
+    const auto Goal = [&theLog](const char* inName) { return std::make_unique<ProbeGoal>(&theLog, inName, true); };
+    switch (c.mAct) {
+      case Act::kFinishLast:
+      case Act::kClear:
+        theUnit->AddGoal(Goal("a"), 0);
+        break;
+      case Act::kFinishOneOfTwo:
+        theUnit->AddGoal(Goal("a"), 0);
+        theUnit->AddGoal(Goal("b"), 0);
+        break;
+      case Act::kClearRallyWhileBusy:
+        theUnit->AddGoal(Goal("a"), 0);
+        theUnit->AddGoal(Goal("rally"), 1);
+        break;
+      default:
+        break;
+    }
+    theUnit->mHitPoints = c.mHitPoints;
+    gWorld.ReleaseActiveUnits();
+    switch (c.mAct) {
+      case Act::kPush:
+        theUnit->PushGoalFront(Goal("a"), false, 0);
+        break;
+      case Act::kAppend:
+        theUnit->AddGoal(Goal("a"), 0);
+        break;
+      case Act::kFinishLast:
+      case Act::kFinishOneOfTwo:
+        theUnit->AdvanceGoal(0);
+        break;
+      case Act::kClear:
+        theUnit->ClearGoals(0);
+        break;
+      case Act::kClearRallyWhileBusy:
+        theUnit->ClearGoals(1);
+        break;
+      case Act::kPushThenFinish:
+        theUnit->PushGoalFront(Goal("a"), false, 0);
+        theUnit->AdvanceGoal(0);
+        break;
+    }
+    EXPECT_EQ(Holds(gWorld.GetActivationQueue(), theUnit), c.mJoins);
+    EXPECT_EQ(Holds(gWorld.GetDeactivationQueue(), theUnit), c.mLeaves);
+    // The goals log here: they end while the log lives.
+    theUnit->ClearGoals(0);
+    theUnit->ClearGoals(1);
+    gWorld.ReleaseActiveUnits();
+  }
 }
 
 }  // namespace

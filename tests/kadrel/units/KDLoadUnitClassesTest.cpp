@@ -87,8 +87,8 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // neutral objects and 10 citizens, the storehouse with its two gathered
   // deposits, and the dock with its transport ship; the retired one, kind
   // 32 and id 2049 make none; the healer; the stone wall and its gate; the
-  // deer and the wolf; the airfield and its fighter.
-  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u);
+  // deer and the wolf; the airfield and its fighter; the warship.
+  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -234,9 +234,11 @@ TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
   ASSERT_NE(theLand->mBehaviorScript, nullptr);
   EXPECT_EQ(theLand->mBehaviorScript, theSecondLand->mBehaviorScript);
   const KDUnitScriptEntry& theEntry = gUnitScripts.at("Soldier");
-  EXPECT_EQ(theEntry.mClasses.size(), 2u);
+  // The two soldiers and the warship, which fights as they do.
+  EXPECT_EQ(theEntry.mClasses.size(), 3u);
   // Kind 15 makes the classes of kind 5 and answers its code.
-  EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{5}));
+  EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(KDGetUnitClass(1950)->mBehaviorScript, theLand->mBehaviorScript);
   EXPECT_EQ(KDGetUnitClass(1910)->mBehaviorScript, nullptr);  // no script named
 }
 
