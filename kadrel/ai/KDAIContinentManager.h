@@ -273,6 +273,13 @@ class KDAIContinentManager {
   int32_t GetGridWidth() const { return mGridWidth; }
   int32_t GetGridHeight() const { return mGridHeight; }
   int32_t GetWaterTileTotal() const { return mWaterTileTotal; }
+  /// The water groups and tile totals an analysis finds, for a map whose
+  /// analysis is not run (a scenario set up by hand).
+  void SetWaterTotals(int32_t inWaterGroups, int32_t inWaterTiles, int32_t inOtherTiles) {
+    mWaterGroupCount = inWaterGroups;
+    mWaterTileTotal = inWaterTiles;
+    mOtherTileTotal = inOtherTiles;
+  }
   int32_t GetOtherTileTotal() const { return mOtherTileTotal; }
   int32_t GetAreaSerialCounter() const { return mAreaSerialCounter; }
   int32_t GetChecksum() const { return mChecksum; }

@@ -1,6 +1,11 @@
 // Whether unit classes fight, for the computer player's managers.
 #include "kadrel/ai/KDCPCombatUnitTests.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnit.h"
@@ -42,3 +47,21 @@ bool KDCPIsCombatUnit(const KDUnit* inUnit) {
 }
 
 int32_t KDCPGetAIFamily(const KDUnitClass* inClass) { return inClass != nullptr ? inClass->mFamily : 0; }
+
+std::array<int32_t, 3> KDCPGetCounterFamilies(const KDUnitClass* inClass) {
+  std::array<int32_t, 3> theFamilies{};
+  if (inClass == nullptr) return theFamilies;
+  std::map<int32_t, float> theBest;  // family → its best effectiveness against the class
+  for (int32_t theID = 0; theID < kkdMaxUnitClassID; ++theID) {
+    const KDUnitClass* const theClass = KDGetUnitClass(theID);
+    if (theClass == nullptr || theClass->mBaseAttack <= 0 || KDCPGetAIFamily(theClass) == 0) continue;
+    const float theValue = KDFamilyTable::GetEffectiveness(inClass->mFamily, theClass->mAttackType);
+    if (theValue <= 0.0f) continue;
+    float& theKept = theBest[KDCPGetAIFamily(theClass)];
+    theKept = std::max(theKept, theValue);
+  }
+  std::vector<std::pair<int32_t, float>> theOrder(theBest.begin(), theBest.end());
+  std::stable_sort(theOrder.begin(), theOrder.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  for (size_t i = 0; i < theFamilies.size() && i < theOrder.size(); ++i) theFamilies[i] = theOrder[i].first;
+  return theFamilies;
+}

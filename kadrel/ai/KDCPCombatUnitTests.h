@@ -4,6 +4,7 @@
 // Pure functions of the class; simulation thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 class KDUnit;
@@ -22,3 +23,8 @@ bool KDCPIsCombatUnit(const KDUnit* inUnit);
 /// The family code by which the computer player groups unit classes; the
 /// class's family (0 without a class).
 int32_t KDCPGetAIFamily(const KDUnitClass* inClass);
+/// The three AI families that counter the class, strongest first (0 where
+/// fewer are found): the families of the classes whose attack type does
+/// the most against the class's armour family in the family table, each
+/// family counted once at its best class, ties to the lower family.
+std::array<int32_t, 3> KDCPGetCounterFamilies(const KDUnitClass* inClass);

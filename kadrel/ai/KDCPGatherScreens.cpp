@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "kadrel/ai/KDCPCombatUnitTests.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 
@@ -37,6 +38,20 @@ bool KDCPUMGatherUnitsScreenBase::ScreenUnitClass(const KDUnitClass* inClass, co
   if (inClass == nullptr || inUnits == nullptr) return false;
   mCount += CountOf(inUnits);
   return true;
+}
+
+// ------------------------------------------------------- special units
+bool KDCPUGatherSpecialUnitsCount::Accepts(const KDUnitClass* inClass) const {
+  return inClass != nullptr &&
+         (inClass->mClassID == mClassID || (mAIFamily != 0 && KDCPGetAIFamily(inClass) == mAIFamily));
+}
+
+bool KDCPUGatherSpecialUnitsCount::ScreenPendingUnits(const KDUnitClass* inClass, const KDCPPendingUnitCount& inEntry) {
+  return Accepts(inClass) && KDCPUMGatherUnitsScreenBase::ScreenPendingUnits(inClass, inEntry);
+}
+
+bool KDCPUGatherSpecialUnitsCount::ScreenUnitClass(const KDUnitClass* inClass, const std::vector<KDUnit*>* inUnits) {
+  return Accepts(inClass) && KDCPUMGatherUnitsScreenBase::ScreenUnitClass(inClass, inUnits);
 }
 
 // ------------------------------------------------------------ citizens

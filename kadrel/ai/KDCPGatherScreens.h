@@ -133,6 +133,21 @@ class KDCPUGatherUnitsOfType : public KDCPUMGatherUnitsScreenBase {
   bool mCollect;
 };
 
+/// Units of one class, or of one AI family (0: none): those listed count
+/// as existing, those queued or in production as pending.
+class KDCPUGatherSpecialUnitsCount : public KDCPUMGatherUnitsScreenBase {
+ public:
+  KDCPUGatherSpecialUnitsCount(int32_t inClassID, int32_t inAIFamily, bool inExisting, bool inPending)
+      : KDCPUMGatherUnitsScreenBase(inExisting, inPending, false), mClassID(inClassID), mAIFamily(inAIFamily) {}
+  bool Accepts(const KDUnitClass* inClass) const;
+  bool ScreenPendingUnits(const KDUnitClass* inClass, const KDCPPendingUnitCount& inEntry) override;
+  bool ScreenUnitClass(const KDUnitClass* inClass, const std::vector<KDUnit*>* inUnits) override;
+
+ private:
+  int32_t mClassID;
+  int32_t mAIFamily;
+};
+
 /// The domain of a class by its movement bits: air, else sea, else land.
 enum class KDCPDomain { kAir, kLand, kSea };
 KDCPDomain KDCPGetDomain(const KDUnitClass& inClass);

@@ -9,10 +9,12 @@
 #include "kadrel/ai/KDCPGatherScreens.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/physics/RTSPhysics.h"
 
 bool KDCPCanJoinContinentGroup(const KDUnitClass* inClass) {
   return inClass != nullptr && inClass->mIsTransport == 0 && inClass->mKind != 27 && inClass->mKind != 28;
@@ -290,7 +292,29 @@ void KDCPPersonnel::Update(uint32_t inNow) {
     ++theEntry;
   }
   std::erase_if(mAvailableUnits, [](const auto& inEntry) { return inEntry.second == nullptr; });
+  RequestSpecialUnits();
   mNextUpdateTime = inNow + kUpdateInterval;
+}
+
+void KDCPPersonnel::RequestSpecialUnits() {
+  if (mPlayer == nullptr || mPlayer->mCivilizationManager == nullptr ||
+      !mPlayer->TestCivFlag(static_cast<uint32_t>(kSpecialUnitPower - KDCivPowersManager::kFirstPower))) {
+    return;
+  }
+  const KDCPTrainingManager& theTraining = *mPlayer->mCivilizationManager->mTrainingManager;
+  std::vector<KDUnit*> theUnits;
+  theTraining.GetUnitsOfClass(kSpecialUnitClass, theUnits);
+  if (!theUnits.empty()) return;
+  KDCPUGatherSpecialUnitsCount thePending(kSpecialUnitClass, 0, false, true);
+  theTraining.ApplyGatherScreen(thePending);
+  if (thePending.mCount + thePending.mPendingCount != 0) return;
+  theTraining.GetUnitsOfClass(mPlayer->GetCivSpecificUnitClassID(kSpecialUnitMakerDefine), theUnits);
+  if (theUnits.empty()) return;
+  float theDraw = 0.0f;
+  if (!KDDrawSynchronizedRandom(theDraw)) theDraw = 0.0f;
+  const int32_t theCount = RTSPhysics::RandomIntFromDraw(theDraw, 1, 5);
+  // The request lives on in the map; its units are handed over as any.
+  RequestUnits(std::vector<int32_t>(static_cast<size_t>(theCount), kSpecialUnitClass), {}, 0);
 }
 
 bool KDCPPersonnel::HandOver(KDComplexUnit* inUnit) {

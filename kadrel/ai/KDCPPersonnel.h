@@ -152,6 +152,9 @@ class KDCPPersonnel {
   static constexpr uint32_t kUpdateInterval = 30000;    ///< game ms
   static constexpr int32_t kRequestLife = 700000;       ///< game ms
   static constexpr int32_t kDeathMatchRequestLife = 900000;
+  static constexpr int32_t kSpecialUnitPower = 53;        ///< the civilization power that asks for them
+  static constexpr int32_t kSpecialUnitClass = 1858;
+  static constexpr int32_t kSpecialUnitMakerDefine = 12;  ///< the class whose presence allows them
 
   explicit KDCPPersonnel(KDComputerPlayer* inPlayer) : mPlayer(inPlayer) {}
   virtual ~KDCPPersonnel();
@@ -191,6 +194,10 @@ class KDCPPersonnel {
   void MakeRoomForTransports();
   /// Units parked while the player was not ready are handed over.
   void HandOverParkedUnits();
+  /// With civilization power 53: when the player has no unit of class 1858,
+  /// none queued or in production, and some unit of its define-12 class,
+  /// one to five of them are asked for (the update's last step).
+  void RequestSpecialUnits();
   /// The pool: class id → units of the class in the order they came.
   const std::multimap<int32_t, KDComplexUnit*>& GetAvailableUnits() const { return mAvailableUnits; }
   const std::map<int32_t, KDCPPersonnelRequest*>& GetRequests() const { return mRequests; }

@@ -28,6 +28,7 @@
 
 #include "kadrel/ai/KDCPManagers.h"
 #include "kadrel/ai/KDCPResourceCenter.h"
+#include "kadrel/ai/KDCPSpecialUnitInformation.h"
 #include "kadrel/player/KDPlayer.h"
 
 class KDAIFOUnitsToKillScoringBase;
@@ -237,9 +238,11 @@ class KDComputerPlayer : public KDPlayer {
   std::vector<std::unique_ptr<KDCPResourceCenter>> mResourceCenters;
   std::vector<std::pair<int32_t, int32_t>> mFavoritesHistory;  ///< (unit class id, epoch)
   std::vector<KDCPUnitKindTuning> mUnitKindTuning;
+  // Tuning, not saved: how attack groups take special units, by kind
+  KDCPSpecialUnitTable mSpecialUnitInformation = kkdcpDefaultSpecialUnits;
   int32_t mMapKind = 0;               ///< map-type code, 27001..27018
   int32_t mResignationCheckTime = 0;  ///< game ms; −1 once the test is enabled
-  float mPersonalityFactorA = 1.0f;
+  float mPersonalityFactorA = 1.0f;  ///< also the air factor the unit selector reads
   float mPersonalityFactorB = 1.0f;
   // Saved, checksummed and dumped unless the record says otherwise;
   // in the order of the out-of-sync dump. Game times are game-clock ms.

@@ -7,6 +7,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDCPPersonnel.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
 
 namespace {
@@ -194,6 +195,34 @@ TEST_F(KDCPPersonnelTest, TruncatedRecordFailsAtEveryLength) {
     EXPECT_NE(theCopy.Restore(2, 25, theFile), keseOK) << n;
     EXPECT_TRUE(theCopy.GetRequests().empty()) << n;
   }
+}
+
+TEST_F(KDCPPersonnelTest, PowerFiftyThreeAsksForItsSpecialUnitsOnlyWhenNoneIsThereOrComing) {
+  constexpr int32_t kSpecial = KDCPPersonnel::kSpecialUnitClass;
+  Kind(kSpecial, 5, {kBarracks})->mMaxVelocity = 2.0f;
+  const auto Wanted = [&] {
+    int32_t theCount = 0;
+    for (const auto& [theID, theRequest] : P().GetRequests()) {
+      for (const KDCPPersonnelEntry& e : theRequest->mEntries) theCount += e.mClassID == kSpecial ? 1 : 0;
+    }
+    return theCount;
+  };
+  P().Update(2000);
+  EXPECT_EQ(Wanted(), 0) << "without the power";
+
+  mComputer->SetCivFlag(KDCPPersonnel::kSpecialUnitPower - KDCivPowersManager::kFirstPower, true);
+  P().Update(3000);
+  EXPECT_EQ(Wanted(), 0) << "no unit of the define-12 class yet";
+
+  Own(Kind(kAirport, 2), 30, 30);
+  P().Update(4000);
+  const int32_t theFirst = Wanted();
+  EXPECT_GE(theFirst, 1);
+  EXPECT_LE(theFirst, 5);
+  EXPECT_EQ(T().mQueuedCounts[kSpecial], theFirst) << "each one ordered";
+
+  P().Update(5000);
+  EXPECT_EQ(Wanted(), theFirst) << "none asked again while some are queued";
 }
 
 }  // namespace
