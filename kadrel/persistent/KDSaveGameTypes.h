@@ -20,10 +20,10 @@
 /// players' town ids and buildings and the world's town serial; 2.42 a
 /// unit's collision partners; 2.45 the computer players' attack subgroups'
 /// target lists and the think times of their unit controllers; 2.50 the
-/// world's terrain effect list in the world section; older files still
-/// load.
+/// world's terrain effect list in the world section; 2.52 a unit's pending
+/// collision pushes and the unit that blocked it; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 50;
+inline constexpr uint32_t kkdsgMinorVersion = 52;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

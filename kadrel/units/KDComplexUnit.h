@@ -1094,6 +1094,8 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void LoadPathMemory(KDRecordReader& ioReader);
   /// Reads the saved partner ids of 2.42 for RelinkCollisionPartners.
   void LoadCollisionPartners(KDRecordReader& ioReader);
+  /// Reads the pending pushes and the blocker of 2.52.
+  void LoadCollisionPush(KDRecordReader& ioReader, KDComplexUnitSavedLinks& outLinks);
   ESResult RepairComplexPointers(uint32_t inMajor, uint32_t inMinor);
   void ResolveComplexHitPoints();
   void RepairClassLinks(uint32_t inMajor, uint32_t inMinor, bool& ioCleanUp);

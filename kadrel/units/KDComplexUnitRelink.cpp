@@ -204,6 +204,7 @@ void KDComplexUnit::RepairClassLinks(uint32_t, uint32_t, bool& ioCleanUp) {
   mAttachedTo = FindLinkedComplex(theLinks.mAttachedTo);
   if (mAttachedTo != nullptr) mAttachedTo->Reference();
   SetWorkTarget(FindLinkedUnit(theLinks.mWorkTarget));
+  mSecondaryTarget = FindLinkedComplex(theLinks.mSecondaryTarget);
   // A dying unit no one finishes is taken out. Not one still dying: taken
   // out at once, the loaded game would lose it ticks before the saved game
   // does and part from it at the first. Nor a felled deposit that still
@@ -257,6 +258,7 @@ void KDComplexUnit::RepairClasslessLinks(uint32_t, uint32_t) {
   mBehavior = nullptr;
   mHerd = nullptr;
   mCareUnit = nullptr;
+  mSecondaryTarget = nullptr;
 }
 
 void KDComplexUnit::RepairSharedLinks(const KDComplexUnitSavedLinks& inLinks) {

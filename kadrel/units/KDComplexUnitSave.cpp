@@ -36,6 +36,7 @@ constexpr uint32_t kUnitStepLiveState = 28;
 constexpr uint32_t kUnitStepTargetMemory = 32;
 constexpr uint32_t kUnitStepPathMemory = 33;
 constexpr uint32_t kUnitStepCollisionPartners = 42;
+constexpr uint32_t kUnitStepCollisionPush = 52;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// Bytes of one collision partner in the record: its unit id.
@@ -219,6 +220,12 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPartners)) return w.Result();
   w(static_cast<uint32_t>(mCollisionNeighbours.size()));
   for (const KDComplexUnit* p : mCollisionNeighbours) w(SavedUnitIdOf(p));
+  // The pushes other units gave it since its own last collision check, and
+  // the unit that blocked it: a unit pushed by one stepped after it takes
+  // the push at its next check, and a detour keeps off the blocker's tile,
+  // so a loaded crowd would otherwise stand where the saved one moves.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPush)) return w.Result();
+  w(mCollisionPushX)(mCollisionPushY)(SavedUnitIdOf(mSecondaryTarget));
   return w.Result();
 }
 
@@ -234,6 +241,18 @@ void KDComplexUnit::LoadCollisionPartners(KDRecordReader& ioReader) {
   if (!ioReader.Ok()) return;
   mRestoredPartnerIDs = std::move(theIDs);
   mHasRestoredPartners = 1;
+}
+
+void KDComplexUnit::LoadCollisionPush(KDRecordReader& ioReader, KDComplexUnitSavedLinks& outLinks) {
+  float thePushX = 0.0f, thePushY = 0.0f;
+  uint32_t theBlocker = kRTSNoUnitID;
+  ioReader(thePushX)(thePushY)(theBlocker);
+  if (!ioReader.Ok()) return;
+  // A damaged file's NaN or infinity would carry the unit off the map.
+  const bool theFinite = std::isfinite(thePushX) && std::isfinite(thePushY);
+  mCollisionPushX = theFinite ? thePushX : 0.0f;
+  mCollisionPushY = theFinite ? thePushY : 0.0f;
+  outLinks.mSecondaryTarget = theBlocker;
 }
 
 void KDComplexUnit::LoadPathMemory(KDRecordReader& ioReader) {
@@ -461,5 +480,7 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   mRestoredPartnerIDs.clear();
   mHasRestoredPartners = 0;
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPartners)) LoadCollisionPartners(r);
+  mCollisionPushX = mCollisionPushY = 0.0f;
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPush)) LoadCollisionPush(r, theLinks);
   return r.Result();
 }

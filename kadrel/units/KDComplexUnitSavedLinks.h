@@ -27,6 +27,7 @@ struct KDComplexUnitSavedLinks {
   uint32_t mPreviousChainPart = kRTSNoUnitID;
   uint32_t mHarvestTarget = kRTSNoUnitID;
   uint32_t mWorkTarget = kRTSNoUnitID;
+  uint32_t mSecondaryTarget = kRTSNoUnitID;  ///< the unit that blocked its way
   std::vector<uint32_t> mPendingTargets;
   std::vector<uint32_t> mPassengers;
   std::vector<uint32_t> mAttachedUnits;

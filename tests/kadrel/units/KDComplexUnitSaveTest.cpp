@@ -323,6 +323,54 @@ TEST_F(KDComplexUnitSaveTest, APartnerCountBeyondTheRecordFailsIt) {
   EXPECT_NE(theResult, keseOK);
 }
 
+// A push another unit gave since the unit's own last collision check, and
+// the unit that blocked its way, come back from 2.52: a loaded unit takes
+// the push at its next check and keeps its detour off the blocker's tile.
+// A blocker that left the game is none; a damaged push is none; a 2.42
+// record holds neither.
+TEST_F(KDComplexUnitSaveTest, PendingPushesAndTheBlockerComeBackFrom252) {
+  constexpr uint32_t kPushMinor = 52, kPartnerMinor = 42;
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* mWhat;
+    uint32_t mMinor;
+    float mPushX, mPushY;
+    int mBlocker;         ///< index into mOthers, -1 none
+    bool mBlockerLeaves;  ///< the blocker leaves the game before the load
+    float mWantX, mWantY;
+    bool mWantBlocker;
+  };
+  const Case kCases[] = {
+      {"push and blocker", kPushMinor, 0.375f, -0.25f, 2, false, 0.375f, -0.25f, true},
+      {"blocker gone", kPushMinor, 0.5f, 0.0f, 4, true, 0.5f, 0.0f, false},
+      {"damaged push", kPushMinor, kNaN, 0.25f, 1, false, 0.0f, 0.0f, true},
+      {"2.42 holds neither", kPartnerMinor, 0.375f, 0.25f, 1, false, 0.0f, 0.0f, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mWhat);
+    KDComplexUnit* const theWalker = mOthers[0];
+    theWalker->mCollisionPushX = c.mPushX;
+    theWalker->mCollisionPushY = c.mPushY;
+    theWalker->mSecondaryTarget = c.mBlocker >= 0 ? mOthers[static_cast<size_t>(c.mBlocker)] : nullptr;
+    const Bytes theBytes = SaveBytes(*theWalker, c.mMinor);
+    theWalker->mCollisionPushX = theWalker->mCollisionPushY = 0.0f;
+    theWalker->mSecondaryTarget = nullptr;
+    if (c.mBlockerLeaves) {
+      mOwner->ScheduleUnitRemoval(mOthers[static_cast<size_t>(c.mBlocker)], false);
+      mOwner->RemoveScheduledUnits();
+    }
+    ESResult theResult = keseUnsupported;
+    KDComplexUnit* const theLoaded = Load(theBytes, theResult, c.mMinor, mWalkerClass);
+    ASSERT_EQ(theResult, keseOK);
+    ASSERT_EQ(theLoaded->RepairPointers(kMajor, c.mMinor), keseOK);
+    EXPECT_EQ(theLoaded->mCollisionPushX, c.mWantX);
+    EXPECT_EQ(theLoaded->mCollisionPushY, c.mWantY);
+    EXPECT_EQ(theLoaded->mSecondaryTarget, c.mWantBlocker ? mOthers[static_cast<size_t>(c.mBlocker)] : nullptr);
+  }
+  // The three values make the record twelve bytes longer than 2.42's.
+  EXPECT_EQ(SaveBytes(*mOthers[0], kPushMinor).size(), SaveBytes(*mOthers[0], kPartnerMinor).size() + 3 * 4);
+}
+
 TEST_F(KDComplexUnitSaveTest, PendingTargetsNoLongerValidAreLeftOut) {
   mBuilding->AddPendingTarget(mOthers[0]);
   mBuilding->AddPendingTarget(mOthers[1]);
