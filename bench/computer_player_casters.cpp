@@ -10,14 +10,10 @@
 #include <vector>
 
 #include "KDBenchCalamities.h"
-#include "KDBenchUnitWorld.h"
+#include "KDBenchComputerFight.h"
 #include "kadrel/ai/KDCPASGUFactory.h"
 #include "kadrel/ai/KDCPASGUProphet.h"
 #include "kadrel/ai/KDCPASGUProphetCalamityAnalyzerBase.h"
-#include "kadrel/ai/KDCPAttackGroup.h"
-#include "kadrel/ai/KDCPAttackSubGroup.h"
-#include "kadrel/ai/KDCPCombatManager.h"
-#include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/calamities/KDCCPlague.h"
 #include "kadrel/world/KDSimulationSeam.h"
 
@@ -27,56 +23,24 @@ constexpr int32_t kSubGroups = 15;
 constexpr int32_t kProphetEvery = 8;
 constexpr int32_t kSingleTarget = 14;  ///< weighed by the negative-morale kind
 
-struct CasterFight {
-  CasterFight() : mWorld(0) {
-    // The computer player in slot 3 commands player 2's units against
-    // player 1's; it sees every unit on its level.
-    mComputer = new KDComputerPlayer(UWideString("computer"), 3);
-    mComputer->mDifficultyLevel = 2;
-    mComputer->mStance[1] = 1;
-    mComputer->mUnitClassUpgrades[20] = mWorld.mUpgrade.get();
-    gWorld.mPlayers[3] = mComputer;
-    gWorld.mNumberOfPlayers = 4;
+struct CasterFight : KDBenchComputerFight {
+  CasterFight() : KDBenchComputerFight(kSubGroups) {
     KDBenchAddCalamityClass<KDCCPlague>(KDBenchCalamityRecord(kSingleTarget, 7));
-    mGroup = std::make_unique<KDCPAttackGroup>(mComputer->mCombatManager->mAttackCommander.get());
-    mGroup->mTask.mTargetPlayer = gWorld.GetKDPlayer(1);
-    for (int32_t i = 0; i < kSubGroups; ++i) mSubGroups.push_back(mGroup->MakeSubGroup(KDCPAttackSubGroup::kLand));
     int32_t theNext = 0;
-    for (KDComplexUnit* theUnit : mWorld.mUnits) {
-      if (theUnit->mPlayer != gWorld.GetKDPlayer(2)) continue;
+    for (KDComplexUnit* theUnit : OwnSoldiers()) {
       KDCPAttackSubGroup* const theSub = mSubGroups[static_cast<size_t>(theNext % kSubGroups)];
       if (theNext++ % kProphetEvery != 0) {
         theSub->AddUnit(theUnit);
         continue;
       }
       theUnit->mSpecialEnergy = 1000;
-      auto* const theProphet =
-          static_cast<KDCPASGUProphet*>(KDCPCreateSubGroupUnitController(8, theSub, theUnit));
+      auto* const theProphet = static_cast<KDCPASGUProphet*>(KDCPCreateSubGroupUnitController(8, theSub, theUnit));
       if (auto* const a = theProphet->CreateAnalyzer(0, kSingleTarget)) theProphet->mAnalyzers.push_back(a);
       theSub->mUnits.push_back(theProphet);
       mProphets.push_back(theProphet);
     }
   }
-  ~CasterFight() {
-    // Cast orders hold their targets: they go before the units do.
-    for (KDComplexUnit* theUnit : mWorld.mUnits) {
-      for (uint32_t theQueue = 0; theQueue < 8; ++theQueue) theUnit->ClearGoals(theQueue);
-    }
-    for (KDCPAttackSubGroup* theSub : mSubGroups) {
-      theSub->Shutdown();
-      theSub->Dereference();
-    }
-    mGroup.reset();
-    gWorld.mPlayers[3] = nullptr;
-    delete mComputer;
-    KDCalamityManager::Instance().DeleteClasses();
-  }
-  void Scan(uint32_t inNow) {
-    for (KDCPAttackSubGroup* theSub : mSubGroups) theSub->ScanForTargets(false, inNow);
-  }
-  void Think(uint32_t inNow) {
-    for (KDCPAttackSubGroup* theSub : mSubGroups) theSub->UpdateUnits(inNow);
-  }
+  ~CasterFight() { KDCalamityManager::Instance().DeleteClasses(); }
   /// Every prophet weighs every power it may cast now; the evaluations made.
   int64_t Evaluate() {
     int64_t theCount = 0;
@@ -90,10 +54,6 @@ struct CasterFight {
     return theCount;
   }
 
-  KDBenchUnitWorld mWorld;
-  KDComputerPlayer* mComputer = nullptr;
-  std::unique_ptr<KDCPAttackGroup> mGroup;
-  std::vector<KDCPAttackSubGroup*> mSubGroups;
   std::vector<KDCPASGUProphet*> mProphets;  ///< held by their subgroups
 };
 
