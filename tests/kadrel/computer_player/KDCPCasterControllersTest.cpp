@@ -36,6 +36,7 @@
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUGGather.h"
+#include "kadrel/units/KDUGLocation.h"
 #include "kadrel/ai/KDCPResourceCenter.h"
 #include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
@@ -952,6 +953,28 @@ TEST_F(KDCPCasterTest, ANobleChargeIsNeverCastThoughItCanAimAtItsCaster) {
   EXPECT_TRUE(a->TryTargetSelf());
   EXPECT_EQ(a->mTarget, p->mUnit);
   a->SetTarget(nullptr);
+}
+
+
+TEST_F(KDCPCasterTest, ACastOrderStaysTheOrderWhileTheCasterWalksIntoRange) {
+  Calamities({9});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  p->mAnalyzers.push_back(new KDTestFixedCastAnalyzer(p, 9, 1.0f, 30, 30));
+  ASSERT_TRUE(p->TryCastCalamity());
+  ASSERT_NE(p->GetCastOrder(), nullptr);
+  // The walk into range that the caster puts in front of its order.
+  auto theWalk = std::make_unique<KDUGLocation>(20.0f, 20.0f, 0.0f, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0);
+  theWalk->mAutoWaypoint = 1;
+  p->mUnit->PushGoalFront(std::move(theWalk), true, 0);
+  ASSERT_NE(p->mUnit->GetFrontGoal(0)->mGoalType, kkdugtCastCalamity);
+  ASSERT_NE(p->GetCastOrder(), nullptr) << "still the order";
+  EXPECT_EQ(p->GetCastOrder()->mType, 9);
+  EXPECT_TRUE(p->IsCastOrderValid(nullptr));
+  EXPECT_FALSE(p->TryCastCalamity()) << "the same cast at the same tile gives no new order";
+  // A new order put in its place replaces the cast.
+  p->mUnit->PushGoalFront(std::make_unique<KDUGLocation>(22.0f, 22.0f, 0.0f, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), false, 0);
+  EXPECT_EQ(p->GetCastOrder(), nullptr);
+  EXPECT_FALSE(p->IsCastOrderValid(nullptr));
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 // timers fall due as a scenario's attack command would make them: each
 // computer player's attack groups recruit its pooled soldiers, each sort
 // under its own controller, and the prophets weigh both their powers against
-// the enemy's ranks. Played twice, the game gives the same checksum at every
-// turn; saved by its host while the armies fight and loaded into a fresh
-// world, it plays on with its prophets rebuilding what they weigh.
+// the enemy's ranks and order the best cast. Played twice, the game gives
+// the same checksum at every turn; saved by its host while the armies fight
+// and loaded into a fresh world, it plays on with its prophets rebuilding
+// what they weigh.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -142,8 +143,9 @@ KDCgRecord* sCgRecord = nullptr;  ///< guarded by sCgLock
 /// Guarded by sCgLock.
 std::map<uint32_t, int32_t> sCgCasting;
 
-int32_t CastTypeOf(const KDComplexUnit* inUnit) {
-  const auto* const g = inUnit != nullptr ? dynamic_cast<const KDUGCastCalamity*>(inUnit->GetFrontGoal(0)) : nullptr;
+/// The calamity of the unit's cast order (its primary goal), 0 without one.
+int32_t CastTypeOf(KDComplexUnit* inUnit) {
+  const auto* const g = inUnit != nullptr ? dynamic_cast<const KDUGCastCalamity*>(inUnit->UpdatePrimaryGoal()) : nullptr;
   return g != nullptr ? g->mType : 0;
 }
 
@@ -160,7 +162,7 @@ class KDCgObserveMessage : public NEMessage {
       for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
         for (const KDCPAttackSubGroup* theSub : theGroup->GetSubGroups()) {
           for (const KDCPAttackSubGroupUnit* c : theSub->mUnits) {
-            const KDComplexUnit* const u = c->mUnit;
+            KDComplexUnit* const u = c->mUnit;
             if (u == nullptr || u->mHitPoints <= 0) continue;
             r.mKinds.insert(c->mControllerKind);
             if (c->mControllerKind != kCgProphetKind) continue;
@@ -281,8 +283,12 @@ TEST_F(KDCasterGameTest, ComputerPlayersFieldTheirSortsAndTheirProphetsWeighThei
     for (const int32_t theKind : {0, kCgProphetKind, kCgPriestKind}) {
       EXPECT_EQ(g.mKinds.count(theKind), 1u) << "controller kind " << theKind;
     }
-    // The prophets weigh both their powers against the enemy's ranks.
+    // The prophets weigh both their powers against the enemy's ranks and
+    // order the best cast, which stays their order while they walk into
+    // range; what they cast is paid for in mana.
     EXPECT_EQ(g.mWeighed, (std::set<int32_t>{kCgOutOfTime, kCgBarrage}));
+    EXPECT_FALSE(g.mOrders.empty()) << "a prophet ordered a cast";
+    if (g.mTypesRan.count(kCgOutOfTime) != 0) EXPECT_LE(g.mLeastProphetMana, kCgProphetMana - kCgOutOfTimeMana);
     for (const KDCgCastOrder& o : g.mOrders) {
       EXPECT_TRUE(o.mType == kCgBarrage || o.mType == kCgOutOfTime) << "player " << o.mPlayer << ": " << o.mType;
     }
