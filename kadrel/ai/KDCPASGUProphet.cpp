@@ -209,7 +209,9 @@ void KDCPASGUProphet::BuildAnalyzers() {
 }
 
 const KDUGCastCalamity* KDCPASGUProphet::GetCastOrder() const {
-  return mUnit != nullptr ? dynamic_cast<const KDUGCastCalamity*>(mUnit->GetFrontGoal(0)) : nullptr;
+  // The order is the caster's primary goal: the walk into casting range
+  // that the caster puts in front of it does not end the order.
+  return mUnit != nullptr ? dynamic_cast<const KDUGCastCalamity*>(mUnit->UpdatePrimaryGoal()) : nullptr;
 }
 
 bool KDCPASGUProphet::TryCastCalamity() {

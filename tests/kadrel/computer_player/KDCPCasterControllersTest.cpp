@@ -35,6 +35,9 @@
 #include "kadrel/tech_tree/KDTechTreeNodeData.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGCastCalamity.h"
+#include "kadrel/units/KDUGGather.h"
+#include "kadrel/units/KDUGLocation.h"
+#include "kadrel/ai/KDCPResourceCenter.h"
 #include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
 #include "tests/kadrel/units/KDUnitTestSupport.h"
@@ -175,6 +178,17 @@ class KDCPCasterTest : public KDCPCombatFixture {
     EXPECT_NE(n, nullptr);
     const_cast<KDTechTreeNodeData*>(n->mData)->mCommandValue = inCalamity;
     return 3000 + inCalamity;
+  }
+  /// Every draw of the synchronized generator gives inValue (a multiple
+  /// of 2^-24 in [0, 1)): the generator steps from its state to itself.
+  void DrawAlways(float inValue) {
+    mRandom.Setup(1u, 1u << 24, 0u, static_cast<uint32_t>(inValue * 16777216.0f));
+  }
+  /// A class of ships: naval targets of the tally.
+  KDUnitClass* ShipClass() {
+    KDUnitClass* const c = Kind(700, 4, {});
+    c->mMovementDomain = kkdmdWater;
+    return c;
   }
   KDComplexUnit* Caster(int32_t inMana = 100) {
     KDComplexUnit* const u = Soldier(10, 10);
@@ -688,6 +702,279 @@ TEST_F(KDCPCasterTest, TheBombTriesTheFarthestWonderFirstAndSkipsABuildingAlread
   ASSERT_TRUE(mSub->IssueGoal(theHouse, std::make_unique<KDUGAttackUnit>(theHouse, theOther->mUnit, 1), 0, 2016));
   theOther->mIsLead = 1;
   EXPECT_NEAR(theBomb.ScoreCandidate(*mSub->mTargets[1]) - thePlain, 0.07f, 1e-5f);
+}
+
+// Kinds' quoted figures ---------------------------------------------------------------------
+
+/// A teleport whose enemy and own unit are given with fixed scores, so that
+/// only its own evaluation (base 0.65 to 1.0, own weight 0.35, threshold
+/// 0.8) decides.
+class KDTestTeleport : public KDCPASGUProphetCalamityAnalyzerTeleport {
+ public:
+  KDTestTeleport(KDCPASGUProphet* inController, KDComplexUnit* inEnemy, KDComplexUnit* inOwn, float inOwnScore)
+      : KDCPASGUProphetCalamityAnalyzerTeleport(inController, 0), mEnemy(inEnemy), mOwn(inOwn), mOwnScore(inOwnScore) {}
+  KDComplexUnit* FindBestTarget(float& outBest) override {
+    KDCPASGURanking<KDComplexUnit*> theRanking;
+    theRanking.emplace(1.0f, mEnemy);
+    return TakeBest(theRanking, outBest);
+  }
+  KDComplexUnit* FindBestOwnUnit(float& outBest) override {
+    KDCPASGURanking<KDComplexUnit*> theRanking;
+    theRanking.emplace(mOwnScore, mOwn);
+    return TakeBestOwn(theRanking, outBest);
+  }
+  KDComplexUnit* mEnemy;
+  KDComplexUnit* mOwn;
+  float mOwnScore;
+};
+
+struct KDTeleportRow {
+  float mOwnScore;  ///< with the enemy's 1 and the base 0.65: the total is 0.5775 + 0.35 × this
+  bool mCasts;
+};
+
+class KDCPCasterTeleportTest : public KDCPCasterTest, public ::testing::WithParamInterface<KDTeleportRow> {};
+
+TEST_P(KDCPCasterTeleportTest, ATeleportCastsFrom0Point8WithTheOwnUnitAtTheEnemysTile) {
+  Calamities({16});
+  DrawAlways(0.0f);  // the base is its least, 0.65
+  auto* const m = Controller<KDCPASGUMechProphet>(10, Caster());
+  KDComplexUnit* const theFoe = Foe(20, 14);
+  KDComplexUnit* const theOwn = Soldier(12, 10);
+  KDTestTeleport a(m, theFoe, theOwn, GetParam().mOwnScore);
+  const float s = a.Evaluate();
+  if (GetParam().mCasts) {
+    EXPECT_GE(s, 0.8f);
+    EXPECT_LT(s, 0.8001f);
+    EXPECT_EQ(a.mTarget, theOwn);
+    EXPECT_EQ(a.mTargetX, 20);
+    EXPECT_EQ(a.mTargetY, 14);
+  } else {
+    EXPECT_EQ(s, 0.0f);
+    EXPECT_EQ(a.mTarget, nullptr);
+    EXPECT_NE(a.mRejected, 0);
+  }
+}
+
+// 0.5775 + 0.35 × 0.607 ≈ 0.7900 and 0.5775 + 0.35 × 0.6358 ≈ 0.8000.
+INSTANTIATE_TEST_SUITE_P(Totals, KDCPCasterTeleportTest,
+                         ::testing::Values(KDTeleportRow{0.607f, false}, KDTeleportRow{0.6358f, true}));
+
+TEST_F(KDCPCasterTest, AShieldBatteryGivesTheUnitTheEnemyAttacks0Point5AndItsCasterOnlyWhenHurt) {
+  Calamities({13});
+  auto* const m = Controller<KDCPASGUMechProphet>(10, Caster());
+  auto* const theAttacked = Controller(0, Soldier(12, 10));
+  auto* const theOther = Controller(0, Soldier(13, 10));
+  KDComplexUnit* const theFoe = Foe(16, 10);
+  Target(theFoe);
+  KDCPASGUProphetCalamityAnalyzerShieldBattery a(m, 0);
+  a.SetTarget(theFoe);
+  ASSERT_TRUE(mSub->IssueGoal(theFoe, std::make_unique<KDUGAttackUnit>(theFoe, theAttacked->mUnit, 1), 0, 2016));
+  EXPECT_FLOAT_EQ(a.ScoreOwnUnit(theAttacked), 0.5f);
+  EXPECT_EQ(a.ScoreOwnUnit(theOther), 0.0f);
+  // The caster under the same attack: not while it is healthy.
+  theFoe->ClearGoals(0);
+  ASSERT_TRUE(mSub->IssueGoal(theFoe, std::make_unique<KDUGAttackUnit>(theFoe, m->mUnit, 1), 0, 2016));
+  EXPECT_EQ(a.ScoreOwnUnit(m), 0.0f);
+  m->mUnit->mHitPoints = m->mUnit->GetMaxHitPoints() / 4;
+  EXPECT_FLOAT_EQ(a.ScoreOwnUnit(m), 0.5f) << "hurt to a quarter and attacked";
+  a.SetTarget(nullptr);
+}
+
+struct KDFireRow {
+  int32_t mShips;
+  int32_t mBuildings;
+  bool mConsidered;
+};
+
+class KDCPCasterFireTest : public KDCPCasterTest, public ::testing::WithParamInterface<KDFireRow> {};
+
+TEST_P(KDCPCasterFireTest, FireNeedsABuildingOrTwoNavalTargets) {
+  Calamities({10});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  KDUnitClass* const theShip = ShipClass();
+  KDUnitClass* const theHouse = Kind(601, 2, {});
+  for (int32_t i = 0; i < GetParam().mShips; ++i) Target(Foe(20 + 2 * i, 20, theShip));
+  for (int32_t i = 0; i < GetParam().mBuildings; ++i) Target(Foe(30 + 3 * i, 30, theHouse));
+  mSub->RecountTargetTally();
+  std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(p->CreateAnalyzer(Power(10), 10));
+  ASSERT_EQ(KindOf(a.get()), typeid(KDCPASGUProphetCalamityAnalyzerFire));
+  EXPECT_EQ(a->IsWorthConsidering(), GetParam().mConsidered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, KDCPCasterFireTest,
+                         ::testing::Values(KDFireRow{1, 0, false}, KDFireRow{2, 0, true}, KDFireRow{0, 1, true},
+                                           KDFireRow{0, 0, false}));
+
+TEST_F(KDCPCasterTest, AHurricaneOnThreeShipsWithBase0Point8Scores0Point672BeforeTheKills) {
+  Calamities({4});
+  DrawAlways(0.5f);  // random(0.6, 1.0) gives 0.8
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  KDUnitClass* const theShip = ShipClass();
+  std::vector<KDComplexUnit*> theShips;
+  for (int32_t i = 0; i < 3; ++i) {
+    theShips.push_back(Foe(20 + 2 * i, 20, theShip));
+    Target(theShips.back());
+  }
+  mSub->RecountTargetTally();
+  std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(p->CreateAnalyzer(Power(4), 4));
+  ASSERT_EQ(KindOf(a.get()), typeid(KDCPASGUProphetCalamityAnalyzerHurricane));
+  EXPECT_TRUE(a->IsWorthConsidering());
+  EXPECT_NEAR(a->Evaluate(), 0.672f, 1e-5f);
+  EXPECT_EQ(a->mTarget, theShips[1]) << "the ship at the mean of the three";
+  theShips[0]->mCombatState.mKillCount = 2;
+  EXPECT_NEAR(a->Evaluate(), 2.672f, 1e-5f) << "then each candidate's kills";
+}
+
+TEST_F(KDCPCasterTest, AnEarthquakeTriesTheFarthestWonderFirst) {
+  Calamities({3});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  KDUnitClass* const theWonderClass = Kind(600, 2, {});
+  KDUnitClass* const theHouseClass = Kind(601, 2, {});
+  KDCPEditAIValues(600).mWonder = 1;
+  KDComplexUnit* const theNear = Foe(14, 10, theWonderClass);
+  KDComplexUnit* const theHouse = Foe(40, 10, theHouseClass);
+  KDComplexUnit* const theFar = Foe(30, 10, theWonderClass);
+  Target(theNear);
+  Target(theHouse);
+  Target(theFar);
+  mSub->RecountTargetTally();
+  std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(p->CreateAnalyzer(Power(3), 3));
+  ASSERT_EQ(KindOf(a.get()), typeid(KDCPASGUProphetCalamityAnalyzerEarthquake));
+  EXPECT_EQ(a->FindTarget(), theFar);
+  EXPECT_EQ(a->mTargetX, 30);
+  dynamic_cast<KDTestCasterCalamity*>(a->mCalamityClass)->mRefused.insert({30, 10});
+  EXPECT_EQ(a->FindTarget(), theNear) << "the next wonder inwards when the farthest is refused";
+  a->SetTarget(nullptr);
+}
+
+struct KDBanzaiRow {
+  int32_t mUnits;    ///< controllers of the subgroup, the caster's among them
+  int32_t mBanzai;   ///< of them under banzai, by the statistics
+  bool mConsidered;
+};
+
+class KDCPCasterBanzaiTest : public KDCPCasterTest, public ::testing::WithParamInterface<KDBanzaiRow> {};
+
+TEST_P(KDCPCasterBanzaiTest, BanzaiWantsUnitsOfWhichAtMostSixInTenAreUnderIt) {
+  const KDBanzaiRow& r = GetParam();
+  Calamities({35});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  for (int32_t i = 1; i < r.mUnits; ++i) Controller(0, Soldier(11 + i % 8, 11 + i / 8));
+  for (int32_t i = 0; i < 13; ++i) Target(Foe(30 + i % 6, 30 + i / 6));  // T ≥ 1.25 U
+  std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(p->CreateAnalyzer(Power(35), 35));
+  ASSERT_EQ(KindOf(a.get()), typeid(KDCPASGUProphetCalamityAnalyzerBanzai));
+  mSub->mStats.mBanzaiCount = r.mBanzai;
+  if (r.mUnits == 0) mSub->mUnits.pop_back();  // the caster's own leaves: U = 0
+  EXPECT_EQ(a->IsWorthConsidering(), r.mConsidered);
+  if (r.mUnits == 0) mSub->mUnits.push_back(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, KDCPCasterBanzaiTest,
+                         ::testing::Values(KDBanzaiRow{0, 0, false}, KDBanzaiRow{10, 7, false},
+                                           KDBanzaiRow{10, 6, true}, KDBanzaiRow{4, 4, true}));
+
+struct KDRubblerRow {
+  bool mTown;       ///< the centre has a main building
+  float mExpected;  ///< the evaluation
+};
+
+class KDCPCasterRubblerTest : public KDCPCasterTest, public ::testing::WithParamInterface<KDRubblerRow> {};
+
+TEST_P(KDCPCasterRubblerTest, TheRubblerScoresASiteOfKind4WithOneCitizenAtWork) {
+  Calamities({38});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  // An enemy drop-off building (a resource sink), a citizen of the enemy at
+  // work on the computer player's site of resource kind 4, and a bare site.
+  KDUnitClass* const theSinkClass = Kind(602, 2, {});
+  theSinkClass->mFlags.Set(39);
+  KDUnitClass* const theCitizenClass = Kind(603, 6, {});
+  theCitizenClass->mMovementFlags = 0x2;
+  KDUnitClass* const theSiteClass = Kind(604, 0, {});
+  theSiteClass->mResourceType = 4;
+  KDUnitClass* const theBareClass = Kind(605, 0, {});
+  Target(Foe(30, 30, theSinkClass));
+  KDComplexUnit* const theSite = Own(theSiteClass, 20, 20);
+  KDComplexUnit* const theBare = Own(theBareClass, 22, 20);
+  KDComplexUnit* const theCitizen = Foe(21, 21, theCitizenClass);
+  Target(theCitizen);
+  theCitizen->PushGoalFront(std::make_unique<KDUGGather>(theSite, nullptr, uint8_t{1}, uint8_t{0}), false, 0);
+  auto theCentre = std::make_unique<KDCPResourceCenter>(mComputer);
+  theCentre->AddSite(theBare);
+  theCentre->AddSite(theSite);
+  if (GetParam().mTown) theCentre->SetMainBuilding(Own(Kind(606, 2, {}), 24, 24));
+  mComputer->mResourceCenters.push_back(std::move(theCentre));
+  std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(p->CreateAnalyzer(Power(38), 38));
+  ASSERT_EQ(KindOf(a.get()), typeid(KDCPASGUProphetCalamityAnalyzerResourceRubbler));
+  EXPECT_NEAR(a->Evaluate(), GetParam().mExpected, 1e-4f);
+  EXPECT_EQ(a->mTarget, theSite);
+  a->SetTarget(nullptr);
+  theCitizen->ClearGoals(0);
+  mComputer->mResourceCenters.clear();
+}
+
+// (0.1 + 0.3) × 16.666668 + 1.0 with a main building, 0.4 + 1.0 without.
+INSTANTIATE_TEST_SUITE_P(Centres, KDCPCasterRubblerTest,
+                         ::testing::Values(KDRubblerRow{true, 7.6666672f}, KDRubblerRow{false, 1.4f}));
+
+class KDCPCasterTorpedoTest : public KDCPCasterTest, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(KDCPCasterTorpedoTest, ATorpedoRunAdds0Point8ForALoadedTransportOnlyAboveDifficulty0) {
+  const int32_t theLevel = GetParam();
+  mComputer->mDifficultyLevel = theLevel;
+  Calamities({84});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  KDComplexUnit* const theTransport = Foe(20, 20, ShipClass());
+  KDCPASTargetUnit* const r = Target(theTransport);
+  std::unique_ptr<KDCPASGUProphetCalamityAnalyzerBase> a(p->CreateAnalyzer(Power(84), 84));
+  auto& theRun = dynamic_cast<KDCPASGUProphetCalamityAnalyzerPanzerfaust&>(*a);
+  ASSERT_EQ(KindOf(a.get()), typeid(KDCPASGUProphetCalamityAnalyzerTorpedoRun));
+  EXPECT_EQ(theRun.mDifficultyLevel, theLevel);
+  const float theEmpty = theRun.ScoreCandidate(*r);
+  theTransport->mPassengers.push_back(Foe(21, 21));
+  const float theLoaded = theRun.ScoreCandidate(*r);
+  theTransport->mPassengers.clear();
+  EXPECT_NEAR(theLoaded - theEmpty, theLevel != 0 ? 0.8f : 0.0f, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, KDCPCasterTorpedoTest, ::testing::Values(0, 1, 2));
+
+TEST_F(KDCPCasterTest, ANobleChargeIsNeverCastThoughItCanAimAtItsCaster) {
+  Calamities({69});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  for (int32_t i = 0; i < 6; ++i) Target(Foe(14 + i, 10));
+  p->mAnalyzers.push_back(p->CreateAnalyzer(Power(69), 69));
+  auto* const a = dynamic_cast<KDCPASGUProphetCalamityAnalyzerNobleCharge*>(p->mAnalyzers.back());
+  ASSERT_NE(a, nullptr);
+  EXPECT_FALSE(a->IsWorthConsidering());
+  EXPECT_EQ(a->Evaluate(), 0.0f);
+  EXPECT_FALSE(p->TryCastCalamity());
+  EXPECT_EQ(p->GetCastOrder(), nullptr);
+  EXPECT_TRUE(a->TryTargetSelf());
+  EXPECT_EQ(a->mTarget, p->mUnit);
+  a->SetTarget(nullptr);
+}
+
+
+TEST_F(KDCPCasterTest, ACastOrderStaysTheOrderWhileTheCasterWalksIntoRange) {
+  Calamities({9});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  p->mAnalyzers.push_back(new KDTestFixedCastAnalyzer(p, 9, 1.0f, 30, 30));
+  ASSERT_TRUE(p->TryCastCalamity());
+  ASSERT_NE(p->GetCastOrder(), nullptr);
+  // The walk into range that the caster puts in front of its order.
+  auto theWalk = std::make_unique<KDUGLocation>(20.0f, 20.0f, 0.0f, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0);
+  theWalk->mAutoWaypoint = 1;
+  p->mUnit->PushGoalFront(std::move(theWalk), true, 0);
+  ASSERT_NE(p->mUnit->GetFrontGoal(0)->mGoalType, kkdugtCastCalamity);
+  ASSERT_NE(p->GetCastOrder(), nullptr) << "still the order";
+  EXPECT_EQ(p->GetCastOrder()->mType, 9);
+  EXPECT_TRUE(p->IsCastOrderValid(nullptr));
+  EXPECT_FALSE(p->TryCastCalamity()) << "the same cast at the same tile gives no new order";
+  // A new order put in its place replaces the cast.
+  p->mUnit->PushGoalFront(std::make_unique<KDUGLocation>(22.0f, 22.0f, 0.0f, 1, 1, 0, 0.0f, 0, 0, 0, 0, 0), false, 0);
+  EXPECT_EQ(p->GetCastOrder(), nullptr);
+  EXPECT_FALSE(p->IsCastOrderValid(nullptr));
 }
 
 }  // namespace

@@ -87,8 +87,9 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // neutral objects and 10 citizens, the storehouse with its two gathered
   // deposits, and the dock with its transport ship; the retired one, kind
   // 32 and id 2049 make none; the healer; the stone wall and its gate; the
-  // deer and the wolf; the airfield and its fighter; the warship.
-  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u);
+  // deer and the wolf; the airfield and its fighter; the warship; the
+  // prophet, the converter, the commissar and the commando.
+  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -117,6 +118,34 @@ TEST_F(KDLoadUnitClassesSample, TheAirfieldAndItsFighterShareTheFirstAirTrafficC
   EXPECT_NE(theFighter->mBehaviorScript, nullptr);
   // A class of no air traffic list names no control.
   EXPECT_EQ(KDGetUnitClass(874)->mContainerValues.mAirTrafficIndex, 0);
+}
+
+// The sorts of the computer players' armies: each class is one the
+// attack groups give its own controller (kinds 8, 6, 15 and 12).
+TEST_F(KDLoadUnitClassesSample, TheCasterArmysClassesAreTheirSorts) {
+  const KDUnitClass* const theProphet = KDGetUnitClass(1942);
+  const KDUnitClass* const theConverter = KDGetUnitClass(1943);
+  const KDUnitClass* const theCommissar = KDGetUnitClass(1944);
+  const KDUnitClass* const theCommando = KDGetUnitClass(1945);
+  ASSERT_NE(theProphet, nullptr);
+  ASSERT_NE(theConverter, nullptr);
+  ASSERT_NE(theCommissar, nullptr);
+  ASSERT_NE(theCommando, nullptr);
+  EXPECT_EQ(theProphet->mTechIDs, (std::vector<int32_t>{1020, 1021})) << "its powers";
+  EXPECT_EQ(theProphet->mBaseAttack, 0);
+  EXPECT_EQ(theProphet->mBaseMaxEnergy, 300);
+  EXPECT_FLOAT_EQ(theProphet->mInitialEnergyFraction, 1.0f);
+  EXPECT_EQ(theConverter->mIsPriest, 1);
+  EXPECT_GT(theConverter->mConversionRate, 0.0f);
+  EXPECT_EQ(theConverter->mBaseAttack, 0);
+  EXPECT_TRUE(theCommissar->mUnitSetBits.Test(25));
+  EXPECT_FALSE(theCommissar->mUnitSetBits.Test(26));
+  EXPECT_TRUE(theCommando->mUnitSetBits.Test(26));
+  EXPECT_FALSE(theCommando->mUnitSetBits.Test(25));
+  for (const KDUnitClass* c : {theProphet, theConverter, theCommissar, theCommando}) {
+    EXPECT_FALSE(c->TestFlag(8)) << c->mClassID << " stays off the editor's Units tab";
+    EXPECT_EQ(c->mMovementDomain, kkdmdLand) << c->mClassID;
+  }
 }
 
 TEST_F(KDLoadUnitClassesSample, TheTransportShipCarriesTheSoldiersThatHaveAPassengerSize) {
@@ -234,8 +263,9 @@ TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
   ASSERT_NE(theLand->mBehaviorScript, nullptr);
   EXPECT_EQ(theLand->mBehaviorScript, theSecondLand->mBehaviorScript);
   const KDUnitScriptEntry& theEntry = gUnitScripts.at("Soldier");
-  // The two soldiers and the warship, which fights as they do.
-  EXPECT_EQ(theEntry.mClasses.size(), 3u);
+  // The land soldier and its second, the warship, which fights as they do,
+  // the prophet, the commissar and the commando.
+  EXPECT_EQ(theEntry.mClasses.size(), 6u);
   // Kind 15 makes the classes of kind 5 and answers its code.
   EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5}));
   EXPECT_EQ(KDGetUnitClass(1950)->mBehaviorScript, theLand->mBehaviorScript);
@@ -330,7 +360,8 @@ TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
     EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
     EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
   }
-  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2) << "with the random map's citizens, the healer, the deer and the wolf";
+  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 4)
+      << "with the random map's citizens, the healer, the deer, the wolf and the four of the casters' armies";
 }
 
 // Record values that the constructor converts or bounds.
