@@ -624,7 +624,7 @@ TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickFor
 
 // Each computer player gets a fleet of warships instead: the attack group
 // takes them into a sea subgroup, which sails out, and the fleets fight at
-// sea, alike in two games of one session.
+// sea, alike in two games of one run of the program.
 TEST_F(KDTransportGameTest, IslandFleetsSailOutAndFightAtSeaAlikeTwice) {
   if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   sTGFleets = true;
