@@ -263,6 +263,22 @@ class KDEntryGameTest : public ::testing::Test {
   std::filesystem::path mRoot;
 };
 
+/// Options of a blank-map game of inCount computer players in the first
+/// slots, at difficulty 1.
+inline KDGameOptions KDComputerSlotOptions(uint32_t inCount) {
+  KDGameOptions theOptions;
+  theOptions.mGameKind = kkdgkNewScenarioLike;
+  theOptions.mMapSize = 0;
+  theOptions.mDifficultyLevel = 1;
+  for (uint32_t i = 0; i < inCount; ++i) {
+    KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
+    theSlot.mState = 0;
+    theSlot.mName = UWideString("Computer " + std::to_string(i));
+    theSlot.mValueD = static_cast<int32_t>(i);
+  }
+  return theOptions;
+}
+
 /// A load's report says that the loaded world matches the file's checksum.
 inline void KDExpectLoadedWithMatchingChecksum(const std::string& inReport) {
   EXPECT_EQ(inReport.rfind("Game loaded. Game state checksum: ", 0), 0u) << inReport;

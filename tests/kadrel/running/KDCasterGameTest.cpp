@@ -186,20 +186,6 @@ class KDCgObserveMessage : public NEMessage {
   }
 };
 
-KDGameOptions ComputerSlots(uint32_t inCount) {
-  KDGameOptions theOptions;
-  theOptions.mGameKind = kkdgkNewScenarioLike;
-  theOptions.mMapSize = 0;
-  theOptions.mDifficultyLevel = 1;
-  for (uint32_t i = 0; i < inCount; ++i) {
-    KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
-    theSlot.mState = 0;
-    theSlot.mName = UWideString("Computer " + std::to_string(i));
-    theSlot.mValueD = static_cast<int32_t>(i);
-  }
-  return theOptions;
-}
-
 /// Queues turns [inFirst, inLast) and runs them; with inSave the host saves
 /// the game as "casters" in the turn before kCgSaveTurn.
 void RunCasterTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
@@ -237,7 +223,7 @@ void Unwatch(KDCgRecord& ioRecord) {
 
 KDCgRecord PlayCasterGame(bool inSave) {
   KDCgRecord theRecord;
-  theRecord.mStarted = KDStartSeededGame(37, ComputerSlots(2));
+  theRecord.mStarted = KDStartSeededGame(37, KDComputerSlotOptions(2));
   if (!theRecord.mStarted) return theRecord;
   Watch(theRecord);
   sCgChecksums.Clear();

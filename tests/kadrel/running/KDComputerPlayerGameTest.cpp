@@ -292,20 +292,6 @@ std::vector<uint32_t> sCPChecksums;       ///< guarded by sCPLock
 std::vector<uint32_t> sCPStateChecksums;  ///< guarded by sCPLock
 std::vector<KDComputerGameRecord> sCPGames;
 
-KDGameOptions ComputerSlots(uint32_t inCount) {
-  KDGameOptions theOptions;
-  theOptions.mGameKind = kkdgkNewScenarioLike;
-  theOptions.mMapSize = 0;
-  theOptions.mDifficultyLevel = 1;
-  for (uint32_t i = 0; i < inCount; ++i) {
-    KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
-    theSlot.mState = 0;
-    theSlot.mName = UWideString("Computer " + std::to_string(i));
-    theSlot.mValueD = static_cast<int32_t>(i);
-  }
-  return theOptions;
-}
-
 /// Reads what each computer player holds at the end of the run.
 void ReadSeats(KDComputerGameRecord& ioRecord) {
   KDComputerGameRecord& theRecord = ioRecord;
@@ -445,7 +431,7 @@ KDComputerGameRecord LoadComputerGameAndRunOn(const KDComputerGameRecord& inSavi
 bool StartComputerGame(uint32_t inComputers, uint32_t inSeed) {
   gGameState.mSessionSeed = inSeed;
   UWideString theError;
-  if (!gGameState.StartGame(ComputerSlots(inComputers), theError) || gPhysicsThread == nullptr) return false;
+  if (!gGameState.StartGame(KDComputerSlotOptions(inComputers), theError) || gPhysicsThread == nullptr) return false;
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
   std::lock_guard<std::mutex> theGuard(sCPLock);
