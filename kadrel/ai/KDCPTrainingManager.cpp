@@ -30,6 +30,11 @@ constexpr int32_t kTransportBuilder = 1364;
 bool IsListedKind(int32_t inKind) { return inKind != 9 && inKind != 11 && inKind != 12; }
 constexpr uint32_t kEntrySize = 14;  ///< class, count, continent (2), town
 constexpr uint32_t kCountSize = 8;
+/// The first version that saves the emptied class lists.
+constexpr uint32_t kEmptyClassesMinor = 53;
+bool SavesEmptyClasses(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= kEmptyClassesMinor);
+}
 }  // namespace
 
 const KDTechTreeNode* KDCPClassNode(const KDPlayer& inPlayer, int32_t inClassID) {
@@ -125,9 +130,16 @@ void KDCPTrainingManager::LowerInTraining(int32_t inAmount) { mTotalInTraining =
 
 void KDCPTrainingManager::RebuildLists() {
   mUnitsByClass.clear();
+  for (const int32_t theClass : mLoadedEmptyClasses) mUnitsByClass.try_emplace(theClass);
+  mLoadedEmptyClasses.clear();
   if (mCivilization == nullptr || mCivilization->mPlayer == nullptr) return;
-  for (RTSUnit* theUnit = Player().GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit)
-    List(dynamic_cast<KDUnit*>(theUnit), false);
+  // The running game takes a unit off its list when its owner loses it at
+  // its death; the fallen that still lie rotting in the player's list stay
+  // off it here too, or a loaded game would count them again.
+  for (RTSUnit* theUnit = Player().GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+    auto* const theOwn = dynamic_cast<KDUnit*>(theUnit);
+    if (theOwn != nullptr && theOwn->mHitPoints > 0) List(theOwn, false);
+  }
 }
 
 void KDCPTrainingManager::Clear() {
@@ -305,7 +317,7 @@ void KDCPTrainingManager::ApplyGatherScreen(KDCPUMGatherUnitsScreenBase& ioScree
 }
 
 // ------------------------------------------------------------------ record
-ESResult KDCPTrainingManager::Persist(uint32_t, uint32_t, FSBasicFile& outFile) const {
+ESResult KDCPTrainingManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   ESResult r = keseOK;
   for (const auto& theQueue : mPendingByEpoch) {
     if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(theQueue.size()));
@@ -323,10 +335,23 @@ ESResult KDCPTrainingManager::Persist(uint32_t, uint32_t, FSBasicFile& outFile) 
   }
   if (r == keseOK) r = outFile.Write(mTotalQueued);
   if (r == keseOK) r = outFile.Write(mCanSpendForCitizenMaintenance);
+  // The lists are rebuilt from the player's units on loading; a list whose
+  // units are all gone still counts in the checksum and the research
+  // choices, so its class is kept.
+  if (SavesEmptyClasses(inMajor, inMinor)) {
+    std::vector<int32_t> theEmpty;
+    for (const auto& [theClass, theIDs] : mUnitsByClass) {
+      if (theIDs.empty()) theEmpty.push_back(theClass);
+    }
+    if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(theEmpty.size()));
+    for (const int32_t theClass : theEmpty) {
+      if (r == keseOK) r = outFile.Write(theClass);
+    }
+  }
   return r;
 }
 
-ESResult KDCPTrainingManager::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
+ESResult KDCPTrainingManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
   std::array<std::deque<KDCPPendingUnitCount>, kEpochs> thePending;
   std::map<int32_t, int32_t> theCounts;
   ESResult r = keseOK;
@@ -360,7 +385,20 @@ ESResult KDCPTrainingManager::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
   uint8_t theFlag = 0;
   if (r == keseOK) r = inFile.Read(theTotal);
   if (r == keseOK) r = inFile.Read(theFlag);
+  std::vector<int32_t> theEmpty;
+  if (r == keseOK && SavesEmptyClasses(inMajor, inMinor)) {
+    uint32_t theCount = 0;
+    r = inFile.Read(theCount);
+    if (r == keseOK && theCount > inFile.GetRemaining() / sizeof(int32_t)) r = keseCorruptData;
+    for (uint32_t i = 0; r == keseOK && i < theCount; ++i) {
+      int32_t theClass = 0;
+      r = inFile.Read(theClass);
+      // A class that is gone has no list to keep.
+      if (r == keseOK && KDGetUnitClass(theClass) != nullptr) theEmpty.push_back(theClass);
+    }
+  }
   if (r != keseOK) return r;
+  mLoadedEmptyClasses = std::move(theEmpty);
   mPendingByEpoch = std::move(thePending);
   mQueuedCounts = std::move(theCounts);
   mTotalQueued = theTotal;

@@ -156,6 +156,9 @@ class KDCPTrainingManager {
   // Derived: rebuilt after loading. Unit ids, looked up at every read, so
   // that a unit gone by any path is never reached.
   std::map<int32_t, std::vector<uint32_t>> mUnitsByClass;
+  /// The classes whose lists a loaded game held empty (their last unit
+  /// gone): the player's units cannot give them again.
+  std::vector<int32_t> mLoadedEmptyClasses;
 };
 
 /// The technology node of a unit class in the player's tree; null for a

@@ -610,6 +610,12 @@ TEST_F(KDComputerPlayerGameTest, AComputerGameSavedInPlayLoadsAndPlaysOn) {
   // end the groups may have fought to the last man: the fallen leave.)
   EXPECT_GT(theSaving.mGroupedAtRead, 0u) << "the groups march when the game is saved";
   EXPECT_EQ(theLoaded.mGroupedAtRead, theSaving.mGroupedAtRead) << "the loaded game's attack groups kept their soldiers";
+  // And it plays on as the saving game did: the same states at every tick
+  // after the save, the fallen that lay rotting at the save included.
+  ASSERT_EQ(theLoaded.mStateChecksums.size(), kCPTurns);
+  for (uint32_t t = kCPSaveTurn; t < kCPTurns; ++t) {
+    ASSERT_EQ(theLoaded.mStateChecksums[t], theSaving.mStateChecksums[t]) << "tick " << t;
+  }
 }
 
 }  // namespace
