@@ -12,6 +12,7 @@
 #include "kadrel/ai/KDCPAttackCommander.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPAttackSubGroupUnit.h"
 #include "kadrel/ai/KDCPCivilizationManager.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDCPCombatUnitTests.h"
@@ -29,8 +30,6 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitSetManager.h"
-#include "kadrel/world/KDSimulationSeam.h"
-#include "rts/physics/RTSPhysics.h"
 
 namespace {
 
@@ -55,13 +54,10 @@ constexpr int32_t kCalamityPowerA = 38;
 constexpr int32_t kCalamityPowerB = 56;
 constexpr int32_t kCalamityTypeA = 23;
 
-/// A synchronized draw in [0, 1); 0 while no generator is installed.
-float Draw() {
-  float theValue = 0.0f;
-  return KDDrawSynchronizedRandom(theValue) ? theValue : 0.0f;
-}
-int32_t DrawInt(int32_t inLow, int32_t inHigh) { return RTSPhysics::RandomIntFromDraw(Draw(), inLow, inHigh); }
-float DrawInRange(float inLow, float inHigh) { return inLow + Draw() * (inHigh - inLow); }
+/// The computer player's synchronized draws (0 while no generator is installed).
+float Draw() { return KDCPASGRandomFloat(); }
+int32_t DrawInt(int32_t inLow, int32_t inHigh) { return KDCPASGRandomInt(inLow, inHigh); }
+float DrawInRange(float inLow, float inHigh) { return KDCPASGRandomFloatInRange(inLow, inHigh); }
 template <typename T>
 const T& DrawFrom(const std::vector<T>& inList) {
   return inList[static_cast<size_t>(DrawInt(0, static_cast<int32_t>(inList.size()) - 1))];
