@@ -1,6 +1,7 @@
 // The game form's pointer feedback: the shape that says what a right click
 // on the thing under the pointer would order, the unit under the pointer
 // and the help text that names it.
+#include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/ai/KDAIContinentManager.h"
@@ -375,6 +376,10 @@ void KDUIFMainGame::UpdateContextPointer() {
   }
   if (theTarget != nullptr) theTarget->Dereference();
   KDSetMousePointer(mContextPointer, 1.0f, -1);
+  if (mContextPointer != mLoggedContextPointer) {
+    ESDebugOut("KDUIFMainGame: pointer shape %d (was %d)\n", mContextPointer, mLoggedContextPointer);
+    mLoggedContextPointer = mContextPointer;
+  }
 }
 
 void KDUIFMainGame::UpdateHoverUnit() {
