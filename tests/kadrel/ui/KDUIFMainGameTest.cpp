@@ -756,6 +756,36 @@ TEST_F(KDUIFMainGameShapes, CloseCombatBuildingsSayWhetherTheyReachTheEnemy) {
   EXPECT_EQ(ShapeOver(theFar), 0);
 }
 
+TEST_F(KDUIFMainGameShapes, HealersOfferToTendTheHurtAndToEnterACarrier) {
+  // A healer tends classes of unit set 300 hurt to half their hit points.
+  constexpr uint32_t kPatients = 300;
+  KDUnitClass* theHealerClass = WithAbilities(95, 13, {3});
+  theHealerClass->mHealThreshold = 0.5f;
+  mUpgrades.back()->mTargetValues.mPatientUnitSet = kPatients;
+  KDUnitClass* thePatientClass = MakeClass(96, 3);
+  thePatientClass->mUnitSetBits.Reset(kPatients + 1);
+  thePatientClass->mUnitSetBits.Set(kPatients);
+  KDUnitClass* theCarrierClass = MakeClass(97, 3);
+  theCarrierClass->mContainerValues.mPassengerCapacity = 2;
+  Select({Placed(theHealerClass, 12, 16)});
+  KDComplexUnit* thePatient = Placed(thePatientClass, 14, 16);
+  KDComplexUnit* theCarrier = Placed(theCarrierClass, 16, 18);
+  struct Case {
+    const char* mWhat;
+    KDComplexUnit* mTarget;
+    int32_t mHitPoints, mShape;
+  };
+  const Case theCases[] = {
+      {"a patient hurt to half", thePatient, 50, 18},
+      {"a patient hardly hurt", thePatient, 90, 0},
+      {"a carrier with room", theCarrier, 100, 11},
+  };
+  for (const Case& theCase : theCases) {
+    theCase.mTarget->mHitPoints = theCase.mHitPoints;
+    EXPECT_EQ(ShapeOver(theCase.mTarget), theCase.mShape) << theCase.mWhat;
+  }
+}
+
 TEST_F(KDUIFMainGameShapes, SoldiersAttackShapeSaysWhetherTheyMustCloseIn) {
   KDUnitClass* theArcherClass = Fighter(90, 3, {2}, 3.0f);
   KDUnitClass* theUselessClass = Fighter(91, 3, {2}, 3.0f, 60);  // its attack type hurts no family of the enemy's
