@@ -406,6 +406,7 @@ class KDUIFMainGame : public UIForm {
   int32_t mPointerMode = kkdpmNormal;
   int32_t mSkinCivilization = -1;
   int32_t mContextPointer = 0;
+  int32_t mLoggedContextPointer = 0;  ///< the shape the debug output last named
   std::string mHelpText;
   const UIControl* mHelpControl = nullptr;  ///< the control under the pointer when the help line was last rebuilt
   bool mHelpShown = false;

@@ -3,6 +3,7 @@
 // deciding click, sends the order to all players and returns to mode 0.
 #include <cmath>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEInputEvents.h"
 #include "engine/ge/GERasterizer.h"
 #include "engine/tm/TMTime.h"
@@ -286,10 +287,12 @@ void KDUIFMainGame::UpdateMouseLook() {
     theLook.ProcessEvent(nullptr, 0);
     if (!mMouseLook) {
       mMouseLook = true;
+      ESDebugOut("KDUIFMainGame: mouse look on\n");
       if (theRasterizer != nullptr) theRasterizer->SetMouseLock(true);
     }
   } else if (mMouseLook) {
     mMouseLook = false;
+    ESDebugOut("KDUIFMainGame: mouse look off\n");
     if (theRasterizer != nullptr) {
       theRasterizer->SetMouseLock(false);
       theRasterizer->SetPointerArea(false);

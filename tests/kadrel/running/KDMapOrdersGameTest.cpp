@@ -4,7 +4,9 @@
 // facing with the right button (they walk to the point), right-clicks a
 // second point with Shift held (queued after the first; the minimap marks
 // both), turns the camera with both buttons held (no order), and drags a
-// box over the enemies with Control held (they attack). Each
+// box over the enemies with Control held (they attack). Then it drags a
+// box round its citizen and points at its damaged storehouse (the pointer
+// offers a repair) and at player 2's store of gold (it offers mining). Each
 // gesture goes through the form's map controls and actions; what the
 // actions send is stamped and recorded as the communications object's local
 // input, then executed in the turn stream. The game is played twice and
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/ge/GEInputEvents.h"
@@ -65,6 +68,13 @@ constexpr uint32_t kMapOrdersSetupTurns = 6;
 constexpr uint32_t kMapOrdersStepTurns = 40;
 constexpr int32_t kMapOrdersSoldierClass = 1905;
 constexpr int32_t kMapOrdersSoldiers = 6;
+/// Player 1's citizen and the storehouse it raises (half its hit points
+/// lost); player 2's store, stocked with gold. (Nature's deposits are never
+/// targets in the sample data, so no click or pointer offers them.)
+constexpr int32_t kMapOrdersCitizenClass = 1040;
+constexpr int32_t kMapOrdersStorehouseClass = 1120;
+constexpr int32_t kMapOrdersStoreClass = 14;
+constexpr int32_t kMapOrdersGold = 4;
 
 struct KDMapOrdersRecord {
   bool mStarted = false;
@@ -77,6 +87,8 @@ struct KDMapOrdersRecord {
   size_t mAttacking = 0;       ///< soldiers with an attack on an enemy
   float mFacing = 0.0f;
   int32_t mHoverPointer = -1;  ///< the pointer shape over an enemy
+  int32_t mRepairPointer = -1; ///< the citizen's pointer over the storehouse
+  int32_t mGatherPointer = -1; ///< the citizen's pointer over the store of gold
   bool mMouseLook = false;     ///< both buttons held turned the camera
   std::vector<GE2DPoint> mMarks;  ///< the minimap's marks after the two moves
 };
@@ -98,6 +110,19 @@ class KDPlaceSoldiersMessage : public NEMessage {
         if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, theAt, 0.0f)) theUnit->Dereference();
       }
     }
+    const auto Make = [](int32_t inClass, KDPlayer* inOwner, float inX, float inY) {
+      KDUnitClass* const theMade = KDGetUnitClass(inClass);
+      KDUnit* const theUnit = theMade != nullptr && inOwner != nullptr ? theMade->CreateUnitAt(inOwner, UMVector3{inX, inY, 0.0f}, 0.0f) : nullptr;
+      if (theUnit != nullptr && inClass == kMapOrdersStorehouseClass) theUnit->mHitPoints = theUnit->GetMaxHitPoints() / 2;
+      if (theUnit != nullptr && inClass == kMapOrdersStoreClass) {
+        theUnit->mResourceType = kMapOrdersGold;
+        theUnit->mResourceAmount = 400;
+      }
+      if (theUnit != nullptr) theUnit->Dereference();
+    };
+    Make(kMapOrdersCitizenClass, gWorld.GetKDPlayer(1), 28.0f, 6.0f);
+    Make(kMapOrdersStorehouseClass, gWorld.GetKDPlayer(1), 28.0f, 12.0f);
+    Make(kMapOrdersStoreClass, gWorld.GetKDPlayer(2), 24.0f, 10.0f);
   }
 };
 
@@ -201,6 +226,21 @@ KDMapOrdersRecord PlayMapOrders() {
     theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyUp)});
     sTurns.Deliver(theTurns);
     Observe(theRecord, 2);
+    // A box round the citizen; the pointer over the storehouse, then over
+    // the store of gold.
+    KDFormGesture(theForm, 0, KDMapPixel(26.0f, 4.0f), KDMapPixel(30.0f, 8.0f));
+    sTurns.Deliver(theTurns);
+    {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      theLock->ReadLock();
+      for (const auto& [thePoint, theShape] : {std::pair{KDMapPixel(28.0f, 12.0f), &theRecord.mRepairPointer},
+                                               std::pair{KDMapPixel(24.0f, 10.0f), &theRecord.mGatherPointer}}) {
+        theManager.UpdateMouse(static_cast<int32_t>(thePoint.mX), static_cast<int32_t>(thePoint.mY));
+        theForm.Update();
+        *theShape = theForm.GetContextPointer();
+      }
+      theLock->ReadUnlock();
+    }
   }
   theRecord.mChecksums = sChecksums.Sums();
   sChecksums.Stop();
@@ -221,8 +261,11 @@ TEST_F(KDMapOrdersGameTest, BoxFacingAndAttackBoxBecomeOrdersTwiceAlike) {
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mOwn.size(), static_cast<size_t>(kMapOrdersSoldiers));
     EXPECT_EQ(theGame.mSent,
-              (std::vector<uint8_t>{KDMSelectUnits::kID, KDMPathTo::kID, KDMPathTo::kID, KDMAttackUnits::kID}));
+              (std::vector<uint8_t>{KDMSelectUnits::kID, KDMPathTo::kID, KDMPathTo::kID, KDMAttackUnits::kID,
+                                    KDMSelectUnits::kID}));
     EXPECT_TRUE(theGame.mHoverPointer == 1 || theGame.mHoverPointer == 3) << theGame.mHoverPointer;
+    EXPECT_EQ(theGame.mRepairPointer, 5);
+    EXPECT_EQ(theGame.mGatherPointer, 31);
     EXPECT_TRUE(theGame.mMouseLook);
     // One mark at each of the two points the orders lead to.
     for (const GE2DPoint& thePoint : {GE2DPoint{12.0f, 14.0f}, GE2DPoint{24.0f, 14.0f}}) {

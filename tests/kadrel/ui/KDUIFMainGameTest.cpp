@@ -9,6 +9,7 @@
 #include <atomic>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,6 +54,7 @@
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 #include "tests/kadrel/ui/KDUIManagerTestSupport.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
+#include "tests/kadrel/units/KDTargetSearchFixture.h"
 
 namespace {
 /// Counts the pointer's movement locks.
@@ -601,6 +603,213 @@ TEST_F(KDUIFMainGameTest, ACamouflagedEnemyGivesNoHoverUnit) {
   mForm->Update();
   EXPECT_EQ(mForm->GetHoverUnit(), nullptr);
   mPicker.mUnit = nullptr;
+}
+
+// ---- Feedback: gathering, repair and close combat.
+
+/// Player 2's units are hurt by attack type 0; a class made by Fighter
+/// strikes for 10 at its range.
+class KDUIFMainGameShapes : public KDUIFMainGameTest {
+ protected:
+  void SetUp() override {
+    KDUIFMainGameTest::SetUp();
+    KDTestLoadFamilies();
+    KDTestGiveTree(mOwner);
+    // The local player sees the whole map.
+    mOwner->mHasVision = 0;
+    mOwner->mSeesAll = 1;
+  }
+  void TearDown() override {
+    KDUIFMainGameTest::TearDown();
+    KDReleaseDatabaseTables();
+  }
+  /// The shape with the pointer over inTarget.
+  int32_t ShapeOver(KDComplexUnit* inTarget) {
+    MoveTo(At(inTarget->mPosition.x, inTarget->mPosition.y));
+    mForm->Update();
+    mPicker.mUnit = inTarget;
+    mForm->UpdateContextPointer();
+    mPicker.mUnit = nullptr;
+    return mForm->GetContextPointer();
+  }
+  /// A class whose units carry only the ability bits given.
+  KDUnitClass* WithAbilities(int32_t inClassID, int32_t inKind, std::initializer_list<uint32_t> inBits,
+                             const std::string& inExtra = "") {
+    KDUnitClass* theClass = MakeClass(inClassID, inKind, inExtra);
+    theClass->mAbilities.Reset(kkdUnitAbilityBits);
+    for (const uint32_t theBit : inBits) theClass->mAbilities.Set(theBit);
+    return theClass;
+  }
+  /// An armed class: attack 10 of type inAttackType at range inRange.
+  KDUnitClass* Fighter(int32_t inClassID, int32_t inKind, std::initializer_list<uint32_t> inBits, float inRange,
+                       int32_t inAttackType = 0) {
+    KDUnitClass* theClass = WithAbilities(inClassID, inKind, inBits, "AttackType = " + std::to_string(inAttackType) + "\n");
+    mUpgrades.back()->mAttack = 10.0f;
+    mUpgrades.back()->mRangeFactor = 1.0f;
+    theClass->mBaseRange = inRange;
+    return theClass;
+  }
+  /// A land citizen that carries resources.
+  KDComplexUnit* Citizen(int32_t inX, int32_t inY) {
+    if (mCitizenClass == nullptr) mCitizenClass = WithAbilities(kCitizenClass, 6, {1}, "ResourceCarryCapacity = 10\n");
+    return Placed(mCitizenClass, inX, inY);
+  }
+  static constexpr int32_t kCitizenClass = 40;
+  KDUnitClass* mCitizenClass = nullptr;
+  std::deque<KDTechTreeNodeData> mData;
+};
+
+TEST_F(KDUIFMainGameShapes, CitizensOverAResourceShowHowTheyWouldGatherIt) {
+  struct Case {
+    const char* mWhat;
+    int32_t mResource, mClassType;
+    uint32_t mFlag;  // 0: none
+    uint8_t mDomain;
+    bool mOwn, mMiningBuilding;
+    int32_t mShape;
+  };
+  const Case theCases[] = {
+      {"gold", 4, 0, 0, 0, false, false, 31},
+      {"iron", 6, 0, 0, 0, false, false, 31},
+      {"a tree", 3, 18, 0, 0, false, false, 32},
+      {"other wood", 3, 0, 0, 0, false, false, 4},
+      {"game on land", 2, 0, 0, kkdmdLand, false, false, 34},
+      {"berries", 2, 0, 0, 0, false, false, 4},
+      {"an own farm", 2, 0, 53, 0, true, false, 33},
+      {"gold a mine stands on", 4, 0, 0, 0, false, true, 0},
+  };
+  Select({Citizen(12, 16)});
+  KDUnitClass* theMineClass = MakeClass(59, 24);
+  int32_t theClassID = 60, theColumn = 13;
+  for (const Case& theCase : theCases) {
+    KDUnitClass* theClass = MakeClass(theClassID++, 2);
+    theClass->mPlayerValues.mUnitType = theCase.mClassType;
+    theClass->mMovementDomain = theCase.mDomain;
+    if (theCase.mFlag != 0) theClass->mFlags.Set(theCase.mFlag);
+    KDComplexUnit* theResource = Placed(theClass, theColumn, 18, theCase.mOwn ? mOwner : mEnemy);
+    theResource->mResourceType = theCase.mResource;
+    theResource->mResourceAmount = 100;
+    if (theCase.mMiningBuilding) Placed(theMineClass, theColumn, 18, mEnemy);
+    ++theColumn;
+    EXPECT_EQ(ShapeOver(theResource), theCase.mShape) << theCase.mWhat;
+    // Spent, it is no resource any more: the citizen has nothing to do there.
+    theResource->mResourceAmount = 0;
+    EXPECT_EQ(ShapeOver(theResource), 0) << theCase.mWhat << ", spent";
+  }
+}
+
+TEST_F(KDUIFMainGameShapes, CitizensRepairADamagedBuildingOnlyWhenTheyMayRaiseIt) {
+  KDComplexUnit* theCitizen = Citizen(12, 16);
+  Select({theCitizen});
+  struct Case {
+    const char* mWhat;
+    int32_t mKind;
+    std::vector<int32_t> mBuilders;
+    int32_t mHitPoints, mShape;
+  };
+  const Case theCases[] = {
+      {"raised by citizens, damaged", 2, {kCitizenClass}, 50, 5},
+      {"raised by citizens, whole", 2, {kCitizenClass}, 100, 0},
+      {"raised by others, damaged", 2, {kCitizenClass + 1}, 50, 0},
+      {"a damaged gate", 25, {}, 50, 5},
+  };
+  int32_t theID = 1500, theColumn = 14;
+  for (const Case& theCase : theCases) {
+    KDUnitClass* theClass = MakeClass(theID - 1400, theCase.mKind, "TechTreeID = " + std::to_string(theID) + "\n");
+    KDTestAddTechItem(mData, mOwner, theID, theClass->mClassID, {}, 0, 0);
+    mData.back().mLocations = theCase.mBuilders;
+    ++theID;
+    KDComplexUnit* theBuilding = Placed(theClass, theColumn++, 18);
+    theBuilding->mHitPoints = theCase.mHitPoints;
+    EXPECT_EQ(ShapeOver(theBuilding), theCase.mShape) << theCase.mWhat;
+  }
+}
+
+TEST_F(KDUIFMainGameShapes, CloseCombatBuildingsSayWhetherTheyReachTheEnemy) {
+  // A siege building of the close-combat kind, and the enemy unit it faces.
+  KDUnitClass* theEngineClass = Fighter(80, 2, {5}, 2.0f);
+  theEngineClass->mTargetValues.mMelee = 1;
+  KDComplexUnit* theEngine = Placed(theEngineClass, 12, 16);
+  Select({theEngine});
+  KDUnitClass* theArmedClass = Fighter(81, 3, {2}, 2.0f);
+  KDComplexUnit* theNear = Placed(theArmedClass, 13, 16, mEnemy);
+  KDComplexUnit* theFar = Placed(MakeClass(82, 3), 20, 16, mEnemy);
+  struct Case {
+    const char* mWhat;
+    KDComplexUnit* mTarget;
+    bool mComplete;
+    int32_t mShape;
+  };
+  const Case theCases[] = {
+      {"in reach", theNear, true, 1},
+      {"out of reach", theFar, true, 41},
+      {"unfinished, an armed enemy", theNear, false, 2},
+      {"unfinished, an unarmed enemy", theFar, false, 0},
+  };
+  for (const Case& theCase : theCases) {
+    theEngine->mIsComplete = theCase.mComplete ? 1 : 0;
+    EXPECT_EQ(ShapeOver(theCase.mTarget), theCase.mShape) << theCase.mWhat;
+  }
+  // At peace with the enemy: nothing to strike.
+  mOwner->mStance[mEnemy->GetNumber()] = 0;
+  theEngine->mIsComplete = 1;
+  EXPECT_EQ(ShapeOver(theFar), 0);
+}
+
+TEST_F(KDUIFMainGameShapes, HealersOfferToTendTheHurtAndToEnterACarrier) {
+  // A healer tends classes of unit set 300 hurt to half their hit points.
+  constexpr uint32_t kPatients = 300;
+  KDUnitClass* theHealerClass = WithAbilities(95, 13, {3});
+  theHealerClass->mHealThreshold = 0.5f;
+  mUpgrades.back()->mTargetValues.mPatientUnitSet = kPatients;
+  KDUnitClass* thePatientClass = MakeClass(96, 3);
+  thePatientClass->mUnitSetBits.Reset(kPatients + 1);
+  thePatientClass->mUnitSetBits.Set(kPatients);
+  KDUnitClass* theCarrierClass = MakeClass(97, 3);
+  theCarrierClass->mContainerValues.mPassengerCapacity = 2;
+  Select({Placed(theHealerClass, 12, 16)});
+  KDComplexUnit* thePatient = Placed(thePatientClass, 14, 16);
+  KDComplexUnit* theCarrier = Placed(theCarrierClass, 16, 18);
+  struct Case {
+    const char* mWhat;
+    KDComplexUnit* mTarget;
+    int32_t mHitPoints, mShape;
+  };
+  const Case theCases[] = {
+      {"a patient hurt to half", thePatient, 50, 18},
+      {"a patient hardly hurt", thePatient, 90, 0},
+      {"a carrier with room", theCarrier, 100, 11},
+  };
+  for (const Case& theCase : theCases) {
+    theCase.mTarget->mHitPoints = theCase.mHitPoints;
+    EXPECT_EQ(ShapeOver(theCase.mTarget), theCase.mShape) << theCase.mWhat;
+  }
+}
+
+TEST_F(KDUIFMainGameShapes, SoldiersAttackShapeSaysWhetherTheyMustCloseIn) {
+  KDUnitClass* theArcherClass = Fighter(90, 3, {2}, 3.0f);
+  KDUnitClass* theUselessClass = Fighter(91, 3, {2}, 3.0f, 60);  // its attack type hurts no family of the enemy's
+  KDComplexUnit* theEnemy = Placed(MakeClass(92, 3, "Family = 2\n"), 16, 16, mEnemy);
+  KDComplexUnit* theNear = Placed(theArcherClass, 14, 17);
+  KDComplexUnit* theDistant = Placed(theArcherClass, 8, 17);
+  KDComplexUnit* theUseless = Placed(theUselessClass, 15, 17);
+  struct Case {
+    const char* mWhat;
+    std::vector<KDComplexUnit*> mSelection;
+    int32_t mShape;
+  };
+  const Case theCases[] = {
+      {"in range", {theNear}, 3},
+      {"out of range", {theDistant}, 1},
+      {"unable to hurt it", {theUseless}, 0},
+      {"one in range, then one unable", {theNear, theUseless}, 2},
+      {"one in range, then one out of range", {theNear, theDistant}, 1},
+  };
+  for (const Case& theCase : theCases) {
+    mOwner->mSelection->Clear();
+    Select(theCase.mSelection);
+    EXPECT_EQ(ShapeOver(theEnemy), theCase.mShape) << theCase.mWhat;
+  }
 }
 
 // ---- Way-point markers.
