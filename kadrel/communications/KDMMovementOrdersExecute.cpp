@@ -7,12 +7,14 @@
 #include "engine/um/UMFastMath.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDOrderFrame.h"
+#include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDTown.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDFormation.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUGExplore.h"
 #include "kadrel/units/KDUGLocation.h"
@@ -27,6 +29,7 @@ constexpr int32_t kActionLanding = 1002;
 constexpr int32_t kActionLanded = 1003;
 constexpr uint32_t kFormationFacingBit = 17;
 constexpr int32_t kMobileBuildingClassKind = 31;
+constexpr int32_t kFollowBehavior = 2;  ///< the unit behaviour table's follow entry
 
 void SetActionAndDispatch(KDComplexUnit& ioUnit, int32_t inAction) {
   ioUnit.SetAction(inAction);
@@ -117,6 +120,7 @@ void KDMFollowUnit::Execute() {
       if (theLink == theLeader) break;
     }
     if (theInChain) continue;
+    if (KDUnitBehavior* theFollowing = KDUnitBehavior::Get(kFollowBehavior)) theUnit->mBehavior = theFollowing;
     theUnit->SetFollowedUnit(theLeader);
   }
   if (theLeader->mFollowers.empty()) return;
@@ -127,6 +131,8 @@ void KDMFollowUnit::Execute() {
     if (theFollower->mPlayer == theSender) theGroup->AddMember(theFollower);
   }
   theGroup->MoveBehindLeader(theLeader);
+  theGroup->Activate();
+  KDPostRefreshGameStatus();
 }
 
 void KDMReturnToBase::Execute() {

@@ -219,6 +219,9 @@ TEST_F(KDMovementOrdersTest, FollowUnitSkipsTheUnitsTheLeaderAlreadyFollows) {
   EXPECT_EQ(theLeader->mFollowedUnit, theAhead);
   ASSERT_EQ(Groups().size(), 1u);
   EXPECT_EQ(Groups()[0]->GetMembers(), (std::vector<KDComplexUnit*>{theFree}));
+  // The follower walks behind the leader on its own goal once the group runs.
+  ASSERT_NE(theFree->GetFrontGoal(0), nullptr);
+  EXPECT_EQ(theFree->GetFrontGoal(0)->mGoalType, kkdugtLocation);
   theLeader->SetFollowedUnit(nullptr);
   theFree->SetFollowedUnit(nullptr);
 }
