@@ -18,6 +18,7 @@
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
 #include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDTribute.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -357,38 +358,47 @@ TEST_F(KDPlayerMessagesTest, CountdownTimerGoesToTheInterface) {
   EXPECT_EQ(thePosts[1].mID, kkdipCancelCountdownTimer);
 }
 
-struct KDReplayZoomCase {
+struct KDReplayCase {
   const char* mName;
   bool mPlayingBack;
   bool mOwnSource;
-  bool mZoomed;
+  bool mReplayed;
 };
 
-class KDReplayZoomCases : public KDPlayerMessagesTest, public ::testing::WithParamInterface<KDReplayZoomCase> {};
+class KDReplayCases : public KDPlayerMessagesTest, public ::testing::WithParamInterface<KDReplayCase> {};
 
-TEST_P(KDReplayZoomCases, ARecordedZoomMovesTheCameraOnlyInPlaybackOfTheOwnView) {
-  const KDReplayZoomCase& theCase = GetParam();
+TEST_P(KDReplayCases, TheRecordedZoomAndFrameStateActOnlyInPlaybackOfTheOwnView) {
+  const KDReplayCase& theCase = GetParam();
   KDClient theMachine;
   gCommunications = &theMachine;
+  KDPhysics* const theSavedPhysics = gPhysicsThread;
+  KDPhysics thePhysics(nullptr, nullptr, false);
+  gPhysicsThread = &thePhysics;
   const std::filesystem::path thePath =
-      std::filesystem::temp_directory_path() / ("kd-replay-zoom-" + std::to_string(::getpid()) + ".kdr");
+      std::filesystem::temp_directory_path() / ("kd-replay-" + std::to_string(::getpid()) + ".kdr");
   std::ofstream(thePath, std::ios::binary) << "HEAD";
   if (theCase.mPlayingBack) ASSERT_EQ(theMachine.mRecordPlayback.PlaybackMode(thePath.string(), 4), keseOK);
   const float theSavedZoom = gCameraControl.mZoom;
   gCameraControl.mZoom = 0.5f;
+  thePhysics.mRecordFrames = 1;
+  const uint8_t theSource = theCase.mOwnSource ? theMachine.GetLocalPlayerID() : kEnemyID;
   KDMZoomInfo theZoom(1.0f);
-  Run(theZoom, theCase.mOwnSource ? theMachine.GetLocalPlayerID() : kEnemyID);
-  EXPECT_FLOAT_EQ(gCameraControl.mZoom, theCase.mZoomed ? 1.0f : 0.5f);
+  Run(theZoom, theSource);
+  KDMRecordFrames theFrames(false);
+  Run(theFrames, theSource);
+  EXPECT_FLOAT_EQ(gCameraControl.mZoom, theCase.mReplayed ? 1.0f : 0.5f);
+  EXPECT_EQ(thePhysics.mRecordFrames, theCase.mReplayed ? 0 : 1);
   gCameraControl.mZoom = theSavedZoom;
+  gPhysicsThread = theSavedPhysics;
   theMachine.mRecordPlayback.Stop();
   gCommunications = &mCommunications;
   std::filesystem::remove(thePath);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replay, KDReplayZoomCases,
-                         ::testing::Values(KDReplayZoomCase{"PlaybackOwnView", true, true, true},
-                                           KDReplayZoomCase{"PlaybackAnotherView", true, false, false},
-                                           KDReplayZoomCase{"NoPlayback", false, true, false}),
+INSTANTIATE_TEST_SUITE_P(Replay, KDReplayCases,
+                         ::testing::Values(KDReplayCase{"PlaybackOwnView", true, true, true},
+                                           KDReplayCase{"PlaybackAnotherView", true, false, false},
+                                           KDReplayCase{"NoPlayback", false, true, false}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace
