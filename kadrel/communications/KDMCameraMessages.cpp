@@ -3,13 +3,40 @@
 
 #include <algorithm>
 
+#include "engine/ne/NERecordPlayback.h"
+#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDWorld.h"
 
 KDMRecordFrames::KDMRecordFrames(bool inRecording)
     : KDMessage(kID, false), mRecording(inRecording) {
+}
+
+bool KDIsReplayingOwnView(uint8_t inSource) {
+  const NERecordPlayback* theRecorder = nullptr;
+  if (auto* theClient = dynamic_cast<KDClient*>(gCommunications)) theRecorder = &theClient->mRecordPlayback;
+  if (auto* theHost = dynamic_cast<KDServer*>(gCommunications)) theRecorder = &theHost->mRecordPlayback;
+  return theRecorder != nullptr && theRecorder->GetState() == NERecordPlayback::kPlayingBack &&
+         inSource == gCommunications->GetLocalPlayerID();
+}
+
+void KDMRecordFrames::Execute() {
+  if (!KDIsReplayingOwnView(mSource)) return;
+  if (gGraphicsThread != nullptr) gGraphicsThread->PostSetFrameRecording(mRecording);
+  if (gPhysicsThread == nullptr) return;
+  gPhysicsThread->mRecordFrames = mRecording ? 1 : 0;
+  // The tick rate follows the recording state; the length itself stays.
+  gPhysicsThread->SetTickLength(gPhysicsThread->mTickLength);
+}
+
+void KDMZoomInfo::Execute() {
+  if (KDIsReplayingOwnView(mSource)) gCameraControl.SetZoom(mZoom);
 }
 
 void KDMRecordFrames::WalkFields(KDMessageFields& ioFields) {

@@ -10,12 +10,20 @@
 #include "engine/u/UWideString.h"
 #include "kadrel/communications/KDMessage.h"
 
+/// Whether this machine plays a recording back (its own recorder on a
+/// joining machine, the host's otherwise) and inSource is its own player:
+/// the camera and frame messages replay only the view that was recorded.
+bool KDIsReplayingOwnView(uint8_t inSource);
+
 class KDMRecordFrames : public KDMessage {
  public:
   static constexpr uint8_t kID = 0x6D;
   KDMRecordFrames() : KDMessage(kID, false) {}
   explicit KDMRecordFrames(bool inRecording);
   const char* GetMessageLabel() const override { return "Record Frames"; }
+  /// Replays the recorded frame-recording state: only while this machine
+  /// plays a recording back and only for its own player's messages.
+  void Execute() override;
 
   bool mRecording = false;
 
@@ -42,6 +50,8 @@ class KDMZoomInfo : public KDMessage {
   KDMZoomInfo() : KDMessage(kID, false) {}
   explicit KDMZoomInfo(float inZoom);
   const char* GetMessageLabel() const override { return "Zoom Info"; }
+  /// Replays the recorded zoom, under the same condition as RecordFrames.
+  void Execute() override;
 
   float mZoom = 0;
 

@@ -129,6 +129,7 @@ class KDMJoinPatrolRoute : public KDMessage {
   KDMJoinPatrolRoute() : KDMessage(kID, false) {}
   KDMJoinPatrolRoute(uint32_t inRouteOwnerID, bool inTownRoute);
   const char* GetMessageLabel() const override { return "Join Patrol Route"; }
+  void Execute() override;
 
   uint32_t mRouteOwnerID = 0;
   bool mTownRoute = false;

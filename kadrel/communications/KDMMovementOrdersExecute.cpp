@@ -1,19 +1,25 @@
-// The orders that explore, follow, return aircraft to base, halt, stop,
-// change formation and switch the shift mode.
+// The orders that explore, follow, join a patrol, return aircraft to base,
+// halt, stop, change formation and switch the shift mode.
+#include <cmath>
 #include <optional>
 #include <vector>
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDOrderFrame.h"
+#include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDTown.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDFormation.h"
+#include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUGExplore.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -22,6 +28,8 @@ constexpr int32_t kTakeoffAction = 1000;
 constexpr int32_t kActionLanding = 1002;
 constexpr int32_t kActionLanded = 1003;
 constexpr uint32_t kFormationFacingBit = 17;
+constexpr int32_t kMobileBuildingClassKind = 31;
+constexpr int32_t kFollowBehavior = 2;  ///< the unit behaviour table's follow entry
 
 void SetActionAndDispatch(KDComplexUnit& ioUnit, int32_t inAction) {
   ioUnit.SetAction(inAction);
@@ -63,6 +71,38 @@ void KDMExplore::Execute() {
   KDRunOrderFrame(*theSender, theFrame);
 }
 
+void KDMJoinPatrolRoute::Execute() {
+  KDPlayer* theSender = KDFindOrderSender(mSource);
+  if (theSender == nullptr) return;
+  std::vector<U2DPoint> theRoute;
+  const auto AddTile = [&theRoute](float inX, float inY) {
+    theRoute.push_back({static_cast<int32_t>(std::floor(inX + 0.5f)), static_cast<int32_t>(std::floor(inY + 0.5f))});
+  };
+  if (mTownRoute) {
+    // Only the sender's own towns: a peer names no other player's route.
+    const KDTown* theTown = theSender->FindTownByID(static_cast<int32_t>(mRouteOwnerID));
+    if (theTown == nullptr) return;
+    for (const U2DPoint& thePoint : theTown->mPatrolGoals) {
+      AddTile(static_cast<float>(thePoint.mX), static_cast<float>(thePoint.mY));
+    }
+  } else {
+    auto* theFound = static_cast<KDUnit*>(gWorld.FindUnit(mRouteOwnerID));
+    KDComplexUnit* theOwner = theFound != nullptr ? theFound->mComplexUnit : nullptr;
+    const KDGoalQueueContainer* theGoals = theOwner != nullptr ? theOwner->GetGoalList(0) : nullptr;
+    if (theGoals == nullptr) return;
+    for (size_t i = 0; i < theGoals->GetCount(); ++i) {
+      GE3DPoint thePoint{};
+      theGoals->GetAt(i)->GetTargetPoint(thePoint);
+      AddTile(thePoint.x, thePoint.y);
+    }
+  }
+  if (theRoute.empty()) return;
+  for (KDComplexUnit* theUnit : KDOwnSelectedUnits(*theSender)) {
+    if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mKind == kMobileBuildingClassKind) continue;
+    theUnit->JoinPatrolRoute(theRoute, 0);
+  }
+}
+
 void KDMFollowUnit::Execute() {
   KDPlayer* theSender = KDFindOrderSender(mSource);
   if (theSender == nullptr) return;
@@ -80,6 +120,7 @@ void KDMFollowUnit::Execute() {
       if (theLink == theLeader) break;
     }
     if (theInChain) continue;
+    if (KDUnitBehavior* theFollowing = KDUnitBehavior::Get(kFollowBehavior)) theUnit->mBehavior = theFollowing;
     theUnit->SetFollowedUnit(theLeader);
   }
   if (theLeader->mFollowers.empty()) return;
@@ -90,6 +131,8 @@ void KDMFollowUnit::Execute() {
     if (theFollower->mPlayer == theSender) theGroup->AddMember(theFollower);
   }
   theGroup->MoveBehindLeader(theLeader);
+  theGroup->Activate();
+  KDPostRefreshGameStatus();
 }
 
 void KDMReturnToBase::Execute() {

@@ -1,6 +1,8 @@
 // What the player, economy and diplomacy messages do: tribute, stances,
 // resignations, chat and its routing, flares and the epoch advance.
 #include <array>
+#include <initializer_list>
+#include <string>
 
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
@@ -8,6 +10,7 @@
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDTribute.h"
+#include "kadrel/scenario/KDSMStrings.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -30,6 +33,66 @@ constexpr int32_t kActionIdle = 5000;
 KDPlayer* PlayerAtIndex(uint32_t inIndex) {
   if (inIndex >= gWorld.mNumberOfPlayers || inIndex >= RTSWorld::kMaxPlayers) return nullptr;
   return gWorld.GetKDPlayer(inIndex);
+}
+
+/// Notice texts.
+constexpr int32_t kTributeReceivedFrom = 31600;
+constexpr int32_t kStanceNotice = 31601;
+constexpr int32_t kTributePaidTo = 31602;
+constexpr int32_t kResignedNotice = 31808;
+constexpr int32_t kStanceAllied = 29513;
+constexpr int32_t kStanceEnemy = 29514;
+/// The words of resources 2 to 6.
+constexpr int32_t kFirstResourceWord = 30116;
+/// Where each resource 2 to 6 lies in a tribute's wire order.
+constexpr std::array<size_t, 5> kTributeShownOrder{0, 4, 3, 1, 2};
+
+/// The string table's text (the core installs the lookup when it opens).
+std::string Text(int32_t inStringID) { return KDSMGetString(static_cast<uint32_t>(inStringID)).ToUTF8(); }
+
+/// The string's "%s" places filled in order; names come from players and
+/// go in literally.
+std::string Formatted(int32_t inStringID, std::initializer_list<std::string> inValues) {
+  std::string theLine = Text(inStringID);
+  size_t theAt = 0;
+  for (const std::string& theValue : inValues) {
+    theAt = theLine.find("%s", theAt);
+    if (theAt == std::string::npos) break;
+    theLine.replace(theAt, 2, theValue);
+    theAt += theValue.size();
+  }
+  return theLine;
+}
+
+/// A notice shown here in the player's colour under its name.
+void PostPlayerNotice(const KDPlayer& inPlayer, const std::string& inText) {
+  KDPostToInterface({kkdipGameMessage, 0, static_cast<int32_t>(inPlayer.GetNumber()), UWideString(inText), inPlayer.mName});
+}
+
+/// The tribute notice, on the payer's and the receiver's machines only.
+void PostTributeNotice(const KDPlayer& inPayer, const KDPlayer& inReceiver, const std::array<int32_t, 5>& inPaid) {
+  std::string theLine;
+  if (inPayer.IsLocalPlayer()) {
+    theLine = Text(kTributePaidTo) + " " + inReceiver.mName.ToUTF8() + " ";
+  } else if (inReceiver.IsLocalPlayer()) {
+    theLine = inPayer.mName.ToUTF8() + " " + Text(kTributeReceivedFrom) + " ";
+  } else {
+    return;
+  }
+  bool theFirst = true;
+  for (size_t i = 0; i < kTributeShownOrder.size(); ++i) {
+    const int32_t theAmount = inPaid[kTributeShownOrder[i]];
+    if (theAmount <= 0) continue;
+    if (!theFirst) theLine += ", ";
+    theLine += std::to_string(theAmount) + " " + Text(kFirstResourceWord + static_cast<int32_t>(i));
+    theFirst = false;
+  }
+  if (!theFirst) PostPlayerNotice(inPayer, theLine);
+}
+
+/// The resignation notice in white.
+void PostResignedNotice(const KDPlayer& inPlayer) {
+  KDPostToInterface({kkdipGameMessage, kResignedNotice, -1, inPlayer.mName});
 }
 
 bool HasResigned(const KDPlayer& inPlayer) { return inPlayer.mHasLeft != 0 || inPlayer.mGameOverState == kGameOverDefeated; }
@@ -56,6 +119,7 @@ void KDMPayTribute::Execute() {
   for (size_t i = 0; i < kTributeKinds.size(); ++i) {
     if (mAmounts[i] != 0) mAmounts[i] = KDPayTributeResource(*thePayer, *theReceiver, kTributeKinds[i], mAmounts[i]);
   }
+  PostTributeNotice(*thePayer, *theReceiver, mAmounts);
   if (mEmptyTreasury) {
     for (int32_t theKind = KDPlayer::kFirstResource; theKind <= KDPlayer::kLastResource; ++theKind) {
       thePayer->SetResourceAmount(theKind, 0);
@@ -67,6 +131,9 @@ void KDMSetDiplomaticStance::Execute() {
   const KDPlayer* theSender = gWorld.FindPlayerByID(mSource);
   if (theSender == nullptr || mOtherIndex < 0 || PlayerAtIndex(static_cast<uint32_t>(mOtherIndex)) == nullptr) return;
   gWorld.SetDiplomaticStance(theSender->GetNumber(), static_cast<uint32_t>(mOtherIndex), static_cast<int32_t>(mStance));
+  const KDPlayer* theOther = PlayerAtIndex(static_cast<uint32_t>(mOtherIndex));
+  PostPlayerNotice(*theSender, Formatted(kStanceNotice, {theSender->mName.ToUTF8(), Text(mStance != 0 ? kStanceEnemy : kStanceAllied),
+                                                         theOther->mName.ToUTF8()}));
 }
 
 void KDMResign::Execute() {
@@ -75,6 +142,7 @@ void KDMResign::Execute() {
   if (theSender == nullptr || HasResigned(*theSender)) return;
   gWorld.ResignPlayer(false, theSender->GetNumber());
   theSender->SetGameOverState(kGameOverDefeated);
+  if (!theSender->IsLocalPlayer()) PostResignedNotice(*theSender);
 }
 
 void KDMCPResignation::Execute() {
@@ -82,6 +150,7 @@ void KDMCPResignation::Execute() {
   // Only a computer player gives up this way: a human resigns himself.
   if (!mResign || thePlayer == nullptr || !thePlayer->IsComputerPlayer() || HasResigned(*thePlayer)) return;
   gWorld.ResignPlayer(false, mPlayerIndex);
+  PostResignedNotice(*thePlayer);
   for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
     KDComplexUnit* theComplex = static_cast<KDUnit*>(theUnit)->mComplexUnit;
     if (theComplex == nullptr || theComplex->mHitPoints <= 0) continue;

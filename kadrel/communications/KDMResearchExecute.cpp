@@ -1,11 +1,14 @@
 // Production and research asked through the selection: an item queued at
-// every selected building of the class, or spread to one of them, and the
-// removal of queued items.
+// every selected building of the class, or spread to one of them; the
+// civilization powers and unit commands that act on the buildings instead;
+// the choice of a class upgrade option; and the removal of queued items.
+#include <algorithm>
 #include <vector>
 
 #include "engine/es/ESDebugOut.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDOrderFrame.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -13,6 +16,8 @@
 #include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -25,6 +30,96 @@ void LogQueued(const KDPlayer& inSender, int32_t inEntry, int32_t inRepeats, uin
 }
 /// Items at most this id go to the front of a queue.
 constexpr int32_t kLastFrontItem = 13;
+
+/// Civilization powers and commands of technologies of kind 3.
+constexpr int32_t kPowerKind = 3;
+constexpr int32_t kPowerClearingA = 51;  ///< an item that first clears the building's work
+constexpr int32_t kPowerClearingB = 77;
+constexpr int32_t kPowerSweatShop = 67;
+constexpr int32_t kPowerSuperSiege = 78;
+constexpr int32_t kPowerEnergyToggle = 81;
+constexpr int32_t kPowerArmyGraph = 61;
+constexpr int32_t kPowerEconomyGraph = 62;
+constexpr int32_t kCommandMajorityMode = 48;
+constexpr int32_t kCommandSpecialA = 49;
+constexpr int32_t kCommandSpecialB = 50;
+constexpr int32_t kCommandSpeedBoost = 57;
+
+/// What a kind-3 technology does at each selected building.
+enum class PowerUse { kQueue, kClearAndQueue, kSweatShop, kSuperSiege, kSpeedBoost, kNothing };
+
+/// The power whose technology the record is, by the power table; 0 none.
+int32_t PowerOfRecord(const KDTechTreeNode& inRecord) {
+  for (const int32_t thePower : {kPowerClearingA, kPowerClearingB, kPowerSweatShop, kPowerSuperSiege, kPowerEnergyToggle,
+                                 kPowerArmyGraph, kPowerEconomyGraph}) {
+    KDCivPowerRecord theInfo;
+    if (gCivPowersManager.GetPowerInfo(thePower, theInfo) && theInfo.mTechnology == inRecord.GetID()) return thePower;
+  }
+  return 0;
+}
+
+PowerUse UseOfRecord(const KDTechTreeNode& inRecord) {
+  if (inRecord.GetKind() != kPowerKind) return PowerUse::kQueue;
+  switch (PowerOfRecord(inRecord)) {
+    case kPowerClearingA:
+    case kPowerClearingB: return PowerUse::kClearAndQueue;
+    case kPowerSweatShop: return PowerUse::kSweatShop;
+    case kPowerSuperSiege: return PowerUse::kSuperSiege;
+    // The energy toggle and the graphs have no state or screen here yet:
+    // they are never queued as items.
+    case kPowerEnergyToggle:
+    case kPowerArmyGraph:
+    case kPowerEconomyGraph: return PowerUse::kNothing;
+    default: break;
+  }
+  switch (inRecord.mData->mCommand) {
+    case kCommandSpeedBoost: return PowerUse::kSpeedBoost;
+    case kCommandMajorityMode:
+    case kCommandSpecialA:
+    case kCommandSpecialB: return PowerUse::kNothing;
+    default: return PowerUse::kQueue;
+  }
+}
+
+/// A clearing power stops the building when its current item is a unit.
+void StopUnitProduction(const KDPlayer& inSender, KDComplexUnit& ioBuilding) {
+  if (ioBuilding.mResearchItem == kkdNoTechnology) return;
+  const KDTechTreeNode* theCurrent = inSender.mTechTree->GetDatabaseRecord(ioBuilding.mResearchItem);
+  if (theCurrent == nullptr || !theCurrent->HasFlag(kkdtfUnitTechnology)) return;
+  ioBuilding.SetAction(kkdaidIdle);
+  if (ioBuilding.mUnitClass != nullptr) ioBuilding.mUnitClass->DispatchAction(&ioBuilding);
+}
+
+/// Technologies of kind 8 with an option value choose a class upgrade option.
+constexpr int32_t kOptionKind = 8;
+constexpr int32_t kNoOptionValue = -1;
+constexpr int32_t kOptionChosenEffect = 157;
+
+bool HasOneTimeUse(const KDPlayer& inPlayer, int32_t inTechID) {
+  return std::any_of(inPlayer.mOneTimeTechs.begin(), inPlayer.mOneTimeTechs.end(),
+                     [inTechID](const KDPOneTimeUseTech& inEntry) { return inEntry.mTechnologyID == inTechID; });
+}
+
+/// The sender's one-time technology becomes an option of the building's
+/// class, while the technology has a use left and the class an open slot.
+void ChooseClassOption(KDPlayer& ioSender, KDComplexUnit& ioBuilding, int32_t inTechID, int32_t inSlot) {
+  KDUnitClassUpgrade* theUpgrade = ioBuilding.mClassUpgrade;
+  if (ioBuilding.mPlayer != &ioSender || theUpgrade == nullptr || ioBuilding.mUnitClass == nullptr) return;
+  if (!HasOneTimeUse(ioSender, inTechID) || !theUpgrade->HasOpenOption()) return;
+  // The upgrade takes the first open slot for a technology; the slot value
+  // only names one for a cleared option.
+  theUpgrade->ChooseOption(&ioBuilding, static_cast<uint32_t>(inSlot), inTechID);
+  std::vector<KDUnit*> theUnits;
+  KDCollectPlayerUnitsOfClass(ioBuilding.mUnitClass->mClassID, ioSender.GetNumber(), theUnits, false, false);
+  if (const KDUnitClass* theBase = ioBuilding.mUnitClass->mPackedClass.Get()) {
+    KDCollectPlayerUnitsOfClass(theBase->mClassID, ioSender.GetNumber(), theUnits, false, false);
+  }
+  for (KDUnit* theUnit : theUnits) {
+    if (theUnit->mHitPoints > 0) theUnit->StartEffect(kOptionChosenEffect, 0);
+  }
+  ioSender.UseOneTimeTech(inTechID);
+  KDPostRefreshGameStatus();
+}
 
 /// Kinds whose item one building of the selection takes.
 bool IsSpreadKind(int32_t inKind) { return inKind == 0 || inKind == 2 || inKind == 7 || inKind == 8; }
@@ -60,13 +155,38 @@ void KDMResearchTechnology::Execute() {
   KDComplexUnit* theBuilding = theFound != nullptr ? theFound->mComplexUnit : nullptr;
   if (theRecord == nullptr || theRecord->mData == nullptr || theBuilding == nullptr || theBuilding->mHitPoints <= 0) return;
   const auto theEntry = static_cast<int32_t>(mEntryID);
+  if (theRecord->mData->mKind == kOptionKind && mOptionValue != kNoOptionValue) {
+    ChooseClassOption(*theSender, *theBuilding, theEntry, mOptionValue);
+    return;
+  }
   const int32_t theRepeats = mFiveTimes ? kFiveTimes : 1;
   const bool theAtFront = theEntry >= 0 && theEntry <= kLastFrontItem;
   const std::vector<KDComplexUnit*> theProducers = Producers(*theSender, theBuilding->mUnitClass);
   if (!IsSpreadKind(theRecord->mData->mKind)) {
+    const PowerUse theUse = UseOfRecord(*theRecord);
     for (KDComplexUnit* theUnit : theProducers) {
-      for (int32_t i = 0; i < theRepeats; ++i) KDMainUnitOf(theUnit)->QueueProduction(theEntry, theAtFront, true);
+      KDComplexUnit* theMain = KDMainUnitOf(theUnit);
+      switch (theUse) {
+        case PowerUse::kQueue:
+          for (int32_t i = 0; i < theRepeats; ++i) theMain->QueueProduction(theEntry, theAtFront, true);
+          break;
+        case PowerUse::kClearAndQueue:
+          StopUnitProduction(*theSender, *theUnit);
+          if (theMain->mProductionQueue.empty()) theMain->QueueProduction(theEntry, true, true);
+          break;
+        case PowerUse::kSweatShop: theUnit->ToggleSweatShop(); break;
+        case PowerUse::kSuperSiege: theUnit->ToggleSuperSiege(); break;
+        case PowerUse::kSpeedBoost:
+          if (theUnit->mSpeedBoost == 0) theUnit->SetSpeedBoost(true);
+          break;
+        case PowerUse::kNothing: break;
+      }
     }
+    if (theUse == PowerUse::kSweatShop || theUse == PowerUse::kSuperSiege) {
+      if (theSender->IsLocalPlayer()) KDPostRefreshGameStatus();
+      return;
+    }
+    if (theUse != PowerUse::kQueue && theUse != PowerUse::kClearAndQueue) return;
     NoteResearchBuilding(*theSender, *theBuilding);
     if (!theProducers.empty()) LogQueued(*theSender, theEntry, theRepeats, mBuildingID);
     return;

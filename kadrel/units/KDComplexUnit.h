@@ -511,6 +511,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   bool IsOnPatrol() const;
   bool IsGathering() const;
   void SetPatrolRoute(const std::vector<U2DPoint>& inPoints, uint32_t inQueue);
+  /// Patrol goals along the route on queue inQueue, from the route point
+  /// nearest to the unit on (a player sending units onto a running patrol).
+  void JoinPatrolRoute(const std::vector<U2DPoint>& inPoints, uint32_t inQueue);
   void ReleaseFollowers();
   void CancelAllOrders();
   void StopAndKeepBuildTarget(KDComplexUnit* inUnit);
@@ -1050,6 +1053,8 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void StoreTransformation(const UMMatrix& inTransformation, bool inNotify);
   void ReleaseUnitList(std::vector<KDComplexUnit*>& ioList);
   void DispatchCurrentAction();
+  /// The route's patrol goals replace queue inQueue, point inStart first.
+  void LayPatrolRoute(const std::vector<U2DPoint>& inPoints, size_t inStart, uint32_t inQueue);
   void RunTransition(int32_t inResult, KDUnitAction* inChosen);
   static void ReplaceReference(KDComplexUnit*& ioLink, KDComplexUnit* inUnit);
   void ReplacePassengerLinks(KDComplexUnit* inOld, KDComplexUnit* inNew);

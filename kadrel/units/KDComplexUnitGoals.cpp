@@ -277,9 +277,33 @@ void KDComplexUnit::SetPatrolRoute(const std::vector<U2DPoint>& inPoints, uint32
       theStart = i;
     }
   }
+  LayPatrolRoute(inPoints, theStart, inQueue);
+}
+
+void KDComplexUnit::JoinPatrolRoute(const std::vector<U2DPoint>& inPoints, uint32_t inQueue) {
+  if (inQueue >= mGoalQueues.size() || inPoints.empty()) return;
+  const GE3DPoint thePosition = GetPosition();
+  const float theX = std::floor(thePosition.x + 0.5f);
+  const float theY = std::floor(thePosition.y + 0.5f);
+  // The first of equally near points: every machine starts at the same one.
+  size_t theStart = 0;
+  float theNearest = 0.0f;
+  for (size_t i = 0; i < inPoints.size(); ++i) {
+    const float theDx = static_cast<float>(inPoints[i].mX) - theX;
+    const float theDy = static_cast<float>(inPoints[i].mY) - theY;
+    const float theDistance = theDx * theDx + theDy * theDy;
+    if (i == 0 || theDistance < theNearest) {
+      theNearest = theDistance;
+      theStart = i;
+    }
+  }
+  LayPatrolRoute(inPoints, theStart, inQueue);
+}
+
+void KDComplexUnit::LayPatrolRoute(const std::vector<U2DPoint>& inPoints, size_t inStart, uint32_t inQueue) {
   ClearGoals(inQueue);
   for (size_t n = 0; n < inPoints.size(); ++n) {
-    const U2DPoint& thePoint = inPoints[(theStart + n) % inPoints.size()];
+    const U2DPoint& thePoint = inPoints[(inStart + n) % inPoints.size()];
     // Player-initiated, forced, a patrol point.
     AddGoal(std::make_unique<KDUGLocation>(static_cast<float>(thePoint.mX), static_cast<float>(thePoint.mY), 0.0f, 1, 1,
                                            0, 0.0f, 0, 0, 1, 0, 0),

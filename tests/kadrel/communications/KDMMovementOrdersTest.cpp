@@ -7,6 +7,7 @@
 
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
+#include "kadrel/player/KDTown.h"
 #include "kadrel/units/KDFormation.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDUGAttackUnit.h"
@@ -218,6 +219,9 @@ TEST_F(KDMovementOrdersTest, FollowUnitSkipsTheUnitsTheLeaderAlreadyFollows) {
   EXPECT_EQ(theLeader->mFollowedUnit, theAhead);
   ASSERT_EQ(Groups().size(), 1u);
   EXPECT_EQ(Groups()[0]->GetMembers(), (std::vector<KDComplexUnit*>{theFree}));
+  // The follower walks behind the leader on its own goal once the group runs.
+  ASSERT_NE(theFree->GetFrontGoal(0), nullptr);
+  EXPECT_EQ(theFree->GetFrontGoal(0)->mGoalType, kkdugtLocation);
   theLeader->SetFollowedUnit(nullptr);
   theFree->SetFollowedUnit(nullptr);
 }
@@ -248,6 +252,63 @@ TEST_F(KDMovementOrdersTest, AttackPlayersNamingAnotherAttackerDoesNothing) {
   Run(theOwn);
   gKDNotifyComputerPlayersOfAttack = nullptr;
   EXPECT_EQ(sNotified, (std::vector<uint32_t>{1}));
+}
+
+/// The tiles of a unit's queue-0 goals, in queue order, and whether each is
+/// a patrol point.
+std::vector<std::pair<U2DPoint, bool>> RouteOf(KDComplexUnit& inUnit) {
+  std::vector<std::pair<U2DPoint, bool>> theRoute;
+  const KDGoalQueueContainer* theGoals = inUnit.GetGoalList(0);
+  for (size_t i = 0; theGoals != nullptr && i < theGoals->GetCount(); ++i) {
+    GE3DPoint thePoint;
+    theGoals->GetAt(i)->GetTargetPoint(thePoint);
+    theRoute.push_back({U2DPoint{static_cast<int32_t>(thePoint.x), static_cast<int32_t>(thePoint.y)},
+                        theGoals->GetAt(i)->IsPatrolMove()});
+  }
+  return theRoute;
+}
+
+using Route = std::vector<std::pair<U2DPoint, bool>>;
+
+TEST_F(KDMovementOrdersTest, JoinPatrolRouteOfAUnitStartsEachMemberAtItsNearestPoint) {
+  KDComplexUnit* thePatrol = Placed(mLand, 4, 4);
+  thePatrol->SetPatrolRoute({{4, 4}, {20, 4}, {20, 20}}, 0);
+  KDComplexUnit* theNearSecond = Placed(mLand, 19, 6);
+  KDComplexUnit* theNearThird = Placed(mLand, 22, 21);
+  KDComplexUnit* theMobileBuilding = Placed(MakeClass(26, 31), 5, 5);
+  KDComplexUnit* theForeign = Placed(mLand, 3, 3, mEnemy);
+  Select({theNearSecond, theNearThird, theMobileBuilding, theForeign});
+  KDMJoinPatrolRoute theOrder(thePatrol->mUnitID, false);
+  Run(theOrder);
+  EXPECT_EQ(RouteOf(*theNearSecond), (Route{{{20, 4}, true}, {{20, 20}, true}, {{4, 4}, true}}));
+  EXPECT_EQ(RouteOf(*theNearThird), (Route{{{20, 20}, true}, {{4, 4}, true}, {{20, 4}, true}}));
+  EXPECT_TRUE(theNearSecond->IsOnPatrol());
+  EXPECT_TRUE(RouteOf(*theMobileBuilding).empty());
+  EXPECT_TRUE(RouteOf(*theForeign).empty());
+}
+
+TEST_F(KDMovementOrdersTest, JoinPatrolRouteOfATownTakesOnlyTheSendersTown) {
+  auto* theOwnTown = new KDTown(mOwner, 7);
+  theOwnTown->mPatrolGoals = {{10, 2}, {10, 12}};
+  mOwner->mTowns.push_back(theOwnTown);
+  mOwner->mTownsByID[7] = theOwnTown;
+  auto* theEnemyTown = new KDTown(mEnemy, 8);
+  theEnemyTown->mPatrolGoals = {{1, 1}, {2, 2}};
+  mEnemy->mTowns.push_back(theEnemyTown);
+  mEnemy->mTownsByID[8] = theEnemyTown;
+  KDComplexUnit* theUnit = Placed(mLand, 11, 11);
+  Select({theUnit});
+  KDMJoinPatrolRoute theEnemyRoute(8, true), theMissing(9, true), theOwnRoute(7, true);
+  Run(theEnemyRoute);
+  Run(theMissing);
+  EXPECT_TRUE(RouteOf(*theUnit).empty());
+  Run(theOwnRoute);
+  EXPECT_EQ(RouteOf(*theUnit), (Route{{{10, 12}, true}, {{10, 2}, true}}));
+  for (KDPlayer* thePlayer : {mOwner, mEnemy}) {
+    for (KDTown* theTown : thePlayer->mTowns) delete theTown;
+    thePlayer->mTowns.clear();
+    thePlayer->mTownsByID.clear();
+  }
 }
 
 }  // namespace

@@ -4,14 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMCameraMessages.h"
 #include "kadrel/communications/KDMCheatMessages.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
+#include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDTribute.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -98,6 +105,61 @@ TEST_F(KDPlayerMessagesTest, TributeToAPlayerIndexThatDoesNotExistDoesNothing) {
     Run(theTribute);
   }
   EXPECT_EQ(mOwner->GetResourceAmount(kGold), 500);
+}
+
+TEST_F(KDPlayerMessagesTest, TheTributeNoticeShowsOnlyOnThePayersAndTheReceiversMachines) {
+  mOwner->mName = UWideString("Ann");
+  mEnemy->mName = UWideString("Bob");
+  mOwner->mTributeFee = 0.0f;
+  // Each machine runs the same message; only its local player differs.
+  for (int32_t theLocal : {1, 2, 3}) {
+    gWorld.mLocalPlayerIndex = theLocal;
+    mOwner->SetResourceAmount(kGold, 100);
+    KDMPayTribute theTribute({25, 0, 0, 0, 0}, 2, false);
+    Run(theTribute);
+    const std::vector<KDInterfacePost> theLines = GameMessages();
+    ASSERT_EQ(theLines.size(), theLocal == 3 ? 0u : 1u) << "local player " << theLocal;
+    if (theLocal == 3) continue;
+    // In the payer's colour under its name, naming the other side and the amount.
+    EXPECT_EQ(theLines[0].mB, 1);
+    EXPECT_EQ(theLines[0].mText2, UWideString("Ann"));
+    const std::string theText = theLines[0].mText.ToUTF8();
+    EXPECT_NE(theText.find(theLocal == 1 ? "Bob" : "Ann"), std::string::npos) << theText;
+    EXPECT_NE(theText.find("25"), std::string::npos) << theText;
+  }
+  // Nothing paid, nothing told.
+  gWorld.mLocalPlayerIndex = 1;
+  mOwner->SetResourceAmount(kGold, 0);
+  KDMPayTribute theEmpty({25, 0, 0, 0, 0}, 2, false);
+  Run(theEmpty);
+  EXPECT_TRUE(GameMessages().empty());
+}
+
+TEST_F(KDPlayerMessagesTest, StanceIsToldEverywhereAndAResignationToTheOthers) {
+  mOwner->mName = UWideString("Ann");
+  mEnemy->mName = UWideString("Bob");
+  for (int32_t theLocal : {1, 2}) {
+    gWorld.mLocalPlayerIndex = theLocal;
+    KDMSetDiplomaticStance theStance(2, 1);
+    Run(theStance);
+    const std::vector<KDInterfacePost> theLines = GameMessages();
+    ASSERT_EQ(theLines.size(), 1u) << "local player " << theLocal;
+    EXPECT_EQ(theLines[0].mB, 1) << "in the sender's colour";
+  }
+  // The resigning machine shows no notice of itself; the others do.
+  gWorld.mLocalPlayerIndex = 2;
+  KDMResign theResign;
+  Run(theResign);
+  std::vector<KDInterfacePost> theLines = GameMessages();
+  ASSERT_EQ(theLines.size(), 1u);
+  EXPECT_EQ(theLines[0].mA, 31808);
+  EXPECT_EQ(theLines[0].mB, -1) << "in white";
+  EXPECT_EQ(theLines[0].mText, UWideString("Ann"));
+  mOwner->mGameOverState = 0;
+  mOwner->mHasLeft = 0;
+  gWorld.mLocalPlayerIndex = 1;
+  Run(theResign);
+  EXPECT_TRUE(GameMessages().empty());
 }
 
 struct KDChatCase {
@@ -295,6 +357,49 @@ TEST_F(KDPlayerMessagesTest, CountdownTimerGoesToTheInterface) {
   EXPECT_EQ(thePosts[0].mB, 2);
   EXPECT_EQ(thePosts[1].mID, kkdipCancelCountdownTimer);
 }
+
+struct KDReplayCase {
+  const char* mName;
+  bool mPlayingBack;
+  bool mOwnSource;
+  bool mReplayed;
+};
+
+class KDReplayCases : public KDPlayerMessagesTest, public ::testing::WithParamInterface<KDReplayCase> {};
+
+TEST_P(KDReplayCases, TheRecordedZoomAndFrameStateActOnlyInPlaybackOfTheOwnView) {
+  const KDReplayCase& theCase = GetParam();
+  KDClient theMachine;
+  gCommunications = &theMachine;
+  KDPhysics* const theSavedPhysics = gPhysicsThread;
+  KDPhysics thePhysics(nullptr, nullptr, false);
+  gPhysicsThread = &thePhysics;
+  const std::filesystem::path thePath =
+      std::filesystem::temp_directory_path() / ("kd-replay-" + std::to_string(::getpid()) + ".kdr");
+  std::ofstream(thePath, std::ios::binary) << "HEAD";
+  if (theCase.mPlayingBack) ASSERT_EQ(theMachine.mRecordPlayback.PlaybackMode(thePath.string(), 4), keseOK);
+  const float theSavedZoom = gCameraControl.mZoom;
+  gCameraControl.mZoom = 0.5f;
+  thePhysics.mRecordFrames = 1;
+  const uint8_t theSource = theCase.mOwnSource ? theMachine.GetLocalPlayerID() : kEnemyID;
+  KDMZoomInfo theZoom(1.0f);
+  Run(theZoom, theSource);
+  KDMRecordFrames theFrames(false);
+  Run(theFrames, theSource);
+  EXPECT_FLOAT_EQ(gCameraControl.mZoom, theCase.mReplayed ? 1.0f : 0.5f);
+  EXPECT_EQ(thePhysics.mRecordFrames, theCase.mReplayed ? 0 : 1);
+  gCameraControl.mZoom = theSavedZoom;
+  gPhysicsThread = theSavedPhysics;
+  theMachine.mRecordPlayback.Stop();
+  gCommunications = &mCommunications;
+  std::filesystem::remove(thePath);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replay, KDReplayCases,
+                         ::testing::Values(KDReplayCase{"PlaybackOwnView", true, true, true},
+                                           KDReplayCase{"PlaybackAnotherView", true, false, false},
+                                           KDReplayCase{"NoPlayback", false, true, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace
 

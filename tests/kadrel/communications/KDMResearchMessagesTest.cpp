@@ -7,7 +7,10 @@
 
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/units/KDProductionFixture.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "tests/kadrel/player/KDCivilizationTestSupport.h"
 
 namespace {
 
@@ -82,6 +85,90 @@ TEST_F(KDResearchMessagesTest, AnotherPlayersBuildingInTheSelectionQueuesNothing
   Run(theOrder);
   EXPECT_FALSE(Holds(*theForeign, kItem));
   EXPECT_EQ(mOwner->mResearchBuildingID, 0u) << "the bar never shows another player's building";
+}
+
+struct KDCommandCase {
+  const char* mName;
+  int32_t mCommand;
+  bool mQueued;  ///< five items at each selected building
+  bool mBoosted;
+};
+
+class KDResearchCommand : public KDResearchMessagesTest, public ::testing::WithParamInterface<KDCommandCase> {};
+
+/// The command buttons send their kind-3 technology five times over: a
+/// command acts on the buildings and is never produced as an item.
+TEST_P(KDResearchCommand, ACommandActsAndOnlyAPlainTechnologyIsQueued) {
+  const KDCommandCase& theCase = GetParam();
+  constexpr int32_t kCommandItem = 1003;
+  KDTechTreeNode* theRecord = KDTestAddTechItem(mData, mOwner, kCommandItem, 0, {}, 1000, 3);
+  const_cast<KDTechTreeNodeData*>(theRecord->mData)->mCommand = theCase.mCommand;
+  KDMResearchTechnology theOrder(mBuildings[0]->mUnitID, kCommandItem, true, -1);
+  Run(theOrder);
+  for (KDComplexUnit* theBuilding : mBuildings) {
+    const size_t theQueued = theBuilding->mProductionQueue.size() + (theBuilding->mResearchItem == kCommandItem ? 1 : 0);
+    EXPECT_EQ(theQueued, theCase.mQueued ? 5u : 0u);
+    EXPECT_EQ(theBuilding->mSpeedBoost, theCase.mBoosted ? 1 : 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, KDResearchCommand,
+                         ::testing::Values(KDCommandCase{"Plain", 0, true, false},
+                                           KDCommandCase{"SpeedBoost", 57, false, true},
+                                           KDCommandCase{"MajorityMode", 48, false, false},
+                                           KDCommandCase{"SpecialCommand", 49, false, false}),
+                         [](const ::testing::TestParamInfo<KDCommandCase>& inInfo) {
+                           return std::string(inInfo.param.mName);
+                         });
+
+TEST_F(KDResearchMessagesTest, PowerTechnologiesToggleOrClearTheBuildingsWork) {
+  constexpr int32_t kSweatShopItem = 1004;
+  constexpr int32_t kClearingItem = 1005;
+  KDTestAddTechItem(mData, mOwner, kSweatShopItem, 0, {}, 1000, 3);
+  KDTestAddTechItem(mData, mOwner, kClearingItem, 0, {}, 1000, 3);
+  FSMemoryFile thePowers = KDTestPowerFile({KDCivPowerRecord{0, 51, 0, 0, 0, kClearingItem},
+                                            KDCivPowerRecord{0, 67, 0, 0, 0, kSweatShopItem}});
+  ASSERT_EQ(gCivPowersManager.LoadPowers(thePowers), keseOK);
+  KDMResearchTechnology theToggle(mBuildings[0]->mUnitID, kSweatShopItem, true, -1);
+  Run(theToggle);
+  for (KDComplexUnit* theBuilding : mBuildings) {
+    EXPECT_EQ(theBuilding->mSweatShop, 1);
+    EXPECT_FALSE(Holds(*theBuilding, kSweatShopItem));
+  }
+  Run(theToggle);
+  for (KDComplexUnit* theBuilding : mBuildings) EXPECT_EQ(theBuilding->mSweatShop, 0);
+  // The clearing power waits behind nothing: one item, at an empty queue.
+  mBuildings[1]->QueueProduction(kOtherItem, false, true);
+  mBuildings[1]->QueueProduction(kOtherItem, false, true);
+  KDMResearchTechnology theClearing(mBuildings[0]->mUnitID, kClearingItem, true, -1);
+  Run(theClearing);
+  gCivPowersManager.Clear();
+  EXPECT_TRUE(Holds(*mBuildings[0], kClearingItem));
+  EXPECT_EQ(mBuildings[0]->mProductionQueue.size() + (mBuildings[0]->mResearchItem == kClearingItem ? 1u : 0u), 1u)
+      << "queued once, not five times";
+  EXPECT_FALSE(Holds(*mBuildings[1], kClearingItem)) << "a queue with work keeps it";
+}
+
+TEST_F(KDResearchMessagesTest, AnOptionTechnologyTakesTheClassesOpenSlotOnceForEachUse) {
+  constexpr int32_t kOptionItem = 1007;
+  KDTestAddTechItem(mData, mOwner, kOptionItem, 0, {}, 1000, 8);
+  KDUnitClassUpgrade theUpgrade(*mBarracks);
+  KDUnitClassUpgrade* const theSaved = mBuildings[0]->mClassUpgrade;
+  mBuildings[0]->mClassUpgrade = &theUpgrade;
+  KDMResearchTechnology theChoice(mBuildings[0]->mUnitID, kOptionItem, false, 0);
+  Run(theChoice);
+  EXPECT_TRUE(theUpgrade.HasOpenOption()) << "the player holds no use of the option";
+  mOwner->mOneTimeTechs.push_back({kOptionItem, 0});
+  Run(theChoice);
+  EXPECT_EQ(theUpgrade.mOptions[0], kOptionItem);
+  EXPECT_TRUE(mOwner->mOneTimeTechs.empty()) << "its one use is spent";
+  for (KDComplexUnit* theBuilding : mBuildings) EXPECT_FALSE(Holds(*theBuilding, kOptionItem)) << "never produced";
+  // A second use finds no open slot and keeps the use.
+  mOwner->mOneTimeTechs.push_back({kOptionItem, 0});
+  Run(theChoice);
+  EXPECT_EQ(mOwner->mOneTimeTechs.size(), 1u);
+  mOwner->mOneTimeTechs.clear();
+  mBuildings[0]->mClassUpgrade = theSaved;
 }
 
 }  // namespace

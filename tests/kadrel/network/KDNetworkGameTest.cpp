@@ -6,7 +6,9 @@
 // every turn's checksum is compared. One joiner is killed and dropped while
 // play goes on; a bit flipped on the other is reported out of sync, and the
 // host saves its report. The host then plays its recording back and gets
-// the same checksums.
+// the same checksums. In a second game a host and a joiner give their own
+// units orders, pay tribute and chat; an order that overtook its selection
+// is dropped on both, and the recording replays it all.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -32,6 +34,9 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -39,10 +44,15 @@
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDTribute.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/network/KDNetworkTestSupport.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
@@ -231,7 +241,15 @@ std::ofstream& operator<<(std::ofstream& ioFile, const std::pair<const char*, in
 
 bool IsHuman(const KDGameOptions& inOptions, uint32_t inSlot) { return inOptions.mPlayerSlots[inSlot].mState == kkdssHuman; }
 
-void PlayHost(const fs::path& inDirectory) {
+/// What a machine does each turn count beyond the placements, and what it
+/// adds to its result file at the end (under the world's read lock).
+struct KDPeerPlay {
+  uint32_t mTurns = kTurns;
+  std::function<void(size_t)> mEach;
+  std::function<void(std::ofstream&)> mResults;
+};
+
+void PlayHost(const fs::path& inDirectory, const KDPeerPlay& inPlay = {}) {
   KDPeer thePeer(inDirectory);
   const std::string thePlayersText = Env("ORVANE_PEER_PLAYERS");
   const uint8_t thePlayers = thePlayersText.empty() ? 3 : static_cast<uint8_t>(std::stoi(thePlayersText));
@@ -269,7 +287,7 @@ void PlayHost(const fs::path& inDirectory) {
   const bool theLoaded = thePeer.Load();
   theResult << std::make_pair("loaded", int64_t{theLoaded});
   if (!theLoaded) return;
-  thePeer.Play([] { return KDPeer::Sums() >= kTurns; });
+  thePeer.Play([&] { return KDPeer::Sums() >= inPlay.mTurns; }, inPlay.mEach);
   const std::vector<uint32_t> theSums = KDPeer::TakeSums();
   thePeer.WriteSums("sums", theSums);
   {
@@ -283,6 +301,7 @@ void PlayHost(const fs::path& inDirectory) {
       const std::string thePlaced = "placed" + std::to_string(p);
       theResult << std::make_pair(thePlaced.c_str(), KDPlaceMessage::sPlaced[p]);
     }
+    if (inPlay.mResults) inPlay.mResults(theResult);
   }
   theResult << std::make_pair("sawOutOfSync", int64_t{thePeer.Saw(kkdipChatLine, 31708)});
   theResult << std::make_pair("lastSave", int64_t{gPhysicsThread->mLastSaveResult});
@@ -308,7 +327,7 @@ void PlayHost(const fs::path& inDirectory) {
   KDEndNetworkGame();
 }
 
-void PlayJoiner(const fs::path& inDirectory) {
+void PlayJoiner(const fs::path& inDirectory, const KDPeerPlay& inPlay = {}) {
   KDPeer thePeer(inDirectory);
   const std::string theName = Env("ORVANE_PEER_NAME");
   KDClient* const theClient = KDJoinNetworkGame("127.0.0.1", static_cast<uint16_t>(std::stoi(Env("ORVANE_PEER_PORT"))),
@@ -324,8 +343,11 @@ void PlayJoiner(const fs::path& inDirectory) {
     TSCriticalSectionGuard theGuard(*gPhysicsThread->mServerMessageQueueLock);
     return gPhysicsThread->mServerMessageQueue.empty() && gPhysicsThread->GetTicksLeftInTurn() == 0;
   };
-  thePeer.Play([&] { return KDPeer::Sums() >= kTurns || theClient->mEnded || (!theClient->IsConnected() && theDrained()); },
+  thePeer.Play([&] {
+                 return KDPeer::Sums() >= inPlay.mTurns || theClient->mEnded || (!theClient->IsConnected() && theDrained());
+               },
                [&](size_t inCount) {
+                 if (inPlay.mEach) inPlay.mEach(inCount);
                  if (!theFlips || theFlippedAt != 0 || inCount < kFlipAt) return;
                  // One bit of this machine's state turns over.
                  TSCriticalSectionGuard theGuard(gCommunications->mSelection.mFastSelectionLock);
@@ -336,7 +358,148 @@ void PlayJoiner(const fs::path& inDirectory) {
   std::ofstream theResult(inDirectory / "result");
   theResult << std::make_pair("flippedAt", static_cast<int64_t>(theFlippedAt));
   theResult << std::make_pair("toldOutOfSync", int64_t{thePeer.Saw(kkdipMessageBox, 31710)});
+  if (inPlay.mResults) {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    inPlay.mResults(theResult);
+  }
   KDEndNetworkGame();
+}
+
+// ------------------------------------------------------- the orders game
+
+constexpr uint32_t kOrdersTurns = 110;
+constexpr int32_t kTribute = 10;         ///< gold each player pays the other
+constexpr int32_t kOvertakingTribute = 1;  ///< the payment every machine drops
+
+/// The orders a player gives its own units, by turn count, each machine for
+/// its own player as its interface sends them: select them, move them,
+/// change their formation, attack the other player's units, pay tribute
+/// and chat. Last, a tribute numbered after a selection change that leaves
+/// behind it, as when the interface's threads race: it overtook its
+/// selection, and every machine drops it.
+class KDOrdersDriver {
+ public:
+  void operator()(size_t inCount) {
+    while (mStep < kOrderTurns.size() && inCount >= kOrderTurns[mStep]) Give(mStep++);
+  }
+
+  /// The living sample walkers of a player, by increasing id.
+  static std::vector<uint32_t> WalkersOf(uint32_t inPlayer) {
+    std::vector<uint32_t> theIDs;
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(inPlayer);
+    for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+      const auto* theUnit = static_cast<const KDUnit*>(u);
+      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kUnitClass && theUnit->mHitPoints > 0) {
+        theIDs.push_back(theUnit->mUnitID);
+      }
+    }
+    std::sort(theIDs.begin(), theIDs.end());
+    return theIDs;
+  }
+
+ private:
+  static constexpr std::array<size_t, 6> kOrderTurns = {36, 42, 50, 58, 66, 74};
+
+  static void Send(KDMessage* inMessage) {
+    gCommunications->SendLocalInput(inMessage, kNEAddressAll);
+    inMessage->Dereference();
+  }
+  void Give(size_t inStep) {
+    uint32_t theOwn = 0;
+    std::vector<uint32_t> theMine, theTheirs;
+    {
+      TSReadLockGuard theGuard(*gWorld.GetLock());
+      const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+      if (theLocal == nullptr) return;
+      theOwn = theLocal->mNumber;
+      theMine = WalkersOf(theOwn);
+      theTheirs = WalkersOf(3 - theOwn);
+    }
+    const auto theOther = static_cast<uint8_t>(3 - theOwn);
+    const float theRow = static_cast<float>(4 * theOwn);
+    switch (inStep) {
+      case 0: Send(new KDMSelectTheseUnits(theMine)); break;
+      case 1: Send(new KDMPathTo(14.0f, theRow + 1.0f, true, true, 0.0f, true, false, false, false)); break;
+      case 2: Send(new KDMChangeFormation(2)); break;
+      case 3: Send(new KDMAttackUnits(theTheirs, false)); break;
+      case 4: {
+        Send(new KDMPayTribute({kTribute, 0, 0, 0, 0}, theOther, false));
+        auto* theChat = new KDMInGameChat(0, 0, -1, false);
+        theChat->mText = UWideString("well met");
+        Send(theChat);
+        break;
+      }
+      case 5: {
+        // The selection change is numbered first but sent after the
+        // tribute that already carries its number.
+        KDSelectionState& theState = gCommunications->mSelection;
+        {
+          TSCriticalSectionGuard theGuard(theState.mFastSelectionLock);
+          ++theState.mLocalSelectionNumber;
+        }
+        Send(new KDMPayTribute({kOvertakingTribute, 0, 0, 0, 0}, theOther, false));
+        {
+          TSCriticalSectionGuard theGuard(theState.mFastSelectionLock);
+          --theState.mLocalSelectionNumber;
+        }
+        if (!theMine.empty()) Send(new KDMSelectUnit(theMine.front()));
+        break;
+      }
+      default: break;
+    }
+  }
+  size_t mStep = 0;
+};
+
+/// How many of the player's walkers hold an attack on a unit among their
+/// orders.
+int64_t CountAttackers(uint32_t inPlayer) {
+  int64_t theCount = 0;
+  for (const uint32_t theID : KDOrdersDriver::WalkersOf(inPlayer)) {
+    const auto* theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
+    KDComplexUnit* const theComplex = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+    const KDGoalQueueContainer* const theGoals = theComplex != nullptr ? theComplex->GetGoalList(0) : nullptr;
+    bool theAttacks = false;
+    for (size_t i = 0; theGoals != nullptr && i < theGoals->GetCount(); ++i) {
+      theAttacks = theAttacks || theGoals->GetAt(i)->mGoalType == kkdugtAttackUnit;
+    }
+    if (theAttacks) ++theCount;
+  }
+  return theCount;
+}
+
+/// The orders game's end state of each player, alike on every machine.
+void WriteOrdersResults(std::ofstream& ioResult) {
+  for (uint32_t p = 1; p <= 2; ++p) {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    if (thePlayer == nullptr) continue;
+    const std::string theSuffix = std::to_string(p);
+    ioResult << std::make_pair(("tribute" + theSuffix).c_str(),
+                               int64_t{thePlayer->mStatistics.GetStat(kkdStatTributeReceived)});
+    ioResult << std::make_pair(("selected" + theSuffix).c_str(),
+                               static_cast<int64_t>(thePlayer->mSelection->GetMemberCount()));
+    ioResult << std::make_pair(("walkers" + theSuffix).c_str(),
+                               static_cast<int64_t>(KDOrdersDriver::WalkersOf(p).size()));
+    ioResult << std::make_pair(("attackers" + theSuffix).c_str(), CountAttackers(p));
+  }
+}
+
+/// A machine of the orders game: its own orders, and whether the other
+/// player's chat line was shown here.
+KDPeerPlay OrdersPlay(KDOrdersDriver& ioDriver, bool& outChatShown) {
+  KDPeerPlay thePlay;
+  thePlay.mTurns = kOrdersTurns;
+  thePlay.mEach = [&ioDriver, &outChatShown](size_t inCount) {
+    ioDriver(inCount);
+    for (KDInterfacePost& thePost : gCommunications->TakeInterfacePosts()) {
+      outChatShown = outChatShown || (thePost.mID == kkdipGameMessage && thePost.mText == UWideString("well met"));
+    }
+  };
+  thePlay.mResults = [&outChatShown](std::ofstream& ioResult) {
+    WriteOrdersResults(ioResult);
+    ioResult << std::make_pair("chatShown", int64_t{outChatShown});
+  };
+  return thePlay;
 }
 
 /// A joining machine whose host is killed: told so, it carries the game on
@@ -473,6 +636,10 @@ TEST_F(KDNetworkPeer, Run) {
     NEMessage::sConstructors[kPlaceID] = &MakePlaceMessage;
     if (theRole == "host") PlayHost(theDirectory);
     if (theRole == "joiner") PlayJoiner(theDirectory);
+    KDOrdersDriver theDriver;
+    bool theChatShown = false;
+    if (theRole == "ordershost") PlayHost(theDirectory, OrdersPlay(theDriver, theChatShown));
+    if (theRole == "ordersjoiner") PlayJoiner(theDirectory, OrdersPlay(theDriver, theChatShown));
     if (theRole == "survivor") PlaySurvivor(theDirectory);
     if (theRole == "migrator") PlayMigrator(theDirectory);
   }));
@@ -621,6 +788,59 @@ TEST(KDNetworkGameTest, AHostAndTwoJoinersPlayInLockStepThroughDropsAndAnOutOfSy
   }
   EXPECT_TRUE(theReport) << "the out-of-sync report; the last save gave " << theHostResult["lastSave"];
   // The recording plays back to the host's checksums.
+  EXPECT_EQ(theHostResult.at("replayOpened"), 1);
+  const std::vector<uint32_t> theReplay = ReadSums(theRoot / "host" / "replay");
+  ASSERT_GE(theReplay.size(), theHostSums.size());
+  for (size_t i = 0; i < theHostSums.size(); ++i) ASSERT_EQ(theReplay[i], theHostSums[i]) << "turn " << i;
+  fs::remove_all(theRoot);
+}
+
+TEST(KDNetworkGameTest, AHostAndAJoinerGiveTheirOwnUnitsOrdersAlikeAndTheRecordingReplaysThem) {
+  if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
+    GTEST_SKIP() << "the sample data is not built";
+  }
+  const fs::path theRoot = fs::temp_directory_path() / ("kdnetorders-" + std::to_string(::getpid()));
+  fs::remove_all(theRoot);
+  for (const char* theName : {"host", "p1"}) fs::create_directories(theRoot / theName);
+  const pid_t theHost = Spawn({"ORVANE_PEER_ROLE=ordershost", "ORVANE_PEER_NAME=P0", "ORVANE_PEER_PLAYERS=2",
+                               "ORVANE_PEER_DIR=" + (theRoot / "host").string()});
+  ASSERT_GT(theHost, 0);
+  ASSERT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / "host" / "port"); }));
+  uint16_t thePort = 0;
+  std::ifstream(theRoot / "host" / "port") >> thePort;
+  const pid_t theJoiner = Spawn({"ORVANE_PEER_ROLE=ordersjoiner", "ORVANE_PEER_NAME=P1",
+                                 "ORVANE_PEER_DIR=" + (theRoot / "p1").string(),
+                                 "ORVANE_PEER_PORT=" + std::to_string(thePort), "ORVANE_PEER_FLIP=0"});
+  ASSERT_GT(theJoiner, 0);
+  EXPECT_EQ(Reap(theJoiner), 0);
+  EXPECT_EQ(Reap(theHost), 0);
+
+  const auto theHostResult = ReadResult(theRoot / "host" / "result");
+  const auto theJoinerResult = ReadResult(theRoot / "p1" / "result");
+  ASSERT_EQ(theHostResult.at("loaded"), 1);
+  const std::vector<uint32_t> theHostSums = ReadSums(theRoot / "host" / "sums");
+  const std::vector<uint32_t> theJoinerSums = ReadSums(theRoot / "p1" / "sums");
+  ASSERT_GE(theHostSums.size(), kOrdersTurns);
+  ASSERT_GE(theJoinerSums.size(), kOrdersTurns - 1);
+  for (size_t i = 0; i + 1 < kOrdersTurns; ++i) ASSERT_EQ(theJoinerSums[i], theHostSums[i]) << "turn " << i;
+  // Both machines end with the same players: each paid the other its
+  // tribute once, and the overtaking payment was dropped everywhere.
+  for (const char* theKey :
+       {"tribute1", "tribute2", "selected1", "selected2", "walkers1", "walkers2", "attackers1", "attackers2"}) {
+    EXPECT_EQ(theJoinerResult.at(theKey), theHostResult.at(theKey)) << theKey;
+  }
+  // Each side's attack order reached its units on both machines.
+  EXPECT_GT(theHostResult.at("attackers1"), 0);
+  EXPECT_GT(theHostResult.at("attackers2"), 0);
+  EXPECT_EQ(theHostResult.at("tribute1"), kTribute);
+  EXPECT_EQ(theHostResult.at("tribute2"), kTribute);
+  // Each one's chat line was shown to the other.
+  EXPECT_EQ(theHostResult.at("chatShown"), 1);
+  EXPECT_EQ(theJoinerResult.at("chatShown"), 1);
+  // The orders moved the game: the sums changed between the selection and
+  // the end of the attack.
+  EXPECT_NE(theHostSums[35], theHostSums[70]);
+  // The recording plays the orders back to the host's checksums.
   EXPECT_EQ(theHostResult.at("replayOpened"), 1);
   const std::vector<uint32_t> theReplay = ReadSums(theRoot / "host" / "replay");
   ASSERT_GE(theReplay.size(), theHostSums.size());
