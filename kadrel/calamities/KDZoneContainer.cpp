@@ -76,46 +76,38 @@ bool KDZoneAreaEffectContainer::IsActiveForCategory(int32_t inCategory) const {
 
 KDZoneBase* KDZoneAreaEffectContainer::GetActiveZone() const { return mZones.empty() ? nullptr : mZones.front(); }
 
-bool KDZoneAreaEffectContainer::ApplyFloatModifier(int32_t inCategory, float inValue, float& outValue,
-                                                   const KDComplexUnit* inUnit, bool inActiveOnly) const {
+template <typename Apply>
+bool KDZoneAreaEffectContainer::ApplyThrough(const Apply& inApply, bool inActiveOnly) const {
   if (inActiveOnly) {
     const KDZoneAreaEffect* const theZone = kdzonecontainer::AsAreaEffect(GetActiveZone());
-    return theZone != nullptr && theZone->ApplyFloatModifier(inCategory, inValue, outValue, inUnit);
+    return theZone != nullptr && inApply(*theZone);
   }
   bool theApplied = false;
   for (const KDZoneBase* theZone : mZones) {
     const KDZoneAreaEffect* const theEffect = kdzonecontainer::AsAreaEffect(theZone);
-    if (theEffect != nullptr && theEffect->ApplyFloatModifier(inCategory, inValue, outValue, inUnit)) theApplied = true;
+    if (theEffect != nullptr && inApply(*theEffect)) theApplied = true;
   }
   return theApplied;
+}
+
+bool KDZoneAreaEffectContainer::ApplyFloatModifier(int32_t inCategory, float inValue, float& outValue,
+                                                   const KDComplexUnit* inUnit, bool inActiveOnly) const {
+  return ApplyThrough(
+      [&](const KDZoneAreaEffect& inZone) { return inZone.ApplyFloatModifier(inCategory, inValue, outValue, inUnit); },
+      inActiveOnly);
 }
 
 bool KDZoneAreaEffectContainer::ApplyModifier(int32_t inCategory, int32_t inBase, int32_t& outValue,
                                               const KDComplexUnit* inUnit, bool inActiveOnly) const {
-  if (inActiveOnly) {
-    const KDZoneAreaEffect* const theZone = kdzonecontainer::AsAreaEffect(GetActiveZone());
-    return theZone != nullptr && theZone->ApplyModifier(inCategory, inBase, outValue, inUnit);
-  }
-  bool theApplied = false;
-  for (const KDZoneBase* theZone : mZones) {
-    const KDZoneAreaEffect* const theEffect = kdzonecontainer::AsAreaEffect(theZone);
-    if (theEffect != nullptr && theEffect->ApplyModifier(inCategory, inBase, outValue, inUnit)) theApplied = true;
-  }
-  return theApplied;
+  return ApplyThrough(
+      [&](const KDZoneAreaEffect& inZone) { return inZone.ApplyModifier(inCategory, inBase, outValue, inUnit); },
+      inActiveOnly);
 }
 
 bool KDZoneAreaEffectContainer::ApplySecondModifier(int32_t inA, int32_t inB, int32_t inC, int32_t inD,
                                                     bool inActiveOnly) const {
-  if (inActiveOnly) {
-    const KDZoneAreaEffect* const theZone = kdzonecontainer::AsAreaEffect(GetActiveZone());
-    return theZone != nullptr && theZone->ApplySecondModifier(inA, inB, inC, inD);
-  }
-  bool theApplied = false;
-  for (const KDZoneBase* theZone : mZones) {
-    const KDZoneAreaEffect* const theEffect = kdzonecontainer::AsAreaEffect(theZone);
-    if (theEffect != nullptr && theEffect->ApplySecondModifier(inA, inB, inC, inD)) theApplied = true;
-  }
-  return theApplied;
+  return ApplyThrough([&](const KDZoneAreaEffect& inZone) { return inZone.ApplySecondModifier(inA, inB, inC, inD); },
+                      inActiveOnly);
 }
 
 void KDZoneAreaEffectContainer::Sort() {

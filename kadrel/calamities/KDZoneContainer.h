@@ -89,6 +89,11 @@ class KDZoneAreaEffectContainer : public KDZoneContainer {
   float GetActiveStrengthFactorAgain() const;
   /// The zone of the largest strength (the first of equal ones); null when empty.
   KDZoneBase* GetStrongestZone() const;
+
+ private:
+  /// inApply on the active zone, or on every zone in order.
+  template <typename Apply>
+  bool ApplyThrough(const Apply& inApply, bool inActiveOnly) const;
 };
 
 /// Morale zones: a building counted by one of its morale zones takes no

@@ -319,6 +319,11 @@ TEST_F(KDZoneContainerTest, AMoraleContainerSkipsTheZonesThatLeaveItsUnitOut) {
   EXPECT_TRUE(theContainer.ApplyModifier(KDZoneMorale::kCategory, 100, theValue, mSource, true));
   EXPECT_EQ(theValue, 70);
   EXPECT_TRUE(theContainer.IsActiveForCategory(KDZoneMorale::kCategory));
+  // Through every zone: the excluding one leaves the value alone.
+  theValue = -1;
+  EXPECT_TRUE(theContainer.ApplyModifier(KDZoneMorale::kCategory, 200, theValue, mSource, false));
+  EXPECT_EQ(theValue, 140);
+  EXPECT_FALSE(theContainer.ApplyModifier(KDZoneEconomy::kCategory, 200, theValue, mSource, false));
   // Any other unit takes the stronger zone's morale.
   KDExcludingMorale theOther(91, &theStrongTemplate, mSource, nullptr, 4, 1);
   EXPECT_EQ(theOther.GetStrength(), 8);
