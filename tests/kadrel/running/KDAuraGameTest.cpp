@@ -35,15 +35,15 @@ namespace kdaura {
 
 constexpr uint32_t kAuraTurns = 400;
 constexpr uint8_t kAuraTickRate = 20;  ///< ticks per second: 400 turns are 20 s
-constexpr uint32_t kPlaceTurn = 2;
-constexpr uint32_t kOrderTurn = 4;
-constexpr uint8_t kHost = 254;
-constexpr int32_t kSoldierClass = 1905;
-constexpr int32_t kHealerClass = 1961;
-constexpr int32_t kHeroClass = 1962;
-constexpr int32_t kSoldiers = 4;
-constexpr int32_t kWounded = 20;
-constexpr float kTargetX = 38.0f, kTargetY = 24.0f;
+constexpr uint32_t kAuraPlaceTurn = 2;
+constexpr uint32_t kAuraOrderTurn = 4;
+constexpr uint8_t kAuraHost = 254;
+constexpr int32_t kAuraSoldierClass = 1905;
+constexpr int32_t kAuraHealerClass = 1961;
+constexpr int32_t kAuraHeroClass = 1962;
+constexpr int32_t kAuraSoldiers = 4;
+constexpr int32_t kAuraWounded = 20;
+constexpr float kAuraTargetX = 38.0f, kAuraTargetY = 24.0f;
 
 struct KDAuraRecord {
   bool mStarted = false;
@@ -60,7 +60,7 @@ struct KDAuraRecord {
 KDTurnChecksums sChecksums;
 KDAuraRecord* sRecord = nullptr;
 
-KDPlayer* Host() { return gWorld.FindPlayerByID(kHost); }
+KDPlayer* Host() { return gWorld.FindPlayerByID(kAuraHost); }
 
 void Place(KDPlayer* inPlayer, int32_t inClassID, float inX, float inY, int32_t inHitPoints) {
   KDUnitClass* const theClass = KDGetUnitClass(inClassID);
@@ -77,10 +77,10 @@ class KDPlaceAuraUnitsMessage : public NEMessage {
   KDPlaceAuraUnitsMessage() : NEMessage(231, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDPlayer* const thePlayer = Host();
-    Place(thePlayer, kHeroClass, 12.0f, 23.0f, 0);
-    Place(thePlayer, kHealerClass, 20.0f, 22.0f, 0);
-    for (int32_t i = 0; i < kSoldiers; ++i) {
-      Place(thePlayer, kSoldierClass, 6.0f, 21.0f + static_cast<float>(i), kWounded);
+    Place(thePlayer, kAuraHeroClass, 12.0f, 23.0f, 0);
+    Place(thePlayer, kAuraHealerClass, 20.0f, 22.0f, 0);
+    for (int32_t i = 0; i < kAuraSoldiers; ++i) {
+      Place(thePlayer, kAuraSoldierClass, 6.0f, 21.0f + static_cast<float>(i), kAuraWounded);
     }
   }
 };
@@ -94,7 +94,7 @@ class KDSelectSoldiersMessage : public NEMessage {
     if (thePlayer == nullptr) return;
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
-      if (theSoldier != nullptr && theSoldier->mUnitClass->mClassID == kSoldierClass) {
+      if (theSoldier != nullptr && theSoldier->mUnitClass->mClassID == kAuraSoldierClass) {
         thePlayer->mSelection->AddMember(theSoldier);
       }
     }
@@ -111,7 +111,7 @@ class KDWatchMoraleMessage : public NEMessage {
     if (thePlayer == nullptr) return;
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
-      if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kSoldierClass) continue;
+      if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kAuraSoldierClass) continue;
       sRecord->mMostMorale = std::max(sRecord->mMostMorale, theSoldier->mMoraleLevel);
     }
   }
@@ -120,12 +120,12 @@ class KDWatchMoraleMessage : public NEMessage {
 void QueueAuraTurns() {
   for (uint32_t t = 0; t < kAuraTurns; ++t) {
     std::vector<NEMessage*> theMessages;
-    if (t == kPlaceTurn) theMessages.push_back(new KDPlaceAuraUnitsMessage);
-    if (t == kOrderTurn) theMessages.push_back(new KDSelectSoldiersMessage);
-    if (t == kOrderTurn + 1) {
-      theMessages.push_back(KDSendAsHost(new KDMPathTo(kTargetX, kTargetY, true, true, 0.0f, true, false, false, false)));
+    if (t == kAuraPlaceTurn) theMessages.push_back(new KDPlaceAuraUnitsMessage);
+    if (t == kAuraOrderTurn) theMessages.push_back(new KDSelectSoldiersMessage);
+    if (t == kAuraOrderTurn + 1) {
+      theMessages.push_back(KDSendAsHost(new KDMPathTo(kAuraTargetX, kAuraTargetY, true, true, 0.0f, true, false, false, false)));
     }
-    if (t > kOrderTurn) theMessages.push_back(new KDWatchMoraleMessage);
+    if (t > kAuraOrderTurn) theMessages.push_back(new KDWatchMoraleMessage);
     gPhysicsThread->QueueServerMessage(
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kAuraTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
@@ -139,8 +139,8 @@ void RecordAuraEnd(KDAuraRecord& ioRecord) {
   if (const KDPlayer* const thePlayer = Host()) {
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
-      if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kSoldierClass) continue;
-      if (theSoldier->mHitPoints > kWounded) ++ioRecord.mHealed;
+      if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kAuraSoldierClass) continue;
+      if (theSoldier->mHitPoints > kAuraWounded) ++ioRecord.mHealed;
       ioRecord.mMostHitPoints = std::max(ioRecord.mMostHitPoints, theSoldier->mHitPoints);
       ioRecord.mMaxHitPoints = theSoldier->GetMaxHitPoints();
       ioRecord.mMoraleAtEnd = std::max(ioRecord.mMoraleAtEnd, theSoldier->mMoraleLevel);
@@ -185,7 +185,7 @@ TEST_F(KDAuraGameTest, SoldiersWalkingThroughAHealersAndAHerosAuraAreMendedAndHe
     EXPECT_EQ(theGame.mMostMorale, 3);
     EXPECT_EQ(theGame.mMoraleAtEnd, 0);
     // Every soldier was mended on the way, never beyond its maximum.
-    EXPECT_EQ(theGame.mHealed, kSoldiers);
+    EXPECT_EQ(theGame.mHealed, kAuraSoldiers);
     EXPECT_LE(theGame.mMostHitPoints, theGame.mMaxHitPoints);
   }
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
