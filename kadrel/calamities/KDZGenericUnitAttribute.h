@@ -18,8 +18,8 @@ class KDZGenericUnitAttribute : public KDZoneAreaEffect {
   // Only kind-14 templates make this zone, so the functor is there in use;
   // without one the zone answers as a plain area effect's base.
   bool Update(uint32_t inTime) override { return mFunctor == nullptr || mFunctor->Update(inTime); }
-  int32_t GetIntValue() const override { return mFunctor != nullptr ? mFunctor->GetIntValue() : 0; }
-  float GetFloatValue() const override { return mFunctor != nullptr ? mFunctor->GetFloatValue() : 0.0f; }
+  int32_t GetStrength() const override { return mFunctor != nullptr ? mFunctor->GetIntValue() : 0; }
+  float GetStrengthFactor() const override { return mFunctor != nullptr ? mFunctor->GetFloatValue() : 0.0f; }
 
   std::unique_ptr<KDZUnitFunctor> mFunctor;  ///< a speed functor for a kind-14 template
 };

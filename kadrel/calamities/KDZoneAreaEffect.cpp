@@ -46,8 +46,8 @@ void KDZoneAreaEffect::ReapplyToUnit(KDComplexUnit* inUnit) {
 
 int32_t KDZoneAreaEffect::GetEffectEvent(const KDUnit*) const { return mTemplate != nullptr ? mTemplate->mEffectEvent : 0; }
 
-int32_t KDZoneAreaEffect::GetIntValue() const {
-  return mTemplate != nullptr ? static_cast<int32_t>(std::floor(mTemplate->mValue + 0.5f)) : 0;
-}
+bool KDZoneAreaEffect::ApplyFloatModifier(int32_t, float, float&, const KDComplexUnit*) const { return false; }
 
-float KDZoneAreaEffect::GetFloatValue() const { return mTemplate != nullptr ? mTemplate->mValue : 0.0f; }
+bool KDZoneAreaEffect::ApplyModifier(int32_t, int32_t, int32_t&, const KDComplexUnit*) const { return false; }
+
+bool KDZoneAreaEffect::ApplySecondModifier(int32_t, int32_t, int32_t, int32_t) const { return false; }

@@ -23,9 +23,14 @@ class KDZoneAreaEffect : public KDZoneBase {
   /// Whether the zone protects the units it covers (the immunities).
   virtual bool IsProtection() const { return false; }
   int32_t GetEffectEvent(const KDUnit* inUnit) const override;
-  /// The template's value as the zone's level (rounded) and factor.
-  int32_t GetIntValue() const override;
-  float GetFloatValue() const override;
+  /// What the per-unit containers ask: the effect category the zone acts
+  /// in (1 morale, 2 economy, 3 cloaking), its strength, and what it does to
+  /// a value of a category (false and outValue untouched when nothing).
+  virtual bool IsOfCategory(int32_t inCategory) const { (void)inCategory; return false; }
+  virtual bool ApplyFloatModifier(int32_t inCategory, float inValue, float& outValue,
+                                  const KDComplexUnit* inUnit) const;
+  virtual bool ApplyModifier(int32_t inCategory, int32_t inBase, int32_t& outValue, const KDComplexUnit* inUnit) const;
+  virtual bool ApplySecondModifier(int32_t inA, int32_t inB, int32_t inC, int32_t inD) const;
   const KDAreaEffectTemplate* GetTemplate() const override { return mTemplate; }
   void SetTemplate(const KDAreaEffectTemplate* inTemplate) override { mTemplate = inTemplate; }
 

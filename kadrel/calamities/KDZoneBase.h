@@ -90,8 +90,8 @@ class KDZoneBase : public UReferenceCounter {
 
   // The questions the unit side and the area-effect queries ask.
   virtual bool IsAreaEffect() const { return false; }
-  virtual int32_t GetIntValue() const { return 0; }
-  virtual float GetFloatValue() const { return 0.0f; }
+  virtual int32_t GetStrength() const { return 0; }
+  virtual float GetStrengthFactor() const { return 0.0f; }
   /// The effect event the zone starts on a unit it acts on; 0 none.
   virtual int32_t GetEffectEvent(const KDUnit* inUnit) const;
   /// Whether the point lies outside the zone's shape.

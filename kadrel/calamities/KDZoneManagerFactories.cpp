@@ -15,6 +15,21 @@ constexpr int32_t kShapeSquare = 1;
 constexpr int32_t kShapeCircle = 2;
 
 bool IsWhole(float inValue) { return std::floor(inValue) == inValue; }
+
+/// What every kind's constructor takes.
+struct Args {
+  uint32_t mID;
+  const KDAreaEffectTemplate* mTemplate;
+  KDComplexUnit* mSource;
+  std::unique_ptr<KDZoneShapeBase>& mShape;
+  int32_t mType;
+  int32_t mPlayer;
+};
+
+template <typename Kind>
+Kind* Make(Args& ioArgs) {
+  return new Kind(ioArgs.mID, ioArgs.mTemplate, ioArgs.mSource, std::move(ioArgs.mShape), ioArgs.mType, ioArgs.mPlayer);
+}
 }  // namespace kdzonefactories
 
 std::unique_ptr<KDZoneShapeBase> KDZoneManager::BuildAreaEffectShape(const KDAreaEffectTemplate& inTemplate,
@@ -60,46 +75,54 @@ KDZoneBase* KDZoneManager::CreateAreaEffectZone(const KDAreaEffectTemplate* inTe
   const uint32_t theID = TakeZoneID();
   const auto theNow = static_cast<int32_t>(KDGetGameClock());
   KDZoneAreaEffect* theZone = nullptr;
+  kdzonefactories::Args theArgs{theID, inTemplate, inSourceUnit, theShape, theType, inPlayerIndex};
+  using kdzonefactories::Make;
+  bool theUpdateable = false;
   switch (inTemplate->mKind) {
     case 1:
-      theZone = new KDZoneHealing(theID, inTemplate, inSourceUnit, std::move(theShape), theType, inPlayerIndex);
+      theZone = Make<KDZoneHealing>(theArgs);
+      theZone->mLastUpdateTime = theNow;
+      theUpdateable = true;
+      break;
+    case 2: theZone = Make<KDZoneMorale>(theArgs); break;
+    case 3: theZone = Make<KDZoneCalamityImmunity>(theArgs); break;
+    case 4: theZone = Make<KDZoneConversionImmunity>(theArgs); break;
+    case 5: theZone = Make<KDZoneMoraleFromBuildings>(theArgs); break;
+    case 6: theZone = Make<KDZoneMoraleFromMilitaryHeroes>(theArgs); break;
+    case 7: theZone = Make<KDZoneEconomyFromUnits>(theArgs); break;
+    case 8: theZone = Make<KDZoneCloaking>(theArgs); break;
+    case 9:
+      theZone = Make<KDZoneManaRegeneration>(theArgs);
+      theZone->mLastUpdateTime = theNow;
+      theUpdateable = true;
+      break;
+    case 10:
+      theZone = Make<KDZoneMeteorology>(theArgs);
       theZone->mLastUpdateTime = theNow;
       break;
-    case 2:
-      theZone = new KDZoneMorale(theID, inTemplate, inSourceUnit, std::move(theShape), theType, inPlayerIndex);
-      theZone->SetUpdateable(false, false);
-      break;
-    case 3:
-      theZone = new KDZoneCalamityImmunity(theID, inTemplate, inSourceUnit, std::move(theShape), theType, inPlayerIndex);
-      theZone->SetUpdateable(false, false);
-      break;
-    case 4:
-      theZone =
-          new KDZoneConversionImmunity(theID, inTemplate, inSourceUnit, std::move(theShape), theType, inPlayerIndex);
-      theZone->SetUpdateable(false, false);
+    case 12:
+      theZone = Make<KDZCloakingDetection>(theArgs);
+      // It follows its unit and rescans in its own update.
+      theZone->mAddPotentialUnits = 0;
+      theZone->mAutomaticAddRemoveUnit = 0;
+      theZone->mUsesRegionTable = 0;
+      theUpdateable = true;
       break;
     case 13: {
-      theZone = new KDZStealth(theID, inTemplate, inSourceUnit, std::move(theShape), theType, inPlayerIndex);
+      theZone = Make<KDZStealth>(theArgs);
       // Its reach is the radius factor alone, not scaled by the unit.
       KDZoneShapeDescriptor theOwn;
       theZone->BuildShapeDescriptorAtSource(theOwn);
       theZone->GetShape()->SetFromDescriptor(theOwn);
+      theUpdateable = true;
       break;
     }
     case 14:
-      theZone =
-          new KDZGenericUnitAttribute(theID, inTemplate, inSourceUnit, std::move(theShape), theType, inPlayerIndex);
+      theZone = Make<KDZGenericUnitAttribute>(theArgs);
+      theUpdateable = true;
       break;
-    default:
-      // The kinds whose own behaviour is not part of the game yet act as a
-      // plain area effect of their zone type.
-      theZone = new KDZoneAreaEffect(theID, inTemplate, inSourceUnit, std::move(theShape), theType, inPlayerIndex);
-      if (inTemplate->mKind == 9) {
-        theZone->mLastUpdateTime = theNow;
-      } else if (inTemplate->mKind != 12 && inTemplate->mKind != 13) {
-        theZone->SetUpdateable(false, false);
-      }
-      break;
+    default: return nullptr;
   }
+  if (!theUpdateable) theZone->SetUpdateable(false, false);
   return theZone;
 }

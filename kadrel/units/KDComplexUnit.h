@@ -52,7 +52,7 @@ class KDTechTreeNode;
 class KDTown;
 class KDUnitAction;
 class KDUnitBehavior;
-class KDZoneAreaEffectContainer;
+class KDZoneContainer;
 struct KDAreaEffectTemplate;
 class KDZoneBase;
 class RTSUnitDescriptor;
@@ -230,6 +230,14 @@ struct KDComplexUnitState {
   float mSavedFloat = 0.0f;
   float mFormationYaw = 0.0f;
   float mZoneSpeedFactor = 1.0f;
+  // Derived from the zones the unit stands in, set again as they are made
+  // and entered after a load; not saved.
+  /// Bit 1 camouflaged, bit 2 stealth unit, bit 3 cloaked (kZoneState…).
+  uint8_t mZoneStateFlags = 0;
+  /// The first weather zone's factor while inside any (1.0 when none).
+  float mWeatherFactor = 1.0f;
+  int32_t mMeteorologyCount = 0;  ///< weather zones the unit stands in
+  static constexpr uint8_t kZoneStateCloaked = 1u << 3;
 
   // ---- Saved words (a few derived, marked) ----
   int32_t mCalamityStates = 0;
@@ -704,7 +712,7 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   bool AddGeneratedZone(KDZoneBase* inZone);
   /// With inDeactivate the zone manager forgets the zone as well.
   bool RemoveGeneratedZone(KDZoneBase* inZone, bool inDeactivate, bool inByValue, bool inPassOn);
-  KDZoneAreaEffectContainer* GetZoneContainer(int32_t inKind) const;
+  KDZoneContainer* GetZoneContainer(int32_t inKind) const;
   /// Whether a zone of the area-effect kind acts on the unit; with
   /// inStartEffect the zone's effect event starts on the unit.
   bool IsAffectedByZone(int32_t inAreaEffectKind, bool inStartEffect);
@@ -975,7 +983,7 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   static inline bool (*sIsLoadingScenarioFile)() = nullptr;
 
   // ---- Saved containers (derived where marked) ----
-  std::map<int32_t, KDZoneAreaEffectContainer*> mZoneEffectContainers;  ///< derived: by zone kind; not owned
+  std::map<int32_t, KDZoneContainer*> mZoneEffectContainers;  ///< derived: by zone type; owned
   std::vector<KDProductionEntry> mProductionQueue;
   std::deque<KDComplexUnit*> mPendingTargets;  ///< one reference each
   std::vector<KDComplexUnit*> mPassengers;

@@ -5,7 +5,7 @@
 
 #include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDAreaEffectTemplate.h"
-#include "kadrel/calamities/KDZoneAreaEffectContainer.h"
+#include "kadrel/calamities/KDZoneContainer.h"
 #include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -42,6 +42,12 @@ bool EraseZone(std::vector<KDZoneBase*>& ioList, KDZoneBase* inZone, bool inByVa
   return true;
 }
 
+/// The active zone's strength of an area-effect container; 0 for others.
+int32_t ActiveStrengthOf(const KDZoneContainer* inContainer) {
+  const auto* const theEffects = dynamic_cast<const KDZoneAreaEffectContainer*>(inContainer);
+  return theEffects != nullptr ? theEffects->GetActiveStrength() : 0;
+}
+
 /// The unit that replaces this one this tick; null when none.
 KDComplexUnit* ReplacementOf(KDComplexUnit& ioUnit) {
   if (gPhysicsThread == nullptr) return nullptr;
@@ -58,14 +64,15 @@ void KDComplexUnit::AddAffectingZone(KDZoneBase* inZone) {
   inZone->Reference();
   mZonesAffectedBy.push_back(inZone);
   const int32_t theKind = inZone->GetKind();
-  if (KDZoneAreaEffectContainer* theContainer = GetZoneContainer(theKind); theContainer != nullptr) {
-    theContainer->AddZone(inZone);
-  } else {
-    mZoneEffectContainers[theKind] = new KDZoneAreaEffectContainer(inZone, theKind, this);
+  KDZoneContainer* theContainer = GetZoneContainer(theKind);
+  if (theContainer == nullptr) {
+    theContainer = KDCreateZoneContainer(inZone, this);
+    mZoneEffectContainers[theKind] = theContainer;
   }
+  theContainer->Add(inZone);
   if (ChangesModifiers(theKind)) RecomputeZoneModifiers();
   if (mOutsideTestDone == 0) mOutsideTestDone = inZone->IsOutside(GetPosition()) ? 1 : 0;
-  if (theKind == kKindHealing && inZone->GetTemplate() != nullptr) mHealRate = std::max(mHealRate, inZone->GetIntValue());
+  if (theKind == kKindHealing && inZone->GetTemplate() != nullptr) mHealRate = std::max(mHealRate, inZone->GetStrength());
 }
 
 bool KDComplexUnit::RemoveAffectingZone(KDZoneBase* inZone, bool inByValue, bool inPassOn) {
@@ -73,7 +80,7 @@ bool KDComplexUnit::RemoveAffectingZone(KDZoneBase* inZone, bool inByValue, bool
   if (inZone != nullptr && EraseZone(mZonesAffectedBy, inZone, inByValue)) {
     const int32_t theKind = inZone->GetKind();
     if (const auto theFound = mZoneEffectContainers.find(theKind); theFound != mZoneEffectContainers.end()) {
-      theFound->second->RemoveZone(inZone);
+      theFound->second->Remove(inZone, false);
       if (theFound->second->IsEmpty()) {
         delete theFound->second;
         mZoneEffectContainers.erase(theFound);
@@ -143,7 +150,7 @@ bool KDComplexUnit::RemoveGeneratedZone(KDZoneBase* inZone, bool inDeactivate, b
   return theRemoved;
 }
 
-KDZoneAreaEffectContainer* KDComplexUnit::GetZoneContainer(int32_t inKind) const {
+KDZoneContainer* KDComplexUnit::GetZoneContainer(int32_t inKind) const {
   const auto theFound = mZoneEffectContainers.find(inKind);
   return theFound != mZoneEffectContainers.end() ? theFound->second : nullptr;
 }
@@ -163,29 +170,33 @@ bool KDComplexUnit::IsAffectedByZone(int32_t inAreaEffectKind, bool inStartEffec
 }
 
 void KDComplexUnit::StartZoneEffectEvent(int32_t inEvent, int32_t inValueA, int32_t inValueB, KDUnit* inSource) {
+  (void)inValueB;
   constexpr int32_t kChosenByLevel = 30;
-  KDZoneAreaEffectContainer* theContainer = nullptr;
+  KDZoneContainer* theContainer = nullptr;
   if (inEvent == kChosenByLevel) {
     for (const auto& [theKind, theCandidate] : mZoneEffectContainers) {
       if (!theCandidate->ReportsEvent(inEvent)) continue;
-      if (theContainer == nullptr || theCandidate->GetLevel() > theContainer->GetLevel()) theContainer = theCandidate;
+      if (theContainer == nullptr || kdcuzones::ActiveStrengthOf(theCandidate) > kdcuzones::ActiveStrengthOf(theContainer)) {
+        theContainer = theCandidate;
+      }
     }
   } else {
     theContainer = GetZoneContainer(inEvent);
   }
   // No container of that kind: there is nothing to start.
   if (theContainer == nullptr) return;
-  theContainer->StartEffectEvent(inEvent, inValueA, inValueB, inSource != nullptr ? inSource : this, 1);
+  theContainer->StartEffectEvent(inEvent, inValueA, inSource != nullptr ? inSource : this);
 }
 
 void KDComplexUnit::RecomputeZoneModifiers() {
   int32_t theLevel = 0;
   for (const auto& [theKind, theContainer] : mZoneEffectContainers) {
-    if (kdcuzones::IsMoraleKind(theKind) && !theContainer->IsEmpty()) theLevel = std::max(theLevel, theContainer->GetLevel());
+    if (kdcuzones::IsMoraleKind(theKind)) theLevel = std::max(theLevel, kdcuzones::ActiveStrengthOf(theContainer));
   }
   mMoraleLevel = theLevel;
-  const KDZoneAreaEffectContainer* const theSpeed = GetZoneContainer(KDZoneManager::kKindGenericAttribute);
-  mZoneSpeedFactor = theSpeed != nullptr && !theSpeed->IsEmpty() ? theSpeed->GetSpeedFactor() : 1.0f;
+  const auto* const theSpeed =
+      dynamic_cast<const KDZoneAreaEffectContainer*>(GetZoneContainer(KDZoneManager::kKindGenericAttribute));
+  mZoneSpeedFactor = theSpeed != nullptr && !theSpeed->IsEmpty() ? theSpeed->GetActiveStrengthFactor() : 1.0f;
 }
 
 void KDComplexUnit::ReapplyAreaEffects() {

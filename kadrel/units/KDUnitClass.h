@@ -500,6 +500,12 @@ class KDUnitClass : public UReferenceCounter {
   /// at most mBonusCap workers (not read from the record yet).
   float mBonusRate = 0.0f;
   int32_t mBonusCap = 0;
+  /// Class values the zones read, not read from the record yet: the morale
+  /// level a hero spreads, the economy level (0 to 10) a unit spreads, and
+  /// the detection radius (tiles) of the detection auras 65 to 68.
+  float mHeroMoraleValue = 0.0f;
+  float mEconomyLevel = 0.0f;
+  float mDetectionRadius = 0.0f;
   /// The unit-set bit that makes units of the class eligible as flagships
   /// (its linked flagship record); -1: the class has no flagship form.
   int32_t mFlagshipPropertyBit = -1;

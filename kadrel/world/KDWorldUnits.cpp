@@ -5,6 +5,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
@@ -64,6 +65,12 @@ void KDWorld::InsertQueuedUnits() {
     if (theClass != nullptr) {
       theClass->AddToTile(theGameUnit);
       theGameUnit->AddUnitAtTile();
+      // A unit made complete before it stood on the map spreads its own
+      // auras now that it stands there.
+      if (KDComplexUnit* const theComplex = theGameUnit->mComplexUnit;
+          theComplex != nullptr && gZoneManager.IsStarted() && gZoneManager.IsEnabled() && !mLoadingSavedGame) {
+        theComplex->BuildOwnAreaEffects();
+      }
     }
     if (!theUnit->HasWorldLink()) continue;
     if (theClass != nullptr && theUnit->mTile != nullptr) theClass->AddToSector(theGameUnit);

@@ -22,8 +22,8 @@ TEST_P(KDSpeedFunctorValues, RoundTheMagnitudeHalfUp) {
   theTemplate.mValue = GetParam().mValue;
   auto* theZone = new KDZGenericUnitAttribute(0, &theTemplate, nullptr, nullptr, KDZoneManager::kKindGenericAttribute, 0);
   ASSERT_NE(theZone->mFunctor, nullptr);
-  EXPECT_EQ(theZone->GetFloatValue(), GetParam().mValue);
-  EXPECT_EQ(theZone->GetIntValue(), GetParam().mIntValue);
+  EXPECT_EQ(theZone->GetStrengthFactor(), GetParam().mValue);
+  EXPECT_EQ(theZone->GetStrength(), GetParam().mIntValue);
   EXPECT_TRUE(theZone->Update(1000));
   theZone->Dereference();
 }
@@ -38,8 +38,8 @@ TEST(KDZGenericUnitAttribute, OtherTemplateKindsGetNoFunctor) {
   theTemplate.mValue = 4.0f;
   auto* theZone = new KDZGenericUnitAttribute(0, &theTemplate, nullptr, nullptr, KDZoneManager::kKindGenericAttribute, 0);
   EXPECT_EQ(theZone->mFunctor, nullptr);
-  EXPECT_EQ(theZone->GetFloatValue(), 0.0f);
-  EXPECT_EQ(theZone->GetIntValue(), 0);
+  EXPECT_EQ(theZone->GetStrengthFactor(), 0.0f);
+  EXPECT_EQ(theZone->GetStrength(), 0);
   theZone->Dereference();
 }
 

@@ -10,6 +10,7 @@
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "kadrel/calamities/KDZGenericUnitAttribute.h"
+#include "kadrel/calamities/KDZoneAreaEffectKinds.h"
 #include "kadrel/calamities/KDZoneAreaEffect.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/units/KDUGAttackUnit.h"
@@ -48,11 +49,17 @@ class KDComplexUnitZonesTest : public KDUnitMapFixture {
     theTemplate->mIndex = static_cast<int32_t>(mTemplates.size());
     theTemplate->mKind = inTemplateKind;
     theTemplate->mValue = inValue;
+    // A morale template's level is its second integer parameter.
+    theTemplate->mParams[1] = static_cast<int32_t>(inValue);
     const int32_t theKind = KDZoneManager::GetZoneTypeOfTemplateKind(inTemplateKind);
-    KDZoneBase* theZone =
-        inTemplateKind == KDZGenericUnitAttribute::kSpeedTemplateKind
-            ? new KDZGenericUnitAttribute(0, theTemplate.get(), nullptr, nullptr, theKind, 0)
-            : new KDZoneAreaEffect(0, theTemplate.get(), nullptr, nullptr, theKind, 0);
+    KDZoneBase* theZone = nullptr;
+    if (inTemplateKind == KDZGenericUnitAttribute::kSpeedTemplateKind) {
+      theZone = new KDZGenericUnitAttribute(0, theTemplate.get(), nullptr, nullptr, theKind, 0);
+    } else if (inTemplateKind == 2) {
+      theZone = new KDZoneMorale(0, theTemplate.get(), nullptr, nullptr, theKind, 0);
+    } else {
+      theZone = new KDZoneAreaEffect(0, theTemplate.get(), nullptr, nullptr, theKind, 0);
+    }
     ioUnit->AddAffectingZone(theZone);
     theZone->Dereference();
     return theZone;
@@ -151,7 +158,7 @@ TEST_F(KDComplexUnitZonesTest, MoraleAndSpeedFollowTheZones) {
   KDComplexUnit* theUnit = Make();
   EXPECT_EQ(theUnit->mZoneSpeedFactor, 1.0f);
   KDZoneBase* theLow = GiveAreaEffect(theUnit, 2, 2.0f);
-  KDZoneBase* theHigh = GiveAreaEffect(theUnit, 5, 5.0f);
+  KDZoneBase* theHigh = GiveAreaEffect(theUnit, 2, 5.0f);
   EXPECT_EQ(theUnit->mMoraleLevel, 5);
   KDZoneBase* theSpeed = GiveAreaEffect(theUnit, 14, 0.5f);
   EXPECT_EQ(theUnit->mZoneSpeedFactor, 0.5f);

@@ -1,0 +1,195 @@
+// End to end through the program's own paths: a new game on the sample data
+// (48 by 48 tiles) where the host's player has an aura healer and a banner
+// hero standing in the middle of the map and a line of wounded soldiers at
+// its west edge, ordered across the map as the interface sends the order.
+// On their way the soldiers pass through the hero's aura, which lifts their
+// morale while they are inside, and the healer's, which mends them. The
+// game is played twice and gives the same checksum at every turn and ends
+// with the same zones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace kdaura {
+
+constexpr uint32_t kAuraTurns = 400;
+constexpr uint8_t kAuraTickRate = 20;  ///< ticks per second: 400 turns are 20 s
+constexpr uint32_t kAuraPlaceTurn = 2;
+constexpr uint32_t kAuraOrderTurn = 4;
+constexpr uint8_t kAuraHost = 254;
+constexpr int32_t kAuraSoldierClass = 1905;
+constexpr int32_t kAuraHealerClass = 1961;
+constexpr int32_t kAuraHeroClass = 1962;
+constexpr int32_t kAuraSoldiers = 4;
+constexpr int32_t kAuraWounded = 20;
+constexpr float kAuraTargetX = 38.0f, kAuraTargetY = 24.0f;
+
+struct KDAuraRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  size_t mAuras = 0;           ///< zones of the manager once the bearers stood
+  int32_t mMostMorale = 0;     ///< the highest morale level a soldier had
+  int32_t mMoraleAtEnd = 0;    ///< the highest at the end, all far from the hero
+  int32_t mHealed = 0;         ///< soldiers above their wounded hit points at the end
+  int32_t mMostHitPoints = 0;  ///< no soldier above its maximum
+  int32_t mMaxHitPoints = 0;
+  std::string mZoneDump;  ///< the zone manager's dump at the end
+};
+
+KDTurnChecksums sChecksums;
+KDAuraRecord* sRecord = nullptr;
+
+KDPlayer* Host() { return gWorld.FindPlayerByID(kAuraHost); }
+
+void Place(KDPlayer* inPlayer, int32_t inClassID, float inX, float inY, int32_t inHitPoints) {
+  KDUnitClass* const theClass = KDGetUnitClass(inClassID);
+  if (theClass == nullptr || inPlayer == nullptr) return;
+  KDUnit* const theUnit = theClass->CreateUnitAt(inPlayer, UMVector3{inX, inY, 0.0f}, 0.0f);
+  if (theUnit == nullptr) return;
+  if (inHitPoints > 0) theUnit->SetHitPoints(inHitPoints, true);
+  theUnit->Dereference();
+}
+
+/// The bearers and the wounded, as a scenario would place them.
+class KDPlaceAuraUnitsMessage : public NEMessage {
+ public:
+  KDPlaceAuraUnitsMessage() : NEMessage(231, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const thePlayer = Host();
+    Place(thePlayer, kAuraHeroClass, 12.0f, 23.0f, 0);
+    Place(thePlayer, kAuraHealerClass, 20.0f, 22.0f, 0);
+    for (int32_t i = 0; i < kAuraSoldiers; ++i) {
+      Place(thePlayer, kAuraSoldierClass, 6.0f, 21.0f + static_cast<float>(i), kAuraWounded);
+    }
+  }
+};
+
+/// The host's player selects its soldiers, as a dragged rectangle would.
+class KDSelectSoldiersMessage : public NEMessage {
+ public:
+  KDSelectSoldiersMessage() : NEMessage(232, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const thePlayer = Host();
+    if (thePlayer == nullptr) return;
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+      if (theSoldier != nullptr && theSoldier->mUnitClass->mClassID == kAuraSoldierClass) {
+        thePlayer->mSelection->AddMember(theSoldier);
+      }
+    }
+    sRecord->mAuras = gZoneManager.GetZoneCount();
+  }
+};
+
+/// Notes the soldiers' morale every turn; changes nothing.
+class KDWatchMoraleMessage : public NEMessage {
+ public:
+  KDWatchMoraleMessage() : NEMessage(233, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const KDPlayer* const thePlayer = Host();
+    if (thePlayer == nullptr) return;
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+      if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kAuraSoldierClass) continue;
+      sRecord->mMostMorale = std::max(sRecord->mMostMorale, theSoldier->mMoraleLevel);
+    }
+  }
+};
+
+void QueueAuraTurns() {
+  for (uint32_t t = 0; t < kAuraTurns; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kAuraPlaceTurn) theMessages.push_back(new KDPlaceAuraUnitsMessage);
+    if (t == kAuraOrderTurn) theMessages.push_back(new KDSelectSoldiersMessage);
+    if (t == kAuraOrderTurn + 1) {
+      theMessages.push_back(KDSendAsHost(new KDMPathTo(kAuraTargetX, kAuraTargetY, true, true, 0.0f, true, false, false, false)));
+    }
+    if (t > kAuraOrderTurn) theMessages.push_back(new KDWatchMoraleMessage);
+    gPhysicsThread->QueueServerMessage(
+        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kAuraTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+}
+
+/// The soldiers and the zones as the last turn left them.
+void RecordAuraEnd(KDAuraRecord& ioRecord) {
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  if (const KDPlayer* const thePlayer = Host()) {
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+      if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kAuraSoldierClass) continue;
+      if (theSoldier->mHitPoints > kAuraWounded) ++ioRecord.mHealed;
+      ioRecord.mMostHitPoints = std::max(ioRecord.mMostHitPoints, theSoldier->mHitPoints);
+      ioRecord.mMaxHitPoints = theSoldier->GetMaxHitPoints();
+      ioRecord.mMoraleAtEnd = std::max(ioRecord.mMoraleAtEnd, theSoldier->mMoraleLevel);
+    }
+  }
+  FSMemoryFile theDump;
+  gZoneManager.DumpOutOfSynchInfo(theDump);
+  ioRecord.mZoneDump.assign(theDump.GetBytes().begin(), theDump.GetBytes().begin() + theDump.GetPosition());
+  theLock->ReadUnlock();
+}
+
+KDAuraRecord PlayAura() {
+  KDAuraRecord theRecord;
+  sRecord = &theRecord;
+  theRecord.mStarted = KDStartSeededGame(61, KDNewGameOptions(2));
+  if (!theRecord.mStarted) return theRecord;
+  sChecksums.Listen(false);
+  QueueAuraTurns();
+  sChecksums.RunUntil(kAuraTurns);
+  theRecord.mChecksums = sChecksums.Sums();
+  RecordAuraEnd(theRecord);
+  sChecksums.Stop();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+class KDAuraGameTest : public KDEntryGameTest {
+ protected:
+  KDAuraGameTest() : KDEntryGameTest("kdaura") {}
+};
+
+TEST_F(KDAuraGameTest, SoldiersWalkingThroughAHealersAndAHerosAuraAreMendedAndHeartenedTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDAuraRecord> theGames = PlayTwiceInProgram<KDAuraRecord>([] { return PlayAura(); });
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDAuraRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_EQ(theGame.mChecksums.size(), kAuraTurns);
+    // Each bearer spreads its one aura.
+    EXPECT_EQ(theGame.mAuras, 2u);
+    // The hero's aura gave its level 3 on the way and none beyond it.
+    EXPECT_EQ(theGame.mMostMorale, 3);
+    EXPECT_EQ(theGame.mMoraleAtEnd, 0);
+    // Every soldier was mended on the way, never beyond its maximum.
+    EXPECT_EQ(theGame.mHealed, kAuraSoldiers);
+    EXPECT_LE(theGame.mMostHitPoints, theGame.mMaxHitPoints);
+  }
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+  EXPECT_EQ(theGames[0].mZoneDump, theGames[1].mZoneDump);
+}
+
+}  // namespace kdaura
