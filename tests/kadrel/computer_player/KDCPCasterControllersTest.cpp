@@ -978,3 +978,27 @@ TEST_F(KDCPCasterTest, ACastOrderStaysTheOrderWhileTheCasterWalksIntoRange) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(KDCPCasterTest, WithNoEnemyItCanConvertAPriestHoldsNoTargetWhereACrusaderAttacks) {
+  // The soldier class converts nobody: the enemy soldier is no one's
+  // conversion target. Every weapon hits every armour.
+  LoadToHit("100 100 100 100 100 100");
+  struct Case {
+    int32_t mKind;
+    bool mAttacks;
+  };
+  // The plain soldier (kind 0) shows the enemy is one to attack.
+  for (const Case& c : {Case{6, false}, Case{13, true}, Case{0, true}}) {
+    KDComplexUnit* const theFoe = Foe(14, 10);
+    Target(theFoe);
+    auto* const u = Controller(c.mKind, Caster());
+    EXPECT_EQ(u->PickOrKeepTarget(), c.mAttacks) << "kind " << c.mKind;
+    EXPECT_EQ(u->mTarget, c.mAttacks ? theFoe : nullptr) << "kind " << c.mKind;
+    const auto* const g = dynamic_cast<const KDUGAttackUnit*>(u->mUnit->GetFrontGoal(0));
+    EXPECT_EQ(g != nullptr && g->GetTargetUnit() == theFoe, c.mAttacks) << "kind " << c.mKind;
+    u->ReleaseTarget();
+    u->mUnit->ClearGoals(0);
+  }
+}
+}  // namespace

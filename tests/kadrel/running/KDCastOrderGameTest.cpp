@@ -1,0 +1,201 @@
+// End to end through the program's own paths: a new game places a prophet
+// of the sample data for each of two players, out of the reach of the
+// prophets' power of sending a unit out of time. Player 1 selects its
+// prophet and orders the cast at the other, as its interface sends the
+// order. The prophet walks until its power reaches the target, turns to it,
+// plays its casting animation and casts: the power runs on the target, the
+// prophet pays its mana, and the order ends. The game is played
+// twice and gives the same checksum at every turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/calamities/KDCalamity.h"
+#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUGCastCalamity.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace kdcastordergame {
+
+constexpr uint8_t kCoTickRate = 20;  ///< 50 ms of game clock a tick
+constexpr uint32_t kCoPlaceTurn = 2;
+constexpr uint32_t kCoSetupTurns = 6;
+constexpr uint32_t kCoTurns = 300;  ///< 15 s of game clock
+constexpr int32_t kCoProphet = 1942;
+constexpr int32_t kCoTarget = 1942;  ///< another prophet: unarmed, so it cannot strike back
+constexpr int32_t kCoOutOfTimeTech = 1021;
+constexpr int32_t kCoOutOfTime = 14;
+constexpr int32_t kCoOutOfTimeMana = 50;
+constexpr int32_t kCoProphetMana = 300;
+constexpr float kCoCastRange = 8.0f;  ///< the sample power's
+constexpr UMVector3 kCoProphetAt{20.0f, 10.0f, 0.0f};
+constexpr UMVector3 kCoTargetAt{20.0f, 22.0f, 0.0f};  ///< 12 tiles away: the prophet walks first
+
+// The cast's steps, as the script names them.
+constexpr int32_t kCoFaceTarget = 2012;
+constexpr int32_t kCoCastingAnimation = 2017;
+constexpr int32_t kCoCasting = 2033;
+constexpr int32_t kCoAdvance = 10003;
+
+struct KDCastOrderRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  uint32_t mProphet = 0;
+  uint32_t mTarget = 0;
+  std::set<int32_t> mActions;        ///< the prophet's actions, as each turn began
+  bool mOrderHeld = false;           ///< the prophet held the cast order
+  bool mOrderHeldAtEnd = false;
+  float mDistanceAtFirstFace = -1.0f;  ///< from the target, when the prophet first turned to it
+  uint32_t mRanOn = 0;               ///< the target of the first out-of-time power seen running
+  int32_t mManaAtEnd = -1;
+};
+
+KDTurnChecksums sCoChecksums;
+KDCastOrderRecord* sCoRecord = nullptr;
+
+/// The two prophets, as a scenario would place them.
+class KDCoPlaceMessage : public NEMessage {
+ public:
+  KDCoPlaceMessage() : NEMessage(241, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const auto Place = [](int32_t inClass, uint32_t inPlayer, const UMVector3& inAt) {
+      KDUnitClass* const theClass = KDGetUnitClass(inClass);
+      KDPlayer* const thePlayer = gWorld.GetKDPlayer(inPlayer);
+      if (theClass == nullptr || thePlayer == nullptr) return;
+      if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, inAt, 0.0f)) theUnit->Dereference();
+    };
+    Place(kCoProphet, 1, kCoProphetAt);
+    Place(kCoTarget, 2, kCoTargetAt);
+  }
+};
+
+/// Looks at the prophet each turn (changes nothing).
+class KDCoObserveMessage : public NEMessage {
+ public:
+  KDCoObserveMessage() : NEMessage(243, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDCastOrderRecord& r = *sCoRecord;
+    auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(r.mProphet));
+    KDComplexUnit* const theProphet = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+    if (theProphet == nullptr) return;
+    r.mActions.insert(theProphet->mActionID);
+    const auto* const theOrder = dynamic_cast<const KDUGCastCalamity*>(theProphet->UpdatePrimaryGoal());
+    r.mOrderHeld = r.mOrderHeld || theOrder != nullptr;
+    r.mOrderHeldAtEnd = theOrder != nullptr;
+    r.mManaAtEnd = theProphet->mSpecialEnergy;
+    const auto* const theTarget = static_cast<KDUnit*>(gWorld.FindUnit(r.mTarget));
+    if (theProphet->mActionID == kCoFaceTarget && r.mDistanceAtFirstFace < 0.0f && theTarget != nullptr) {
+      const GE3DPoint a = theProphet->GetPosition();
+      const GE3DPoint b = theTarget->GetPosition();
+      r.mDistanceAtFirstFace = std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y));
+    }
+    for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+      KDUnit* theTarget = nullptr;
+      if (theCalamity->GetType() == kCoOutOfTime && r.mRanOn == 0 && theCalamity->GetTargetUnit(theTarget) &&
+          theTarget != nullptr) {
+        r.mRanOn = theTarget->mUnitID;
+      }
+    }
+  }
+};
+
+template <class M>
+M* FromOwner(M* inMessage, uint8_t inSource) {
+  inMessage->mSource = inSource;
+  inMessage->mSelectionNumber = 1;
+  return inMessage;
+}
+
+/// The first unit of the class that the player owns, by id.
+uint32_t FirstUnitOf(const KDPlayer* inPlayer, int32_t inClass) {
+  for (RTSUnit* u = inPlayer != nullptr ? inPlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+    const KDComplexUnit* const c = static_cast<KDUnit*>(u)->mComplexUnit;
+    if (c != nullptr && c->mUnitClass != nullptr && c->mUnitClass->mClassID == inClass) return u->mUnitID;
+  }
+  return 0;
+}
+
+KDCastOrderRecord PlayCastOrder() {
+  KDCastOrderRecord theRecord;
+  sCoRecord = &theRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(53, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sCoChecksums.Listen();
+  KDQueueTurns(kCoSetupTurns, kCoTickRate, {{kCoPlaceTurn, new KDCoPlaceMessage}});
+  sCoChecksums.RunUntil(kCoSetupTurns);
+  uint8_t theOwnerID = 0;
+  {
+    TSReadWriteLock* const theLock = gWorld.GetLock();
+    theLock->ReadLock();
+    theRecord.mProphet = FirstUnitOf(gWorld.GetKDPlayer(1), kCoProphet);
+    theRecord.mTarget = FirstUnitOf(gWorld.GetKDPlayer(2), kCoTarget);
+    if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) theOwnerID = thePlayer->mCommID;
+    theLock->ReadUnlock();
+  }
+  std::vector<std::pair<uint32_t, NEMessage*>> theTurns;
+  if (theRecord.mProphet != 0 && theRecord.mTarget != 0) {
+    theTurns.emplace_back(1, FromOwner(new KDMSelectTheseUnits({theRecord.mProphet}), theOwnerID));
+    theTurns.emplace_back(2, FromOwner(new KDMCastCalamity(0, theRecord.mTarget, {kCoTargetAt.x, kCoTargetAt.y, 0.0f},
+                                                           kCoOutOfTimeTech),
+                                       theOwnerID));
+  }
+  for (uint32_t t = 3; t < kCoTurns; ++t) theTurns.emplace_back(t, new KDCoObserveMessage);
+  KDQueueTurns(kCoTurns, kCoTickRate, theTurns);
+  sCoChecksums.RunUntil(kCoSetupTurns + kCoTurns);
+  theRecord.mChecksums = sCoChecksums.Sums();
+  sCoChecksums.Stop();
+  sCoRecord = nullptr;
+  return theRecord;
+}
+
+class KDCastOrderGameTest : public KDEntryGameTest {
+ protected:
+  KDCastOrderGameTest() : KDEntryGameTest("kdcastordergame") {}
+};
+
+TEST_F(KDCastOrderGameTest, AProphetOrderedToCastWalksIntoRangeCastsAndPaysTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDCastOrderRecord> theGames = PlayTwiceInProgram<KDCastOrderRecord>(&PlayCastOrder);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDCastOrderRecord& g : theGames) {
+    ASSERT_TRUE(g.mStarted);
+    ASSERT_NE(g.mProphet, 0u);
+    ASSERT_NE(g.mTarget, 0u);
+    EXPECT_TRUE(g.mOrderHeld) << "the order reached the prophet";
+    // Out of reach, the prophet walked; it turned to its target only once
+    // its power reached it, then cast through its animation.
+    for (const int32_t theAction : {kCoAdvance, kCoFaceTarget, kCoCastingAnimation, kCoCasting}) {
+      EXPECT_EQ(g.mActions.count(theAction), 1u) << "action " << theAction;
+    }
+    EXPECT_GE(g.mDistanceAtFirstFace, 0.0f);
+    EXPECT_LE(g.mDistanceAtFirstFace, kCoCastRange + 0.5f);
+    // The power ran on the target, the prophet paid for it once, and the
+    // order is over.
+    EXPECT_EQ(g.mRanOn, g.mTarget);
+    EXPECT_EQ(g.mManaAtEnd, kCoProphetMana - kCoOutOfTimeMana);
+    EXPECT_FALSE(g.mOrderHeldAtEnd);
+    ASSERT_EQ(g.mChecksums.size(), kCoSetupTurns + kCoTurns);
+  }
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+}  // namespace kdcastordergame
