@@ -13,11 +13,13 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/calamities/KDCCPlayerEffect.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -54,6 +56,7 @@ constexpr int32_t kEmbargo = 66;
 constexpr int32_t kAura = 75;
 constexpr int32_t kForest = 2;
 constexpr uint32_t kPowerCount = 10;
+constexpr uint32_t kForestSaveTurn = 150;
 
 struct KDCalamityGameRecord {
   bool mStarted = false;
@@ -67,6 +70,9 @@ struct KDCalamityGameRecord {
   int32_t mHurt = 0;            ///< soldiers of player 2 below full health at the end
   int32_t mMostPlanted = 0;     ///< nature's trees seen young at once
   bool mTreeGrowing = false;    ///< a planted tree was seen growing its wood
+  std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
+  std::string mLoadReport;
+  std::string mSavedAgainDifference;
 };
 
 KDTurnChecksums sCalamityChecksums;
@@ -147,6 +153,36 @@ class KDCastMessage : public NEMessage {
   }
 };
 
+/// A sorcerer grows a forest and a priest sets fire to a soldier.
+class KDCastForestMessage : public NEMessage {
+ public:
+  KDCastForestMessage() : NEMessage(224, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDCalamityManager& theManager = KDCalamityManager::Instance();
+    const std::vector<int32_t> theCasters = CasterIDs();
+    const KDPlayer* const theCrowd = gWorld.GetKDPlayer(2);
+    const RTSUnit* const theFirst = theCrowd != nullptr ? theCrowd->GetFirstUnit() : nullptr;
+    if (theCasters.size() < 4 || theFirst == nullptr) return;
+    sCalamityRecord->mCasts += theManager.CastLocationCalamity(kForest, theCasters[2], GE3DPoint{20.0f, 16.0f, 0.0f}, 1, -1) ? 1 : 0;
+    sCalamityRecord->mCasts += theManager.CastUnitCalamity(kFire, theCasters[0], static_cast<int32_t>(theFirst->mUnitID), 1) ? 1 : 0;
+  }
+};
+
+/// The calamity types running, in order.
+void NoteActiveCalamities(KDCalamityGameRecord& ioRecord) {
+  ioRecord.mActiveAtSave.clear();
+  for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+    ioRecord.mActiveAtSave.push_back(theCalamity->GetType());
+  }
+  std::sort(ioRecord.mActiveAtSave.begin(), ioRecord.mActiveAtSave.end());
+}
+
+class KDNoteForestSaveMessage : public NEMessage {
+ public:
+  KDNoteForestSaveMessage() : NEMessage(225, kNEAddressAll, 1, 0) {}
+  void Execute() override { NoteActiveCalamities(*sCalamityRecord); }
+};
+
 /// Notes what the running powers do, each turn after the cast.
 class KDObserveMessage : public NEMessage {
  public:
@@ -212,6 +248,59 @@ KDCalamityGameRecord PlayCalamityGame() {
   return theRecord;
 }
 
+/// Turns [inFirst, inLast) of the forest game; with inSave the host saves
+/// it as "forest" in the turn before the save turn.
+void RunForestTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
+  for (uint32_t t = inFirst; t < inLast; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (inSave && t + 1 == kForestSaveTurn) {
+      theMessages.push_back(new KDNoteForestSaveMessage);
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("forest"), 0, false, true, 0, false)));
+    }
+    if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
+    if (t == kPowersTurn) theMessages.push_back(new KDCastForestMessage);
+    if (t > kPowersTurn) theMessages.push_back(new KDObserveMessage);
+    gPhysicsThread->QueueServerMessage(
+        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  sCalamityChecksums.RunUntil(inLast - inFirst);
+}
+
+/// The checksums without the session's share, which a save changes.
+KDCalamityGameRecord PlaySavingForestGame() {
+  KDCalamityGameRecord theRecord;
+  sCalamityRecord = &theRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(31, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sCalamityChecksums.Listen(true);
+  RunForestTurns(0, kCalamityTurns, true);
+  theRecord.mChecksums = sCalamityChecksums.Sums();
+  sCalamityChecksums.Stop();
+  sCalamityRecord = nullptr;
+  return theRecord;
+}
+
+KDCalamityGameRecord LoadForestGame() {
+  KDCalamityGameRecord theRecord;
+  sCalamityRecord = &theRecord;
+  theRecord.mStarted = KDLoadSavedGame("forest", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) return theRecord;
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    NoteActiveCalamities(theRecord);
+  }
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("forest");
+  sCalamityChecksums.Listen(true);
+  RunForestTurns(kForestSaveTurn, kCalamityTurns, false);
+  theRecord.mChecksums = sCalamityChecksums.Sums();
+  sCalamityChecksums.Stop();
+  sCalamityRecord = nullptr;
+  return theRecord;
+}
+
 class KDCalamityGameTest : public KDEntryGameTest {
  protected:
   KDCalamityGameTest() : KDEntryGameTest("kdcalamitygame") {}
@@ -240,6 +329,26 @@ TEST_F(KDCalamityGameTest, ThePowersPlayOutInACrowdTwiceAlike) {
   EXPECT_EQ(theGames[0].mMostPlanted, theGames[1].mMostPlanted);
   for (uint32_t t = 0; t < kCalamityTurns; ++t) {
     ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
+  }
+}
+
+TEST_F(KDCalamityGameTest, AGameSavedWhileTheForestGrowsAndTheFireBurnsPlaysOnAlikeOnceLoaded) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDCalamityGameRecord> theGames =
+      PlaySavedAndLoadedInProgram<KDCalamityGameRecord>(&PlaySavingForestGame, &LoadForestGame);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDCalamityGameRecord& theSaving = theGames[0];
+  const KDCalamityGameRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  EXPECT_EQ(theSaving.mActiveAtSave, (std::vector<int32_t>{kForest, kFire}));
+  EXPECT_EQ(theLoaded.mActiveAtSave, theSaving.mActiveAtSave);
+  EXPECT_GE(theSaving.mMostPlanted, 20);
+  ASSERT_EQ(theSaving.mChecksums.size(), kCalamityTurns);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kCalamityTurns - kForestSaveTurn);
+  for (uint32_t t = 0; t < kCalamityTurns - kForestSaveTurn; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kForestSaveTurn + t]) << "turn " << kForestSaveTurn + t;
   }
 }
 
