@@ -163,6 +163,23 @@ TEST_F(KDEcologyTest, BuildingsAndWaterKeepTheForestOffButADeadTreeWithoutWoodDo
                           [](const KDComplexUnit* inTree) { return inTree->mTileX == 17 && inTree->mTileY == 16; }));
 }
 
+TEST_F(KDEcologyTest, WalkersWhereTheForestGrowsMayLeaveThroughIt) {
+  StandTree(28, 28);
+  KDUnitClass* const theWalkerClass = MakeFighter(kHallClass, 2, 0);
+  theWalkerClass->mMovementFlags = 2;
+  KDComplexUnit* const theWalker = MakePlaced(theWalkerClass, 15, 15, mEnemy);
+  KDComplexUnit* const theOther = MakePlaced(mUnitClass, 17, 17, mEnemy);
+  KDCCEcology& theForest = Forest(6, 6, 36, 36, 1);
+  KDCalamity& theCalamity = AtPoint(theForest, 16.0f, 16.0f, nullptr, 0);
+  ASSERT_TRUE(theForest.Start(theCalamity));
+  theForest.Update(theCalamity, 40.0f);
+  EXPECT_EQ(Planted().size(), 36u) << "walkers do not keep a forest off";
+  EXPECT_TRUE(theWalker->TestStateBit(3));
+  EXPECT_EQ(theWalker->mCanPassThrough, 1);
+  EXPECT_FALSE(theOther->TestStateBit(3)) << "only classes that walk through woods are caught";
+  EXPECT_EQ(theOther->mCanPassThrough, 0);
+}
+
 TEST_F(KDEcologyTest, AMapWithoutTreesGrowsTheSampleKindsOnTheirGround) {
   std::vector<KDCCEcology::KDTreeType> theTypes = KDCCEcology::CollectTreeTypes();
   ASSERT_EQ(theTypes.size(), 2u);
