@@ -14,6 +14,7 @@
 #include "kadrel/calamities/KDCCDirectDamage.h"
 #include "kadrel/calamities/KDCCDirectUnitClass.h"
 #include "kadrel/calamities/KDCCEarthquake.h"
+#include "kadrel/calamities/KDCCEcology.h"
 #include "kadrel/calamities/KDCCFire.h"
 #include "kadrel/calamities/KDCCHurricane.h"
 #include "kadrel/calamities/KDCCInfiltration.h"
@@ -40,6 +41,7 @@ std::unique_ptr<KDCalamityClass> Make() {
 }  // namespace
 
 void KDRegisterGameCalamityKinds() {
+  KDRegisterCalamityKind(2, &Make<KDCCEcology>);
   KDRegisterCalamityKind(7, &Make<KDCCPlague>);
   KDRegisterCalamityKind(8, &Make<KDCCLeprosy>);
   KDRegisterCalamityKind(10, &Make<KDCCFire>);

@@ -38,6 +38,8 @@ bool IsNonRootChainPart(const KDUnit& inUnit) {
 }
 
 constexpr uint32_t kBitOnceBoosted = 21;
+/// The unit effect a tree shows as it starts to grow.
+constexpr int32_t kGrowthEffect = 28;
 
 /// Pulses times the damage of a pulse; the damage is outside data, so the
 /// product is held within the hit point range instead of overflowing.
@@ -263,8 +265,60 @@ void KDPlagueFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
 bool KDContagionFunctor::CanInfect(const KDCalamity* inCalamity, const KDUnit& inUnit) const {
   if (!AcceptsUnit(inCalamity, inUnit)) return false;
   if (inUnit.mHitPoints > 0) return true;
-  // Trees do not grow yet, so no dead resource object is in a growth state.
-  return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mResourceAmount > 0 && inUnit.mResourceAmount > 0;
+  // A felled tree with wood left burns; a young one still growing does not.
+  return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mResourceAmount > 0 && inUnit.mGrowthState == 0 &&
+         inUnit.mResourceAmount > 0;
+}
+
+KDEcologyFunctor::KDEcologyFunctor(int32_t inGrowthPeriod, int32_t inRings)
+    : mGrowthPeriod(std::max(inGrowthPeriod, 0)), mRings(std::max(inRings, 0)) {}
+
+void KDEcologyFunctor::CountPulses(float inElapsed, KDCalamity& ioCalamity) {
+  // The growth follows the calamity's elapsed time; the pulses are not used.
+  TakePulses(static_cast<float>(mGrowthPeriod), inElapsed, ioCalamity);
+  mPulses = 0;
+}
+
+int32_t KDEcologyFunctor::RingOf(int64_t inSquaredDistance) const {
+  for (int32_t i = 1; i <= mRings; ++i) {
+    if (static_cast<int64_t>(i) * i > inSquaredDistance) return i;
+  }
+  return std::max(mRings, 1);
+}
+
+void KDEcologyFunctor::OnRelease(KDUnit& ioUnit, KDCalamity&) {
+  if (ioUnit.mHitPoints > 0 && ioUnit.mResourceAmount > 0) ioUnit.mGrowthState = 0;
+}
+
+void KDEcologyFunctor::Apply(KDUnit& ioUnit, float inElapsed, KDCalamity& ioCalamity) {
+  if (ioUnit.mGrowthState == 1) {
+    // The rings count from the forest's centre, the tile of the target point.
+    const U2DPoint theCentre = KDCalamityTileOf(ioCalamity.mTargetLocation);
+    const int64_t theDx = static_cast<int64_t>(ioUnit.mTileX) - theCentre.mX;
+    const int64_t theDy = static_cast<int64_t>(ioUnit.mTileY) - theCentre.mY;
+    const int32_t theRing = std::min(RingOf(theDx * theDx + theDy * theDy) - 1, std::max(mRings - 1, 0));
+    const float theDelay = 0.5f * static_cast<float>(theRing) * static_cast<float>(mGrowthPeriod);
+    if (!(theDelay < ioCalamity.mElapsedTime)) return;
+    ioUnit.mGrowthState = 2;
+    ioUnit.mGrowthPeriod = mGrowthPeriod;
+    ioUnit.mGrowthTimeLeft = mGrowthPeriod;
+    ioUnit.mResourceAmount = 1;
+    KDStartCalamityUnitEffect(&ioUnit, kGrowthEffect);
+    return;
+  }
+  if (ioUnit.mGrowthState != 2) return;
+  // The tree's growth runs down with the game time the forest is held.
+  const auto theStep = static_cast<int32_t>(std::clamp(inElapsed, 0.0f, 1.0e9f));
+  ioUnit.mGrowthTimeLeft = std::max(ioUnit.mGrowthTimeLeft - theStep, 0);
+  const int32_t theFull = ioUnit.mUnitClass != nullptr ? ioUnit.mUnitClass->mResourceAmount : 0;
+  if (ioUnit.mGrowthTimeLeft == 0 || ioUnit.mGrowthPeriod <= 0) {
+    ioUnit.mGrowthState = 0;
+    ioUnit.mResourceAmount = theFull;
+    return;
+  }
+  const float theShare =
+      1.0f - static_cast<float>(ioUnit.mGrowthTimeLeft) / static_cast<float>(ioUnit.mGrowthPeriod);
+  ioUnit.mResourceAmount = std::max(static_cast<int32_t>(std::floor(theShare * static_cast<float>(theFull))), 1);
 }
 
 void KDPlayerEffectFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {

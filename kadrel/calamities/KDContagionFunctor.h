@@ -145,6 +145,26 @@ class KDPlagueFunctor : public KDContagionFunctor {
   int32_t mDamageKind = 3;
 };
 
+/// Grows the trees a forest planted, ring by ring from the forest's centre:
+/// a tree waits until half its ring's delay has passed, then its resources
+/// rise with its growth period until it is grown.
+class KDEcologyFunctor : public KDContagionFunctor {
+ public:
+  KDEcologyFunctor(int32_t inGrowthPeriod, int32_t inRings);
+  bool HasCustomSpread() const override { return true; }
+  void CountPulses(float inElapsed, KDCalamity& ioCalamity) override;
+  void OnInfect(KDUnit&, KDCalamity&) override {}
+  /// A tree that still stands and holds resources is grown.
+  void OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) override;
+  void Apply(KDUnit& ioUnit, float inElapsed, KDCalamity& ioCalamity) override;
+  /// The first ring 1 .. rings whose square exceeds the squared distance
+  /// (the last when none does).
+  int32_t RingOf(int64_t inSquaredDistance) const;
+
+  int32_t mGrowthPeriod = 0;  ///< ms
+  int32_t mRings = 0;
+};
+
 /// Players, not places: a held unit stands for its player, whose embargo
 /// counter (types 66 and 92) is raised while it is held.
 class KDPlayerEffectFunctor : public KDContagionFunctor {

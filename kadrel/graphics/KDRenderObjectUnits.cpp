@@ -162,7 +162,12 @@ void KDRenderObject::TakeVisibleTerrain(const KDMap* inMap) {
   sVisibleTerrain = nullptr;
   sVisibleMesh = theMesh;
   if (theMesh != nullptr) {
-    sVisibleTerrain = GEMeshInterface::CreateInterface(*theMesh, -std::numeric_limits<float>::max());
+    // The map keeps the view of each rasterizer's screen; a screen it has
+    // no slot for gets a view of its own.
+    sVisibleTerrain = inMap->GetOrCreateRasterizerResource(sRasterizer, sScreen);
+    if (sVisibleTerrain == nullptr) {
+      sVisibleTerrain = GEMeshInterface::CreateInterface(*theMesh, -std::numeric_limits<float>::max());
+    }
     sViewValid = false;
   }
 }

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
+#include "engine/ge/GEMeshInterface.h"
+#include "engine/ge/GERasterizer.h"
 #include "engine/tm/TMTime.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/database/KDTerrainTables.h"
@@ -97,6 +100,7 @@ KDMap::KDMap(int32_t inWidth, int32_t inHeight, uint32_t inPlayerSlots, int32_t 
 }
 
 KDMap::~KDMap() {
+  ReleaseRasterizerResources();
   ReleaseAllTextures();
   ReleaseTileStore();
 }
@@ -527,4 +531,32 @@ ESResult KDMap::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile)
   SetExtraTerrain(theExtra, true);
   MakeRegionTables();
   return keseOK;
+}
+
+GEMeshInterface* KDMap::GetOrCreateRasterizerResource(GERasterizer* inRasterizer, uint32_t inIndex) const {
+  std::lock_guard<std::mutex> theGuard(mRasterizerResourceLock);
+  auto theFound = mRasterizerResources.find(inRasterizer);
+  if (theFound == mRasterizerResources.end()) {
+    // A slot per screen; a rasterizer-less view (the headless drawing) has one.
+    const uint32_t theScreens = inRasterizer != nullptr ? std::max<uint32_t>(inRasterizer->GetScreenCount(), 1) : 1;
+    theFound = mRasterizerResources.emplace(inRasterizer, std::vector<GEMeshInterface*>(theScreens, nullptr)).first;
+  }
+  std::vector<GEMeshInterface*>& theViews = theFound->second;
+  if (inIndex >= theViews.size()) return nullptr;
+  if (theViews[inIndex] == nullptr) {
+    // The map keeps the maker's reference; no water plane is tested.
+    theViews[inIndex] = GEMeshInterface::CreateInterface(GetTerrainMesh(), -std::numeric_limits<float>::max());
+  }
+  theViews[inIndex]->Reference();
+  return theViews[inIndex];
+}
+
+void KDMap::ReleaseRasterizerResources() {
+  std::lock_guard<std::mutex> theGuard(mRasterizerResourceLock);
+  for (auto& theEntry : mRasterizerResources) {
+    for (GEMeshInterface* const theView : theEntry.second) {
+      if (theView != nullptr) theView->Dereference();
+    }
+  }
+  mRasterizerResources.clear();
 }

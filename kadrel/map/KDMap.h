@@ -5,7 +5,9 @@
 
 #include <string>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,9 @@ inline constexpr uint32_t kkdMapTag = 4;
 /// The line under a screen point, from the front to the rear clipping plane.
 bool KDGetPickLine(const GEViewport& inViewport, const GE2DPoint& inScreenPoint, GELine& outLine);
 
+class GEMeshInterface;
+class GERasterizer;
+
 class KDMap : public RTSMap, public FSPersistent {
  public:
   /// An empty map, to be restored from a file.
@@ -56,6 +61,14 @@ class KDMap : public RTSMap, public FSPersistent {
   virtual ESResult DumpOOSInformation(FSBasicFile& outFile) const;
 
   KDTile* GetKDTile(int32_t inColumn, int32_t inRow) const { return static_cast<KDTile*>(GetTile(inColumn, inRow)); }
+
+  /// The terrain view of the rasterizer's screen inIndex, made on its first
+  /// use (the rasterizer's list has a slot per screen); one reference for
+  /// the caller, who releases it. Null for an index past the screens. Any
+  /// thread: the graphics thread draws with the views the map keeps.
+  GEMeshInterface* GetOrCreateRasterizerResource(GERasterizer* inRasterizer, uint32_t inIndex) const;
+  /// Lets the map's own references to its views go.
+  void ReleaseRasterizerResources();
 
   /// Gives every tile visibility words for inCount players, keeping the
   /// counts of the players both sizes have.
@@ -142,6 +155,10 @@ class KDMap : public RTSMap, public FSPersistent {
   RTSRegionTable<KDEffect>* GetEffectsTable() const { return mEffectsTable.get(); }
 
  private:
+  // Presentation: the terrain views of each rasterizer, one per screen.
+  mutable std::mutex mRasterizerResourceLock;
+  mutable std::map<const GERasterizer*, std::vector<GEMeshInterface*>> mRasterizerResources;
+
   void Reset();
   void MakeRegionTables();
   void ReleaseAllTextures();

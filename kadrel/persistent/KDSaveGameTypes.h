@@ -22,9 +22,10 @@
 /// target lists and the think times of their unit controllers; 2.50 the
 /// world's terrain effect list in the world section; 2.52 a unit's pending
 /// collision pushes and the unit that blocked it; 2.53 the classes of a
-/// computer player's emptied unit lists; older files still load.
+/// computer player's emptied unit lists; 2.59 a planted tree's growth;
+/// older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 53;
+inline constexpr uint32_t kkdsgMinorVersion = 59;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

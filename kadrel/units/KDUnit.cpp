@@ -595,6 +595,11 @@ ESResult KDUnit::SaveUnit(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFi
   if (theResult == keseOK) theResult = mPosition.Save(outFile);
   if (theResult == keseOK) theResult = outFile.Write(mYaw);
   if (theResult == keseOK) theResult = outFile.Write(mSavedWord);
+  if (KDUnitVersionAtLeast(inMajor, inMinor, kkdsvUnitGrowthMinor)) {
+    if (theResult == keseOK) theResult = outFile.Write(mGrowthState);
+    if (theResult == keseOK) theResult = outFile.Write(mGrowthPeriod);
+    if (theResult == keseOK) theResult = outFile.Write(mGrowthTimeLeft);
+  }
   return theResult;
 }
 
@@ -637,6 +642,19 @@ ESResult KDUnit::LoadUnit(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFil
   if (theResult == keseOK) theResult = mPosition.Load(inFile);
   if (theResult == keseOK) theResult = inFile.Read(mYaw);
   if (theResult == keseOK && KDUnitVersionAtLeast(inMajor, inMinor, kkdsvUnitSavedWordMinor)) theResult = inFile.Read(mSavedWord);
+  mGrowthState = 0;
+  mGrowthPeriod = 0;
+  mGrowthTimeLeft = 0;
+  if (KDUnitVersionAtLeast(inMajor, inMinor, kkdsvUnitGrowthMinor)) {
+    if (theResult == keseOK) theResult = inFile.Read(mGrowthState);
+    if (theResult == keseOK) theResult = inFile.Read(mGrowthPeriod);
+    if (theResult == keseOK) theResult = inFile.Read(mGrowthTimeLeft);
+    // Outside data: only the three states, and no time beyond the period.
+    if (theResult == keseOK && (mGrowthState > 2 || mGrowthPeriod < 0 || mGrowthTimeLeft < 0 ||
+                                mGrowthTimeLeft > mGrowthPeriod)) {
+      theResult = keseCorruptData;
+    }
+  }
   mFlags = static_cast<uint8_t>(mFlags & ~4u);
   return theResult;
 }

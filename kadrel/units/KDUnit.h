@@ -27,6 +27,7 @@ class KDUnitClassUpgrade;
 /// Version steps of the unit record.
 inline constexpr uint32_t kkdsvUnitSavedWordMinor = 2;     ///< mSavedWord, from 2.2
 inline constexpr uint32_t kkdsvUnitIconTemplateMinor = 5;  ///< template index per icon entry, from 2.5
+inline constexpr uint32_t kkdsvUnitGrowthMinor = 59;       ///< a planted tree's growth, from 2.59
 inline constexpr bool KDUnitVersionAtLeast(uint32_t inMajor, uint32_t inMinor, uint32_t inStepMinor) {
   return inMajor > 2 || (inMajor == 2 && inMinor >= inStepMinor);
 }
@@ -240,6 +241,11 @@ class KDUnit : public RTSUnit {
   int32_t mDecayDuration = 0;  ///< ms
   int32_t mDecayTimeLeft = 0;  ///< ms
   int32_t mHitPointBonus = 0;
+  // Saved: a tree a growing forest planted waits for its ring (1), then
+  // grows (2) over its growth period until its time left is 0 (0: grown).
+  int32_t mGrowthPeriod = 0;    ///< ms
+  int32_t mGrowthTimeLeft = 0;  ///< ms
+  uint8_t mGrowthState = 0;
   // Presentation: the graphics thread's render copy of the unit.
   int16_t mRenderCopyIndex = -1;
   // Saved (bit 4 is presentation and cleared on load).

@@ -198,6 +198,25 @@ uint32_t KDCollectUnitsOnTile(int32_t inX, int32_t inY, std::vector<KDUnit*>& io
   return CollectOnTiles({U2DPoint{inX, inY}}, ioUnits, [](const KDUnit&) { return true; });
 }
 
+uint32_t KDRemoveAmbientUnitsInSquare(int32_t inX, int32_t inY, int32_t inSize) {
+  if (inSize < 1) return 0;
+  std::vector<U2DPoint> theTiles;
+  const int32_t theFirstX = inX - (inSize - 1) / 2;
+  const int32_t theFirstY = inY - (inSize - 1) / 2;
+  for (int32_t x = theFirstX; x < theFirstX + inSize; ++x) {
+    for (int32_t y = theFirstY; y < theFirstY + inSize; ++y) theTiles.push_back(U2DPoint{x, y});
+  }
+  std::vector<KDUnit*> theUnits;
+  KDCollectUnitsOnTileList(theTiles, theUnits);
+  uint32_t theRemoved = 0;
+  for (KDUnit* const theUnit : theUnits) {
+    if (theUnit->mUnitClass == nullptr || theUnit->mUnitClass->mKind != 0 || theUnit->mHitPoints <= 0) continue;
+    theUnit->RemoveFromWorld();
+    ++theRemoved;
+  }
+  return theRemoved;
+}
+
 uint32_t KDCollectUnitsOnTiles(const std::vector<U2DPoint>& inTiles, std::vector<KDUnit*>& ioUnits) {
   return CollectOnTiles(inTiles, ioUnits, [](const KDUnit&) { return true; });
 }

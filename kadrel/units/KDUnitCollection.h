@@ -86,6 +86,9 @@ uint32_t KDCollectUnitsOfClassAndOwnerOnTiles(const std::vector<U2DPoint>& inTil
 /// that counts without them); null off the map.
 KDUnit* KDFindLivingUnitOfClassOnTile(const U2DPoint& inTile, int32_t inClassID);
 KDUnit* KDFindLivingUnitOfClassAndOwnerOnTile(const U2DPoint& inTile, const RTSPlayer* inOwner, int32_t inClassID);
+/// Takes the scenery (ambient objects, class kind 0) off the square of
+/// inSize tiles a side centred on the tile (1: the tile alone); how many.
+uint32_t KDRemoveAmbientUnitsInSquare(int32_t inX, int32_t inY, int32_t inSize);
 /// Whether the unit's tile holds a completed mining building.
 bool KDFindMiningBuildingOnUnitTile(const KDUnit& inUnit);
 

@@ -27,8 +27,8 @@ namespace {
 
 constexpr int32_t kKinds[] = {7, 8, 10, 16, 17, 18, 28, 32,
                               5, 6, 13, 14, 15, 19, 21, 22, 25, 31};
-// The powers over the map and sight.
-constexpr int32_t kMapKinds[] = {3, 4, 9, 11, 20, 23, 24, 26, 27, 29, 30};
+// The powers over the map and sight, and the growing forest.
+constexpr int32_t kMapKinds[] = {2, 3, 4, 9, 11, 20, 23, 24, 26, 27, 29, 30};
 constexpr uint32_t kMostRecords = 8;
 constexpr int32_t kTicks = 40;
 

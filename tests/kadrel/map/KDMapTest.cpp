@@ -413,3 +413,30 @@ TEST_F(KDMapTest, OutOfSyncDumpLines) {
 }
 
 }  // namespace
+
+#include "engine/ge/GEMeshInterface.h"
+#include "engine/ge/GERasterizer.h"
+
+namespace {
+
+TEST(KDMapTerrainViews, EachRasterizersScreenHasOneViewThatTheMapKeeps) {
+  KDMap theMap(8, 8, 1, 0);
+  GERasterizer theFirst("first");
+  GERasterizer theSecond("second");
+  GEMeshInterface* const theView = theMap.GetOrCreateRasterizerResource(&theFirst, 0);
+  ASSERT_NE(theView, nullptr);
+  EXPECT_EQ(&theView->GetMesh(), &theMap.GetTerrainMesh());
+  EXPECT_EQ(theMap.GetOrCreateRasterizerResource(&theFirst, 0), theView) << "made once";
+  EXPECT_EQ(theView->GetReferenceCount(), 3) << "the map's and one for each caller";
+  GEMeshInterface* const theOther = theMap.GetOrCreateRasterizerResource(&theSecond, 0);
+  EXPECT_NE(theOther, theView);
+  EXPECT_EQ(theMap.GetOrCreateRasterizerResource(&theFirst, 1), nullptr) << "past the rasterizer's screens";
+  theView->Dereference();
+  theMap.ReleaseRasterizerResources();
+  EXPECT_EQ(theView->GetReferenceCount(), 1) << "the caller's own outlives the map's";
+  EXPECT_EQ(theOther->GetReferenceCount(), 1);
+  theView->Dereference();
+  theOther->Dereference();
+}
+
+}  // namespace

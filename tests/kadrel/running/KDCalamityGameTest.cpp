@@ -1,21 +1,25 @@
 // End to end through the program's own paths: the calamity table of the
 // sample data is loaded at start-up with the game's own kinds (a plague,
 // leprosy at a place and a player effect over the whole map); a new game
-// places a crowd of player 2's soldiers and four casters of player 1's; a
-// scenario-like message casts three powers without a caster and six by the
-// casters (fire, an artillery barrage, a drifting cloud, an aura, a sprint
-// and an embargo) through the calamity manager. The tick advances them: the
-// plague spreads through the crowd, the barrage's volley follows, the aura
-// and the embargo take hold, and a second game gives the same checksum at
+// places a crowd of player 2's soldiers, four casters of player 1's and a
+// few of nature's trees; a scenario-like message casts three powers without
+// a caster and seven by the casters (fire, an artillery barrage, a drifting cloud, an aura, a sprint,
+// an embargo and a growing forest) through the calamity manager. The tick
+// advances them: the plague spreads through the crowd, the barrage's volley
+// follows, the aura and the embargo take hold, the forest is planted and
+// its trees start to grow, and a second game gives the same checksum at
 // every turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/calamities/KDCCPlayerEffect.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -39,6 +43,7 @@ constexpr uint8_t kCalamityTickRate = 40;
 constexpr uint32_t kCrowdTurn = 2;
 constexpr uint32_t kPowersTurn = 4;
 constexpr int32_t kCrowdClass = 1905;
+constexpr int32_t kWoodClass = 60;
 constexpr int32_t kPlague = 7;
 constexpr int32_t kLeprosy = 8;
 constexpr int32_t kWholeMap = 6;
@@ -49,7 +54,9 @@ constexpr int32_t kCloud = 56;
 constexpr int32_t kSprint = 65;
 constexpr int32_t kEmbargo = 66;
 constexpr int32_t kAura = 75;
-constexpr uint32_t kPowerCount = 9;
+constexpr int32_t kForest = 2;
+constexpr uint32_t kPowerCount = 10;
+constexpr uint32_t kForestSaveTurn = 150;
 
 struct KDCalamityGameRecord {
   bool mStarted = false;
@@ -61,12 +68,17 @@ struct KDCalamityGameRecord {
   bool mAuraMade = false;       ///< the hero's aura zone was made
   int32_t mMostInfected = 0;    ///< units the plague's helper ever infected
   int32_t mHurt = 0;            ///< soldiers of player 2 below full health at the end
+  int32_t mMostPlanted = 0;     ///< nature's trees seen young at once
+  bool mTreeGrowing = false;    ///< a planted tree was seen growing its wood
+  std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
+  std::string mLoadReport;
+  std::string mSavedAgainDifference;
 };
 
 KDTurnChecksums sCalamityChecksums;
 KDCalamityGameRecord* sCalamityRecord = nullptr;
 
-/// A crowd of player 2's soldiers and one of player 1's.
+/// A crowd of player 2's soldiers, player 1's casters and nature's woods.
 class KDPlaceCrowdMessage : public NEMessage {
  public:
   KDPlaceCrowdMessage() : NEMessage(221, kNEAddressAll, 1, 0) {}
@@ -79,6 +91,13 @@ class KDPlaceCrowdMessage : public NEMessage {
       const float theX = static_cast<float>(30 + i % 6);
       const float theY = static_cast<float>(30 + i / 6);
       if (KDUnit* theUnit = theClass->CreateUnitAt(theCrowd, UMVector3{theX, theY, 0.0f}, 0.0f)) theUnit->Dereference();
+    }
+    // Nature's woods: the kind of tree a new forest grows.
+    if (KDUnitClass* const theTree = KDGetUnitClass(kWoodClass); theTree != nullptr && gWorld.GetKDPlayer(0) != nullptr) {
+      for (int32_t i = 0; i < 4; ++i) {
+        const UMVector3 thePoint{40.0f + static_cast<float>(i), 12.0f, 0.0f};
+        if (KDUnit* theUnit = theTree->CreateUnitAt(gWorld.GetKDPlayer(0), thePoint, 0.0f)) theUnit->Dereference();
+      }
     }
     // Player 1's casters: a priest, an artillery piece, a sorcerer and a
     // hero, all of the same class here.
@@ -130,7 +149,38 @@ class KDCastMessage : public NEMessage {
     sCalamityRecord->mCasts += theManager.CastGlobalCalamity(kAura, theCasters[3], 1) ? 1 : 0;
     sCalamityRecord->mCasts += theManager.CastLocationCalamity(kSprint, theCasters[3], GE3DPoint{16.0f, 10.0f, 0.0f}, 1, -1) ? 1 : 0;
     sCalamityRecord->mCasts += theManager.CastGlobalCalamity(kEmbargo, theCasters[0], 1) ? 1 : 0;
+    sCalamityRecord->mCasts += theManager.CastLocationCalamity(kForest, theCasters[2], GE3DPoint{20.0f, 16.0f, 0.0f}, 1, -1) ? 1 : 0;
   }
+};
+
+/// A sorcerer grows a forest and a priest sets fire to a soldier.
+class KDCastForestMessage : public NEMessage {
+ public:
+  KDCastForestMessage() : NEMessage(224, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDCalamityManager& theManager = KDCalamityManager::Instance();
+    const std::vector<int32_t> theCasters = CasterIDs();
+    const KDPlayer* const theCrowd = gWorld.GetKDPlayer(2);
+    const RTSUnit* const theFirst = theCrowd != nullptr ? theCrowd->GetFirstUnit() : nullptr;
+    if (theCasters.size() < 4 || theFirst == nullptr) return;
+    sCalamityRecord->mCasts += theManager.CastLocationCalamity(kForest, theCasters[2], GE3DPoint{20.0f, 16.0f, 0.0f}, 1, -1) ? 1 : 0;
+    sCalamityRecord->mCasts += theManager.CastUnitCalamity(kFire, theCasters[0], static_cast<int32_t>(theFirst->mUnitID), 1) ? 1 : 0;
+  }
+};
+
+/// The calamity types running, in order.
+void NoteActiveCalamities(KDCalamityGameRecord& ioRecord) {
+  ioRecord.mActiveAtSave.clear();
+  for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+    ioRecord.mActiveAtSave.push_back(theCalamity->GetType());
+  }
+  std::sort(ioRecord.mActiveAtSave.begin(), ioRecord.mActiveAtSave.end());
+}
+
+class KDNoteForestSaveMessage : public NEMessage {
+ public:
+  KDNoteForestSaveMessage() : NEMessage(225, kNEAddressAll, 1, 0) {}
+  void Execute() override { NoteActiveCalamities(*sCalamityRecord); }
 };
 
 /// Notes what the running powers do, each turn after the cast.
@@ -145,6 +195,15 @@ class KDObserveMessage : public NEMessage {
     if (const KDPlayer* const theCrowd = gWorld.GetKDPlayer(2); theCrowd != nullptr && KDGetPlayerEmbargoCount(*theCrowd) > 0) {
       sCalamityRecord->mEmbargoed = true;
     }
+    int32_t theYoung = 0;
+    const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+    for (RTSUnit* theUnit = theNature != nullptr ? theNature->GetFirstUnit() : nullptr; theUnit != nullptr;
+         theUnit = theUnit->mNextPlayerUnit) {
+      const auto* const theTree = static_cast<KDUnit*>(theUnit);
+      if (theTree->mGrowthState != 0) ++theYoung;
+      if (theTree->mGrowthState == 2 && theTree->mResourceAmount > 1) sCalamityRecord->mTreeGrowing = true;
+    }
+    sCalamityRecord->mMostPlanted = std::max(sCalamityRecord->mMostPlanted, theYoung);
   }
 };
 
@@ -189,6 +248,59 @@ KDCalamityGameRecord PlayCalamityGame() {
   return theRecord;
 }
 
+/// Turns [inFirst, inLast) of the forest game; with inSave the host saves
+/// it as "forest" in the turn before the save turn.
+void RunForestTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
+  for (uint32_t t = inFirst; t < inLast; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (inSave && t + 1 == kForestSaveTurn) {
+      theMessages.push_back(new KDNoteForestSaveMessage);
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("forest"), 0, false, true, 0, false)));
+    }
+    if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
+    if (t == kPowersTurn) theMessages.push_back(new KDCastForestMessage);
+    if (t > kPowersTurn) theMessages.push_back(new KDObserveMessage);
+    gPhysicsThread->QueueServerMessage(
+        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  sCalamityChecksums.RunUntil(inLast - inFirst);
+}
+
+/// The checksums without the session's share, which a save changes.
+KDCalamityGameRecord PlaySavingForestGame() {
+  KDCalamityGameRecord theRecord;
+  sCalamityRecord = &theRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(31, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sCalamityChecksums.Listen(true);
+  RunForestTurns(0, kCalamityTurns, true);
+  theRecord.mChecksums = sCalamityChecksums.Sums();
+  sCalamityChecksums.Stop();
+  sCalamityRecord = nullptr;
+  return theRecord;
+}
+
+KDCalamityGameRecord LoadForestGame() {
+  KDCalamityGameRecord theRecord;
+  sCalamityRecord = &theRecord;
+  theRecord.mStarted = KDLoadSavedGame("forest", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) return theRecord;
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    NoteActiveCalamities(theRecord);
+  }
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("forest");
+  sCalamityChecksums.Listen(true);
+  RunForestTurns(kForestSaveTurn, kCalamityTurns, false);
+  theRecord.mChecksums = sCalamityChecksums.Sums();
+  sCalamityChecksums.Stop();
+  sCalamityRecord = nullptr;
+  return theRecord;
+}
+
 class KDCalamityGameTest : public KDEntryGameTest {
  protected:
   KDCalamityGameTest() : KDEntryGameTest("kdcalamitygame") {}
@@ -206,14 +318,37 @@ TEST_F(KDCalamityGameTest, ThePowersPlayOutInACrowdTwiceAlike) {
     EXPECT_TRUE(theGame.mVolleyRan);
     EXPECT_TRUE(theGame.mEmbargoed);
     EXPECT_TRUE(theGame.mAuraMade);
+    EXPECT_GE(theGame.mMostPlanted, 20) << "the sample forest plants 20 to 30 trees";
+    EXPECT_TRUE(theGame.mTreeGrowing);
     ASSERT_EQ(theGame.mChecksums.size(), kCalamityTurns);
     // The plague passed from its first victim to others of the crowd.
     EXPECT_GT(theGame.mMostInfected, 1);
     EXPECT_GT(theGame.mHurt, 1);
   }
   EXPECT_EQ(theGames[0].mMostInfected, theGames[1].mMostInfected);
+  EXPECT_EQ(theGames[0].mMostPlanted, theGames[1].mMostPlanted);
   for (uint32_t t = 0; t < kCalamityTurns; ++t) {
     ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;
+  }
+}
+
+TEST_F(KDCalamityGameTest, AGameSavedWhileTheForestGrowsAndTheFireBurnsPlaysOnAlikeOnceLoaded) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDCalamityGameRecord> theGames =
+      PlaySavedAndLoadedInProgram<KDCalamityGameRecord>(&PlaySavingForestGame, &LoadForestGame);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDCalamityGameRecord& theSaving = theGames[0];
+  const KDCalamityGameRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  EXPECT_EQ(theSaving.mActiveAtSave, (std::vector<int32_t>{kForest, kFire}));
+  EXPECT_EQ(theLoaded.mActiveAtSave, theSaving.mActiveAtSave);
+  EXPECT_GE(theSaving.mMostPlanted, 20);
+  ASSERT_EQ(theSaving.mChecksums.size(), kCalamityTurns);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kCalamityTurns - kForestSaveTurn);
+  for (uint32_t t = 0; t < kCalamityTurns - kForestSaveTurn; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kForestSaveTurn + t]) << "turn " << kForestSaveTurn + t;
   }
 }
 

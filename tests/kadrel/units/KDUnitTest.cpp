@@ -334,6 +334,46 @@ TEST_P(KDUnitRecord, ReadsTheFieldsOfItsVersion) {
 INSTANTIATE_TEST_SUITE_P(Versions, KDUnitRecord, ::testing::Values(1u, 4u, 25u),
                          [](const auto& inInfo) { return "V2_" + std::to_string(inInfo.param); });
 
+TEST_F(KDUnitFixture, APlantedTreesGrowthIsSavedFromItsVersionOn) {
+  KDUnitClass* theClass = MakeClass(101, 5, 200);
+  KDComplexUnit* theTree = MakeComplex(theClass, 50);
+  theTree->mGrowthState = 2;
+  theTree->mGrowthPeriod = 3000;
+  theTree->mGrowthTimeLeft = 1250;
+  struct {
+    uint32_t mMinor;
+    uint8_t mState;
+    int32_t mLeft;
+  } const kCases[] = {{kkdsvUnitGrowthMinor, 2, 1250}, {kkdsvUnitGrowthMinor - 1, 0, 0}};
+  for (const auto& theCase : kCases) {
+    SCOPED_TRACE(theCase.mMinor);
+    FSMemoryFile theFile;
+    ASSERT_EQ(theTree->KDUnit::Save(2, theCase.mMinor, theFile), keseOK);
+    std::vector<unsigned char> theBytes = theFile.GetBytes();
+    FSMemoryFile theInput(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    KDUnit theCopy;
+    theCopy.mGrowthState = 1;  // a record without growth leaves a grown tree
+    ASSERT_EQ(theCopy.Load(2, theCase.mMinor, theInput), keseOK);
+    EXPECT_EQ(theInput.GetRemaining(), 0u);
+    EXPECT_EQ(theCopy.mGrowthState, theCase.mState);
+    EXPECT_EQ(theCopy.mGrowthTimeLeft, theCase.mLeft);
+    theCopy.Reset();
+  }
+  // A damaged record (a state that does not exist, time left beyond the
+  // period) is refused.
+  for (const auto& theDamage : {std::pair<uint8_t, int32_t>{7, 100}, std::pair<uint8_t, int32_t>{2, 5000}}) {
+    theTree->mGrowthState = theDamage.first;
+    theTree->mGrowthTimeLeft = theDamage.second;
+    FSMemoryFile theFile;
+    ASSERT_EQ(theTree->KDUnit::Save(2, kkdsvUnitGrowthMinor, theFile), keseOK);
+    std::vector<unsigned char> theBytes = theFile.GetBytes();
+    FSMemoryFile theInput(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    KDUnit theCopy;
+    EXPECT_NE(theCopy.Load(2, kkdsvUnitGrowthMinor, theInput), keseOK);
+    theCopy.Reset();
+  }
+}
+
 struct FacingCase {
   const char* mName;
   bool mComplex;
