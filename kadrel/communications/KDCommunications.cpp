@@ -36,6 +36,22 @@ void KDPostToInterface(KDInterfacePost inPost) {
   if (gCommunications != nullptr) gCommunications->PostToInterface(std::move(inPost));
 }
 
+void KDReplaceCommunications(KDCommunications* inNew) {
+  KDCommunications* const theOld = gCommunications;
+  // The old object's thread ends before the pointer it reads moves on.
+  if (theOld != nullptr) {
+    theOld->StopNetworkThread();
+    if (inNew != nullptr && !inNew->mChecksumWatch) inNew->mChecksumWatch = std::move(theOld->mChecksumWatch);
+  }
+  gCommunications = inNew;
+  delete theOld;
+}
+
+void KDCommunications::ReportChecksum(uint32_t inTurn, uint32_t inSum) {
+  if (mChecksumWatch) mChecksumWatch(inTurn, inSum);
+  SendChecksum(inTurn, inSum);
+}
+
 void KDCommunications::SendLocalInput(NEMessage*, uint8_t) {}
 
 void KDCommunications::HandleImmediateInput(NEMessage& inMessage) { inMessage.Execute(); }
@@ -52,6 +68,7 @@ void KDCommunications::QueueTurnBundle(NEMPlayerInput& inBundle, uint8_t inOwnID
   if (gPhysicsThread == nullptr) return;
   mTicksReceived += inBundle.mTicks;
   TSCriticalSectionGuard theGuard(*gPhysicsThread->mServerMessageQueueLock);
+  mTurnsReceived += 1;
   gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theInputs.size()), inBundle.mTicks,
                                                         inBundle.mRate, inBundle.mChecksumRequest,
                                                         inBundle.mOutOfSync));

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -127,8 +128,45 @@ class KDCommunications {
   virtual void SendLocalInput(NEMessage* inMessage, uint8_t inDestination);
   /// This machine's one-byte player id: 254 on the host and in single play.
   virtual uint8_t GetLocalPlayerID() const { return 254; }
-  /// This machine's checksum of a turn (the simulation's answer).
+  /// This machine's checksum of a turn (the simulation's answer): the
+  /// host logs it against the others', a joining machine sends it to the
+  /// host; single play has no one to compare with.
   virtual void SendChecksum(uint32_t, uint32_t) {}
+  /// The simulation's checksum of a turn that asked for one: shown to the
+  /// watcher, then sent (SendChecksum).
+  void ReportChecksum(uint32_t inTurn, uint32_t inSum);
+  /// Sees every checksum this machine reports, before it is sent: the
+  /// headless run prints the last. Kept when the machine's object is
+  /// replaced (KDReplaceCommunications).
+  std::function<void(uint32_t inTurn, uint32_t inSum)> mChecksumWatch;
+
+  // What the simulation reads and writes of the communications.
+  /// Pauses the game for inPlayer (254: the host's own machine). A host
+  /// holds its turn stream, so every machine's simulation stops at the end
+  /// of a turn; single play, which has no stream, holds its clock.
+  virtual void PauseGame(uint8_t) { mClockPaused = true; }
+  virtual void ResumeGame() { mClockPaused = false; }
+  virtual bool IsGamePaused() const { return mClockPaused; }
+  /// Single play's pause: its simulation runs the turns' messages but not
+  /// its clock.
+  std::atomic<bool> mClockPaused{false};
+  /// Turns of the running game handed to the simulation so far. A
+  /// simulation that processed fewer than one less than these is behind the
+  /// stream and catches up. Counted alike on the host and every joining
+  /// machine, in the host's turn numbering.
+  uint32_t GetTurnsReceived() const { return mTurnsReceived; }
+  /// Counted by the simulation's turn processing; the turn number its
+  /// checksums carry.
+  std::atomic<uint32_t> mProcessedTurns{0};
+  std::atomic<uint32_t> mTurnsReceived{0};
+  /// The simulation's averages, real ms of work per tick and between ticks.
+  std::atomic<uint32_t> mAverageWork{0};
+  std::atomic<uint32_t> mAverageInterval{0};
+  /// A joining machine that sends no checksums.
+  std::atomic<bool> mChecksumOff{false};
+  /// A joining machine was told that its game is over (the end of the game,
+  /// or its simulation found itself out of synchronisation).
+  std::atomic<bool> mGameOverReported{false};
 
   /// Runs one input of a bundle without ticks (set-up, loading, pause).
   virtual void HandleImmediateInput(NEMessage& inMessage);
@@ -157,7 +195,8 @@ class KDCommunications {
   std::vector<KDInterfacePost> TakeInterfacePosts();
 
   /// The number of players of the game being loaded (the start-loading
-  /// message) and whether more than one plays.
+  /// message) and whether more than one plays (the simulation's
+  /// multiplayer flag: only single play reports its timing).
   uint8_t mPlayerCount = 0;
   bool mGameRunning = false;
   /// Each player may pause the game only four times (the game's options
@@ -190,6 +229,9 @@ class KDCommunications {
 
 /// The machine's one communications object (a server in single play).
 extern KDCommunications* gCommunications;
+/// Puts inNew in place of the machine's object: the old one's network
+/// thread ends first, its checksum watch passes on, and it is deleted.
+void KDReplaceCommunications(KDCommunications* inNew);
 
 /// What the communications need of the components above them: saving and
 /// loading a game by a bare name in the saved-games folder, and the range

@@ -32,7 +32,6 @@ void KDMStartLoading::Execute() {
   gCommunications->mPlayerCount = mPlayerCount;
   gCommunications->mGameRunning = mPlayerCount > 1;
   gWorld.mMultiplayerSession = gCommunications->mGameRunning;
-  if (gPhysicsThread != nullptr) gPhysicsThread->mNetwork.mMultiplayer = gCommunications->mGameRunning;
   if (KDGameOptions* const theOptions = KDSetupOptions(); theOptions != nullptr) {
     TSWriteLockGuard theGuard(*theOptions->GetLock());
     theOptions->mLockSpeed = mPlayerCount > 1 ? 1 : 0;

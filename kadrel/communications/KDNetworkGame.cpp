@@ -8,7 +8,6 @@
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDServer.h"
-#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -20,25 +19,11 @@ void DropFromTurnStream(uint8_t inPlayer, uint8_t inKept, uint8_t inOutOfSync, u
 /// Puts inCommunications in place of the machine's object and connects the
 /// simulation's answers to it.
 void Install(KDCommunications* inCommunications, const UWideString& inName) {
-  KDCommunications* const theOld = gCommunications;
-  // The old object's thread ends before the pointer it reads moves on.
-  if (theOld != nullptr) theOld->StopNetworkThread();
-  gCommunications = inCommunications;
-  delete theOld;
+  KDReplaceCommunications(inCommunications);
   NEMPlayerDropped::sHandler = &DropFromTurnStream;
   gWorld.mNetworkSession = true;
   gWorld.mMultiplayerSession = false;
   gWorld.mLocalPlayerName = inName;
-  if (gPhysicsThread == nullptr) return;
-  KDPhysicsNetwork& theNetwork = gPhysicsThread->mNetwork;
-  theNetwork.mIsServer = inCommunications->IsServer();
-  theNetwork.mIsClient = inCommunications->IsClient();
-  // How many machines play is known only when the game loads: the
-  // start-loading message sets it, so that a one-machine host is single play.
-  theNetwork.mMultiplayer = false;
-  theNetwork.mChecksumResponse = [](uint8_t, uint32_t inTurn, uint32_t inSum) {
-    if (gCommunications != nullptr) gCommunications->SendChecksum(inTurn, inSum);
-  };
 }
 
 NEMClientConnectionRequest MakeRequest(const UWideString& inName) {
@@ -141,6 +126,9 @@ KDServer* KDTakeOverAsHost(const std::map<uint8_t, uint32_t>& inAwaited) {
   theServer->mPlayerCount = theClient->mPlayerCount;
   theServer->mAdmittedSlot = theClient->mAdmittedSlot.load();
   theServer->SetCurrentCommunicationsTick(theClient->GetCurrentCommunicationsTick());
+  // The turns go on in the lost host's numbering, which the checksums carry.
+  theServer->mProcessedTurns = theClient->mProcessedTurns.load();
+  theServer->mTurnsReceived = theClient->mTurnsReceived.load();
   theServer->SetGameState(2);
   const uint8_t theOldID = theLocal->mCommID;
   {
@@ -201,18 +189,9 @@ KDServer* KDTakeOverAsHost(const std::map<uint8_t, uint32_t>& inAwaited) {
 }
 
 void KDEndNetworkGame() {
-  KDCommunications* const theOld = gCommunications;
-  if (theOld != nullptr) theOld->StopNetworkThread();
-  gCommunications = new KDCommunications();
-  delete theOld;
+  KDReplaceCommunications(new KDCommunications());
   gWorld.mNetworkSession = false;
   gWorld.mMultiplayerSession = false;
-  if (gPhysicsThread == nullptr) return;
-  KDPhysicsNetwork& theNetwork = gPhysicsThread->mNetwork;
-  theNetwork.mIsServer = true;
-  theNetwork.mIsClient = false;
-  theNetwork.mMultiplayer = false;
-  theNetwork.mChecksumResponse = nullptr;
 }
 
 KDClient* KDSearchForNetworkGames(uint16_t inPort, const UWideString& inName) {

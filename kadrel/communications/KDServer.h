@@ -96,6 +96,10 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   void StampLocalInput(NEMessage& ioMessage) override { KDCommunications::StampLocalInput(ioMessage); }
   uint8_t GetLocalPlayerID() const override { return kNEAddressServer; }
   void SendChecksum(uint32_t inTurn, uint32_t inSum) override { LogChecksumResponse(kNEAddressServer, inTurn, inSum); }
+  /// The game's pause is the transport's: no turn with ticks goes out.
+  void PauseGame(uint8_t inPlayer) override { NESynchronousServer::PauseGame(inPlayer); }
+  void ResumeGame() override { NESynchronousServer::ResumeGame(); }
+  bool IsGamePaused() const override { return IsPaused(); }
 
   void HandlePlayerLeaving(uint8_t inPlayer, bool inKicked, bool inForced) override;
   /// Removes a player on the network thread: from the running game in the

@@ -111,7 +111,6 @@ void KDServer::SendMigrationSlotInfo() {
   // The game goes on with the machines that are still here: a host left
   // alone plays it as single play.
   KDCommunications::mGameRunning = theMachines > 1;
-  if (gPhysicsThread != nullptr) gPhysicsThread->mNetwork.mMultiplayer = KDCommunications::mGameRunning;
   gWorld.mMultiplayerSession = KDCommunications::mGameRunning;
   PostToInterface({kkdipChatLine, 30634});
   PostToInterface({kkdipGameRestarts});

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "engine/ne/NEMessage.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDStartupManager.h"
@@ -88,7 +89,7 @@ int32_t PlayHeadless(const UWideString&) {
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
   sTurnsDone = 0;
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
+  gCommunications->mChecksumWatch = [](uint32_t, uint32_t inSum) {
     std::lock_guard<std::mutex> theGuard(sLock);
     sLastChecksum = inSum;
     ++sTurnsDone;
@@ -98,7 +99,7 @@ int32_t PlayHeadless(const UWideString&) {
   gPhysicsThread->Post(kRTSPhysicsStart);
   WaitForTurns(sRequest.mTicks);
   gPhysicsThread->PostAndWait(kRTSPhysicsStop);
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  gCommunications->mChecksumWatch = nullptr;
   std::lock_guard<std::mutex> theGuard(sLock);
   if (sTurnsDone < sRequest.mTicks) {
     std::fprintf(stderr, "Only %u of %u ticks ran.\n", sTurnsDone, sRequest.mTicks);

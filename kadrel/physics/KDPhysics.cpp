@@ -54,8 +54,8 @@ void KDPhysics::PublishClock() {
 }
 
 void KDPhysics::GetNetworkTurns(uint32_t& outProcessed, uint32_t& outCurrent) const {
-  outProcessed = mNetwork.mProcessedTurns;
-  outCurrent = mNetwork.mCurrentTick;
+  outProcessed = gCommunications != nullptr ? gCommunications->mProcessedTurns.load() : 0;
+  outCurrent = gCommunications != nullptr ? gCommunications->GetTurnsReceived() : 0;
 }
 
 void KDPhysics::BeginTicks() {
@@ -103,10 +103,12 @@ void KDPhysics::Reset() {
   mPendingObject = 0;
   mAverageWork = mAverageInterval = 0;
   mAdvanceTimeOfDay = mJustLoaded = mGameOver = mPendingObjectSet = false;
-  // The end of the last game paused the host's clock and marked this
+  // The end of the last single-play game paused its clock and marked this
   // machine's end as told: the next game on this machine starts running.
-  mNetwork.mPaused = false;
-  mNetwork.mGameOverReported = false;
+  if (gCommunications != nullptr) {
+    gCommunications->mClockPaused = false;
+    gCommunications->mGameOverReported = false;
+  }
   mSpare = 0;
   mEndGameCount = 0;
   mTickRealTime = mPreviousTickRealTime = TMGetTime();

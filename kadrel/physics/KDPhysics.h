@@ -7,7 +7,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,29 +28,6 @@ inline constexpr uint32_t kKDPhysicsReset = 1289;
 inline constexpr uint32_t kKDPhysicsAutosave = 1290;
 inline constexpr uint32_t kKDPhysicsSaveGameObject = 1291;
 inline constexpr uint32_t kKDPhysicsPendingObject = 1292;
-
-/// What the simulation reads of and reports to the communications layer.
-/// A single-player game is its own server: never behind, never paused.
-struct KDPhysicsNetwork {
-  uint32_t mProcessedTurns = 0;
-  uint32_t mCurrentTick = 0;
-  uint32_t mAverageWork = 0;      ///< copies of the simulation's timing samples
-  uint32_t mAverageInterval = 0;
-  bool mIsServer = true;
-  bool mIsClient = false;
-  bool mMultiplayer = false;
-  bool mPaused = false;           ///< the server's pause flag
-  bool mChecksumOff = false;      ///< a client that sends no checksums
-  bool mGameOverReported = false; ///< the machine was told its game is over
-  /// Receives this machine's checksum for a turn that asked for it
-  /// (sender id, processed turns, sum): the server's log of responses, or
-  /// a client's message to the server.
-  std::function<void(uint8_t, uint32_t, uint32_t)> mChecksumResponse;
-  /// Receives the out-of-sync notice shown to the player (the sum).
-  std::function<void(uint32_t)> mOutOfSyncNotice;
-  /// Sends the host's autosave of the given name to every machine.
-  std::function<void(const std::string&)> mSendAutosave;
-};
 
 /// The preferences the out-of-sync log reports; start-up fills them.
 struct KDOutOfSyncLogSettings {
@@ -159,7 +135,6 @@ class KDPhysics : public RTSPhysics {
   void PublishClock();
 
   // ---------------------------------------------------------------- state
-  KDPhysicsNetwork mNetwork;
   KDOutOfSyncLogSettings mLogSettings;
   std::string mOutOfSyncFolder;  ///< where out-of-sync logs go; empty: the working folder
   std::vector<KDMLoadOrSaveGame*> mSaveGameObjects;  ///< saves waiting for the turn boundary

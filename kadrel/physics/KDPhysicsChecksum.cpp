@@ -28,6 +28,12 @@
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSTile.h"
 
+namespace {
+/// The notice of a turn found out of synchronisation: the sum goes in its "%s".
+constexpr uint32_t kkdsOutOfSyncChecksum = 31712;
+constexpr const char* kOutOfSyncSound = "OutOfSynch.wav";
+}  // namespace
+
 std::string KDPhysics::MakeOutOfSyncLogName(const TMTimeOfDay& inTime) {
   char theName[96];
   std::snprintf(theName, sizeof(theName), "OOS %4d.%02d.%02d - %02dh.%02dm.%02ds.log", inTime.mYear,
@@ -78,23 +84,28 @@ uint32_t KDPhysics::GenerateChecksum(bool inWriteLog, uint32_t inFlags) {
 
 void KDPhysics::CheckTurnChecksum(const NEMPhysicsTick& inMarker) {
   if (inMarker.mChecksumRequest != 1) return;
-  if (mNetwork.mIsClient && mNetwork.mChecksumOff) return;
-  if (!mNetwork.mIsServer && !mNetwork.mIsClient) return;
+  KDCommunications* const theCommunications = gCommunications;
+  if (theCommunications == nullptr) return;
+  if (theCommunications->IsClient() && theCommunications->mChecksumOff) return;
+  if (!theCommunications->IsServer() && !theCommunications->IsClient()) return;
   const uint32_t theSum = GenerateChecksum(inMarker.mOutOfSync == 1, 1);
   // With ORVANE_TURN_LOG set, every machine logs the sum it reports, so
   // that two machines' logs can be set side by side turn by turn.
   static const bool sTurnLog = std::getenv("ORVANE_TURN_LOG") != nullptr;
   if (sTurnLog) {
-    ESDebugOut("KDPhysics: turn %u after tick %u checksum %u\n", mNetwork.mProcessedTurns, mScheduledTicks, theSum);
+    ESDebugOut("KDPhysics: turn %u after tick %u checksum %u\n", theCommunications->mProcessedTurns.load(),
+               mScheduledTicks, theSum);
   }
   if (inMarker.mOutOfSync == 0) {
-    const KDPlayer* theLocal = gWorld.GetLocalPlayer();
-    const uint8_t theSender = theLocal != nullptr ? theLocal->mCommID : kNEAddressAll;
-    if (mNetwork.mChecksumResponse) mNetwork.mChecksumResponse(theSender, mNetwork.mProcessedTurns, theSum);
+    // The host logs its own sum; a joining machine sends its sum under its
+    // own id, which its connection stamps.
+    theCommunications->ReportChecksum(theCommunications->mProcessedTurns, theSum);
     return;
   }
-  if (mNetwork.mIsClient) mNetwork.mGameOverReported = true;
-  if (mNetwork.mOutOfSyncNotice) mNetwork.mOutOfSyncNotice(theSum);
+  if (theCommunications->IsClient()) theCommunications->mGameOverReported = true;
+  theCommunications->PostToInterface({kkdipGameMessage, static_cast<int32_t>(kkdsOutOfSyncChecksum), -1,
+                                      UWideString(std::to_string(theSum))});
+  theCommunications->PostToInterface({kkdipSound, 0, 0, UWideString(kOutOfSyncSound)});
 }
 
 ESResult KDPhysics::WriteOutOfSyncLog(const std::string& inName, uint32_t inFlags) {

@@ -14,7 +14,9 @@
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDGameSpy.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -43,7 +45,9 @@ constexpr uint32_t kEffectPerformanceClass = 0;
 }  // namespace
 
 void KDPhysics::Tick() {
-  const bool theReportTiming = !mNetwork.mMultiplayer && mGameTime < kReportTimingUntil;
+  KDCommunications* const theCommunications = gCommunications;
+  const bool theMultiplayer = theCommunications != nullptr && theCommunications->mGameRunning;
+  const bool theReportTiming = !theMultiplayer && mGameTime < kReportTimingUntil;
   if (mTicksLeftInTurn == 0) {
     // Saves wait for the end of a turn, before the next one is taken: a
     // stream that always has its next turn queued still saves. A turn
@@ -61,7 +65,8 @@ void KDPhysics::Tick() {
   // nothing, as every other machine does, although the end set its hold:
   // held inside a turn it would take no later turn, so a save asked after
   // the end would never be written and the turns sent would pile up.
-  const bool thePaused = mNetwork.mIsServer && mNetwork.mPaused && !mGameOver;
+  const bool thePaused = theCommunications != nullptr && theCommunications->IsServer() &&
+                         theCommunications->mClockPaused && !mGameOver;
   if (mTicksLeftInTurn == 0 || thePaused) return;
 
   mGameTime += mTickGameMilliseconds;
@@ -101,14 +106,14 @@ void KDPhysics::Tick() {
   if (gArtificialIntelligence != nullptr) gArtificialIntelligence->Update(mGameTimeWhole);
   UpdateScenario();
   SampleTiming();
-  if (theReportTiming) {
-    mNetwork.mAverageWork = mAverageWork;
-    mNetwork.mAverageInterval = mAverageInterval;
+  if (theReportTiming && theCommunications != nullptr) {
+    theCommunications->mAverageWork = mAverageWork;
+    theCommunications->mAverageInterval = mAverageInterval;
   }
   mTicksExecuted += 1;
   mJustLoaded = false;
   // The host's autosave counts real tick time, never during a cinematic.
-  if (mNetwork.mIsServer && mAutosaveInterval > 0) {
+  if (theCommunications != nullptr && theCommunications->IsServer() && mAutosaveInterval > 0) {
     if (!gWorld.mCinematic) mAutosaveTimer += mTickMilliseconds;
     if (mAutosaveTimer > mAutosaveInterval && !gWorld.mCinematic) {
       mAutosaveTimer = 0;
@@ -140,7 +145,14 @@ void KDPhysics::Autosave() {
   TMTimeOfDay theNow;
   TMGetTimeOfDay(theNow);
   mLastAutosaveName = MakeAutosaveName(mAutosaveText, theNow);
-  if (mNetwork.mSendAutosave) mNetwork.mSendAutosave(mLastAutosaveName);
+  KDCommunications* const theCommunications = gCommunications;
+  if (theCommunications == nullptr || !theCommunications->IsServer()) return;
+  // Every machine saves at the same turn. The host does not wait for the
+  // answers here: its own comes from this thread, at the end of that turn.
+  auto* theSave = new KDMLoadOrSaveGame(UWideString(mLastAutosaveName), TMGetTime(), false, true,
+                                        theCommunications->mProcessedTurns, true);
+  theCommunications->SendLocalInput(theSave, kNEAddressAll);
+  theSave->Dereference();
 }
 
 std::string KDPhysics::MakeAutosaveName(const std::string& inText, const TMTimeOfDay& inTime) {
@@ -287,7 +299,8 @@ void KDPhysics::CheckShiftMode() {
 
 void KDPhysics::EndGame(bool inWon) {
   ++mEndGameCount;
-  if (mNetwork.mIsClient) mNetwork.mGameOverReported = true;
+  KDCommunications* const theCommunications = gCommunications;
+  if (theCommunications != nullptr && theCommunications->IsClient()) theCommunications->mGameOverReported = true;
   for (uint32_t i = 1; i < KDPlayerSlotCount(); ++i) {
     KDPlayer* thePlayer = gWorld.GetKDPlayer(i);
     if (thePlayer == nullptr || thePlayer->mGameOverState != 0) continue;
@@ -301,7 +314,8 @@ void KDPhysics::EndGame(bool inWon) {
   if (theCampaignEnd && theLocal != nullptr && gWorld.mGameOptions != nullptr && gWorld.mGameOptions->mText1Valid != 0) {
     theCampaignEnd(theLocal->mGameOverState, gWorld.mGameOptions->mText1);
   }
-  if (mNetwork.mIsServer && gGameSpy != nullptr) {
+  const bool theServer = theCommunications != nullptr && theCommunications->IsServer();
+  if (theServer && gGameSpy != nullptr) {
     // The set-up options' read lock before the online object's lock, as the
     // lock order has it; the report reads both.
     TSReadWriteLock* theSetupLock = gWorld.mSetupOptions != nullptr ? gWorld.mSetupOptions->GetLock() : nullptr;
@@ -313,7 +327,7 @@ void KDPhysics::EndGame(bool inWon) {
     if (theSetupLock != nullptr) theSetupLock->ReadUnlock();
   }
   gWorld.mTeams.clear();
-  if (mNetwork.mIsServer) mNetwork.mPaused = true;
+  if (theServer) theCommunications->PauseGame(kNEAddressServer);
   mGameOver = true;
 }
 

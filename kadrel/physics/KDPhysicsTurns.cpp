@@ -78,9 +78,11 @@ ESResult KDPhysics::ProcessTurns() {
     }
     theQueue.pop_front();
     CheckTurnChecksum(*theMarker);
-    mNetwork.mProcessedTurns += 1;
-    mNetwork.mAverageWork = mAverageWork;
-    mNetwork.mAverageInterval = mAverageInterval;
+    if (gCommunications != nullptr) {
+      gCommunications->mProcessedTurns += 1;
+      gCommunications->mAverageWork = mAverageWork;
+      gCommunications->mAverageInterval = mAverageInterval;
+    }
     mScheduledTicks += theMarker->mTicks;
     mTicksLeftInTurn = theMarker->mTicks;
     // The rate comes from a peer; 0 would divide by zero and stop the clock.

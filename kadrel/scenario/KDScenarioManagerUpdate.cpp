@@ -7,6 +7,7 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/tm/TMTime.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/scenario/KDSMAnimationManager.h"
@@ -48,7 +49,7 @@ void AppendHot(std::string& ioReport, const KDSMTimings& inTimes, const char* in
 }  // namespace
 
 bool KDScenarioManager::IsTiming() const {
-  const bool theMultiplayer = gPhysicsThread != nullptr && gPhysicsThread->mNetwork.mMultiplayer;
+  const bool theMultiplayer = gCommunications != nullptr && gCommunications->mGameRunning;
   return gWorld.mEditorGame && !theMultiplayer;
 }
 

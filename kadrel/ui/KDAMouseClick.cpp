@@ -8,6 +8,7 @@
 #include "engine/ge/GETerrainMesh.h"
 #include "engine/ui/UIManager.h"
 #include "engine/um/UMFastMath.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
@@ -373,7 +374,7 @@ void KDAMouseClick::ShowMarker(KDUnit* inTarget, float inX, float inY) {
   const bool theOnUnit = inTarget != nullptr && (inTarget->mHitPoints >= 1 ||
                                                  (inTarget->mResourceAmount != 0 && ClickKind(inTarget) != 6 && ClickKind(inTarget) != 22));
   const uint32_t theIndex = theOnUnit ? 0 : 1;
-  if (gPhysicsThread != nullptr && gPhysicsThread->mNetwork.mPaused && mMarkerInstance[theIndex] != -1) {
+  if (gCommunications != nullptr && gCommunications->IsGamePaused() && mMarkerInstance[theIndex] != -1) {
     if (gFXManager != nullptr) gFXManager->RemoveInstance(mMarkerInstance[theIndex]);
     mMarkerInstance[theIndex] = -1;
   }

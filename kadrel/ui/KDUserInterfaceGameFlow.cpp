@@ -446,6 +446,14 @@ void KDUserInterface::HandleCommunicationsPosts() {
         break;
       case kkdipServerMigration: QueueOwnAction(new KDAServerMigration(thePost.mA != 0)); break;
       case kkdipGameMessage: PostSimulationGameMessage(*this, thePost); break;
+      // The communications' warnings (out of synchronisation, resending,
+      // booted): one-shot, in the warnings' sound category.
+      case kkdipSound: {
+        constexpr uint32_t kWarningSoundCategory = 49;
+        int32_t theSound = -1, thePlay = -1;
+        KDPlaySoundFile(thePost.mText.ToUTF8(), kWarningSoundCategory, theSound, thePlay, true, 1.0f, false);
+        break;
+      }
       // No host to go on with (a new host that could not be reached).
       case kkdipConnectionLost: KDShowNoticeThenEndGame(static_cast<uint32_t>(thePost.mA)); break;
       case kkdipChatLine: {

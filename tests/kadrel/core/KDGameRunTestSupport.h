@@ -73,7 +73,7 @@ class KDTurnChecksums {
   }
   /// Takes the answers again after Stop, after those already logged.
   void Resume(bool inWithoutSession = false) {
-    gPhysicsThread->mNetwork.mChecksumResponse = [this, inWithoutSession](uint8_t, uint32_t, uint32_t inSum) {
+    gCommunications->mChecksumWatch = [this, inWithoutSession](uint32_t, uint32_t inSum) {
       if (inWithoutSession) inSum -= gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum();
       std::lock_guard<std::mutex> theGuard(mLock);
       mSums.push_back(inSum);
@@ -84,7 +84,9 @@ class KDTurnChecksums {
     mSums.clear();
   }
   /// Takes no more answers.
-  void Stop() { gPhysicsThread->mNetwork.mChecksumResponse = nullptr; }
+  void Stop() {
+    if (gCommunications != nullptr) gCommunications->mChecksumWatch = nullptr;
+  }
   size_t Count() const {
     std::lock_guard<std::mutex> theGuard(mLock);
     return mSums.size();

@@ -159,6 +159,27 @@ TEST_F(KDClientTest, BundlesBecomeTurnsOfTheInputsAddressedHere) {
   mPhysics->ClearServerMessageQueue();
 }
 
+// The simulation compares the turns it processed with those the stream
+// handed it: two or more behind, it catches up. Only turns with ticks
+// count, alike on every machine.
+TEST_F(KDClientTest, TheSimulationCountsTheTurnsHandedToItAgainstThoseItProcessed) {
+  const auto theBundle = [&](uint8_t inTicks) {
+    NEMPlayerInput theInput(inTicks, 20, 1, 0);
+    mClient->HandleEngineMessage(theInput);
+  };
+  for (uint8_t theTicks : {uint8_t{1}, NEMPlayerInput::kNoTicks, uint8_t{0}, uint8_t{2}}) theBundle(theTicks);
+  uint32_t theProcessed = 99, theReceived = 99;
+  mPhysics->GetNetworkTurns(theProcessed, theReceived);
+  EXPECT_EQ(theProcessed, 0u);
+  EXPECT_EQ(theReceived, 3u);
+  mPhysics->mRunning = false;  // a stopped clock takes every queued turn
+  EXPECT_EQ(mPhysics->ProcessTurns(), keseOK);
+  mPhysics->GetNetworkTurns(theProcessed, theReceived);
+  EXPECT_EQ(theProcessed, 3u);
+  EXPECT_EQ(theReceived, 3u);
+  EXPECT_EQ(mClient->mProcessedTurns, 3u);
+}
+
 TEST_F(KDClientTest, TheHostTakesTheInputsAddressedToItsOwnMachine) {
   KDServer theServer;
   NEMPlayerInput theInput(1, 20, 1, 0);
@@ -269,9 +290,9 @@ TEST_F(KDLobbyMessagesTest, LoadingSeedsFromOneCountsPlayersAndCapsPercent) {
     EXPECT_EQ(mClient->mSeed, c.mSeeded);
     EXPECT_EQ(mPhysics->GetRandomSeed(), c.mSeeded);
     EXPECT_EQ(mClient->mGameRunning, c.mRunning);
-    // The simulation's own flag follows: a one-machine game is single play
-    // (its tick timing report and the editor's timing read it).
-    EXPECT_EQ(mPhysics->mNetwork.mMultiplayer, c.mRunning) << int{c.mPlayers};
+    // The simulation reads the machine's object: a one-machine game is
+    // single play (its tick timing report and the editor's timing read it).
+    EXPECT_EQ(gCommunications->mGameRunning, c.mRunning) << int{c.mPlayers};
     EXPECT_TRUE(Posted(kkdipLoad, c.mPlayers));
   }
   Run(new KDMLoadPercent(2, 250), 4);

@@ -154,16 +154,13 @@ class KDPeer {
       std::lock_guard<std::mutex> theGuard(sLock);
       sSums.clear();
     }
-    gPhysicsThread->mNetwork.mChecksumResponse = &RecordChecksum;
+    gCommunications->mChecksumWatch = &RecordChecksum;
     return true;
   }
-  /// Keeps a turn's checksum and answers the host with it.
-  static void RecordChecksum(uint8_t, uint32_t inTurn, uint32_t inSum) {
-    {
-      std::lock_guard<std::mutex> theGuard(sLock);
-      sSums.push_back(inSum);
-    }
-    if (gCommunications != nullptr) gCommunications->SendChecksum(inTurn, inSum);
+  /// Keeps a turn's checksum (the machine then sends it on).
+  static void RecordChecksum(uint32_t, uint32_t inSum) {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    sSums.push_back(inSum);
   }
   uint8_t LocalNumber() const {
     const KDPlayer* const thePlayer = gWorld.GetLocalPlayer();
@@ -513,7 +510,7 @@ void PlaySurvivor(const fs::path& inDirectory) {
   if (!KDWaitFor([&] { return theClient->GetAdmittedSlot() != 255; })) return;
   std::ofstream(inDirectory / "status") << "admitted " << int{theClient->GetAdmittedSlot()};
   if (!thePeer.Load()) return;
-  const bool theMultiplayerBefore = gPhysicsThread->mNetwork.mMultiplayer;
+  const bool theMultiplayerBefore = gCommunications->mGameRunning;
   KDServer* theHost = nullptr;
   size_t theTakenAt = 0;
   thePeer.Play([&] {
@@ -521,10 +518,8 @@ void PlaySurvivor(const fs::path& inDirectory) {
       {
         TSWriteLockGuard theGuard(*gWorld.GetLock());
         theHost = KDTakeOverAsHost();
-        // The new host connects the simulation's answers to itself: the
-        // recorder goes back before the next turn runs, or that turn's sum
-        // goes unrecorded.
-        if (theHost != nullptr) gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
+        // The recorder goes over to the new host with the machine's object:
+        // the sums go on being counted to the last turn.
       }
       if (theHost == nullptr) return true;
       theTakenAt = KDPeer::Sums();
@@ -536,7 +531,7 @@ void PlaySurvivor(const fs::path& inDirectory) {
   theResult << std::make_pair("tookOver", int64_t{theHost != nullptr});
   theResult << std::make_pair("takenAt", static_cast<int64_t>(theTakenAt));
   theResult << std::make_pair("multiplayerBefore", int64_t{theMultiplayerBefore});
-  theResult << std::make_pair("multiplayerAfter", int64_t{gPhysicsThread->mNetwork.mMultiplayer});
+  theResult << std::make_pair("multiplayerAfter", int64_t{gCommunications->mGameRunning});
   theResult << std::make_pair("isServer", int64_t{gCommunications != nullptr && gCommunications->IsServer()});
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
@@ -585,10 +580,9 @@ void PlayMigrator(const fs::path& inDirectory) {
           theMigratedAt = KDPeer::Sums();
           KDAServerMigration theMigration(true);
           {
-            // The recorder goes back under the lock, as for the lone survivor.
+            // The recorder goes over with the machine's object, under the lock.
             TSWriteLockGuard theGuard(*gWorld.GetLock());
             theMigration.Perform();
-            if (gCommunications->IsServer()) gPhysicsThread->mNetwork.mChecksumResponse = &KDPeer::RecordChecksum;
           }
         }
         // The client goes when this machine becomes the host.

@@ -511,18 +511,18 @@ TEST_F(KDServerTest, TheSimulationCountsAOneMachineHostAsSinglePlay) {
   KDPhysics thePhysics(nullptr, nullptr, false);
   gPhysicsThread = &thePhysics;
   Host(false);
-  EXPECT_TRUE(thePhysics.mNetwork.mIsServer);
-  EXPECT_FALSE(thePhysics.mNetwork.mMultiplayer);
+  EXPECT_TRUE(gCommunications->IsServer());
+  EXPECT_FALSE(gCommunications->mGameRunning);
   for (const uint8_t thePlayers : {uint8_t{1}, uint8_t{2}, uint8_t{1}}) {
     auto* theStart = new KDMStartLoading(thePlayers, 5, nullptr);
     theStart->mSource = kNEAddressServer;
     theStart->Execute();
     theStart->Dereference();
-    EXPECT_EQ(thePhysics.mNetwork.mMultiplayer, thePlayers > 1) << int{thePlayers};
+    EXPECT_EQ(gCommunications->mGameRunning, thePlayers > 1) << int{thePlayers};
   }
   KDEndNetworkGame();
   mServer = nullptr;
-  EXPECT_FALSE(thePhysics.mNetwork.mMultiplayer);
+  EXPECT_FALSE(gCommunications->mGameRunning);
   gPhysicsThread = theOld;
 }
 

@@ -36,9 +36,9 @@ class KDPhysicsChecksumTest : public KDPhysicsFixture {
     mPhysics->mOutOfSyncFolder = mFolder.string();
     mPhysics->SeedRandom(inSeed);
     mPhysics->mRunning = true;
-    std::vector<uint32_t> theResponses;
-    mPhysics->mNetwork.mChecksumResponse = [&](uint8_t, uint32_t, uint32_t inSum) { theResponses.push_back(inSum); };
-    if (outNotice != nullptr) mPhysics->mNetwork.mOutOfSyncNotice = [outNotice](uint32_t inSum) { *outNotice = inSum; };
+    mCommunications.mChecksums.clear();
+    mCommunications.mProcessedTurns = 0;
+    mCommunications.TakeInterfacePosts();
     const std::vector<KDComplexUnit*> theUnits = MakeWorldUnits(2);
     int32_t theTick = 0;
     for (int32_t theTurn = 0; theTurn < 12; ++theTurn) {
@@ -51,7 +51,16 @@ class KDPhysicsChecksumTest : public KDPhysicsFixture {
     }
     for (KDComplexUnit* theUnit : theUnits) theUnit->Invalidate();
     gWorld.ReleaseQueuedUnits();
-    return theResponses;
+    // The notice shown to the player carries the sum; the warning sound
+    // follows it.
+    const std::vector<KDInterfacePost> thePosts = mCommunications.TakeInterfacePosts();
+    for (size_t i = 0; i < thePosts.size(); ++i) {
+      if (thePosts[i].mID != kkdipGameMessage || thePosts[i].mA != 31712 || thePosts[i].mB != -1) continue;
+      if (outNotice != nullptr) *outNotice = static_cast<uint32_t>(std::stoul(thePosts[i].mText.ToUTF8()));
+      EXPECT_TRUE(i + 1 < thePosts.size() && thePosts[i + 1].mID == kkdipSound &&
+                  thePosts[i + 1].mText.ToUTF8() == "OutOfSynch.wav");
+    }
+    return mCommunications.Sums();
   }
   std::vector<std::filesystem::path> Logs() const {
     std::vector<std::filesystem::path> theLogs;
@@ -65,6 +74,11 @@ class KDPhysicsChecksumTest : public KDPhysicsFixture {
 TEST_F(KDPhysicsChecksumTest, TwinRunsAgreeAtEveryTickAndOtherSeedsDiffer) {
   std::vector<uint32_t> a, b, c;
   RunMachine(42, -1, -1, &a);
+  // Each sum goes out under the count of turns processed before its turn:
+  // the host compares every machine's sums turn by turn.
+  std::vector<uint32_t> theTurns;
+  for (const auto& [theTurn, theSum] : mCommunications.mChecksums) theTurns.push_back(theTurn);
+  EXPECT_EQ(theTurns, (std::vector<uint32_t>{2, 5, 8, 11}));
   RunMachine(42, -1, -1, &b);
   RunMachine(43, -1, -1, &c);
   ASSERT_EQ(a.size(), 24u);
@@ -105,18 +119,19 @@ TEST_F(KDPhysicsChecksumTest, AFlippedBitIsCaughtAtTheNextCheckedTurnAndTheLogWr
 TEST_F(KDPhysicsChecksumTest, MarkersThatDoNotAskDoNothing) {
   int32_t theCalls = 0;
   mPhysics->mOutOfSyncFolder = mFolder.string();
-  mPhysics->mNetwork.mChecksumResponse = [&](uint8_t, uint32_t, uint32_t) { ++theCalls; };
+  mCommunications.mChecksumWatch = [&](uint32_t, uint32_t) { ++theCalls; };
   mPhysics->CheckTurnChecksum(NEMPhysicsTick(0, 1, 1, 0, 1));
-  mPhysics->mNetwork.mIsServer = false;  // neither server nor client
+  mCommunications.mServer = false;  // neither server nor client
   mPhysics->CheckTurnChecksum(NEMPhysicsTick(0, 1, 1, 1, 0));
-  mPhysics->mNetwork.mIsClient = true;
-  mPhysics->mNetwork.mChecksumOff = true;
+  mCommunications.mClient = true;
+  mCommunications.mChecksumOff = true;
   mPhysics->CheckTurnChecksum(NEMPhysicsTick(0, 1, 1, 1, 0));
   EXPECT_EQ(theCalls, 0);
   EXPECT_TRUE(Logs().empty());
-  mPhysics->mNetwork.mChecksumOff = false;
+  mCommunications.mChecksumOff = false;
   mPhysics->CheckTurnChecksum(NEMPhysicsTick(0, 1, 1, 1, 0));
   EXPECT_EQ(theCalls, 1);
+  EXPECT_EQ(mCommunications.mChecksums.size(), 1u) << "the watched sum still goes to the host";
 }
 
 TEST_F(KDPhysicsChecksumTest, UserInputCountAddsToTheSumOneForOne) {

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "tests/kadrel/units/KDComplexUnitFixture.h"
@@ -30,10 +33,48 @@ class KDCountingMessage : public NEMessage {
   int32_t* mCount;
 };
 
+/// The machine's communications object as the simulation sees it: single
+/// play unless a test makes it a joining machine (or neither). Keeps the
+/// checksums and the inputs the simulation sends.
+class KDRecordingCommunications : public KDCommunications {
+ public:
+  ~KDRecordingCommunications() override {
+    for (auto& [theMessage, theDestination] : mSent) theMessage->Dereference();
+  }
+  bool IsServer() const override { return mServer; }
+  bool IsClient() const override { return mClient; }
+  void SendChecksum(uint32_t inTurn, uint32_t inSum) override { mChecksums.emplace_back(inTurn, inSum); }
+  void SendLocalInput(NEMessage* inMessage, uint8_t inDestination) override {
+    inMessage->Reference();
+    mSent.emplace_back(inMessage, inDestination);
+  }
+  /// The names of the saves sent to every machine.
+  std::vector<std::string> SentSaveNames() const {
+    std::vector<std::string> theNames;
+    for (const auto& [theMessage, theDestination] : mSent) {
+      const auto* theSave = dynamic_cast<const KDMLoadOrSaveGame*>(theMessage);
+      if (theSave != nullptr && theDestination == kNEAddressAll) theNames.push_back(theSave->mFileName.ToUTF8());
+    }
+    return theNames;
+  }
+  /// The sums only, in the order sent.
+  std::vector<uint32_t> Sums() const {
+    std::vector<uint32_t> theSums;
+    for (const auto& [theTurn, theSum] : mChecksums) theSums.push_back(theSum);
+    return theSums;
+  }
+  bool mServer = true;
+  bool mClient = false;
+  std::vector<std::pair<uint32_t, uint32_t>> mChecksums;  ///< (turn, sum)
+  std::vector<std::pair<NEMessage*, uint8_t>> mSent;
+};
+
 class KDPhysicsFixture : public KDComplexUnitFixture {
  protected:
   void SetUp() override {
     KDComplexUnitFixture::SetUp();
+    mSavedCommunications = gCommunications;
+    gCommunications = &mCommunications;
     gWorld.mNumberOfPlayers = 3;
     gWorld.mGameInProgress = false;
     gWorld.mGameSpeed = 1.0f;
@@ -42,6 +83,7 @@ class KDPhysicsFixture : public KDComplexUnitFixture {
   void TearDown() override {
     gPhysicsThread = nullptr;
     mPhysics.reset();
+    gCommunications = mSavedCommunications;
     gWorld.ReleaseQueuedUnits();
     gWorld.mNumberOfPlayers = 0;
     gWorld.mTeams.clear();
@@ -88,4 +130,6 @@ class KDPhysicsFixture : public KDComplexUnitFixture {
   }
 
   std::unique_ptr<KDPhysics> mPhysics;
+  KDRecordingCommunications mCommunications;
+  KDCommunications* mSavedCommunications = nullptr;
 };

@@ -48,7 +48,7 @@ TEST_F(KDPhysicsTurnsTest, ZeroTickTurnsChainInOneProcessing) {
   EXPECT_EQ(theCount, 4);  // the running clock stops at the turn with ticks
   EXPECT_EQ(gUserInputMessageCount, 3u);
   EXPECT_EQ(mPhysics->mTicksLeftInTurn, 2u);
-  EXPECT_EQ(mPhysics->mNetwork.mProcessedTurns, 3u);
+  EXPECT_EQ(mCommunications.mProcessedTurns, 3u);
   EXPECT_EQ(mPhysics->mServerMessageQueue.size(), 2u);
   // With the clock stopped every queued turn is taken.
   mPhysics->mRunning = false;
@@ -118,7 +118,7 @@ TEST_F(KDPhysicsTurnsTest, AfterAGameEndedTheResetLetsTheNextGameRun) {
 
 TEST_F(KDPhysicsTurnsTest, PausedServerRunsTurnsWhileTheClockStays) {
   mPhysics->mRunning = true;
-  mPhysics->mNetwork.mPaused = true;
+  mCommunications.PauseGame(kNEAddressServer);
   int32_t theCount = 0;
   QueueTurn(2, 1, {new KDCountingMessage(&theCount)});
   mPhysics->Tick();
@@ -126,7 +126,7 @@ TEST_F(KDPhysicsTurnsTest, PausedServerRunsTurnsWhileTheClockStays) {
   EXPECT_EQ(theCount, 1);
   EXPECT_EQ(mPhysics->mTicksLeftInTurn, 2u);
   EXPECT_EQ(mPhysics->mGameTimeWhole, 0u);
-  mPhysics->mNetwork.mPaused = false;
+  mCommunications.ResumeGame();
   mPhysics->Tick();
   EXPECT_EQ(mPhysics->mGameTimeWhole, 1000u);
 }
@@ -140,11 +140,10 @@ TEST_F(KDPhysicsTurnsTest, EndGameRunsOnceAndLaterTicksOnlyAdvanceTheClock) {
   EXPECT_TRUE(mPhysics->mGameOver);
   EXPECT_EQ(mPhysics->mEndGameCount, 1u);
   EXPECT_NE(mOwner->mGameOverState, 0);
-  mPhysics->mNetwork.mPaused = false;
+  EXPECT_TRUE(mCommunications.IsGamePaused()) << "the end pauses the host's game";
+  mCommunications.ResumeGame();
   const int32_t theHitPoints = theUnit->mHitPoints;
   // Past the end nothing counts: no tick, timing sample or autosave time.
-  std::vector<std::string> theSent;
-  mPhysics->mNetwork.mSendAutosave = [&](const std::string& inName) { theSent.push_back(inName); };
   mPhysics->mAutosaveInterval = 1;
   const uint32_t theTicks = mPhysics->mTicksExecuted;
   const uint32_t theSamples = mPhysics->mWorkCount + mPhysics->mIntervalCount;
@@ -157,7 +156,7 @@ TEST_F(KDPhysicsTurnsTest, EndGameRunsOnceAndLaterTicksOnlyAdvanceTheClock) {
   EXPECT_EQ(mPhysics->mTicksExecuted, theTicks);
   EXPECT_EQ(mPhysics->mWorkCount + mPhysics->mIntervalCount, theSamples);
   EXPECT_EQ(mPhysics->mAutosaveTimer, theAutosaveTime);
-  EXPECT_TRUE(theSent.empty());
+  EXPECT_TRUE(mCommunications.SentSaveNames().empty());
   gWorld.mGameInProgress = false;
 }
 
@@ -331,20 +330,26 @@ TEST_F(KDPhysicsTurnsTest, TheTickAdvancesTimeOfDayAndWind) {
 }
 
 TEST_F(KDPhysicsTurnsTest, AutosaveCountsRealTickTimeOnTheServerOnly) {
-  std::vector<std::string> theSent;
-  mPhysics->mNetwork.mSendAutosave = [&](const std::string& inName) { theSent.push_back(inName); };
   mPhysics->mAutosaveInterval = 2500;
   mPhysics->mRunning = true;
   QueueTurn(6, 2);  // 500 ms ticks
   for (int32_t i = 0; i < 6; ++i) mPhysics->Tick();
+  std::vector<std::string> theSent = mCommunications.SentSaveNames();
   ASSERT_EQ(theSent.size(), 1u);  // after the sixth tick: 3000 > 2500
   EXPECT_EQ(theSent.front().rfind("Autosave ", 0), 0u);
   EXPECT_EQ(theSent.front().substr(theSent.front().size() - 4), ".kds");
-  mPhysics->mNetwork.mIsServer = false;
-  mPhysics->mNetwork.mIsClient = true;
+  // Every machine saves it at the same turn, as an autosave, numbered by
+  // the turns processed so far.
+  const auto& theSave = static_cast<const KDMLoadOrSaveGame&>(*mCommunications.mSent.front().first);
+  EXPECT_TRUE(theSave.mSave);
+  EXPECT_FALSE(theSave.mLoad);
+  EXPECT_TRUE(theSave.mAutosave);
+  EXPECT_EQ(theSave.mWaitID, 1u);
+  mCommunications.mServer = false;
+  mCommunications.mClient = true;
   QueueTurn(10, 2);
   for (int32_t i = 0; i < 10; ++i) mPhysics->Tick();
-  EXPECT_EQ(theSent.size(), 1u);
+  EXPECT_EQ(mCommunications.SentSaveNames().size(), 1u);
   TMTimeOfDay theTime;
   theTime.mYear = 2004;
   theTime.mMonth = 2;

@@ -363,7 +363,7 @@ void ReadSeats(KDComputerGameRecord& ioRecord) {
 }
 
 /// The simulation's answer to each turn's checksum request (on its thread).
-void RecordComputerChecksum(uint8_t, uint32_t, uint32_t inSum) {
+void RecordComputerChecksum(uint32_t, uint32_t inSum) {
   std::lock_guard<std::mutex> theGuard(sCPLock);
   sCPChecksums.push_back(inSum);
   const uint32_t theSession = gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum();
@@ -373,7 +373,7 @@ void RecordComputerChecksum(uint8_t, uint32_t, uint32_t inSum) {
 /// Runs turns [inFirst, inLast), one tick each, with the scenario's messages;
 /// with inSave the host saves the game in the turn before kCPSaveTurn.
 void RunComputerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDComputerGameRecord& ioRecord) {
-  gPhysicsThread->mNetwork.mChecksumResponse = &RecordComputerChecksum;
+  gCommunications->mChecksumWatch = &RecordComputerChecksum;
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
     if (inSave && t + 1 == kCPSaveTurn) {
@@ -390,7 +390,7 @@ void RunComputerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDComputer
     std::lock_guard<std::mutex> theGuard(sCPLock);
     return sCPChecksums.size() >= inLast;
   });
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  gCommunications->mChecksumWatch = nullptr;
   std::lock_guard<std::mutex> theGuard(sCPLock);
   ioRecord.mChecksums = sCPChecksums;
   ioRecord.mStateChecksums = sCPStateChecksums;
@@ -784,7 +784,7 @@ KDCPThreatGame PlayThreatGame() {
     std::lock_guard<std::mutex> theGuard(sCPLock);
     sThreatSeats.clear();
   }
-  gPhysicsThread->mNetwork.mChecksumResponse = &RecordComputerChecksum;
+  gCommunications->mChecksumWatch = &RecordComputerChecksum;
   for (uint32_t t = 0; t < kThreatTurns; ++t) {
     std::vector<NEMessage*> theMessages;
     if (t == kCPPlaceTurn) theMessages.push_back(new KDCPThreatPlaceMessage(false));
@@ -799,7 +799,7 @@ KDCPThreatGame PlayThreatGame() {
     std::lock_guard<std::mutex> theGuard(sCPLock);
     return sCPChecksums.size() >= kThreatTurns;
   });
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  gCommunications->mChecksumWatch = nullptr;
   KDComputerGameRecord theEnd;
   ReadSeats(theEnd);
   std::lock_guard<std::mutex> theGuard(sCPLock);

@@ -55,7 +55,7 @@ void PlayAndSave() {
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
   sConvertTurnsDone = 0;
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t) {
+  gCommunications->mChecksumWatch = [](uint32_t, uint32_t) {
     std::lock_guard<std::mutex> theGuard(sConvertLock);
     ++sConvertTurnsDone;
   };
@@ -64,7 +64,7 @@ void PlayAndSave() {
     std::lock_guard<std::mutex> theGuard(sConvertLock);
     return sConvertTurnsDone >= kConvertTurns;
   });
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  gCommunications->mChecksumWatch = nullptr;
   sSaved = gKDGameServices.mSaveGame != nullptr ? gKDGameServices.mSaveGame(UWideString("Old Game.kds"), 1) : keseFailed;
 }
 

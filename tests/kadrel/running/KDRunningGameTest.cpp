@@ -187,7 +187,7 @@ class KDRemoveUnitMessage : public NEMessage {
 };
 
 /// The simulation's answer to each turn's checksum request (on its thread).
-void RecordChecksum(uint8_t, uint32_t, uint32_t inSum) {
+void RecordChecksum(uint32_t, uint32_t inSum) {
   std::lock_guard<std::mutex> theGuard(sLock);
   sChecksums.push_back(inSum);
   const uint32_t theSession = gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum();
@@ -224,7 +224,7 @@ void RunTurns(uint32_t inFirst, uint32_t inLast, bool inSave = false) {
 
 /// Runs the turns with every checksum recorded into ioRecord.
 void RunRecordedTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDGameRecord& ioRecord) {
-  gPhysicsThread->mNetwork.mChecksumResponse = &RecordChecksum;
+  gCommunications->mChecksumWatch = &RecordChecksum;
   RunTurns(inFirst, inLast, inSave);
   std::lock_guard<std::mutex> theGuard(sLock);
   ioRecord.mChecksums = sChecksums;
@@ -297,7 +297,7 @@ KDGameRecord PlayGame(uint32_t inPersons = 3, bool inSave = false) {
     theRecord.mRecordedSelectionNumber = gCommunications->mSelection.mRecordedSelectionNumbers[254];
   }
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  gCommunications->mChecksumWatch = nullptr;
   return theRecord;
 }
 
@@ -390,7 +390,7 @@ KDGameRecord LoadAndRunOn(const KDGameRecord& inSaving) {
   }
   RecordWeather(theRecord);
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  gCommunications->mChecksumWatch = nullptr;
   return theRecord;
 }
 

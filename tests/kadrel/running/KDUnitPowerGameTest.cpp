@@ -183,7 +183,7 @@ NEMessage* SendPowerMessageAsHost(KDMessage* inMessage) {
 
 /// The turn's checksum, and the same less what belongs to the session (the
 /// interface's message count and selection), which a loaded game starts anew.
-void RecordPowerChecksum(uint8_t, uint32_t, uint32_t inSum) {
+void RecordPowerChecksum(uint32_t, uint32_t inSum) {
   std::lock_guard<std::mutex> theGuard(sPowerLock);
   sPowerChecksums.push_back(inSum);
   const uint32_t theSession = gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum();
@@ -214,9 +214,9 @@ void RunPowerTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
 
 void RunRecordedPowerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDPowerGameRecord& ioRecord) {
   sPowerRecord = &ioRecord;
-  gPhysicsThread->mNetwork.mChecksumResponse = &RecordPowerChecksum;
+  gCommunications->mChecksumWatch = &RecordPowerChecksum;
   RunPowerTurns(inFirst, inLast, inSave);
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  gCommunications->mChecksumWatch = nullptr;
   {
     std::lock_guard<std::mutex> theGuard(sPowerLock);
     ioRecord.mChecksums = sPowerChecksums;

@@ -14,6 +14,7 @@
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/editor/KDUISEAutoBattleGenerator.h"
@@ -92,7 +93,7 @@ KDBattleRecord PlayGame() {
     std::lock_guard<std::mutex> theGuard(sLock);
     sTurns = 0;
   }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t) {
+  gCommunications->mChecksumWatch = [](uint32_t, uint32_t) {
     std::lock_guard<std::mutex> theGuard(sLock);
     ++sTurns;
   };
@@ -127,7 +128,7 @@ KDBattleRecord PlayGame() {
     theRecord.mSoldiers.push_back(theCount);
   }
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  gCommunications->mChecksumWatch = nullptr;
   return theRecord;
 }
 

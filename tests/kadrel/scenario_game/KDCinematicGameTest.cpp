@@ -16,6 +16,7 @@
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMCameraMessages.h"
 #include "kadrel/core/KDFileNames.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -132,7 +133,7 @@ bool ListenToRecordedGame(std::vector<uint32_t>& ioChecksums) {
     std::lock_guard<std::mutex> theGuard(sLock);
     sChecksums = &ioChecksums;
   }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t inSum) {
+  gCommunications->mChecksumWatch = [](uint32_t, uint32_t inSum) {
     std::lock_guard<std::mutex> theGuard(sLock);
     if (sChecksums != nullptr) sChecksums->push_back(inSum);
   };
@@ -184,7 +185,7 @@ std::vector<std::pair<std::string, uint32_t>> CloseRecordedGame(const KDScenario
   if (inScenario != nullptr) {
     for (const KDSMExecutedEffect& e : inScenario->mExecutedEffects) theEffects.emplace_back(e.mName.ToUTF8(), e.mClock);
   }
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  gCommunications->mChecksumWatch = nullptr;
   std::lock_guard<std::mutex> theGuard(sLock);
   sChecksums = nullptr;
   return theEffects;

@@ -17,6 +17,7 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDGameState.h"
@@ -133,7 +134,7 @@ KDEditedRecord PlayGame(void (*inBuild)(KDScenarioManager&)) {
     std::lock_guard<std::mutex> theGuard(sLock);
     sTurns = 0;
   }
-  gPhysicsThread->mNetwork.mChecksumResponse = [](uint8_t, uint32_t, uint32_t) {
+  gCommunications->mChecksumWatch = [](uint32_t, uint32_t) {
     std::lock_guard<std::mutex> theGuard(sLock);
     ++sTurns;
   };
@@ -153,7 +154,7 @@ KDEditedRecord PlayGame(void (*inBuild)(KDScenarioManager&)) {
     theRecord.mCameraPaths = theScenario->mCameraPaths.size();
   }
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  gCommunications->mChecksumWatch = nullptr;
   return theRecord;
 }
 

@@ -254,7 +254,7 @@ void RunTurns(uint32_t inFirst, bool inSave) {
   });
 }
 
-void RecordChecksum(uint8_t, uint32_t, uint32_t inSum) {
+void RecordChecksum(uint32_t, uint32_t inSum) {
   std::lock_guard<std::mutex> theGuard(sLock);
   sChecksums.push_back(inSum);
   // The save request is the host's own input and counts in the session's
@@ -264,7 +264,7 @@ void RecordChecksum(uint8_t, uint32_t, uint32_t inSum) {
 
 /// Runs the turns from inFirst and reads what the game holds at the end.
 void RunAndRead(Record& ioRecord, uint32_t inFirst, bool inSave) {
-  gPhysicsThread->mNetwork.mChecksumResponse = &RecordChecksum;
+  gCommunications->mChecksumWatch = &RecordChecksum;
   RunTurns(inFirst, inSave);
   {
     std::lock_guard<std::mutex> theGuard(sLock);
@@ -317,7 +317,7 @@ void RunAndRead(Record& ioRecord, uint32_t inFirst, bool inSave) {
     }
   }
   theLock->ReadUnlock();
-  gPhysicsThread->mNetwork.mChecksumResponse = nullptr;
+  gCommunications->mChecksumWatch = nullptr;
 }
 
 Record Play(bool inSave = false) {
