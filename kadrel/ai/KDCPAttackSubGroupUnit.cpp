@@ -360,10 +360,10 @@ float KDCPAttackSubGroupUnit::GetValueRatio(const KDCPASTargetUnit& inRecord) co
 
 namespace {
 bool ASGUIsDeployedNow(const KDComplexUnit& inUnit) {
-  // Packing keeps the unit and flips its packed byte until the packed
-  // classes replace units: unpacked is deployed.
+  // A siege unit of a pair stands deployed in the form that does not
+  // travel.
   if (inUnit.mUnitClass != nullptr && KDCPAIValues(*inUnit.mUnitClass).mDeployedForm != 0) return true;
-  return ASGUCounterpart(inUnit) != nullptr && inUnit.mIsPacked == 0;
+  return ASGUCounterpart(inUnit) != nullptr && inUnit.mUnitClass->mIsPackedForm == 0;
 }
 }  // namespace
 
@@ -371,7 +371,9 @@ void KDCPAttackSubGroupUnit::SetDeployed(bool inDeploy) {
   if (mUnit == nullptr || mUnit->mUnitClass == nullptr || ASGUCounterpart(*mUnit) == nullptr) return;
   if (ASGUIsDeployedNow(*mUnit) == inDeploy) return;
   if (ASGUIsNaval(*mUnit->mUnitClass)) return;
-  KDPackUnpackUnits({mUnit}, mUnit->mUnitClass);
+  // The counterpart takes the unit's place; the unit lists follow the
+  // replacement at the end of the tick.
+  KDPackUnpackUnits({mUnit}, mUnit->mUnitClass->mClassID, !inDeploy);
 }
 
 bool KDCPAttackSubGroupUnit::ShouldDeploy() {

@@ -53,6 +53,8 @@ uint32_t DurationOf(int32_t inKind, const KDComplexUnit& inUnit, int32_t inValue
       return Positive(gCivPowersManager.GetPowerInfo(kPowerDamageFactorTimer, thePower) ? thePower.mAmountA : 0);
     }
     case KDZoneManager::kKindLimitedLife: return Positive(theRecord != nullptr ? theRecord->mLife : 0);
+    // Packing and unpacking take the class's mode length.
+    case KDZoneManager::kKindPacking: return Positive(theRecord != nullptr ? theRecord->mDuration : 0);
     default: return Positive(inValue);
   }
 }

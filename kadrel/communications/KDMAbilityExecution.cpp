@@ -220,15 +220,10 @@ void KDMLockUnlock::Execute() {
 void KDMPackUnpack::Execute() {
   KDPlayer* theSender = KDFindOrderSender(mSource);
   if (theSender == nullptr) return;
-  // Class 0 names every class; a unit already in the asked form stays.
-  bool theChanged = false;
-  for (KDComplexUnit* theUnit : KDOwnSelectedUnits(*theSender)) {
-    if (mUnitClassID != 0 && theUnit->mUnitClass->mClassID != static_cast<int32_t>(mUnitClassID)) continue;
-    if (theUnit->mHitPoints <= 0 || (theUnit->mIsPacked != 0) == mPack) continue;
-    theUnit->SetPacked(mPack ? 1 : 0);
-    theChanged = true;
+  // Class 0 names every class.
+  if (!KDPackUnpackUnits(KDOwnSelectedUnits(*theSender), static_cast<int32_t>(mUnitClassID), mPack)) {
+    AbPostWhite(*theSender, kAbNothingToPack);
   }
-  if (!theChanged) AbPostWhite(*theSender, kAbNothingToPack);
 }
 
 void KDMSelfDestruct::Execute() {

@@ -207,7 +207,7 @@ constexpr KDFieldLayout kFields[] = {
     {"RecordFloat948", 948, kkdftFloat, 1},
     {"PassableTerrain14", 952, kkdftByte, 1},
     {"PlacementScatter", 956, kkdftInt32, 1},
-    {"RecordByte960", 960, kkdftByte, 1},
+    {"PackedForm", 960, kkdftByte, 1},
     {"RecordByte961", 961, kkdftByte, 1},
     {"RecordByte962", 962, kkdftByte, 1},
     {"PackedClassID", 964, kkdftInt32, 1},

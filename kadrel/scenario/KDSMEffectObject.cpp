@@ -370,7 +370,9 @@ void KDSMEffect::CommandObjectUnits(KDScenarioManager& ioManager) const {
       }
     }
     // Without a unit that can pack there is no type to hand over.
-    if (!thePackers.empty()) KDPackUnpackUnits(thePackers, thePackers.front()->mUnitClass);
+    if (!thePackers.empty()) {
+      KDPackUnpackUnits(thePackers, thePackers.front()->mUnitClass->mClassID, mCommand == kObPack);
+    }
     return;
   }
   for (const uint32_t theID : std::vector<uint32_t>(theObject->mUnitIds)) {

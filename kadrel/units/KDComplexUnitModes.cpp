@@ -340,6 +340,13 @@ void KDComplexUnit::EndTimedMode(int32_t inKind) {
       SetStateBit(kBitRecovering, false);
       break;
     case KDZoneManager::kKindLimitedLife: Kill(true, false, false, false, nullptr); break;
+    case KDZoneManager::kKindPacking:
+      if (mIsPacked != 0) {
+        SetPacked(0);
+      } else {
+        SetDeployed(0);
+      }
+      break;
     default: break;
   }
 }

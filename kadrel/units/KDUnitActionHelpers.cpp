@@ -131,8 +131,10 @@ bool KDCheckCollisionAttack(KDComplexUnit& inUnit, KDUnit& inTarget, bool& outHa
   if (theClass == nullptr) return false;
   for (const int32_t theCommand : theClass->mTargetValues.mCommandIDs) {
     if (theCommand == kkdCommandPackUnpack) {
-      std::vector<KDComplexUnit*> theGroup{&inUnit};
-      KDPackUnpackUnits(theGroup, theClass);
+      // The unit changes form: its counterpart carries on from here.
+      if (KDPackUnpackUnits({&inUnit}, theClass->mClassID, theClass->mIsPackedForm == 0) && inUnit.mHitPoints < 1) {
+        return false;
+      }
       continue;
     }
     const int32_t theCalamity =

@@ -245,7 +245,7 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   mRecordWord944 = r.GetFloat(944);
   mRecordFloat948 = r.GetFloat(948);
   mPlacementScatter = r.GetInt32(956);
-  mRecordByte960 = r.GetByte(960);
+  mIsPackedForm = r.GetByte(960);
   mRecordByte961 = r.GetByte(961);
   mRecordByte962 = r.GetByte(962);
   mDepth = r.GetFloat(972);

@@ -535,6 +535,8 @@ class KDUnitClass : public UReferenceCounter {
   // Flags
   KDBitArray mFlags;
   KDBitArray mAbilities;
+  /// Set on the travelling form of a pair that packs and unpacks.
+  uint8_t mIsPackedForm = 0;
   uint8_t mIsPriest = 0, mIsTransport = 0, mIsProjectile = 0, mIsResourceType3 = 0;
   uint8_t mIsInUnitSet108 = 0, mHasTechKind29 = 0, mIsInUnitSet456 = 0, mMediaLoaded = 0;
   uint8_t mConvertBuildings = 0, mConvertPriests = 1;
@@ -557,7 +559,7 @@ class KDUnitClass : public UReferenceCounter {
   uint8_t mRecordByte594 = 0, mRecordByte596 = 0, mRecordByte597 = 0, mRecordByte608 = 0, mRecordByte747 = 0;
   uint8_t mRecordByte751 = 0, mRecordByte752 = 0, mRecordByte754 = 0, mRecordByte758 = 0, mRecordByte805 = 0;
   uint8_t mRecordByte888 = 0, mRecordByte904 = 0, mRecordByte906 = 0, mRecordByte907 = 0, mRecordByte908 = 0;
-  uint8_t mRecordByte909 = 0, mRecordByte960 = 0, mRecordByte961 = 0, mRecordByte962 = 0, mRecordByte985 = 0;
+  uint8_t mRecordByte909 = 0, mRecordByte961 = 0, mRecordByte962 = 0, mRecordByte985 = 0;
 
  private:
   void ReadRecord(const KDRecord& inRecord);

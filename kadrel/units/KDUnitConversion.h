@@ -28,10 +28,21 @@ KDComplexUnit* KDConvertUnitToPlayer(KDUnit* inUnit, uint32_t inOwner, bool inCo
 /// offset; the old one carries nothing.
 void KDTransferCarriedResources(KDComplexUnit& ioNew, KDComplexUnit& ioOld);
 
-/// Packs the units of a selected group of one class, or unpacks them when
-/// they stand packed. Until the packed classes' replacement comes with the
-/// unit kinds that pack, only each unit's packed state changes.
-void KDPackUnpackUnits(const std::vector<KDComplexUnit*>& inUnits, KDUnitClass* inClass);
-/// The group's deployed members that the player owns stand up from their
-/// deployed form, so that an order can move them.
+/// The old unit's passengers on conversion: out at its tile when its class
+/// has flag 62 and inConvert is set; else, while the new unit has room,
+/// moved into it (given to its owner with inConvert), into another shared
+/// garrison of the old owner, or let out; without room, all let out.
+void KDTransferCargoOnConversion(KDComplexUnit& ioV, KDComplexUnit& ioU, bool inConvert);
+
+/// Swaps the units of a group for their counterpart class: with inPack
+/// those not in their travelling form pack, else those in it unpack
+/// (classes in set 466 both ways). inClassID 0 takes every class. The
+/// nearest to the map origin go first (equal distances by unit id); a
+/// building that would overlap one unpacked before it, or does not fit,
+/// stays, and the answer is false then.
+bool KDPackUnpackUnits(const std::vector<KDComplexUnit*>& inUnits, int32_t inClassID, bool inPack);
+/// The group's deployed members that the player owns pack, so that an
+/// order can move them.
 void KDPackDeployedMembers(KDPlayer& inPlayer, const KDGroup& inGroup);
+/// The packing timers the unit generates end.
+void KDRemoveGeneratedZonesOfType14(KDComplexUnit& ioUnit);

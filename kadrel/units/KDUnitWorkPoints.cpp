@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int32_t kWorkGateKind = 25;
+constexpr uint32_t kWorkWallFlag = 26;
 constexpr int32_t kWorkMobileBuildingKind = 31;
 constexpr int32_t kWorkNavalCitizenKind = 22;
 constexpr uint32_t kWorkCarcassPoint = 5;
@@ -234,18 +235,67 @@ void KDChooseAttackPosition(const KDComplexUnit& inAttacker, KDUnit& inTarget, G
   if (!KDChooseWorkPoint(theTiles, inAttacker, inTarget, false, outPoint, theOwnSize)) outPoint = WorkTargetPosition(inTarget);
 }
 
+void KDGetWallLineThrough(const std::vector<U2DPoint>& inTiles, const KDPlayer* inPlayer, int32_t inWallClassID,
+                          std::vector<U2DPoint>& outTiles) {
+  outTiles.clear();
+  if (inTiles.empty()) return;
+  std::vector<U2DPoint> theLine = inTiles;
+  bool theExtendFront = theLine.size() >= 2;
+  if (theLine.size() == 1) {
+    // A single piece: the line runs through the player's wall pieces of
+    // the class next to it, sides before corners.
+    const U2DPoint theTile = theLine.front();
+    std::vector<U2DPoint> theRing, theCorners;
+    KDGetTilesAroundSquare(theTile.mX, theTile.mY, 1, theRing);
+    KDGetCornerTilesOfSquare(true, theTile.mX, theTile.mY, 1, theCorners);
+    theRing.insert(theRing.end(), theCorners.begin(), theCorners.end());
+    std::vector<U2DPoint> theNeighbours;
+    for (const U2DPoint& t : theRing) {
+      if (KDFindLivingUnitOfClassAndOwnerOnTile(t, inPlayer, inWallClassID) != nullptr) theNeighbours.push_back(t);
+    }
+    if (theNeighbours.size() == 2) {
+      theLine = {theNeighbours[0], theTile, theNeighbours[1]};
+      theExtendFront = true;
+    } else if (theNeighbours.size() == 1) {
+      theLine = {theTile, theNeighbours[0]};
+    } else {
+      outTiles = theLine;
+      return;
+    }
+  }
+  if (theExtendFront) KDCollectTilesAlongUnitLine(theLine[1], theLine[0], inPlayer, inWallClassID, outTiles);
+  outTiles.insert(outTiles.end(), theLine.begin(), theLine.end());
+  std::vector<U2DPoint> theBack;
+  KDCollectTilesAlongUnitLine(theLine[theLine.size() - 2], theLine.back(), inPlayer, inWallClassID, theBack);
+  outTiles.insert(outTiles.end(), theBack.rbegin(), theBack.rend());
+}
+
 void KDKeepTilesOnUnitSide(const KDUnit& inUnit, const KDUnit& inTarget, std::vector<U2DPoint>& ioTiles) {
-  if (inTarget.mUnitClass == nullptr || inTarget.mUnitClass->mKind != kWorkGateKind || inTarget.mComplexUnit == nullptr) return;
-  // The ends of the gate's chain: walk both ways from the target.
-  const KDComplexUnit* theFirst = inTarget.mComplexUnit;
-  const KDComplexUnit* theLast = inTarget.mComplexUnit;
-  for (size_t i = 0; i < 1024 && theFirst->mTargetState.mPreviousChainPart != nullptr; ++i) {
-    theFirst = theFirst->mTargetState.mPreviousChainPart;
+  const KDUnitClass* const theClass = inTarget.mUnitClass;
+  if (theClass == nullptr) return;
+  GE3DPoint a, b;
+  if (theClass->mKind == kWorkGateKind && inTarget.mComplexUnit != nullptr) {
+    // The ends of the gate's chain: walk both ways from the target.
+    const KDComplexUnit* theFirst = inTarget.mComplexUnit;
+    const KDComplexUnit* theLast = inTarget.mComplexUnit;
+    for (size_t i = 0; i < 1024 && theFirst->mTargetState.mPreviousChainPart != nullptr; ++i) {
+      theFirst = theFirst->mTargetState.mPreviousChainPart;
+    }
+    for (size_t i = 0; i < 1024 && theLast->mTargetState.mNextChainPart != nullptr; ++i) {
+      theLast = theLast->mTargetState.mNextChainPart;
+    }
+    a = theFirst->GetPosition();
+    b = theLast->GetPosition();
+  } else if (theClass->TestFlag(kWorkWallFlag)) {
+    // A short run of wall gives no side worth keeping to.
+    std::vector<U2DPoint> theLine;
+    KDGetWallLineThrough({U2DPoint{inTarget.mTileX, inTarget.mTileY}}, inTarget.GetOwner(), theClass->mClassID, theLine);
+    if (theLine.size() <= 3) return;
+    a = GE3DPoint(static_cast<float>(theLine.front().mX), static_cast<float>(theLine.front().mY), 0.0f);
+    b = GE3DPoint(static_cast<float>(theLine.back().mX), static_cast<float>(theLine.back().mY), 0.0f);
+  } else {
+    return;
   }
-  for (size_t i = 0; i < 1024 && theLast->mTargetState.mNextChainPart != nullptr; ++i) {
-    theLast = theLast->mTargetState.mNextChainPart;
-  }
-  const GE3DPoint a = theFirst->GetPosition(), b = theLast->GetPosition();
   if (a.x == b.x && a.y == b.y) return;
   // A vertical plane through the two ends: the side is the sign of the 2-D
   // cross product.

@@ -12,6 +12,7 @@
 #include "engine/u/U2DPoint.h"
 
 class KDComplexUnit;
+class KDPlayer;
 class KDUnit;
 
 /// The tiles around the target's footprint (ring 1, with its corners) from
@@ -41,8 +42,15 @@ bool KDFindGatherPosition(const KDComplexUnit* inGatherer, const KDUnit& inResou
 /// it reaches it from there, else a point on the ring at its range around
 /// the target's footprint, else the target's position.
 void KDChooseAttackPosition(const KDComplexUnit& inAttacker, KDUnit& inTarget, GE3DPoint& outPoint);
-/// Removes the tiles that lie across the target gate's chain line from the
-/// unit. Other targets keep every tile.
+/// Removes the tiles that lie across the target gate's chain line, or the
+/// target wall's line when it is longer than three tiles, from the unit.
+/// Other targets keep every tile.
+/// The wall line through the tiles (one or two), extended at its ends along
+/// the player's living wall pieces of the class. One tile takes its line
+/// from its two neighbouring pieces (through both), its one neighbour (from
+/// the tile through it), or stands alone.
+void KDGetWallLineThrough(const std::vector<U2DPoint>& inTiles, const KDPlayer* inPlayer, int32_t inWallClassID,
+                          std::vector<U2DPoint>& outTiles);
 void KDKeepTilesOnUnitSide(const KDUnit& inUnit, const KDUnit& inTarget, std::vector<U2DPoint>& ioTiles);
 /// A place for the unit out of the obstacle's way, in the least blocked
 /// compass direction around it (inRings rings scored, nearer rings

@@ -145,20 +145,29 @@ TEST_F(KDAbilityOrdersTest, DisbandChangesNothing) {
   EXPECT_EQ(mOwner->mSelection->GetMemberCount(), 1u);
 }
 
-TEST_F(KDAbilityOrdersTest, PackingThatChangesNothingTellsOnlyTheSender) {
-  KDComplexUnit* thePacked = Placed(mSoldier, 4, 4);
-  thePacked->SetPacked(1);
-  Select({thePacked});
-  KDMPackUnpack thePackAgain(0, true);
-  Run(thePackAgain);
-  EXPECT_EQ(WhiteLines(), std::vector<int32_t>{10067});
-  gWorld.mLocalPlayerIndex = static_cast<int32_t>(mEnemy->GetNumber());
-  KDMPackUnpack theOnAnotherMachine(0, true);
-  Run(theOnAnotherMachine);
-  EXPECT_TRUE(WhiteLines().empty());
+TEST_F(KDAbilityOrdersTest, AnUnpackThatCannotBeDoneTellsOnlyTheSender) {
+  // A wagon at the map's corner: its camp's footprint would leave the map.
+  KDUnitClass* theCamp = MakeClass(422, 2);
+  theCamp->mFootprintSize = 2;
+  mSoldier->mIsPackedForm = 1;
+  mSoldier->mPackedClass.Set(theCamp);
+  KDComplexUnit* theWagon = Placed(mSoldier, 31, 31);
+  Select({theWagon});
   KDMPackUnpack theUnpack(0, false);
   Run(theUnpack);
-  EXPECT_EQ(thePacked->mIsPacked, 0);
+  EXPECT_EQ(WhiteLines(), std::vector<int32_t>{10067});
+  EXPECT_EQ(theWagon->mUnitClass, mSoldier);
+  EXPECT_GE(theWagon->mHitPoints, 1);
+  gWorld.mLocalPlayerIndex = static_cast<int32_t>(mEnemy->GetNumber());
+  KDMPackUnpack theOnAnotherMachine(0, false);
+  Run(theOnAnotherMachine);
+  EXPECT_TRUE(WhiteLines().empty());
+  // Packing a unit already in its travelling form is no failure.
+  gWorld.mLocalPlayerIndex = static_cast<int32_t>(mOwner->GetNumber());
+  KDMPackUnpack thePack(0, true);
+  Run(thePack);
+  EXPECT_TRUE(WhiteLines().empty());
+  mSoldier->mPackedClass.Reset();
 }
 
 struct KDForeignCase {

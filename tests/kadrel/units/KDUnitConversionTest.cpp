@@ -3,8 +3,10 @@
 // attempt over the ticks, by its minimum and guaranteed times and chance.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
@@ -71,6 +73,59 @@ TEST_F(KDUnitConversionTest, AFarmTakesItsFieldsWithinTwoTilesAlong) {
   }
   EXPECT_EQ(theFields, 2);
 }
+
+struct CargoCase {
+  const char* mName;
+  uint32_t mFlag;       ///< a class flag of the transport, 0 none
+  size_t mCarried;      ///< passengers in the new transport
+  bool mConverted;      ///< they belong to the new owner
+};
+
+class KDCargoOnConversion : public KDUnitConversionTest, public ::testing::WithParamInterface<CargoCase> {};
+
+TEST_P(KDCargoOnConversion, PassengersFollowTheirTransportOrStepOut) {
+  const CargoCase& c = GetParam();
+  KDUnitClass* theBoat = MakeActing(820, 16, 200);
+  theBoat->mContainerValues.mPassengerCapacity = 6;
+  if (c.mFlag != 0) theBoat->mFlags.Set(c.mFlag);
+  KDUnitClass* theSoldier = MakeActing(821, 5, 80);
+  theSoldier->mPassengerSize = 1;
+  KDComplexUnit* theOld = MakePlaced(theBoat, 10, 10, mEnemy);
+  std::vector<KDComplexUnit*> theRiders;
+  for (int32_t i = 0; i < 2; ++i) {
+    theRiders.push_back(MakePlaced(theSoldier, 10, 10, mEnemy));
+    ASSERT_EQ(theOld->LoadPassenger(theRiders.back(), false, false), 0);
+  }
+  KDComplexUnit* theNew = Keep(KDConvertUnitToPlayer(theOld, mOwner->GetNumber(), true, false, false));
+  ASSERT_NE(theNew, nullptr);
+  for (RTSUnit* theUnit : mOwner->GetPendingUnits()) Keep(static_cast<KDUnit*>(theUnit)->mComplexUnit);
+  EXPECT_TRUE(theOld->mPassengers.empty());
+  ASSERT_EQ(theNew->mPassengers.size(), c.mCarried);
+  for (KDComplexUnit* thePassenger : theNew->mPassengers) {
+    EXPECT_EQ(thePassenger->GetOwner(), c.mConverted ? mOwner : mEnemy);
+    EXPECT_EQ(thePassenger->mContainer, theNew);
+    EXPECT_EQ(thePassenger->mUnitClass, theSoldier);
+  }
+  for (KDComplexUnit* theRider : theRiders) {
+    // The riders themselves were replaced, or stepped out still the enemy's.
+    if (c.mCarried == 0) {
+      EXPECT_EQ(theRider->mContainer, nullptr);
+      EXPECT_GE(theRider->mHitPoints, 1);
+      EXPECT_EQ(theRider->GetOwner(), mEnemy);
+    }
+  }
+  // The conversion counts the transport only.
+  EXPECT_EQ(mOwner->mStatistics.GetStat(kkdStatConverted), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, KDCargoOnConversion,
+                         ::testing::Values(CargoCase{"a plain transport", 0, 2, true},
+                                           CargoCase{"one that lets them out", 62, 0, false}),
+                         [](const ::testing::TestParamInfo<CargoCase>& inInfo) {
+                           std::string theName = inInfo.param.mName;
+                           for (char& c : theName) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return theName;
+                         });
 
 struct ConversionStepCase {
   const char* mName;

@@ -304,3 +304,79 @@ TEST_F(KDUnitReachTest, MovingIntoRangePutsAMoveInFrontOfTheAttack) {
 }
 
 }  // namespace
+
+namespace {
+
+class KDWallLineTest : public KDUnitReachTest {
+ protected:
+  void SetUp() override {
+    KDUnitReachTest::SetUp();
+    mWall = MakeFighter(940, 2, 0, 0.0f, 2);
+    mWall->mFlags.Set(26);
+  }
+  /// Wall pieces of the enemy on the tiles; the one at (7, 10), if any.
+  KDComplexUnit* Build(const std::vector<U2DPoint>& inTiles) {
+    KDComplexUnit* theMiddle = nullptr;
+    for (const U2DPoint& t : inTiles) {
+      KDComplexUnit* const thePiece = MakePlaced(mWall, t.mX, t.mY, mEnemy);
+      if (t.mX == 7 && t.mY == 10) theMiddle = thePiece;
+    }
+    return theMiddle;
+  }
+  KDUnitClass* mWall = nullptr;
+};
+
+struct WallLineCase {
+  const char* mName;
+  std::vector<U2DPoint> mPieces;
+  std::vector<U2DPoint> mAsked;
+  std::vector<U2DPoint> mLine;
+};
+
+class KDWallLines : public KDWallLineTest, public ::testing::WithParamInterface<WallLineCase> {};
+
+TEST_P(KDWallLines, TheLineRunsAlongThePlayersPiecesOfTheClass) {
+  const WallLineCase& c = GetParam();
+  SCOPED_TRACE(c.mName);
+  Build(c.mPieces);
+  std::vector<U2DPoint> theLine{{99, 99}};
+  KDGetWallLineThrough(c.mAsked, mEnemy, mWall->mClassID, theLine);
+  EXPECT_EQ(theLine, c.mLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Walls, KDWallLines,
+    ::testing::Values(
+        WallLineCase{"a piece in the middle of a run", {{5, 10}, {6, 10}, {7, 10}, {8, 10}, {9, 10}}, {{7, 10}},
+                     {{5, 10}, {6, 10}, {7, 10}, {8, 10}, {9, 10}}},
+        WallLineCase{"the end piece of a run", {{7, 10}, {8, 10}, {9, 10}}, {{7, 10}}, {{7, 10}, {8, 10}, {9, 10}}},
+        WallLineCase{"a diagonal run", {{4, 4}, {5, 5}, {6, 6}, {7, 7}}, {{5, 5}}, {{4, 4}, {5, 5}, {6, 6}, {7, 7}}},
+        WallLineCase{"a lone piece", {{7, 10}}, {{7, 10}}, {{7, 10}}},
+        WallLineCase{"a gap ends the run", {{4, 10}, {6, 10}, {7, 10}, {8, 10}}, {{7, 10}, {8, 10}},
+                     {{6, 10}, {7, 10}, {8, 10}}},
+        WallLineCase{"nothing asked", {{7, 10}}, {}, {}}));
+
+TEST_F(KDWallLineTest, TilesAcrossALongWallFromTheUnitAreDropped) {
+  KDComplexUnit* theTarget = Build({{5, 10}, {6, 10}, {7, 10}, {8, 10}, {9, 10}});
+  ASSERT_NE(theTarget, nullptr);
+  KDComplexUnit* theUnit = MakeRound(941, 0.3f, 7.5f, 5.5f);
+  std::vector<U2DPoint> theTiles{{7, 9}, {6, 9}, {7, 11}, {8, 11}};
+  KDKeepTilesOnUnitSide(*theUnit, *theTarget, theTiles);
+  EXPECT_EQ(theTiles, (std::vector<U2DPoint>{{7, 9}, {6, 9}}));
+  // From the other side the other tiles stay.
+  theUnit->SetPositionXY(7.5f, 14.5f, false);
+  theTiles = {{7, 9}, {7, 11}};
+  KDKeepTilesOnUnitSide(*theUnit, *theTarget, theTiles);
+  EXPECT_EQ(theTiles, (std::vector<U2DPoint>{{7, 11}}));
+}
+
+TEST_F(KDWallLineTest, AShortWallKeepsEveryTile) {
+  KDComplexUnit* theTarget = Build({{6, 10}, {7, 10}, {8, 10}});
+  ASSERT_NE(theTarget, nullptr);
+  KDComplexUnit* theUnit = MakeRound(941, 0.3f, 7.5f, 5.5f);
+  std::vector<U2DPoint> theTiles{{7, 9}, {7, 11}};
+  KDKeepTilesOnUnitSide(*theUnit, *theTarget, theTiles);
+  EXPECT_EQ(theTiles.size(), 2u);
+}
+
+}  // namespace
