@@ -22,32 +22,12 @@ class KDCPUnitSelectorTest : public KDCPCombatFixture {
 
   void SetUp() override {
     KDCPCombatFixture::SetUp();
-    Kind(kBarracks, 2);
-    Soldierly(mSoldierClass, kkdmdLand, 6);
-    mComputer->mPopulationLimit = 100;
-    mComputer->mUsesHousing = 0;
-    mComputer->mIgnoreHumanPlayers = 1;  // the limit is the base limit: no adjustment by difficulty
-    mComputer->mMilitaryAirPercent = -1;
-    mComputer->mMilitarySeaPercent = -1;
-    mComputer->mMilitaryLandPercent = -1;
-    mComputer->mLandFavorite = 0;
-    mComputer->mSeaFavorite = 0;
-    mComputer->mAirFavorite = 0;
+    ReadyToRecruit();
     mFoe = Enemy(1);
   }
   void TearDown() override {
     gContinentManager.SetWaterTotals(0, 0, 0);
     KDCPCombatFixture::TearDown();
-  }
-  /// A buildable fighting class: moving in the domain, armed, usable for
-  /// attack and defence, of the AI family.
-  static void Soldierly(KDUnitClass* ioClass, uint8_t inDomain, int32_t inFamily) {
-    ioClass->mMaxVelocity = 2.0f;
-    ioClass->mBaseAttack = 4;
-    ioClass->mMovementDomain = inDomain;
-    ioClass->mFamily = inFamily;
-    ioClass->mFlags.Set(5);
-    ioClass->mFlags.Set(6);
   }
   KDUnitClass* Flyer() {
     Kind(kAirfield, 2);
