@@ -297,4 +297,33 @@ TEST_F(KDCPUnitSelectorTest, AnAttackOfTheAttackCommanderIsFilledWithTrainableSo
   EXPECT_TRUE(theSelection.mAvailableUnits.empty());
 }
 
+TEST_F(KDCPUnitSelectorTest, AGroupIsSizedByTheRoomAndOnlyAPlayerWithoutALimitRecruitsPoolFirst) {
+  mComputer->mAttackForceMinimum = 100;
+  mComputer->mAttackForceMaximum = 100;
+  mComputer->mAttackGroupSizeLevelOfDifficultyMediumModifier = 100;
+  M().mIntelligence->GetPlayerFile(mComputer, mFoe)->mStrength = 3.0f;
+  KDComplexUnit* const thePooled = Soldier();
+  M().mPersonnel->AddUnit(thePooled);
+  struct Case {
+    int32_t mLimit;
+    int32_t mPooledIDs;  ///< the pooled soldier among the chosen units
+    int32_t mTrained;    ///< soldiers listed to be trained
+  };
+  // With room the whole selection lists three soldiers, which the group's
+  // request takes from the pool first; without a limit the pooled soldier
+  // is chosen at once, and with no favourite class nothing is trained.
+  for (const Case& c : {Case{100, 0, 3}, Case{0, 1, 0}}) {
+    mComputer->mPopulationLimit = c.mLimit;
+    KDCPUnitSelectionGroup theSelection;
+    theSelection.mOwner = mComputer;
+    theSelection.mTargetPlayer = mFoe;
+    KDCPCombatStrategy theStrategy;
+    theStrategy.RequireKinds({2, 5, 0});
+    theSelection.mStrategy = theStrategy.Clone();
+    M().mUnitSelector->Fill(theSelection);
+    EXPECT_EQ(CountOf(theSelection.mUnitIDs, static_cast<int32_t>(thePooled->mUnitID)), c.mPooledIDs) << c.mLimit;
+    EXPECT_EQ(CountOf(theSelection.mObjectTypes, kSoldier), c.mTrained) << c.mLimit;
+  }
+}
+
 }  // namespace
