@@ -183,11 +183,10 @@ void AGSelectTransports(KDComputerPlayer& ioPlayer, const KDCPAttackGroup& inGro
   outSelection.mTask = inGroup.mTask;
   outSelection.mStrategy = theStrategy.Clone();
   if (ioPlayer.mCombatManager != nullptr && ioPlayer.mCombatManager->mUnitSelector) {
-    ioPlayer.mCombatManager->mUnitSelector->Select(outSelection);
+    ioPlayer.mCombatManager->mUnitSelector->Fill(outSelection);
   }
-  // The selector does not yet fill requirements: only its choices of the
-  // transport class count, and what it leaves open is taken from the free
-  // units of the class, then ordered.
+  // Only the selector's choices of the transport class count; when it
+  // chose none, the free units of the class serve, then orders.
   std::vector<int32_t> theUnits;
   for (int32_t theID : outSelection.mUnitIDs) {
     auto* const theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theID)));
@@ -483,7 +482,7 @@ void KDCPAttackGroup::Recruit(const KDCPCombatStrategy& inStrategy, const std::v
   theSelection.mStrategy = inStrategy.Clone();
   theSelection.mTask = mTask;
   if (thePlayer != nullptr && thePlayer->mCombatManager != nullptr && thePlayer->mCombatManager->mUnitSelector) {
-    thePlayer->mCombatManager->mUnitSelector->Select(theSelection);
+    thePlayer->mCombatManager->mUnitSelector->Fill(theSelection);
   }
   if (AGKeepsOwnLocation(mTask.mKind)) {
     BuildSubGroups(theSelection);

@@ -12,6 +12,9 @@
 #include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitSetManager.h"
+#include "kadrel/units/KDUnitVisibility.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/physics/RTSPhysics.h"
@@ -336,4 +339,33 @@ void KDCPPersonnel::HandOverParkedUnits() {
     }
   }
   mParkedUnitIds.clear();
+}
+
+void KDCPPersonnel::RetireObsoleteUnits() {
+  static constexpr int32_t kRetiringEpoch = 8;
+  static constexpr int64_t kRetiredSet = 356;
+  if (mPlayer == nullptr || mPlayer->mTechTree == nullptr || mPlayer->mTechTree->mCurrentEpoch < kRetiringEpoch) return;
+  std::vector<const KDPlayer*> theHumans;
+  for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+    const KDPlayer* const theOther = gWorld.GetKDPlayer(p);
+    if (theOther != nullptr && theOther->IsHuman()) theHumans.push_back(theOther);
+  }
+  if (theHumans.empty()) return;
+  // Destroying a unit unlinks it from the player's list: choose first.
+  std::vector<KDComplexUnit*> theRetired;
+  for (RTSUnit* theEntry = mPlayer->GetFirstUnit(); theEntry != nullptr; theEntry = theEntry->mNextPlayerUnit) {
+    auto* const theOwn = dynamic_cast<KDUnit*>(theEntry);
+    KDComplexUnit* const theUnit = theOwn != nullptr ? theOwn->mComplexUnit : nullptr;
+    if (theUnit == nullptr || theUnit->mUnitClass == nullptr || theUnit->mHitPoints <= 0) continue;
+    const KDTechTreeNode* const theNode = KDCPClassNode(*mPlayer, theUnit->mUnitClass->mClassID);
+    if (theNode == nullptr || !theNode->IsObsolete() ||
+        !gUnitSetManager.UnitSetContainsClass(theUnit->mUnitClass->mClassID, kRetiredSet)) {
+      continue;
+    }
+    const bool theUnseen = std::any_of(theHumans.begin(), theHumans.end(), [theUnit](const KDPlayer* inHuman) {
+      return !KDIsUnitVisibleToPlayer(*theUnit, *inHuman, 1);
+    });
+    if (theUnseen) theRetired.push_back(theUnit);
+  }
+  for (KDComplexUnit* theUnit : theRetired) theUnit->Kill(false, true, true, true, nullptr);
 }

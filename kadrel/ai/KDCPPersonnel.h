@@ -192,6 +192,10 @@ class KDCPPersonnel {
   /// more citizens, or with six citizens or fewer as many other units as
   /// it stands over its limit and five.
   void MakeRoomForTransports();
+  /// From epoch 8, in a game with a human player, the player's units of
+  /// unit set 356 whose technology is obsolete are destroyed at once when
+  /// some human player cannot see them.
+  void RetireObsoleteUnits();
   /// Units parked while the player was not ready are handed over.
   void HandOverParkedUnits();
   /// With civilization power 53: when the player has no unit of class 1858,

@@ -883,6 +883,15 @@ void KDCPUnitSelector::FillWithFavorites(KDCPUnitSelectionGroup& ioSelection) co
 }
 
 // ------------------------------------------------------- pool-first form
+void KDCPUnitSelector::Fill(KDCPUnitSelectionGroup& ioSelection) const {
+  const KDComputerPlayer* const thePlayer = ioSelection.mOwner != nullptr ? ioSelection.mOwner : mPlayer;
+  if (thePlayer != nullptr && thePlayer->GetPopulationLimit(false) < 1) {
+    Select(ioSelection);
+  } else {
+    SelectUnits(ioSelection);
+  }
+}
+
 void KDCPUnitSelector::Select(KDCPUnitSelectionGroup& ioSelection) const {
   KDComputerPlayer* const thePlayer = ioSelection.mOwner != nullptr ? ioSelection.mOwner : mPlayer;
   if (thePlayer == nullptr || thePlayer->mCombatManager == nullptr) return;

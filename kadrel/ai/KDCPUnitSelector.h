@@ -128,7 +128,12 @@ class KDCPUnitSelector {
 
   static constexpr int32_t kDefaultGroupSize = 6;
 
-  /// The form attack groups use now: the group size is the strategy's,
+  /// What an attack group recruits by: the whole selection, or the
+  /// pool-first form for a player whose population limit is 0. Such a
+  /// player has no room to size a group by, and the whole selection would
+  /// give it a group of no units.
+  void Fill(KDCPUnitSelectionGroup& ioSelection) const;
+  /// The pool-first form: the group size is the strategy's,
   /// else the player's attack-force minimum, else 6, within the military
   /// allowance. Requirements naming a class (kind 3) come first, then
   /// pooled units (in pool order, skipping units already listed); the rest

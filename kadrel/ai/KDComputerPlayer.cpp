@@ -317,6 +317,10 @@ void KDComputerPlayer::OnEpochReached(int32_t inEpoch) {
   KDPlayer::OnEpochReached(inEpoch);
 }
 
+void KDComputerPlayer::OnTechnologyResearched(int32_t) {
+  if (mCombatManager != nullptr && mCombatManager->mPersonnel != nullptr) mCombatManager->mPersonnel->RetireObsoleteUnits();
+}
+
 void KDComputerPlayer::PrepareForGame() {
   KDPlayer::PrepareForGame();
   // A loaded record's resource lists were taken before the map's areas and

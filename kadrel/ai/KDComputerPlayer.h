@@ -132,6 +132,8 @@ class KDComputerPlayer : public KDPlayer {
   ESResult RestoreComputerPlayer(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override;
   ESResult RepairComputerPlayer(uint32_t inMajor, uint32_t inMinor) override;
   void OnEpochReached(int32_t inEpoch) override;
+  /// Obsolete soldiers out of the human players' sight are retired.
+  void OnTechnologyResearched(int32_t inID) override;
   void PrepareForGame() override;
 
   // Tuning (KDComputerPlayerTuning.cpp)

@@ -203,6 +203,8 @@ class KDPlayer : public RTSPlayer {
   /// The player's tree reached epoch inEpoch (0..13); a human's epoch asks
   /// the computer players to catch up.
   virtual void OnEpochReached(int32_t inEpoch);
+  /// One of the player's technologies was researched.
+  virtual void OnTechnologyResearched(int32_t) {}
   /// The limit without a computer player's own adjustment.
   int32_t GetBasePopulationLimit(bool inIgnoreHousing) const;
   KDComputerPlayer* mComputerPlayer = nullptr;  ///< derived: this player, or null

@@ -242,8 +242,11 @@ void KDTechTree::NotifyChanged(bool inEpochChanged) {
   if (gTechInterfacePosts != nullptr) gTechInterfacePosts->PostRefreshTechButtons();
 }
 
-void KDTechTree::NotifyResearched(int32_t) {
-  if (KDPlayer* thePlayer = GetPlayer()) thePlayer->mStatistics.AddToStat(kStatisticResearched, 1);
+void KDTechTree::NotifyResearched(int32_t inID) {
+  if (KDPlayer* thePlayer = GetPlayer()) {
+    thePlayer->mStatistics.AddToStat(kStatisticResearched, 1);
+    thePlayer->OnTechnologyResearched(inID);
+  }
 }
 
 // ------------------------------------------------------ template, copies

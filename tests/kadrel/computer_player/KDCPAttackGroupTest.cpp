@@ -190,6 +190,7 @@ TEST_F(KDCPAttackGroupTest, TheLastUnitLeavesThroughTheQueueAndATwiceQueuedRemov
 }
 
 TEST_F(KDCPAttackGroupTest, AnAttackOnAPlayerWithNoKnownArmyIsNotKept) {
+  ReadyToRecruit();
   KDPlayer* const theEnemy = Enemy(1);
   M().mPersonnel->AddUnit(Soldier());
   KDCPAGTask theTask;

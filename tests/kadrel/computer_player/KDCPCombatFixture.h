@@ -48,6 +48,33 @@ class KDCPCombatFixture : public KDCPEconomyFixture {
     mComputer->mStance[inSlot] = 1;
     return gWorld.GetKDPlayer(inSlot);
   }
+  /// A fighting class the unit selector can have trained: moving in the
+  /// domain, armed, usable for attack and defence, of the AI family.
+  static void Soldierly(KDUnitClass* ioClass, uint8_t inDomain, int32_t inFamily) {
+    ioClass->mMaxVelocity = 2.0f;
+    ioClass->mBaseAttack = 4;
+    ioClass->mMovementDomain = inDomain;
+    ioClass->mFamily = inFamily;
+    ioClass->mFlags.Set(5);
+    ioClass->mFlags.Set(6);
+  }
+  /// The player as a running game has it when its groups recruit: the
+  /// soldier class trained at a barracks class, room for 100 units (the
+  /// base limit, no housing, no adjustment by difficulty), and neither set
+  /// domain shares nor favourite classes.
+  void ReadyToRecruit() {
+    Kind(kBarracks, 2);
+    Soldierly(mSoldierClass, kkdmdLand, 6);
+    mComputer->mPopulationLimit = 100;
+    mComputer->mUsesHousing = 0;
+    mComputer->mIgnoreHumanPlayers = 1;
+    mComputer->mMilitaryAirPercent = -1;
+    mComputer->mMilitarySeaPercent = -1;
+    mComputer->mMilitaryLandPercent = -1;
+    mComputer->mLandFavorite = 0;
+    mComputer->mSeaFavorite = 0;
+    mComputer->mAirFavorite = 0;
+  }
   KDCPCombatManager& M() { return *mComputer->mCombatManager; }
   KDCPAttackCommander& AC() { return *M().mAttackCommander; }
   KDComplexUnit* Soldier(int32_t inX = 10, int32_t inY = 10) { return Own(mSoldierClass, inX, inY); }

@@ -57,6 +57,7 @@ KDCPAttackGroup* KDTestAnswerAt(KDCPAttackCommander& ioCommander, KDPlayer* inEn
 }
 
 TEST_F(KDCPCombatManagerTest, AnAnswerGroupRecruitsFromThePoolAndKeepsItsPlace) {
+  ReadyToRecruit();
   KDPlayer* const theEnemy = Enemy(1);
   M().mPersonnel->AddUnit(Soldier());
   KDCPAttackGroup* const theGroup = KDTestAnswerAt(AC(), theEnemy, U2DPoint{12, 12});
@@ -249,6 +250,7 @@ TEST_F(KDCPCombatManagerTest, AIvsAIPercentageChoosesBetweenHumanAndComputerEnem
 }
 
 TEST_F(KDCPCombatManagerTest, RetaliationStrikesTheStrongestTeamsWonderNearestHomeOrNothing) {
+  ReadyToRecruit();
   KDPlayer* const theEnemy = Enemy(1);
   B().SetStartingPosition(20, 20);
   // The enemy's strength is its citizens.
@@ -345,6 +347,7 @@ class KDCPCombatRecordTest : public KDCPCombatManagerTest {
  protected:
   /// A manager with something in every record.
   void Fill() {
+    ReadyToRecruit();
     KDPlayer* const theEnemy = Enemy(1);
     mUnit = Soldier();
     M().mPersonnel->AddUnit(Soldier(20, 20));
@@ -416,6 +419,7 @@ TEST_F(KDCPCombatRecordTest, ARecordCutAnywhereFails) {
 
 TEST_F(KDCPCombatRecordTest, CountsBeyondWhatTheFileHoldsAndUnknownSubGroupKindsFail) {
   // The same saved record with one count or kind replaced.
+  ReadyToRecruit();
   KDPlayer* const theEnemy = Enemy(1);
   M().mPersonnel->AddUnit(Soldier(20, 20));
   ASSERT_NE(KDTestAnswerAt(AC(), theEnemy, U2DPoint{12, 12}), nullptr);

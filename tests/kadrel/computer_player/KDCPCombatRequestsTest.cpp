@@ -81,6 +81,7 @@ class KDCPCombatRequestsTest : public KDCPCombatFixture {
 // The wonder war ----------------------------------------------------------------
 
 TEST_F(KDCPCombatRequestsTest, AWonderWithFewerThanFourSubgroupsTakesNoneYetStillMakesOneGroup) {
+  ReadyToRecruit();
   std::vector<KDCPAttackSubGroup*> theSubs;
   for (int32_t i = 0; i < 3; ++i) theSubs.push_back(&LandSubGroup(10 + i, 10));
   M().mPersonnel->AddUnit(Soldier(12, 12));
@@ -114,6 +115,7 @@ TEST_F(KDCPCombatRequestsTest, AtTheHardestLevelAQuarterToTwoFifthsOfTheGathered
 }
 
 TEST_F(KDCPCombatRequestsTest, AWonderOfATeamAtItsCountStartsTheWarAndTheWarEndsWhenNoEnemyCanWin) {
+  ReadyToRecruit();
   M().mPersonnel->AddUnit(Soldier(12, 12));
   KDComplexUnit* const theWonder = Foe(mWonderClass, 31, 31);
   mFoe->mCompletedWonders.emplace_back(theWonder->mUnitID, 500);
@@ -158,6 +160,7 @@ TEST_F(KDCPCombatRequestsTest, TheUnitToAttackIsNeverAWonderAndAnUnarmedBuilding
 }
 
 TEST_F(KDCPCombatRequestsTest, TheAttackPlayersOrderSendsEnemiesAtTheNamedPlayerAndHalvesTownThreats) {
+  ReadyToRecruit();
   M().mPersonnel->AddUnit(Soldier(12, 12));
   KDComplexUnit* const theTarget = Foe(mFoeUnitClass, 31, 31);
   M().mDefenseCommander->mAidPackages[1] = std::make_unique<KDCPMilitaryAidPackage>(mComputer, 1, 0.8f);

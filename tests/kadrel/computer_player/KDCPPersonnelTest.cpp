@@ -3,12 +3,17 @@
 // refusals and the repair that drops duplicates.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDCPPersonnel.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/player/KDHumanPlayer.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/player/KDCivPowersManager.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
+#include "tests/kadrel/units/KDUnitTestSupport.h"
 
 namespace {
 
@@ -223,6 +228,48 @@ TEST_F(KDCPPersonnelTest, PowerFiftyThreeAsksForItsSpecialUnitsOnlyWhenNoneIsThe
 
   P().Update(5000);
   EXPECT_EQ(Wanted(), theFirst) << "none asked again while some are queued";
+}
+
+TEST_F(KDCPPersonnelTest, ObsoleteSoldiersOfSet356AreRetiredOnlyFromEpochEightWithAHumanInTheGame) {
+  // A set's place in the table is its index.
+  std::string theSets = "table = DBUnitSet\n";
+  for (int32_t i = 0; i < 356; ++i) theSets += "[record]\n";
+  KDTestLoadTableText(kkdttUnitSet, theSets + "[record]\nIndex = 356\nClassIDs = 501\n");
+  mSoldierClass->mUnitSetBits.Reset(gUnitSetManager.GetUnitSetCount());
+  mSoldierClass->mUnitSetBits.Set(356);
+  KDTechTreeNode* const theNode = mComputer->mTechTree->GetDatabaseRecord(mSoldierClass->mTechTreeID);
+  ASSERT_NE(theNode, nullptr);
+  struct Case {
+    const char* mName;
+    bool mHuman;
+    int32_t mEpoch;
+    bool mObsolete;
+    bool mInSet;
+    bool mRetired;
+  };
+  const Case theCases[] = {
+      {"retired", true, 8, true, true, true},
+      {"no human player", false, 8, true, true, false},
+      {"before epoch eight", true, 7, true, true, false},
+      {"current class", true, 8, false, true, false},
+      {"not of the set", true, 8, true, false, false},
+  };
+  KDPlayer* const thePlain = gWorld.mPlayers[1] != nullptr ? gWorld.GetKDPlayer(1) : nullptr;
+  for (const Case& c : theCases) {
+    KDHumanPlayer theHuman(UWideString("human"), 1);
+    gWorld.mPlayers[1] = c.mHuman ? &theHuman : thePlain;
+    mComputer->mTechTree->mCurrentEpoch = c.mEpoch;
+    theNode->mIsObsolete = c.mObsolete ? 1 : 0;
+    theNode->mObsoleteEpoch = 13;
+    if (!c.mInSet) mSoldierClass->mUnitSetBits.Clear(356);
+    KDComplexUnit* const theUnit = Soldier();
+    P().RetireObsoleteUnits();
+    // No human sees the unit: there is no sight on this map.
+    EXPECT_EQ(theUnit->mHitPoints == 0, c.mRetired) << c.mName;
+    gWorld.mPlayers[1] = thePlain;
+    mSoldierClass->mUnitSetBits.Set(356);
+  }
+  gUnitSetManager.Release();
 }
 
 }  // namespace

@@ -268,6 +268,7 @@ class KDCPDefendTownsTest : public KDCPTownDefenceTest {
 };
 
 TEST_F(KDCPDefendTownsTest, AThreatenedTownGetsANewTownGroupThoughAnIdleSubgroupStandsByAndTheTimerRestarts) {
+  ReadyToRecruit();
   ASSERT_EQ(M().GetMilitaryAllowance(), 50);
   mComputer->mChanceDefendingBuildUpTroopsWillBeTownGuard = 1.0f;  // every draw guards the town
   KDCPAttackSubGroup& theIdle = LandSubGroup({{20, 20}});
@@ -301,6 +302,7 @@ TEST_F(KDCPDefendTownsTest, AThreatenedTownGetsANewTownGroupThoughAnIdleSubgroup
 }
 
 TEST_F(KDCPDefendTownsTest, ADrawAboveTheGuardChanceSendsBuildUpTroopsAtAnEnemyAndMakesNoPackage) {
+  ReadyToRecruit();
   mComputer->mChanceDefendingBuildUpTroopsWillBeTownGuard = 0.0f;
   for (int32_t i = 0; i < 3; ++i) M().mPersonnel->AddUnit(Soldier(12 + i, 12));
   Foe(8, 8);

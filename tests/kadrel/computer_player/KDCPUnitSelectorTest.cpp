@@ -22,32 +22,12 @@ class KDCPUnitSelectorTest : public KDCPCombatFixture {
 
   void SetUp() override {
     KDCPCombatFixture::SetUp();
-    Kind(kBarracks, 2);
-    Soldierly(mSoldierClass, kkdmdLand, 6);
-    mComputer->mPopulationLimit = 100;
-    mComputer->mUsesHousing = 0;
-    mComputer->mIgnoreHumanPlayers = 1;  // the limit is the base limit: no adjustment by difficulty
-    mComputer->mMilitaryAirPercent = -1;
-    mComputer->mMilitarySeaPercent = -1;
-    mComputer->mMilitaryLandPercent = -1;
-    mComputer->mLandFavorite = 0;
-    mComputer->mSeaFavorite = 0;
-    mComputer->mAirFavorite = 0;
+    ReadyToRecruit();
     mFoe = Enemy(1);
   }
   void TearDown() override {
     gContinentManager.SetWaterTotals(0, 0, 0);
     KDCPCombatFixture::TearDown();
-  }
-  /// A buildable fighting class: moving in the domain, armed, usable for
-  /// attack and defence, of the AI family.
-  static void Soldierly(KDUnitClass* ioClass, uint8_t inDomain, int32_t inFamily) {
-    ioClass->mMaxVelocity = 2.0f;
-    ioClass->mBaseAttack = 4;
-    ioClass->mMovementDomain = inDomain;
-    ioClass->mFamily = inFamily;
-    ioClass->mFlags.Set(5);
-    ioClass->mFlags.Set(6);
   }
   KDUnitClass* Flyer() {
     Kind(kAirfield, 2);
@@ -315,6 +295,35 @@ TEST_F(KDCPUnitSelectorTest, AnAttackOfTheAttackCommanderIsFilledWithTrainableSo
   EXPECT_EQ(CountOf(theSelection.mObjectTypes, kSoldier), 4) << "every place filled by the one land class";
   EXPECT_TRUE(theSelection.mBuildableClasses.empty()) << "freed at the end";
   EXPECT_TRUE(theSelection.mAvailableUnits.empty());
+}
+
+TEST_F(KDCPUnitSelectorTest, AGroupIsSizedByTheRoomAndOnlyAPlayerWithoutALimitRecruitsPoolFirst) {
+  mComputer->mAttackForceMinimum = 100;
+  mComputer->mAttackForceMaximum = 100;
+  mComputer->mAttackGroupSizeLevelOfDifficultyMediumModifier = 100;
+  M().mIntelligence->GetPlayerFile(mComputer, mFoe)->mStrength = 3.0f;
+  KDComplexUnit* const thePooled = Soldier();
+  M().mPersonnel->AddUnit(thePooled);
+  struct Case {
+    int32_t mLimit;
+    int32_t mPooledIDs;  ///< the pooled soldier among the chosen units
+    int32_t mTrained;    ///< soldiers listed to be trained
+  };
+  // With room the whole selection lists three soldiers, which the group's
+  // request takes from the pool first; without a limit the pooled soldier
+  // is chosen at once, and with no favourite class nothing is trained.
+  for (const Case& c : {Case{100, 0, 3}, Case{0, 1, 0}}) {
+    mComputer->mPopulationLimit = c.mLimit;
+    KDCPUnitSelectionGroup theSelection;
+    theSelection.mOwner = mComputer;
+    theSelection.mTargetPlayer = mFoe;
+    KDCPCombatStrategy theStrategy;
+    theStrategy.RequireKinds({2, 5, 0});
+    theSelection.mStrategy = theStrategy.Clone();
+    M().mUnitSelector->Fill(theSelection);
+    EXPECT_EQ(CountOf(theSelection.mUnitIDs, static_cast<int32_t>(thePooled->mUnitID)), c.mPooledIDs) << c.mLimit;
+    EXPECT_EQ(CountOf(theSelection.mObjectTypes, kSoldier), c.mTrained) << c.mLimit;
+  }
 }
 
 }  // namespace
