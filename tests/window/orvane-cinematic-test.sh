@@ -14,7 +14,7 @@
 # those two run sooner, shifted by its shorter time. The shots and the key
 # wait for cue files made as the log shows the
 # cinematic's moments, so a slow or busy machine takes them at the same
-# moments.
+# moments: the flight's in game time, marked by three effects of no kind.
 # Usage: orvane-cinematic-test.sh <folder of orvane> <input script> <Escape script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -28,10 +28,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "$1"; cat "$log"; exit 1; }
-# cue <log text> <seconds> <file>: makes the file that long after the log
-# first shows the text, for the input script's wait steps.
+# cue <log text> <seconds> <file> [<count>]: makes the file that long after
+# the log shows the text (the count-th time, the first by default), for the
+# input script's wait steps.
 cue() {
-  (python3 "$here/logcue.py" "$log" "$1"; sleep "$2"; : >"$3") &
+  (python3 "$here/logcue.py" "$log" "$1" "${4:-1}"; sleep "$2"; : >"$3") &
 }
 # play <script> <cues>: one run of the program with its cues.
 play() {
@@ -41,11 +42,16 @@ play() {
   status=0
   timeout -k 20 180 ./orvane -inputscript "$1" >"$log" 2>&1 || status=$?
 }
+# The flight's shots follow the game's clock, not the wall's: a machine that
+# starts its game behind the turns already sent runs it at twice the pace
+# until it has caught up, and a shot then takes a while to draw. The line's
+# shot waits for the second line, which shows once the game screen is done
+# with the first, by then done with the flight's shots as well.
 run_cues() {
-  cue "KDScenarioManager: the cinematic begins" 0.3 cinematic-cue-fly-1
-  cue "KDScenarioManager: the cinematic begins" 0.9 cinematic-cue-fly-2
-  cue "KDScenarioManager: the cinematic begins" 1.5 cinematic-cue-fly-3
-  cue "KDScenarioManager: a dialog line shows" 0.6 cinematic-cue-line
+  cue 'KDScenarioManager: the effect "flight at 0.4 s" runs' 0 cinematic-cue-fly-1
+  cue 'KDScenarioManager: the effect "flight at 1.0 s" runs' 0 cinematic-cue-fly-2
+  cue 'KDScenarioManager: the effect "flight at 1.6 s" runs' 0 cinematic-cue-fly-3
+  cue "KDScenarioManager: a dialog line shows" 0.5 cinematic-cue-line 2
   cue "KDScenarioManager: the cinematic ends after" 2.5 cinematic-cue-end
   cue 'KDScenarioManager: the effect "held 2 s" runs' 0.2 cinematic-cue-held
 }
@@ -117,13 +123,13 @@ def moved(a, b):
     return sum(abs(x[0] - y[0]) + abs(x[1] - y[1]) + abs(x[2] - y[2]) > 90
                for x, y in zip(pixels(a, 0, 0, 1024, 768), pixels(b, 0, 0, 1024, 768)))
 assert max(moved(a, b) for a, b in zip(flight, flight[1:])) > 20000, "the view stands still during the flight"
-# The dialog line's text, across the middle above the soldiers, in the
-# shot taken while a line shows, with no panel beside it. The grass there
-# has no text's colours, so the one line of small letters counts some
-# hundred points.
+# The second dialog line's text, across the middle above the soldiers, in
+# the shot taken while it shows, with no panel beside it. The grass there
+# has no text's colours, so its one short line of small letters ("They come
+# at first light.") counts some dozens of points.
 band = (200, 300, 480, 50)
 shown = (sum(ink(shots[3], *band)), panel(shots[3]))
-assert shown[0] > 60 and shown[1] == 0, ("the line's shot shows no line, or the panels", shown)
+assert shown[0] > 30 and shown[1] == 0, ("the line's shot shows no line, or the panels", shown)
 # After the end the panels are back.
 assert panel(shots[4]) > 10000, ("the panels are not back", panel(shots[4]))
 PY
