@@ -82,7 +82,7 @@ bool KDCPASGTargetScreenBase::PassesCommonTest(const KDComplexUnit& inUnit) cons
     if (theOwner == static_cast<KDPlayer*>(mOwner)) return false;
     if (!mOwner->IsHostileToward(theOwner)) return false;
   }
-  return KDCanAttackUnit(nullptr, inUnit.mUnitClass);
+  return KDCanAttackUnit(nullptr, inUnit.mUnitClass) && !KDIsNaturesDeposit(inUnit);
 }
 
 bool KDCPASGTargetScreenBase::PassesAttachmentRule(const KDComplexUnit&) {

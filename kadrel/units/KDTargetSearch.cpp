@@ -84,6 +84,11 @@ bool KDCanTargetClass(const KDComplexUnit* inAttacker, KDUnitClass* inClass) {
   return KDCanAttackUnit(inAttacker, inClass) && !inClass->IsInUnitSet(kkdSetNotTargeted);
 }
 
+bool KDIsNaturesDeposit(const KDUnit& inUnit) {
+  return IndexOf(inUnit.mPlayer) == 0 && inUnit.mResourceType > 0 && inUnit.mUnitClass != nullptr &&
+         inUnit.mUnitClass->IsBuilding();
+}
+
 bool KDIsAttackedByContainer(const KDComplexUnit& inAttacker, const KDUnit& inTarget) {
   if (inAttacker.mUnitClass != nullptr && inAttacker.mUnitClass->mTargetValues.mIgnoresContainers != 0) return false;
   const KDComplexUnit* theContainer = inTarget.mComplexUnit != nullptr ? inTarget.mComplexUnit->mContainer : nullptr;

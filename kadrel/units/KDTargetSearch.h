@@ -33,6 +33,13 @@ inline constexpr int32_t kkdCrowdedTargetAttackers = 3;
 bool KDCanAttackUnit(const KDComplexUnit* inAttacker, KDUnitClass* inClass);
 /// KDCanAttackUnit, and the class is outside unit set 464.
 bool KDCanTargetClass(const KDComplexUnit* inAttacker, KDUnitClass* inClass);
+/// Whether the unit is one of nature's standing deposits (a tree, bush or
+/// mine: nature's, holding a resource, a building). Such deposits carry a
+/// complex part so that citizens can be ordered to them, which puts them in
+/// the unit grids the automatic scans read; those scans (a computer army's
+/// target screens, a shot's path, the successor of a fallen target, an area
+/// blow) pass over them, as they would over a deposit without one.
+bool KDIsNaturesDeposit(const KDUnit& inUnit);
 /// Whether the target sits in a container whose current goal attacks the
 /// attacker.
 bool KDIsAttackedByContainer(const KDComplexUnit& inAttacker, const KDUnit& inTarget);

@@ -77,7 +77,7 @@ KDUnit* BldFindSecondaryTarget(const KDComplexUnit& inAttacker, const KDUnit& in
         for (KDUnit* theUnit : theUnits) {
           if (theUnit == nullptr || theUnit == &inTarget || theUnit->mHitPoints <= 0 || theUnit->mUnitClass == nullptr ||
               !theUnit->mUnitClass->IsBuilding() || !theOwner->IsHostileToward(theUnit->mPlayer) ||
-              !KDCanAttackUnit(&inAttacker, theUnit->mUnitClass)) {
+              !KDCanAttackUnit(&inAttacker, theUnit->mUnitClass) || KDIsNaturesDeposit(*theUnit)) {
             continue;
           }
           const int32_t dx = theUnit->mTileX - cx, dy = theUnit->mTileY - cy;

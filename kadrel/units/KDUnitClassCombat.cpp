@@ -192,7 +192,10 @@ KDComplexUnit* FindShotCollisionInSector(const KDUnitClass& inClass, KDComplexUn
   for (KDComplexUnit* theUnit : theUnits) {
     if (theUnit == nullptr || theUnit == &ioShot || theUnit == inTarget || theUnit == theLauncher) continue;
     KDUnitClass* theClass = theUnit->mUnitClass;
-    if (theClass == nullptr || theClass->mExtent[3] == 0.0f || !KDCanAttackUnit(nullptr, theClass)) continue;
+    if (theClass == nullptr || theClass->mExtent[3] == 0.0f || !KDCanAttackUnit(nullptr, theClass) ||
+        KDIsNaturesDeposit(*theUnit)) {
+      continue;
+    }
     if (!theAnyBlocker) {
       const bool theEnemy = theUnit->mPlayer != ioShot.mPlayer && theOwner != nullptr && theOwner->IsHostileToward(theUnit->mPlayer);
       if ((!theEnemy && !theOverride) || theUnit->mHitPoints <= 0 || theClass->mIsProjectile != 0) continue;

@@ -327,7 +327,10 @@ void KDUnitClass::SplashDamage(KDUnit* inAttacker, float inRadius, float inDamag
             const GE3DPoint p = theUnit->GetPosition();
             theReached = (p.x - theCentre.x) * (p.x - theCentre.x) + (p.y - theCentre.y) * (p.y - theCentre.y) <= inRadius * inRadius;
           }
-          if (!theReached || (theAttacker != nullptr && !KDCanAttackUnit(theAttacker, theUnit->mUnitClass))) continue;
+          if (!theReached || (theAttacker != nullptr && !KDCanAttackUnit(theAttacker, theUnit->mUnitClass)) ||
+              KDIsNaturesDeposit(*theUnit)) {
+            continue;
+          }
           theStruck.insert(theUnit);
           if (mClassID == kDamageClassZoneExempt && theCandidate->mZoneEffectContainers.count(kDamageZoneKindExempt) != 0) continue;
           // f to i.

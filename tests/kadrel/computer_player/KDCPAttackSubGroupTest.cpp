@@ -528,6 +528,46 @@ TEST_F(KDCPAttackSubGroupTest, OnOtherLevelsUnseenUnitsAreNoTargets) {
   EXPECT_EQ(KDCPASGCollectUnitsInRect(20, 20, 30, 30, theUnits, theScreen, true), 0u) << "level 1, not seen";
 }
 
+// Nature's trees and mines stand as buildings holding a resource: an army
+// hostile to nature passes over them, while nature's game and an emptied
+// deposit stay in its screens.
+TEST_F(KDCPAttackSubGroupTest, NaturesStandingDepositsAreNoTargetsOfTheScreens) {
+  auto* const theNature = new KDPlayer(0);
+  gWorld.mPlayers[0] = theNature;
+  mComputer->mStance[0] = 1;
+  KDUnitClass* const theMine = Kind(kBarracks, 2);
+  struct Case {
+    const char* mName;
+    KDUnitClass* mClass;
+    KDPlayer* mOwner;
+    int32_t mResource;
+    uint32_t mCollected;
+  };
+  int32_t x = 10;
+  std::vector<KDComplexUnit*> theNaturesUnits;
+  for (const Case& c : {Case{"nature's mine", theMine, theNature, 4, 0u}, Case{"nature's emptied mine", theMine, theNature, 0, 1u},
+                        Case{"nature's game", mSoldierClass, theNature, 2, 1u}, Case{"an enemy's store", theMine, mEnemy, 4, 1u}}) {
+    x += 10;  // each case alone in its rectangle
+    KDComplexUnit* const theUnit = MakePlaced(c.mClass, x, 25, c.mOwner);
+    theUnit->mResourceType = c.mResource;
+    if (c.mOwner == theNature) theNaturesUnits.push_back(theUnit);
+    std::vector<KDUnit*> theUnits;
+    KDCPASGTargetScreenLand theLand;
+    theLand.mSubGroup = mSub;
+    theLand.mOwner = mComputer;
+    theLand.mAcceptEnemies = 1;
+    EXPECT_EQ(KDCPASGCollectUnitsInRect(x - 2, 23, x + 2, 27, theUnits, theLand, true), c.mCollected) << c.mName << " (land)";
+    theUnits.clear();
+    KDCPASGTargetScreenAir theAir;
+    static_cast<KDCPASGTargetScreenBase&>(theAir) = theLand;
+    EXPECT_EQ(KDCPASGCollectUnitsInRect(x - 2, 23, x + 2, 27, theUnits, theAir, true), c.mCollected) << c.mName << " (air)";
+  }
+  // The fixture lets its units go with a living owner.
+  for (KDComplexUnit* theUnit : theNaturesUnits) theUnit->mPlayer = mEnemy;
+  gWorld.mPlayers[0] = nullptr;
+  delete theNature;
+}
+
 TEST_F(KDCPAttackSubGroupTest, ARecordMadeWhenEveryBlockIsFullIsDeletedNotPooled) {
   UMemoryPool<KDCPASTargetUnit>& thePool = KDCPASTargetUnit::GetPool();
   ASSERT_TRUE(KDCPASTargetUnit::ConfigurePool(1, 1));

@@ -69,8 +69,7 @@ constexpr uint32_t kMapOrdersStepTurns = 40;
 constexpr int32_t kMapOrdersSoldierClass = 1905;
 constexpr int32_t kMapOrdersSoldiers = 6;
 /// Player 1's citizen and the storehouse it raises (half its hit points
-/// lost); player 2's store, stocked with gold. (Nature's deposits are never
-/// targets in the sample data, so no click or pointer offers them.)
+/// lost); player 2's store, stocked with gold.
 constexpr int32_t kMapOrdersCitizenClass = 1040;
 constexpr int32_t kMapOrdersStorehouseClass = 1120;
 constexpr int32_t kMapOrdersStoreClass = 14;

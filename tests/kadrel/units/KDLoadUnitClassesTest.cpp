@@ -226,14 +226,16 @@ TEST_F(KDLoadUnitClassesSample, NoDecorationOfARandomMapIsATarget) {
 }
 
 // Nature's trees, bushes and mines (those the random maps place and the
-// sample deposits) are gathered, never fought: a computer army's target
-// screens and an attack order pass over them, while the gatherers' own
-// felling goes on (it deals its blow directly, no target test).
-TEST_F(KDLoadUnitClassesSample, NaturesDepositsAreGatheredButNeverTargets) {
+// sample deposits) are targets a click may name, so that a right click sends
+// citizens to gather them; they stand as buildings holding a resource, which
+// the automatic scans pass over (KDIsNaturesDeposit). The random maps'
+// decorations stay never targets.
+TEST_F(KDLoadUnitClassesSample, NaturesDepositsAreClickTargetsStandingAsBuildingsWithResources) {
   for (int32_t theID : {38, 50, 55, 60, 61, 1121, 1122}) {
     KDUnitClass* const theClass = KDGetUnitClass(theID);
     ASSERT_NE(theClass, nullptr) << theID;
-    EXPECT_FALSE(KDCanAttackUnit(nullptr, theClass)) << theID;
+    EXPECT_TRUE(KDCanAttackUnit(nullptr, theClass)) << theID;
+    EXPECT_TRUE(theClass->IsBuilding()) << theID;
     EXPECT_GT(theClass->mResourceType, 0) << theID << " holds something to gather";
   }
   // The player's own buildings, walls and units stay targets.
