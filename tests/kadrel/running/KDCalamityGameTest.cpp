@@ -153,7 +153,9 @@ class KDCastMessage : public NEMessage {
   }
 };
 
-/// A sorcerer grows a forest and a priest sets fire to a soldier.
+/// A sorcerer grows a forest, a priest sets fire to a soldier and a second
+/// sorcerer sends a poison cloud over the crowd (its unit, a soldier here,
+/// dies in the crowd before the save: the cloud goes on without it).
 class KDCastForestMessage : public NEMessage {
  public:
   KDCastForestMessage() : NEMessage(224, kNEAddressAll, 1, 0) {}
@@ -165,6 +167,7 @@ class KDCastForestMessage : public NEMessage {
     if (theCasters.size() < 4 || theFirst == nullptr) return;
     sCalamityRecord->mCasts += theManager.CastLocationCalamity(kForest, theCasters[2], GE3DPoint{20.0f, 16.0f, 0.0f}, 1, -1) ? 1 : 0;
     sCalamityRecord->mCasts += theManager.CastUnitCalamity(kFire, theCasters[0], static_cast<int32_t>(theFirst->mUnitID), 1) ? 1 : 0;
+    sCalamityRecord->mCasts += theManager.CastLocationCalamity(kCloud, theCasters[1], GE3DPoint{30.0f, 33.0f, 0.0f}, 1, -1) ? 1 : 0;
   }
 };
 
@@ -332,7 +335,7 @@ TEST_F(KDCalamityGameTest, ThePowersPlayOutInACrowdTwiceAlike) {
   }
 }
 
-TEST_F(KDCalamityGameTest, AGameSavedWhileTheForestGrowsAndTheFireBurnsPlaysOnAlikeOnceLoaded) {
+TEST_F(KDCalamityGameTest, AGameSavedWhileTheForestGrowsTheFireBurnsAndTheCloudDriftsPlaysOnAlikeOnceLoaded) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const std::vector<KDCalamityGameRecord> theGames =
       PlaySavedAndLoadedInProgram<KDCalamityGameRecord>(&PlaySavingForestGame, &LoadForestGame);
@@ -342,7 +345,7 @@ TEST_F(KDCalamityGameTest, AGameSavedWhileTheForestGrowsAndTheFireBurnsPlaysOnAl
   ASSERT_TRUE(theLoaded.mStarted);
   KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
   EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
-  EXPECT_EQ(theSaving.mActiveAtSave, (std::vector<int32_t>{kForest, kFire}));
+  EXPECT_EQ(theSaving.mActiveAtSave, (std::vector<int32_t>{kForest, kFire, kCloud}));
   EXPECT_EQ(theLoaded.mActiveAtSave, theSaving.mActiveAtSave);
   EXPECT_GE(theSaving.mMostPlanted, 20);
   ASSERT_EQ(theSaving.mChecksums.size(), kCalamityTurns);
