@@ -74,10 +74,24 @@ int32_t KDCCContinuousAreaOfEffect::Update(KDCalamity& ioCalamity, float inElaps
     ApplyArea(ioCalamity);
     ioCalamity.mBool1 = 1;
   } else {
-    if (Drifts()) Drift(ioCalamity, inElapsed);
+    if (Drifts()) {
+      ReleaseLostUnit(ioCalamity);
+      Drift(ioCalamity, inElapsed);
+    }
     RefreshArea(ioCalamity);
   }
   return theStatus;
+}
+
+void KDCCContinuousAreaOfEffect::ReleaseLostUnit(KDCalamity& ioCalamity) {
+  const KDUnit* const theUnit = ioCalamity.mTargetUnit;
+  const bool theLost = theUnit != nullptr ? theUnit->mHitPoints <= 0 || !theUnit->mIsValid || theUnit->mQueuedForDelete != 0
+                                          : ioCalamity.mTargetUnitID != -1;
+  if (theLost) ioCalamity.SetTargetUnit(nullptr);
+}
+
+void KDCCContinuousAreaOfEffect::ReplaceUnit(KDCalamity& ioCalamity, KDUnit* inOld, KDUnit* inNew) {
+  if (Drifts() && inOld != nullptr && inOld == ioCalamity.mTargetUnit) ioCalamity.SetTargetUnit(inNew);
 }
 
 void KDCCContinuousAreaOfEffect::RefreshArea(KDCalamity& ioCalamity) {
@@ -93,10 +107,12 @@ void KDCCContinuousAreaOfEffect::RefreshArea(KDCalamity& ioCalamity) {
       return theJudge == nullptr || !theJudge->HasRelation(inUnit->GetOwner(), mTargetRelation);
     });
   } else {
-    // Without its unit (none could be made) the area stays at the target.
-    const KDUnit* const theCentre = ioCalamity.mTargetUnit;
-    CollectAreaUnits(theCentre != nullptr ? theCentre->GetPosition() : ioCalamity.mTargetLocation, mAreaRadiusValue,
-                     theUnits);
+    // The target point follows the drifting unit; without it (none could be
+    // made, or it was lost) the area stays there.
+    if (const KDUnit* const theCentre = ioCalamity.mTargetUnit; theCentre != nullptr) {
+      ioCalamity.mTargetLocation = theCentre->GetPosition();
+    }
+    CollectAreaUnits(ioCalamity.mTargetLocation, mAreaRadiusValue, theUnits);
   }
   SyncHelperUnits(*theHelper, theUnits);
 }
@@ -119,6 +135,7 @@ void KDCCContinuousAreaOfEffect::Finish(KDCalamity& ioCalamity) {
   ioCalamity.StopSound1();
   ioCalamity.StopSound2();
   ioCalamity.RemoveVisualEffect(true);
+  if (Drifts()) ReleaseLostUnit(ioCalamity);
   if (Drifts() && ioCalamity.mTargetUnit != nullptr) {
     KDUnit* const theUnit = ioCalamity.mTargetUnit;
     theUnit->Kill(false, false, false, true, nullptr);

@@ -2,8 +2,11 @@
 // alive. Every update the units inside the area join or leave its contagion
 // helper, whose functor hurts them in pulses. Types 56, 57 and 107 centre
 // the area on a unit made for the calamity that drifts with the wind; type
-// 40 keeps it at the target point. Game data once loaded; simulation
-// thread, under the world write lock. Times are ms.
+// 40 keeps it at the target point. The target point follows the drifting
+// unit, so that a cloud whose unit dies or leaves the world stays where the
+// unit last was, in the running game and in a game loaded from it alike.
+// Game data once loaded; simulation thread, under the world write lock.
+// Times are ms.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +28,18 @@ class KDCCContinuousAreaOfEffect : public KDCCOneTimeAreaOfEffect {
   void Drift(KDCalamity& ioCalamity, float inElapsed) const;
   /// Whether the type's area centres on a drifting unit.
   bool Drifts() const { return mType == 56 || mType == 57 || mType == 107; }
+  bool GoesOnWithoutTargetUnit() const override { return Drifts(); }
+  /// The drifting unit follows a replacement of itself.
+  void ReplaceUnit(KDCalamity& ioCalamity, KDUnit* inOld, KDUnit* inNew) override;
 
   // Game data, from the record.
   int32_t mSpawnClass = 0;
   float mAreaRadiusValue = 0.0f;
 
  private:
+  /// Lets go of a drifting unit that died or left the world (or that a
+  /// loaded game no longer has); the area stays at the target point.
+  static void ReleaseLostUnit(KDCalamity& ioCalamity);
   /// Brings the helper's set up to date with the area.
   void RefreshArea(KDCalamity& ioCalamity);
 };

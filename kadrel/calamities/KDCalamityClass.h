@@ -80,6 +80,10 @@ class KDCalamityClass {
   virtual void RestoreEffects(KDCalamity& ioCalamity) { ApplyEffect(ioCalamity); }
   virtual void AddMediaReference(KDPlayer* inPlayer, bool inFlag);
   virtual void OnCalamityLoaded(KDCalamity&) {}
+  /// Whether a loaded calamity whose target unit left the world goes on
+  /// without it (the kind lets go of such a unit at its next update)
+  /// instead of being dropped.
+  virtual bool GoesOnWithoutTargetUnit() const { return false; }
   /// The cast order is about to cast at the tile.
   virtual void PrepareCast(KDComplexUnit*, int32_t, int32_t) {}
   virtual void HideAreaOnGround(KDCalamity& ioCalamity);

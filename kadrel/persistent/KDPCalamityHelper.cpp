@@ -78,9 +78,14 @@ bool KDPCalamityHelper::RepairUnits(KDCalamity& ioCalamity) {
   if (ioCalamity.mCasterID != -1 && theCaster == nullptr) return false;
   const int32_t theTargetID = ioCalamity.mTargetUnitID;
   KDUnit* const theTarget = Find(theTargetID);
-  if (theTargetID != -1 && theTarget == nullptr) return false;
+  // A drifting cloud's unit may have died and left the world while the
+  // cloud goes on: the saved id and flag stay as saved (the checksum holds
+  // them) and the kind lets go of the unit at its next update, as the game
+  // that was saved does.
+  const bool theTargetLost = theTargetID != -1 && theTarget == nullptr;
+  if (theTargetLost && !ioCalamity.mClass->GoesOnWithoutTargetUnit()) return false;
   ioCalamity.SetCaster(theCaster);
-  if (theTargetID != -1) ioCalamity.SetTargetUnit(theTarget);
+  if (theTargetID != -1 && !theTargetLost) ioCalamity.SetTargetUnit(theTarget);
   ioCalamity.mClass->AddMediaReference(theCaster != nullptr ? theCaster->GetOwner() : nullptr, true);
   return true;
 }

@@ -14,6 +14,9 @@
 #include "kadrel/calamities/KDCCOneTimeAreaOfEffect.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/physics/RTSWindSystem.h"
 #include "tests/kadrel/calamities/KDCalamityKindFixture.h"
 
 namespace {
@@ -247,14 +250,30 @@ INSTANTIATE_TEST_SUITE_P(ByType, KDAreaRadii,
 
 class KDContinuousAreaTest : public KDAreaKindsTest {
  protected:
+  /// The drifting clouds make their unit of the fixture's class.
+  void SetUp() override {
+    KDAreaKindsTest::SetUp();
+    mKeptClass = gUnitClasses[kCloudClass];
+    gUnitClasses[kCloudClass] = mUnitClass;
+  }
+  void TearDown() override {
+    // The clouds' units are the fixture's from here on.
+    mCalamities.clear();
+    AdoptMade();
+    gUnitClasses[kCloudClass] = mKeptClass;
+    KDAreaKindsTest::TearDown();
+  }
   KDCCContinuousAreaOfEffect& Continuous(int32_t inType, int32_t inDamage, int32_t inPeriod) {
     KDRecord theRecord = Record(inType, 16, 100000);
     SetParameter(theRecord, 2, 2.0f);
     SetInteger(theRecord, 1, inDamage);
     SetInteger(theRecord, 2, inPeriod);
-    theRecord.SetInt32(KDCalamityLayout::kUnitClass.mOffset, 300);
+    theRecord.SetInt32(KDCalamityLayout::kUnitClass.mOffset, static_cast<int32_t>(kCloudClass));
     return *KDAddTestCalamityClass<KDCCContinuousAreaOfEffect>(Manager(), theRecord);
   }
+
+  static constexpr size_t kCloudClass = 300;
+  KDUnitClass* mKeptClass = nullptr;
 };
 
 TEST_F(KDContinuousAreaTest, TheFirstPulseComesOnceHalfAPeriodIsGatheredFromTheSecondUpdate) {
@@ -314,6 +333,74 @@ TEST_F(KDContinuousAreaTest, WithoutACasterTheAreaStaysAtTheTargetAndTheCalamity
     EXPECT_EQ(Holds(theCast, theOwn), theType == 56) << theType;
     theClass.Finish(theCast);
   }
+}
+
+TEST_F(KDContinuousAreaTest, TheCloudDriftsWithTheWindAndStandsStillWithout) {
+  KDCCContinuousAreaOfEffect& theClass = Continuous(56, 1, 1000);
+  for (const bool theWindy : {false, true}) {
+    RTSWindSettings theSettings;
+    theSettings.mMinStrength = theSettings.mMaxStrength = 6.0f;
+    if (theWindy) {
+      gWorld.SetWindSystem(std::make_unique<RTSWindSystem>(32, 32, RTSWindSystem::kWorldCellSize, theSettings));
+      gWorld.GetWindSystem()->Update(1.0f);
+    }
+    KDCalamity& theCloud = AtPoint(theClass, 12.0f, 14.0f, MakeKnown(3, 3));
+    ASSERT_TRUE(theClass.Start(theCloud));
+    ASSERT_NE(theCloud.mTargetUnit, nullptr);
+    theClass.Update(theCloud, 100.0f);
+    const GE3DPoint theStart = theCloud.mTargetUnit->GetPosition();
+    float theWindX = 0.0f, theWindY = 0.0f;
+    if (theWindy) gWorld.GetWindSystem()->GetWindAt(theStart.x, theStart.y, theWindX, theWindY);
+    EXPECT_EQ(theWindy, theWindX != 0.0f || theWindY != 0.0f);
+    theClass.Update(theCloud, 1000.0f);
+    const GE3DPoint theNow = theCloud.mTargetUnit->GetPosition();
+    EXPECT_FLOAT_EQ(theNow.x, theStart.x + theWindX * 0.125f) << theWindy;
+    EXPECT_FLOAT_EQ(theNow.y, theStart.y + theWindY * 0.125f) << theWindy;
+    // The area goes with its unit.
+    EXPECT_EQ(theCloud.mTargetLocation.x, theNow.x);
+    EXPECT_EQ(theCloud.mTargetLocation.y, theNow.y);
+    theClass.Finish(theCloud);
+    gWorld.SetWindSystem(nullptr);
+  }
+}
+
+TEST_F(KDContinuousAreaTest, ACloudWhoseUnitIsLostStaysWhereTheUnitWasAndGoesOn) {
+  KDCCContinuousAreaOfEffect& theClass = Continuous(56, 1, 1000);
+  EXPECT_TRUE(theClass.GoesOnWithoutTargetUnit());
+  EXPECT_FALSE(Continuous(40, 1, 1000).GoesOnWithoutTargetUnit());
+  // Two clouds: one whose unit dies in the running game, one as a loaded
+  // game has it when its unit had left the world (the id kept, no unit).
+  KDCalamity& theRunning = AtPoint(theClass, 12.0f, 14.0f, MakeKnown(3, 3));
+  KDCalamity& theLoaded = AtPoint(theClass, 12.0f, 14.0f, MakeKnown(4, 3));
+  ASSERT_TRUE(theClass.Start(theRunning));
+  ASSERT_TRUE(theClass.Start(theLoaded));
+  theClass.Update(theRunning, 100.0f);
+  theClass.Update(theLoaded, 100.0f);
+  theClass.Update(theRunning, 100.0f);
+  theClass.Update(theLoaded, 100.0f);
+  KDUnit* const theCloudUnit = theRunning.mTargetUnit;
+  ASSERT_NE(theCloudUnit, nullptr);
+  const GE3DPoint theLast = theRunning.mTargetLocation;
+  theCloudUnit->mHitPoints = 0;
+  // The dead unit is moved elsewhere: the area keeps to where it last was.
+  theCloudUnit->mComplexUnit->SetPosition(GE3DPoint{25.0f, 25.0f, 0.0f}, true);
+  theLoaded.SetTargetUnit(nullptr);
+  theLoaded.mTargetUnitID = 0x01000077;
+  theLoaded.mHasTargetUnit = 1;
+  KDComplexUnit* const theFoe = MakeKnown(12, 14, mEnemy);
+  for (KDCalamity* theCloud : {&theRunning, &theLoaded}) {
+    theClass.Update(*theCloud, 100.0f);
+    EXPECT_EQ(theCloud->mTargetUnit, nullptr);
+    EXPECT_EQ(theCloud->mTargetUnitID, -1);
+    EXPECT_EQ(theCloud->mHasTargetUnit, 0);
+    EXPECT_TRUE(Holds(*theCloud, theFoe)) << "the cloud goes on at its last point";
+  }
+  EXPECT_EQ(theRunning.mTargetLocation.x, theLast.x);
+  EXPECT_EQ(theRunning.mTargetLocation.y, theLast.y);
+  // The end does not kill the dead unit again.
+  theClass.Finish(theRunning);
+  theClass.Finish(theLoaded);
+  EXPECT_EQ(HelperOf(theRunning), nullptr);
 }
 
 // The artillery barrage.

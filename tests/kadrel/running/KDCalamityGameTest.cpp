@@ -12,10 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/fs/FSMemoryFile.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/calamities/KDCCPlayerEffect.h"
@@ -56,6 +58,8 @@ constexpr int32_t kEmbargo = 66;
 constexpr int32_t kAura = 75;
 constexpr int32_t kForest = 2;
 constexpr uint32_t kPowerCount = 10;
+/// The first turn of a loaded game: the host saves after the tick of the
+/// turn before.
 constexpr uint32_t kForestSaveTurn = 150;
 
 struct KDCalamityGameRecord {
@@ -71,6 +75,8 @@ struct KDCalamityGameRecord {
   int32_t mMostPlanted = 0;     ///< nature's trees seen young at once
   bool mTreeGrowing = false;    ///< a planted tree was seen growing its wood
   std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
+  std::vector<int32_t> mPendingAtSave; ///< calamity types queued for the next tick then
+  std::string mContagionDump;          ///< the contagion's out-of-sync dump at the end
   std::string mLoadReport;
   std::string mSavedAgainDifference;
 };
@@ -153,7 +159,9 @@ class KDCastMessage : public NEMessage {
   }
 };
 
-/// A sorcerer grows a forest and a priest sets fire to a soldier.
+/// A sorcerer grows a forest, a priest sets fire to a soldier and a second
+/// sorcerer sends a poison cloud over the crowd (its unit, a soldier here,
+/// dies in the crowd before the save: the cloud goes on without it).
 class KDCastForestMessage : public NEMessage {
  public:
   KDCastForestMessage() : NEMessage(224, kNEAddressAll, 1, 0) {}
@@ -165,23 +173,36 @@ class KDCastForestMessage : public NEMessage {
     if (theCasters.size() < 4 || theFirst == nullptr) return;
     sCalamityRecord->mCasts += theManager.CastLocationCalamity(kForest, theCasters[2], GE3DPoint{20.0f, 16.0f, 0.0f}, 1, -1) ? 1 : 0;
     sCalamityRecord->mCasts += theManager.CastUnitCalamity(kFire, theCasters[0], static_cast<int32_t>(theFirst->mUnitID), 1) ? 1 : 0;
+    sCalamityRecord->mCasts += theManager.CastLocationCalamity(kCloud, theCasters[1], GE3DPoint{30.0f, 33.0f, 0.0f}, 1, -1) ? 1 : 0;
   }
 };
 
 /// The calamity types running, in order.
 void NoteActiveCalamities(KDCalamityGameRecord& ioRecord) {
+  const KDCalamityManager& theManager = KDCalamityManager::Instance();
   ioRecord.mActiveAtSave.clear();
-  for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
-    ioRecord.mActiveAtSave.push_back(theCalamity->GetType());
-  }
+  for (const auto& theCalamity : theManager.GetActiveCalamities()) ioRecord.mActiveAtSave.push_back(theCalamity->GetType());
   std::sort(ioRecord.mActiveAtSave.begin(), ioRecord.mActiveAtSave.end());
+  ioRecord.mPendingAtSave.clear();
+  for (const auto& theCalamity : theManager.GetPendingCalamities()) ioRecord.mPendingAtSave.push_back(theCalamity->GetType());
 }
 
-class KDNoteForestSaveMessage : public NEMessage {
+/// Notes the calamities as the save found them: run in the turn after the
+/// save, before its tick.
+class KDNoteSavedCalamitiesMessage : public NEMessage {
  public:
-  KDNoteForestSaveMessage() : NEMessage(225, kNEAddressAll, 1, 0) {}
+  KDNoteSavedCalamitiesMessage() : NEMessage(225, kNEAddressAll, 1, 0) {}
   void Execute() override { NoteActiveCalamities(*sCalamityRecord); }
 };
+
+/// The contagion's out-of-sync dump text.
+std::string ContagionDump() {
+  TSReadLockGuard theGuard(*gWorld.GetLock());
+  const KDContagionManager* const theContagion = gWorld.GetContagionManager();
+  FSMemoryFile theFile;
+  if (theContagion == nullptr || theContagion->DumpOutOfSynchInfo(theFile) != keseOK) return "no dump";
+  return std::string(reinterpret_cast<const char*>(theFile.GetData()), theFile.GetLength());
+}
 
 /// Notes what the running powers do, each turn after the cast.
 class KDObserveMessage : public NEMessage {
@@ -248,17 +269,25 @@ KDCalamityGameRecord PlayCalamityGame() {
   return theRecord;
 }
 
-/// Turns [inFirst, inLast) of the forest game; with inSave the host saves
-/// it as "forest" in the turn before the save turn.
-void RunForestTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
+/// A game saved once and loaded again: its casts, its save's name and the
+/// first turn of the loaded game.
+struct KDSavedPowersGame {
+  std::function<NEMessage*()> mCast;
+  std::string mName;
+  uint32_t mResumeTurn;
+};
+
+/// Turns [inFirst, inLast) of the game; with inSave the host saves it in the
+/// turn before the resume turn, after that turn's tick.
+void RunSavedGameTurns(const KDSavedPowersGame& inGame, uint32_t inFirst, uint32_t inLast, bool inSave) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
-    if (inSave && t + 1 == kForestSaveTurn) {
-      theMessages.push_back(new KDNoteForestSaveMessage);
-      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("forest"), 0, false, true, 0, false)));
+    if (inSave && t + 1 == inGame.mResumeTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString(inGame.mName), 0, false, true, 0, false)));
     }
+    if (inSave && t == inGame.mResumeTurn) theMessages.push_back(new KDNoteSavedCalamitiesMessage);
     if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
-    if (t == kPowersTurn) theMessages.push_back(new KDCastForestMessage);
+    if (t == kPowersTurn) theMessages.push_back(inGame.mCast());
     if (t > kPowersTurn) theMessages.push_back(new KDObserveMessage);
     gPhysicsThread->QueueServerMessage(
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
@@ -268,7 +297,7 @@ void RunForestTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
 }
 
 /// The checksums without the session's share, which a save changes.
-KDCalamityGameRecord PlaySavingForestGame() {
+KDCalamityGameRecord PlaySavingGame(const KDSavedPowersGame& inGame) {
   KDCalamityGameRecord theRecord;
   sCalamityRecord = &theRecord;
   KDGameOptions theOptions = KDNewGameOptions(2);
@@ -276,29 +305,50 @@ KDCalamityGameRecord PlaySavingForestGame() {
   theRecord.mStarted = KDStartSeededGame(31, theOptions);
   if (!theRecord.mStarted) return theRecord;
   sCalamityChecksums.Listen(true);
-  RunForestTurns(0, kCalamityTurns, true);
+  RunSavedGameTurns(inGame, 0, kCalamityTurns, true);
   theRecord.mChecksums = sCalamityChecksums.Sums();
   sCalamityChecksums.Stop();
+  theRecord.mContagionDump = ContagionDump();
   sCalamityRecord = nullptr;
   return theRecord;
 }
 
-KDCalamityGameRecord LoadForestGame() {
+KDCalamityGameRecord LoadSavedGame(const KDSavedPowersGame& inGame) {
   KDCalamityGameRecord theRecord;
   sCalamityRecord = &theRecord;
-  theRecord.mStarted = KDLoadSavedGame("forest", &theRecord.mLoadReport);
+  theRecord.mStarted = KDLoadSavedGame(inGame.mName, &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     NoteActiveCalamities(theRecord);
   }
-  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("forest");
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare(inGame.mName);
   sCalamityChecksums.Listen(true);
-  RunForestTurns(kForestSaveTurn, kCalamityTurns, false);
+  RunSavedGameTurns(inGame, inGame.mResumeTurn, kCalamityTurns, false);
   theRecord.mChecksums = sCalamityChecksums.Sums();
   sCalamityChecksums.Stop();
+  theRecord.mContagionDump = ContagionDump();
   sCalamityRecord = nullptr;
   return theRecord;
+}
+
+/// The loaded game matches the saved one: its load, the calamities it
+/// found, every later turn's checksum and the contagion at the end.
+void ExpectPlaysOnAlike(const KDSavedPowersGame& inGame, const std::vector<KDCalamityGameRecord>& inGames) {
+  ASSERT_EQ(inGames.size(), 2u);
+  const KDCalamityGameRecord& theSaving = inGames[0];
+  const KDCalamityGameRecord& theLoaded = inGames[1];
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  EXPECT_EQ(theLoaded.mActiveAtSave, theSaving.mActiveAtSave);
+  EXPECT_EQ(theLoaded.mPendingAtSave, theSaving.mPendingAtSave);
+  ASSERT_EQ(theSaving.mChecksums.size(), kCalamityTurns);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kCalamityTurns - inGame.mResumeTurn);
+  for (uint32_t t = 0; t < kCalamityTurns - inGame.mResumeTurn; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[inGame.mResumeTurn + t]) << "turn " << inGame.mResumeTurn + t;
+  }
+  EXPECT_EQ(theLoaded.mContagionDump, theSaving.mContagionDump);
 }
 
 class KDCalamityGameTest : public KDEntryGameTest {
@@ -332,24 +382,16 @@ TEST_F(KDCalamityGameTest, ThePowersPlayOutInACrowdTwiceAlike) {
   }
 }
 
-TEST_F(KDCalamityGameTest, AGameSavedWhileTheForestGrowsAndTheFireBurnsPlaysOnAlikeOnceLoaded) {
+TEST_F(KDCalamityGameTest, AGameSavedWhileTheForestGrowsTheFireBurnsAndTheCloudDriftsPlaysOnAlikeOnceLoaded) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDCalamityGameRecord> theGames =
-      PlaySavedAndLoadedInProgram<KDCalamityGameRecord>(&PlaySavingForestGame, &LoadForestGame);
-  ASSERT_EQ(theGames.size(), 2u);
-  const KDCalamityGameRecord& theSaving = theGames[0];
-  const KDCalamityGameRecord& theLoaded = theGames[1];
-  ASSERT_TRUE(theLoaded.mStarted);
-  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
-  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
-  EXPECT_EQ(theSaving.mActiveAtSave, (std::vector<int32_t>{kForest, kFire}));
-  EXPECT_EQ(theLoaded.mActiveAtSave, theSaving.mActiveAtSave);
-  EXPECT_GE(theSaving.mMostPlanted, 20);
-  ASSERT_EQ(theSaving.mChecksums.size(), kCalamityTurns);
-  ASSERT_EQ(theLoaded.mChecksums.size(), kCalamityTurns - kForestSaveTurn);
-  for (uint32_t t = 0; t < kCalamityTurns - kForestSaveTurn; ++t) {
-    ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kForestSaveTurn + t]) << "turn " << kForestSaveTurn + t;
-  }
+  const KDSavedPowersGame theGame{[] { return new KDCastForestMessage; }, "forest", kForestSaveTurn};
+  const std::vector<KDCalamityGameRecord> theGames = PlaySavedAndLoadedInProgram<KDCalamityGameRecord>(
+      [&theGame] { return PlaySavingGame(theGame); }, [&theGame] { return LoadSavedGame(theGame); });
+  ExpectPlaysOnAlike(theGame, theGames);
+  ASSERT_FALSE(theGames.empty());
+  EXPECT_EQ(theGames[0].mActiveAtSave, (std::vector<int32_t>{kForest, kFire, kCloud}));
+  EXPECT_GE(theGames[0].mMostPlanted, 20);
+  EXPECT_NE(theGames[0].mContagionDump.find("Helper"), std::string::npos) << theGames[0].mContagionDump;
 }
 
 }  // namespace
