@@ -238,7 +238,8 @@ void NESynchronousClient::WatchHost() {
 
 void NESynchronousClient::CheckHostSilence(const std::shared_ptr<HostWatch>& inWatch) {
   if (mHostWatch != inWatch) return;
-  const auto theSilence = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mLastHeard);
+  const auto theSilence =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mLastHeard);
   const auto theSilenceMs = static_cast<uint32_t>(std::min<int64_t>(theSilence.count(), UINT32_MAX));
   // A machine that leaves or lost its host waits for no one.
   if (mConnected && !mLeaving && theSilenceMs >= mNextHostWaitReport) {

@@ -104,7 +104,7 @@ int32_t KDDebugUnitList::PlaceAt(const GE2DPoint& inPoint) {
   // machine, with its media, before the placement that names it (2049).
   if (theLine != mLastIndex) KDSendToAllPlayers(new KDMLoadUnitData(theClass->mClassID, false));
   mLastIndex = theLine;
-  KDSendToAllPlayers(new KDMHackANewUnit(KDMHackANewUnit::kOwnSpecialClass, static_cast<float>(theColumn), static_cast<float>(theRow),
-                                         static_cast<uint8_t>(theOwner)));
+  KDSendToAllPlayers(new KDMHackANewUnit(KDMHackANewUnit::kOwnSpecialClass, static_cast<float>(theColumn),
+                                         static_cast<float>(theRow), static_cast<uint8_t>(theOwner)));
   return 0;
 }

@@ -384,7 +384,8 @@ TEST_F(KDPlayerMessagesTest, AChosenSpecialClassHoldsItsMediaForEveryPlayerAndIs
   Run(theTowerChosen);
   EXPECT_EQ(mOwner->mHackUnitClassID, kTowerClass);
   EXPECT_EQ(mEnemy->mHackUnitClassID, KDPlayer::kNoHackClass);
-  EXPECT_EQ(theRouter.mPosts, (std::vector<Post>{{true, 1, kTowerClass}, {true, 2, kTowerClass}, {true, 3, kTowerClass}}));
+  EXPECT_EQ(theRouter.mPosts,
+            (std::vector<Post>{{true, 1, kTowerClass}, {true, 2, kTowerClass}, {true, 3, kTowerClass}}));
   Run(theOwn);
   EXPECT_EQ(AdoptMade(), 1u);
   // The same class again changes nothing; another lets go of the first.
@@ -404,7 +405,8 @@ TEST_F(KDPlayerMessagesTest, AChosenSpecialClassHoldsItsMediaForEveryPlayerAndIs
   theRouter.mPosts.clear();
   KDMLoadUnitData theNoClass(-5, false);
   Run(theNoClass);
-  EXPECT_EQ(theRouter.mPosts, (std::vector<Post>{{false, 1, kWallClass}, {false, 2, kWallClass}, {false, 3, kWallClass}}));
+  EXPECT_EQ(theRouter.mPosts,
+            (std::vector<Post>{{false, 1, kWallClass}, {false, 2, kWallClass}, {false, 3, kWallClass}}));
   Run(theOwn);
   EXPECT_EQ(AdoptMade(), 0u);
   gUnitClassDataRouter = theSavedRouter;
