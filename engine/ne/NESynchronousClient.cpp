@@ -20,8 +20,10 @@ NESynchronousClient::NESynchronousClient() {
 NESynchronousClient::~NESynchronousClient() {
   mLeaving = true;
   StopThreads();
-  // The search's socket closes while the context that made it still lives.
+  // The search's socket and the watch's timer close while the context that
+  // made them still lives.
   mSearch.reset();
+  mHostWatch.reset();
   if (mTransferFile != nullptr) std::fclose(mTransferFile);
   sodium_memzero(mPassword.data(), mPassword.size());
 }
@@ -223,7 +225,40 @@ void NESynchronousClient::DisconnectFromXfer() {
   });
 }
 
+struct NESynchronousClient::HostWatch {
+  explicit HostWatch(asio::io_context& inIO) : mTimer(inIO) {}
+  asio::steady_timer mTimer;
+};
+
+void NESynchronousClient::WatchHost() {
+  if (mHostWatch != nullptr) return;
+  mHostWatch = std::make_shared<HostWatch>(mContext->mIO);
+  CheckHostSilence(mHostWatch);
+}
+
+void NESynchronousClient::CheckHostSilence(const std::shared_ptr<HostWatch>& inWatch) {
+  if (mHostWatch != inWatch) return;
+  const auto theSilence =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mLastHeard);
+  const auto theSilenceMs = static_cast<uint32_t>(std::min<int64_t>(theSilence.count(), UINT32_MAX));
+  // A machine that leaves or lost its host waits for no one.
+  if (mConnected && !mLeaving && theSilenceMs >= mNextHostWaitReport) {
+    mNextHostWaitReport = theSilenceMs + mHostWaitRepeatMs;
+    ReportHostWait(theSilenceMs);
+  }
+  // Looked at several times within the first notice's time, so that a report
+  // comes close to when it is due.
+  const uint32_t theStep = std::max<uint32_t>(1, std::min<uint32_t>(250, mHostWaitNoticeMs / 4));
+  inWatch->mTimer.expires_after(std::chrono::milliseconds(theStep));
+  inWatch->mTimer.async_wait([this, inWatch](const asio::error_code& inError) {
+    if (!inError) CheckHostSilence(inWatch);
+  });
+}
+
 void NESynchronousClient::OnFrame(const uint8_t* inData, uint32_t inSize, bool& outKeep) {
+  // Any frame shows the host is there: a wait, if any, is over.
+  mLastHeard = std::chrono::steady_clock::now();
+  mNextHostWaitReport = mHostWaitNoticeMs;
   if (inSize < NEMessage::kHeaderSize || NEMessage::sConstructors[inData[1]] == nullptr) {
     outKeep = false;
     return;
@@ -278,11 +313,16 @@ void NESynchronousClient::OnFrame(const uint8_t* inData, uint32_t inSize, bool& 
     case kNEMPlayerInput: {
       std::vector<uint8_t> theBytes(inData, inData + inSize);
       if (const auto& theBundle = static_cast<NEMPlayerInput&>(*theMessage); theBundle.mTicks != NEMPlayerInput::kNoTicks) {
-        // A new host may need them to bring every machine to one turn.
-        std::lock_guard<std::mutex> theGuard(mGameLock);
-        mLastTurn = theBundle.mTurn;
-        mKeptTurns.push_back(theBytes);
-        if (mKeptTurns.size() > NEMClientReconnectionRequest::kMaxKeptTurns) mKeptTurns.pop_front();
+        {
+          // A new host may need them to bring every machine to one turn.
+          std::lock_guard<std::mutex> theGuard(mGameLock);
+          mLastTurn = theBundle.mTurn;
+          mKeptTurns.push_back(theBytes);
+          if (mKeptTurns.size() > NEMClientReconnectionRequest::kMaxKeptTurns) mKeptTurns.pop_front();
+        }
+        // From the first ticking turn on, this machine's game waits for the
+        // host's turns.
+        WatchHost();
       }
       mRecordPlayback.RecordBundle(theBytes);
       HandleEngineMessage(*theMessage);

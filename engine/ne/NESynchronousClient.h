@@ -77,6 +77,22 @@ class NESynchronousClient : public NESynchronousBase {
   virtual bool HoldsTransferFile(const std::string&, uint32_t) { return false; }
   /// 0 connection lost, 1 waiting for the host, 3 transfer progress.
   virtual void ReportConnectionState(int32_t) {}
+  /// Once the turns run, the host has sent nothing for inMilliseconds
+  /// though its connection stands (a live host sends a connection check
+  /// every second, paused or not): first after GetHostWaitNoticeMs, then
+  /// every GetHostWaitRepeatMs while the silence lasts.
+  virtual void ReportHostWait(uint32_t /*inMilliseconds*/) {}
+
+  /// The silence before the first report of a wait for the host, and
+  /// between later ones, ms.
+  static constexpr uint32_t kHostWaitNoticeMs = 3000;
+  static constexpr uint32_t kHostWaitRepeatMs = 5000;
+  void SetHostWaitTimes(uint32_t inNoticeMs, uint32_t inRepeatMs) {
+    mHostWaitNoticeMs = inNoticeMs == 0 ? 1 : inNoticeMs;
+    mHostWaitRepeatMs = inRepeatMs == 0 ? 1 : inRepeatMs;
+  }
+  uint32_t GetHostWaitNoticeMs() const { return mHostWaitNoticeMs; }
+  uint32_t GetHostWaitRepeatMs() const { return mHostWaitRepeatMs; }
 
   /// The UDP port a search asks at: the hosts' game port.
   void SetSearchPort(uint16_t inPort) { mSearchPort = inPort; }
@@ -122,6 +138,12 @@ class NESynchronousClient : public NESynchronousBase {
   /// One attempt of Reconnect (network thread).
   void TryReconnect(std::shared_ptr<ReconnectAttempt> inAttempt);
 
+  struct HostWatch;
+  /// Starts watching for the host's silence (network thread; once).
+  void WatchHost();
+  /// One look at how long the host has been silent (network thread).
+  void CheckHostSilence(const std::shared_ptr<HostWatch>& inWatch);
+
   struct Search;
   /// Sends the query and forgets the games gone quiet (network thread).
   void AskForGames(const std::shared_ptr<Search>& inSearch);
@@ -152,6 +174,14 @@ class NESynchronousClient : public NESynchronousBase {
   std::map<uint8_t, std::string> mPlayerAddresses;
   uint32_t mLastTurn = 0;
   std::deque<std::vector<uint8_t>> mKeptTurns;
+
+  // The watch for a silent host (network thread).
+  std::shared_ptr<HostWatch> mHostWatch;
+  std::chrono::steady_clock::time_point mLastHeard{};
+  /// The silence, ms, at which the next wait is reported.
+  uint32_t mNextHostWaitReport = 0;
+  std::atomic<uint32_t> mHostWaitNoticeMs{kHostWaitNoticeMs};
+  std::atomic<uint32_t> mHostWaitRepeatMs{kHostWaitRepeatMs};
 
   // The game search.
   struct DetectedGame {

@@ -248,7 +248,7 @@ void KDClient::ReportHostLost() {
   if (mGameStarted) {
     if (mMigrationEnabled && mMigrationNoticePending) {
       // Moving the game to a new host comes with the migration itself.
-      PostToInterface({kkdipChatLine, 30621});
+      PostToInterface({kkdipChatLine, kkdsWaitingForHost});
       PostToInterface({kkdipServerMigration, 1});
       mMigrationNoticePending = false;
     } else if (!mMigrationEnabled) {
@@ -274,7 +274,9 @@ void KDClient::BeginGame() {
 }
 
 void KDClient::ReportHostWait(uint32_t inMilliseconds) {
-  PostToInterface({kkdipChatLine, 30621, static_cast<int32_t>(inMilliseconds / 1000)});
+  // A machine out of the game, or whose host is gone, waits for no one.
+  if (mEnded || mHostLost) return;
+  PostToInterface({kkdipChatLine, kkdsWaitingForHost, static_cast<int32_t>(inMilliseconds / 1000)});
 }
 
 namespace {

@@ -50,7 +50,9 @@ class KDClient : public NESynchronousClient, public KDCommunications {
   void HandleEngineMessage(NEMessage& inMessage) override;
   void ReportHostLost();
   void BeginGame();
-  void ReportHostWait(uint32_t inMilliseconds);
+  /// The host has been silent that long in the running game: a chat line
+  /// says the host is waited for, with the seconds.
+  void ReportHostWait(uint32_t inMilliseconds) override;
   void HandleImmediateInput(NEMessage& inMessage) override;
   void ResetSelectionState() { mSelection.ResetSelectionState(); }
 

@@ -70,7 +70,9 @@ enum KDInterfacePostID : uint32_t {
   kkdipGameRestarts = 1008,
   kkdipPause = 1009,           ///< mA the requesting player
   kkdipChat = 1010,            ///< the add-chat-line action: mText sender, mText2 text, mA own
-  kkdipChatLine = 1011,        ///< a system chat line: mA language string, mText a name
+  /// A system chat line: mA language string, mText a name; mB seconds
+  /// shown after the line ("  (5 seconds)"), 0 none.
+  kkdipChatLine = 1011,
   kkdipMessageBox = 1012,      ///< mA language string, mText and mText2 its arguments
   kkdipBootFromCanceledGame = 1013,  ///< the boot action, mA its string
   kkdipServerMigration = 1014,       ///< mA announce flag
@@ -88,6 +90,9 @@ enum KDInterfacePostID : uint32_t {
   /// string shown (0 none), mText and mText2 its arguments.
   kkdipJoinFailed = 1120,
 };
+
+/// The chat line of a joining machine whose host is silent or lost.
+inline constexpr uint32_t kkdsWaitingForHost = 30621;
 
 /// Shown when the host a player joins cannot be reached.
 inline constexpr uint32_t kkdsJoinUnreachable = 39540;
@@ -242,6 +247,9 @@ struct KDGameServices {
   ESResult (*mSaveGame)(const UWideString& inName, uint32_t inTime) = nullptr;
   ESResult (*mLoadGame)(const UWideString& inName) = nullptr;
   void (*mCheckOptions)(KDGameOptions& ioOptions) = nullptr;
+  /// Before an autosave is written: the oldest autosaves of the saved-games
+  /// folder go, so that the stored number of autosaves is not passed.
+  void (*mPruneAutosaves)() = nullptr;
   /// The saved game or scenario a set-up of that kind names, for sending
   /// to a joining machine: its path here and the value closing it, which
   /// equals the one its header records; false for any other set-up.

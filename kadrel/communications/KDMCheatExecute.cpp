@@ -14,7 +14,6 @@
 #include "kadrel/world/KDWorld.h"
 
 namespace {
-constexpr int32_t kOwnSpecialClass = 2049;
 constexpr uint32_t kCollisionModes = 16;
 constexpr float kHalfTurn = 3.1415927f;
 }  // namespace
@@ -48,8 +47,11 @@ void KDMHackANewUnit::Execute() {
   const KDPlayer* theSender = gWorld.FindPlayerByID(mSource);
   KDPlayer* theOwner = mOwner < gWorld.mNumberOfPlayers ? gWorld.GetKDPlayer(mOwner) : nullptr;
   if (theSender == nullptr || theOwner == nullptr || gWorld.mMap == nullptr) return;
-  if (mUnitClassID == kOwnSpecialClass) return;
-  KDUnitClass* theClass = KDGetUnitClass(mUnitClassID);
+  // 2049 places the sender's own special class, the one its debug list
+  // chose last (KDMLoadUnitData); a sender without one places nothing.
+  const int32_t theClassID = mUnitClassID == kOwnSpecialClass ? theSender->mHackUnitClassID : mUnitClassID;
+  if (theClassID == kOwnSpecialClass) return;
+  KDUnitClass* theClass = KDGetUnitClass(theClassID);
   if (theClass == nullptr) return;
   const auto theColumn = static_cast<int32_t>(std::floor(mX + 0.5f));
   const auto theRow = static_cast<int32_t>(std::floor(mY + 0.5f));

@@ -64,6 +64,8 @@ class KDMToggleCollisionDetection : public KDMessage {
 class KDMHackANewUnit : public KDMessage {
  public:
   static constexpr uint8_t kID = 0x6B;
+  /// The class id that names the sender's own special class.
+  static constexpr int32_t kOwnSpecialClass = 2049;
   KDMHackANewUnit() : KDMessage(kID, false) {}
   KDMHackANewUnit(int32_t inUnitClassID, float inX, float inY, uint8_t inOwner);
   const char* GetMessageLabel() const override { return "Hack A New Unit"; }

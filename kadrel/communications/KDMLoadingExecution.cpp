@@ -12,6 +12,8 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDUnitClassDataPosts.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -108,6 +110,7 @@ void KDMLoadOrSaveGame::Execute() {
 ESResult KDMLoadOrSaveGame::PerformSave() {
   const std::string theBare = KDPhysics::MakeBareName(mFileName.ToUTF8());
   if (theBare.empty()) return keseInvalidName;
+  if (mAutosave && gKDGameServices.mPruneAutosaves != nullptr) gKDGameServices.mPruneAutosaves();
   const ESResult theResult =
       gKDGameServices.mSaveGame != nullptr ? gKDGameServices.mSaveGame(UWideString(theBare), mTime) : keseNotInitialized;
   if (theResult != keseOK) {
@@ -128,4 +131,22 @@ ESResult KDMLoadOrSaveGame::PerformSave() {
     theResponse->Dereference();
   }
   return theResult;
+}
+
+void KDMLoadUnitData::Execute() {
+  KDPlayer* const theSender = gWorld.FindPlayerByID(mSource);
+  if (theSender == nullptr || theSender->mHackUnitClassID == mUnitClassID) return;
+  // Every player holds the media of the class any player may place; an id
+  // without a class (2049 is none) holds nothing.
+  if (KDGetUnitClass(theSender->mHackUnitClassID) != nullptr) {
+    for (uint32_t i = 1; i < gWorld.mNumberOfPlayers; ++i) {
+      if (gWorld.GetKDPlayer(i) != nullptr) KDPostUnloadUnitClassData(i, theSender->mHackUnitClassID);
+    }
+  }
+  theSender->mHackUnitClassID = mUnitClassID;
+  if (KDGetUnitClass(mUnitClassID) != nullptr) {
+    for (uint32_t i = 1; i < gWorld.mNumberOfPlayers; ++i) {
+      if (gWorld.GetKDPlayer(i) != nullptr) KDPostLoadUnitClassData(i, mUnitClassID, 0);
+    }
+  }
 }

@@ -85,6 +85,9 @@ class KDMLoadUnitData : public KDMessage {
   KDMLoadUnitData() : KDMessage(kID, false) {}
   KDMLoadUnitData(int32_t inUnitClassID, bool inFlag);
   const char* GetMessageLabel() const override { return "Load Unit Data"; }
+  /// The sender's special unit class becomes the message's: every player
+  /// lets go of the old class's media and takes the new one's.
+  void Execute() override;
     bool GetCanSendWhilePaused() const override { return true; }
 
   int32_t mUnitClassID = 0;

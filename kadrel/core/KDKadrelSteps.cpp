@@ -39,6 +39,7 @@
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/core/KDKadrelShutdown.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDSimulationPreferences.h"
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/graphics/KDGraphicsQuality.h"
 #include "kadrel/graphics/KDRenderLayers.h"
@@ -493,6 +494,8 @@ void KDCreateWorkerObjects() {
   // The simulation waits for its start message; it sets the graphics
   // object's event once per turn.
   gPhysicsThread = new KDPhysics(gGraphicsThread->GetRenderNow(), sTimer);
+  // Read at every tick, so that a change on the settings screen counts at once.
+  gPhysicsThread->mPreferences = KDMakeSimulationPreferences();
   const KDPreLoadingHooks& thePreLoading = KDGetEntryPreLoadingHooks();
   if (thePreLoading.mCreate != nullptr) ESVerify(thePreLoading.mCreate());
   ESVerify(URegisterShutdown(KDShutdownWorkerObjects) == keseOK);

@@ -132,6 +132,9 @@ class KDPreferenceData {
   uint8_t mWaitForVSync = 1;
   uint8_t mFormationMovement = 0;
   uint8_t mPatrolFlag = 0;  ///< not stored; given to patrol orders
+  /// Not stored: the computer players run (1). The out-of-sync log reports
+  /// it among the settings that make machines differ.
+  uint8_t mComputerPlayerActive = 1;
 };
 
 /// The defaults: the source of every missing value and of "restore defaults".

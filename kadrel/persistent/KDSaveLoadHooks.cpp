@@ -12,6 +12,8 @@
 #include "kadrel/persistent/KDSaveGame.h"
 
 #include "kadrel/core/KDPersistentTypes.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/core/KDSimulationPreferences.h"
 #include "kadrel/persistent/KDPCalamityHelper.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPCampaignScenarioReader.h"
@@ -61,6 +63,10 @@ KDSaveLoadHooks KDGetSaveLoadHooks() {
     return KDRequestLoadGame(inName, true, true, "data\\Saved Games\\", false);
   };
   gKDGameServices.mFindSetupFile = &KDFindSetupFile;
+  gKDGameServices.mPruneAutosaves = [] {
+    KDPruneAutosaves(UWideString(KDAutosaveText() + "*.kds"), "data\\Saved Games\\",
+                     gPreferences.GetData().mNumberOfAutoSaves);
+  };
   gScenarioIsLoadingScenarioFile = &KDIsLoadingScenarioFile;
   KDSaveLoadHooks theHooks;
   theHooks.mSetUp = &KDSaveLoadSetUp;

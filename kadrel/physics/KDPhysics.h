@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,12 +30,28 @@ inline constexpr uint32_t kKDPhysicsAutosave = 1290;
 inline constexpr uint32_t kKDPhysicsSaveGameObject = 1291;
 inline constexpr uint32_t kKDPhysicsPendingObject = 1292;
 
-/// The preferences the out-of-sync log reports; start-up fills them.
+/// The preferences the out-of-sync log reports.
 struct KDOutOfSyncLogSettings {
   bool mComputerPlayerActive = false;
   bool mHiResAnimations = false;
   int32_t mModelDetail = 0;
   uint8_t mShowBlood = 0;
+};
+
+/// What the simulation reads of the user's stored preferences. Start-up
+/// installs readers of the stored values, so that a change made on the
+/// settings screen counts from the next tick. Without them the host makes
+/// no autosaves and the out-of-sync log reports the defaults above.
+struct KDPhysicsPreferences {
+  /// "AutoSave In Milliseconds": real ms between the host's autosaves; 0 none.
+  std::function<uint32_t()> mAutosaveInterval;
+  /// "Number Of AutoSaves": an autosave is written only when it is above 0.
+  std::function<int32_t()> mNumberOfAutosaves;
+  /// The text an autosave's name begins with.
+  std::function<std::string()> mAutosaveText;
+  /// Keeps an autosave's name as "Last Auto Save" and writes the preferences.
+  std::function<void(const std::string&)> mStoreLastAutosave;
+  std::function<KDOutOfSyncLogSettings()> mLogSettings;
 };
 
 class KDPhysics : public RTSPhysics {
@@ -87,8 +104,9 @@ class KDPhysics : public RTSPhysics {
   /// inElapsed game ms at game clock inNow.
   void UpdateEffects(float inElapsed, uint32_t inNow);
   void EndGame(bool inWon);
-  /// The host's autosave (message 1290): a name from the autosave text and
-  /// the local time, sent to every machine.
+  /// The host's autosave (message 1290), while the preferences let one be
+  /// written: a name from the autosave text and the local time, kept as the
+  /// last autosave and sent to every machine.
   void Autosave();
   static std::string MakeAutosaveName(const std::string& inText, const TMTimeOfDay& inTime);
   std::string FormatGameClock() const;
@@ -135,7 +153,7 @@ class KDPhysics : public RTSPhysics {
   void PublishClock();
 
   // ---------------------------------------------------------------- state
-  KDOutOfSyncLogSettings mLogSettings;
+  KDPhysicsPreferences mPreferences;
   std::string mOutOfSyncFolder;  ///< where out-of-sync logs go; empty: the working folder
   std::vector<KDMLoadOrSaveGame*> mSaveGameObjects;  ///< saves waiting for the turn boundary
   TSCriticalSection* mSaveGameLock = nullptr;
@@ -180,8 +198,6 @@ class KDPhysics : public RTSPhysics {
   bool mSaveAskedInTurn = false;  ///< the running turn queued a save; this thread only
   bool mStoppedForSave = false;   ///< the last taking of turns stopped at a save
   uint32_t mEndGameCount = 0;       ///< calls of EndGame since the reset
-  uint32_t mAutosaveInterval = 0;  ///< real ms between the host's autosaves; 0: none
-  std::string mAutosaveText = "Autosave";
   std::string mLastAutosaveName;
   /// TMGetTime ms of the last idle turn that was not skipped; 0 none yet.
   uint32_t mLastIdleTime = 0;

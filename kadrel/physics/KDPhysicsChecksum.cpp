@@ -116,15 +116,17 @@ ESResult KDPhysics::WriteOutOfSyncLog(const std::string& inName, uint32_t inFlag
   // Each line only while the earlier ones were written.
 #define KD_OOS_LINE(...) \
   if (r == keseOK) r = RTSDumpPrintf(theFile, __VA_ARGS__)
+  const KDOutOfSyncLogSettings theSettings =
+      mPreferences.mLogSettings ? mPreferences.mLogSettings() : KDOutOfSyncLogSettings();
   KD_OOS_LINE("KDPhysics::GenerateChecksum-Opened OOS File\n");
   KD_OOS_LINE("\nOUT OF SYNCH DUMP:   ***************** Game Setting Diffs - Will cause OOS. ****************\n\n");
-  KD_OOS_LINE("OUT OF SYNCH DUMP: Computer Player Active %d.\n", mLogSettings.mComputerPlayerActive ? 1 : 0);
+  KD_OOS_LINE("OUT OF SYNCH DUMP: Computer Player Active %d.\n", theSettings.mComputerPlayerActive ? 1 : 0);
   KD_OOS_LINE("OUT OF SYNCH DUMP: Physics Time Threshold.\n");
   KD_OOS_LINE("\nOUT OF SYNCH DUMP:   ***************** Game Setting Diffs - Shouldn't cause OOS but good to know. "
     "****************\n\n");
-  KD_OOS_LINE("OUT OF SYNCH DUMP: HiResAnimations %d.\n", mLogSettings.mHiResAnimations ? 1 : 0);
-  KD_OOS_LINE("OUT OF SYNCH DUMP: ModelDetail %d.\n", mLogSettings.mModelDetail);
-  KD_OOS_LINE("OUT OF SYNCH DUMP: ShowBlood %d.\n", static_cast<int32_t>(mLogSettings.mShowBlood));
+  KD_OOS_LINE("OUT OF SYNCH DUMP: HiResAnimations %d.\n", theSettings.mHiResAnimations ? 1 : 0);
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ModelDetail %d.\n", theSettings.mModelDetail);
+  KD_OOS_LINE("OUT OF SYNCH DUMP: ShowBlood %d.\n", static_cast<int32_t>(theSettings.mShowBlood));
   if (r == keseOK) r = gWorld.DumpOOSInformation(theFile, inFlags);
   for (uint32_t i = 0; i < KDPlayerSlotCount(); ++i) {
     const KDPlayer* thePlayer = gWorld.GetKDPlayer(i);

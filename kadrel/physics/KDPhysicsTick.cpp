@@ -112,10 +112,14 @@ void KDPhysics::Tick() {
   }
   mTicksExecuted += 1;
   mJustLoaded = false;
-  // The host's autosave counts real tick time, never during a cinematic.
-  if (theCommunications != nullptr && theCommunications->IsServer() && mAutosaveInterval > 0) {
+  // The host's autosave counts real tick time, never during a cinematic,
+  // and waits for a scenario's dialog to close.
+  const uint32_t theAutosaveInterval = mPreferences.mAutosaveInterval ? mPreferences.mAutosaveInterval() : 0;
+  if (theCommunications != nullptr && theCommunications->IsServer() && theAutosaveInterval > 0) {
     if (!gWorld.mCinematic) mAutosaveTimer += mTickMilliseconds;
-    if (mAutosaveTimer > mAutosaveInterval && !gWorld.mCinematic) {
+    const KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
+    const bool theDialogShowing = theScenario != nullptr && theScenario->mDialogBusy != 0;
+    if (mAutosaveTimer > theAutosaveInterval && !gWorld.mCinematic && !theDialogShowing) {
       mAutosaveTimer = 0;
       if (Post(kKDPhysicsAutosave) == keseNotInitialized) Autosave();
     }
@@ -142,9 +146,12 @@ void KDPhysics::UpdateScenario() {
 }
 
 void KDPhysics::Autosave() {
+  if (!mPreferences.mNumberOfAutosaves || mPreferences.mNumberOfAutosaves() <= 0) return;
   TMTimeOfDay theNow;
   TMGetTimeOfDay(theNow);
-  mLastAutosaveName = MakeAutosaveName(mAutosaveText, theNow);
+  mLastAutosaveName = MakeAutosaveName(mPreferences.mAutosaveText ? mPreferences.mAutosaveText() : "Autosave", theNow);
+  // The quick load of the last autosave finds it under this name.
+  if (mPreferences.mStoreLastAutosave) mPreferences.mStoreLastAutosave(mLastAutosaveName);
   KDCommunications* const theCommunications = gCommunications;
   if (theCommunications == nullptr || !theCommunications->IsServer()) return;
   // Every machine saves at the same turn. The host does not wait for the

@@ -7,6 +7,7 @@
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIControl.h"
 #include "kadrel/communications/KDMCheatMessages.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIFMainGame.h"
@@ -99,8 +100,11 @@ int32_t KDDebugUnitList::PlaceAt(const GE2DPoint& inPoint) {
     if (theOwner == 0) return kNotHandled;
   }
   const KDUnitClass* theClass = gUnitClasses[static_cast<size_t>(mClassIndexes[static_cast<size_t>(theLine)])];
+  // A newly chosen class becomes this player's special class on every
+  // machine, with its media, before the placement that names it (2049).
+  if (theLine != mLastIndex) KDSendToAllPlayers(new KDMLoadUnitData(theClass->mClassID, false));
   mLastIndex = theLine;
-  KDSendToAllPlayers(new KDMHackANewUnit(theClass->mClassID, static_cast<float>(theColumn), static_cast<float>(theRow),
-                                         static_cast<uint8_t>(theOwner)));
+  KDSendToAllPlayers(new KDMHackANewUnit(KDMHackANewUnit::kOwnSpecialClass, static_cast<float>(theColumn),
+                                         static_cast<float>(theRow), static_cast<uint8_t>(theOwner)));
   return 0;
 }

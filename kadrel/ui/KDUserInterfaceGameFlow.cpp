@@ -87,6 +87,8 @@ constexpr uint8_t kkduiHostID = 254;
 constexpr uint8_t kkduiAllPlayers = 255;
 /// The game view after a game, in reference units of 1600 × 1200.
 constexpr KDViewRectangle kkduiAfterGameView{1085, 0, 1600, 0};
+/// The unit after a count of seconds in a system chat line.
+constexpr uint32_t kkduiSecondsString = 30379;
 /// The player whose campaign progress the continuation reads.
 constexpr const char* kkduiProgressUser = "default";
 
@@ -462,6 +464,7 @@ void KDUserInterface::HandleCommunicationsPosts() {
         if (const size_t theAt = theLine.find("%s"); theAt != std::string::npos) {
           theLine.replace(theAt, 2, thePost.mText.ToUTF8());
         }
+        if (thePost.mB > 0) theLine += "  (" + std::to_string(thePost.mB) + " " + FlowString(kkduiSecondsString) + ")";
         PostWhiteGameMessage(UWideString(theLine), 0);
         break;
       }

@@ -122,8 +122,17 @@ class TestClient : public NESynchronousClient {
     return mTarget.empty() ? std::string() : (mTarget / inName).string();
   }
   bool HoldsTransferFile(const std::string& inName, uint32_t) override { return inName == mHeld; }
+  void ReportHostWait(uint32_t inMilliseconds) override {
+    std::lock_guard<std::mutex> theGuard(mSeen.mLock);
+    mWaits.push_back(inMilliseconds);
+  }
+  std::vector<uint32_t> Waits() {
+    std::lock_guard<std::mutex> theGuard(mSeen.mLock);
+    return mWaits;
+  }
 
   Seen mSeen;
+  std::vector<uint32_t> mWaits;  ///< the silences reported, ms
   std::atomic<int> mCode{-1};
   std::atomic<bool> mHostLost{false};
   std::string mOffered;
@@ -196,6 +205,46 @@ TEST_F(NESynchronousTransportTest, InputsAreRelayedWithTheirSendersStampedThenTu
   EXPECT_EQ(theJoiner->mSeen.mBundles[1][0], std::make_pair(kNEMStartGame, kNEAddressServer));
   for (size_t i = 2; i < 5; ++i) EXPECT_EQ(theJoiner->mSeen.mBundleTicks[i], 1) << i;
   EXPECT_TRUE(mServer.IsGameRunning());
+}
+
+/// Holds the host's network thread (sockets, turns and checks) for inMs.
+void StallHost(NESynchronousServer& ioServer, uint32_t inMs) {
+  std::atomic<bool> theStalled{false};
+  ioServer.RunOnNetworkThread([&theStalled, inMs] {
+    theStalled = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(inMs));
+  });
+  EXPECT_TRUE(WaitFor([&] { return theStalled.load(); }));
+}
+
+TEST_F(NESynchronousTransportTest, AHostSilentInTheRunningGameIsReportedWaitedForUntilItSpeaksAgain) {
+  auto theJoiner = Join("pass");
+  ASSERT_EQ(theJoiner->mCode, 1);
+  constexpr uint32_t kNotice = 400, kRepeat = 500;
+  theJoiner->SetHostWaitTimes(kNotice, kRepeat);
+  // In the set-up a silent host is no one's wait.
+  StallHost(mServer, 2 * kNotice);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * kNotice));
+  EXPECT_TRUE(theJoiner->Waits().empty());
+  NEMessage* theStart = new NEMValueMessage(kNEMStartGame, 1);
+  mServer.ProcessLocalUserInput(theStart, kNEAddressAll);
+  theStart->Dereference();
+  ASSERT_TRUE(WaitFor([&] { return theJoiner->mSeen.Bundles() >= 5; }));
+  // Turns every 10 ms: the host is heard all the time.
+  std::this_thread::sleep_for(std::chrono::milliseconds(kNotice + 100));
+  EXPECT_TRUE(theJoiner->Waits().empty());
+  // Silent for 1.3 s: reported at 0.4 s and again at 0.9 s at the soonest.
+  StallHost(mServer, 1300);
+  const size_t theBundles = theJoiner->mSeen.Bundles();
+  ASSERT_TRUE(WaitFor([&] { return theJoiner->mSeen.Bundles() > theBundles + 3; }));
+  const std::vector<uint32_t> theWaits = theJoiner->Waits();
+  ASSERT_GE(theWaits.size(), 2u);
+  EXPECT_LE(theWaits.size(), 3u);
+  EXPECT_GE(theWaits[0], kNotice);
+  for (size_t i = 1; i < theWaits.size(); ++i) EXPECT_GE(theWaits[i], theWaits[i - 1] + kRepeat) << i;
+  // Heard again: the wait is over.
+  std::this_thread::sleep_for(std::chrono::milliseconds(kNotice + 100));
+  EXPECT_EQ(theJoiner->Waits().size(), theWaits.size());
 }
 
 TEST_F(NESynchronousTransportTest, ALeavingNoticeGoesToTheHostAloneInItsSendersName) {

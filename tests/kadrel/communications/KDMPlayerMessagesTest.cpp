@@ -14,12 +14,14 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMCameraMessages.h"
 #include "kadrel/communications/KDMCheatMessages.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDTribute.h"
+#include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 
@@ -343,6 +345,73 @@ TEST_F(KDPlayerMessagesTest, HackedBuildingsNeedTheirWholeFootprintOnTheMapAndCh
   Run(theNobody);
   EXPECT_EQ(AdoptMade(), 0u);
   KDReleaseUnitClass(kHallClass);
+}
+
+/// Records the media requests the messages make, as the pre-loader takes them.
+class KDRecordingClassDataRouter : public KDUnitClassDataRouter {
+ public:
+  void PostLoadUnitClassData(uint32_t inPlayerNumber, int32_t inClassID, int32_t) override {
+    mPosts.push_back({true, inPlayerNumber, inClassID});
+  }
+  void PostUnloadUnitClassData(uint32_t inPlayerNumber, int32_t inClassID) override {
+    mPosts.push_back({false, inPlayerNumber, inClassID});
+  }
+  struct Post {
+    bool mLoad;
+    uint32_t mPlayer;
+    int32_t mClass;
+    bool operator==(const Post&) const = default;
+  };
+  std::vector<Post> mPosts;
+};
+
+TEST_F(KDPlayerMessagesTest, AChosenSpecialClassHoldsItsMediaForEveryPlayerAndIsWhatTheSenderPlaces) {
+  constexpr int32_t kTowerClass = 1701, kWallClass = 1702;
+  KDUnitClass* theTower = MakeClass(kTowerClass, 2);
+  KDUnitClass* theWall = MakeClass(kWallClass, 2);
+  ASSERT_TRUE(KDRegisterUnitClass(theTower));
+  ASSERT_TRUE(KDRegisterUnitClass(theWall));
+  KDRecordingClassDataRouter theRouter;
+  KDUnitClassDataRouter* const theSavedRouter = gUnitClassDataRouter;
+  gUnitClassDataRouter = &theRouter;
+  gWorld.mCheatsAllowed = true;
+  // No class chosen yet: a placement of the sender's own class makes nothing.
+  KDMHackANewUnit theOwn(KDMHackANewUnit::kOwnSpecialClass, 10.0f, 10.0f, 1);
+  Run(theOwn);
+  EXPECT_EQ(AdoptMade(), 0u);
+  using Post = KDRecordingClassDataRouter::Post;
+  KDMLoadUnitData theTowerChosen(kTowerClass, false);
+  Run(theTowerChosen);
+  EXPECT_EQ(mOwner->mHackUnitClassID, kTowerClass);
+  EXPECT_EQ(mEnemy->mHackUnitClassID, KDPlayer::kNoHackClass);
+  EXPECT_EQ(theRouter.mPosts,
+            (std::vector<Post>{{true, 1, kTowerClass}, {true, 2, kTowerClass}, {true, 3, kTowerClass}}));
+  Run(theOwn);
+  EXPECT_EQ(AdoptMade(), 1u);
+  // The same class again changes nothing; another lets go of the first.
+  theRouter.mPosts.clear();
+  KDMLoadUnitData theAgain(kTowerClass, false);
+  Run(theAgain);
+  EXPECT_TRUE(theRouter.mPosts.empty());
+  KDMLoadUnitData theWallChosen(kWallClass, false);
+  Run(theWallChosen);
+  EXPECT_EQ(theRouter.mPosts, (std::vector<Post>{{false, 1, kTowerClass},
+                                                  {false, 2, kTowerClass},
+                                                  {false, 3, kTowerClass},
+                                                  {true, 1, kWallClass},
+                                                  {true, 2, kWallClass},
+                                                  {true, 3, kWallClass}}));
+  // An id without a class from a peer is kept but holds and places nothing.
+  theRouter.mPosts.clear();
+  KDMLoadUnitData theNoClass(-5, false);
+  Run(theNoClass);
+  EXPECT_EQ(theRouter.mPosts,
+            (std::vector<Post>{{false, 1, kWallClass}, {false, 2, kWallClass}, {false, 3, kWallClass}}));
+  Run(theOwn);
+  EXPECT_EQ(AdoptMade(), 0u);
+  gUnitClassDataRouter = theSavedRouter;
+  KDReleaseUnitClass(kTowerClass);
+  KDReleaseUnitClass(kWallClass);
 }
 
 TEST_F(KDPlayerMessagesTest, CountdownTimerGoesToTheInterface) {

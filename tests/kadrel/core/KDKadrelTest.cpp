@@ -34,6 +34,7 @@
 #include "kadrel/graphics/KDDNewGfxEffects.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "kadrel/core/KDStartupManager.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "rts/graphics/RTSEffect.h"
 #include "rts/graphics/RTSEffectManager.h"
 #include "rts/sounds/RTSSoundManager.h"
@@ -54,6 +55,35 @@ int sCreated = 0, sRuns = 0, sDeleted = 0;
 bool sManagersWhileRunning = false;
 /// Whether the interface took the mouse as left-handed while the loop ran.
 bool sLeftHandedWhileRunning = false;
+/// What the simulation read of the stored preferences while the loop ran.
+struct SimulationPreferencesSeen {
+  uint32_t mAutosaveInterval = 0;
+  int32_t mNumberOfAutosaves = 0;
+  std::string mAutosaveText;
+  int32_t mShowBlood = -1;
+  /// "Last Auto Save" in the registry once the simulation stored a name.
+  std::string mStoredLastAutosave;
+};
+SimulationPreferencesSeen sSimulationSeen;
+void SeeSimulationPreferences() {
+  if (gPhysicsThread == nullptr) return;
+  const KDPhysicsPreferences& thePreferences = gPhysicsThread->mPreferences;
+  if (!thePreferences.mAutosaveInterval || !thePreferences.mNumberOfAutosaves || !thePreferences.mAutosaveText ||
+      !thePreferences.mStoreLastAutosave || !thePreferences.mLogSettings) {
+    return;
+  }
+  sSimulationSeen.mAutosaveInterval = thePreferences.mAutosaveInterval();
+  sSimulationSeen.mNumberOfAutosaves = thePreferences.mNumberOfAutosaves();
+  sSimulationSeen.mAutosaveText = thePreferences.mAutosaveText();
+  sSimulationSeen.mShowBlood = thePreferences.mLogSettings().mShowBlood;
+  thePreferences.mStoreLastAutosave("Autosave 2026.01.02 - 03h.04m.05s.kds");
+  URegistry theUser;
+  UWideString theStored;
+  if (theUser.OpenKey(kuRegistryCurrentUser, KDPreferences::kkdpfMainKey) == keseOK &&
+      theUser.ReadString("Last Auto Save", theStored) == keseOK) {
+    sSimulationSeen.mStoredLastAutosave = theStored.ToUTF8();
+  }
+}
 /// What the running program showed of its effect and sound definitions.
 struct DefinitionsSeen {
   std::string mBeforeUse;   ///< the report before (the loaded game data holds some media)
@@ -95,6 +125,7 @@ KDUserInterfaceHooks CountingInterface() {
     sManagersWhileRunning = gTextureManager != nullptr && gModelManager != nullptr &&
                             gUnitDescriptorManager != nullptr && gUnitDescriptorManager == gRTSUnitManager;
     sLeftHandedWhileRunning = gUIManager != nullptr && gUIManager->GetMouseLeftHanded();
+    SeeSimulationPreferences();
     // What the interface does on its quit message.
     gStartupManager.ExecuteQueuedNodes();
     gStartupManager.StopThread();
@@ -125,6 +156,7 @@ class KDKadrelTest : public ::testing::Test {
     sCreated = sRuns = sDeleted = 0;
     sManagersWhileRunning = false;
     sLeftHandedWhileRunning = false;
+    sSimulationSeen = SimulationPreferencesSeen{};
     sSeen = DefinitionsSeen{};
   }
   void TearDown() override {
@@ -272,5 +304,25 @@ TEST_P(KDStartupMouseHandTest, TheStoredHandHoldsFromTheFirstClick) {
 
 INSTANTIATE_TEST_SUITE_P(StoredHand, KDStartupMouseHandTest,
                          ::testing::Values(std::make_pair(0u, true), std::make_pair(1u, false)));
+
+// The simulation reads the stored autosave settings and the settings its
+// out-of-sync log reports from start-up on, and keeps each autosave's name
+// in the registry.
+TEST_F(KDKadrelTest, TheSimulationReadsTheStoredAutosaveSettings) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  URegistry theUser;
+  ASSERT_EQ(theUser.CreateKey(kuRegistryCurrentUser, KDPreferences::kkdpfMainKey), keseOK);
+  ASSERT_EQ(theUser.WriteDWord("AutoSave In Milliseconds", 120000), keseOK);
+  ASSERT_EQ(theUser.WriteDWord("Number Of AutoSaves", 3), keseOK);
+  ASSERT_EQ(theUser.WriteDWord("Show Blood", 0), keseOK);
+  theUser.CloseKey();
+  EXPECT_EQ(KDMain(Options(mRoot / "run")), 0);
+  EXPECT_EQ(sRuns, 1);
+  EXPECT_EQ(sSimulationSeen.mAutosaveInterval, 120000u);
+  EXPECT_EQ(sSimulationSeen.mNumberOfAutosaves, 3);
+  EXPECT_EQ(sSimulationSeen.mAutosaveText, "AutoSave");  // string 30679 of the sample strings
+  EXPECT_EQ(sSimulationSeen.mShowBlood, 0);
+  EXPECT_EQ(sSimulationSeen.mStoredLastAutosave, "Autosave 2026.01.02 - 03h.04m.05s.kds");
+}
 
 }  // namespace

@@ -6,6 +6,10 @@
 #include "KDSaveGameFixtures.h"
 #include "engine/fs/FSFile.h"
 #include "engine/u/UResourceFile.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/core/KDPreferences.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/persistent/KDGameLoader.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPChecksum.h"
@@ -212,6 +216,27 @@ TEST_F(KDSaveLoadTest, PruningKeepsFourOlderAutosavesForTheNewOne) {
     EXPECT_EQ(std::filesystem::exists(SavedGame("Autosave " + std::to_string(i) + ".kds")), i > 3) << i;
   }
   EXPECT_TRUE(std::filesystem::exists(SavedGame("Other.kds")));
+}
+
+// An autosave the host sends is written on every machine after that
+// machine's oldest autosaves went, down to its stored number; other saved
+// games stay.
+TEST_F(KDSaveLoadTest, AnAutosaveFirstPrunesOnlyAutosavesToTheStoredNumber) {
+  KDGetSaveLoadHooks();  // the network saves' services, as start-up installs them
+  ASSERT_NE(gKDGameServices.mPruneAutosaves, nullptr);
+  const int32_t theSavedCount = gPreferences.GetData().mNumberOfAutoSaves;
+  gPreferences.GetData().mNumberOfAutoSaves = 3;
+  const std::filesystem::path theFolder = mFolder / "data" / "Saved Games";
+  std::filesystem::create_directories(theFolder);
+  for (int i = 1; i <= 4; ++i) WriteBytes(theFolder / ("Autosave " + std::to_string(i) + ".kds"), {1});
+  WriteBytes(theFolder / "Other.kds", {1});
+  KDMLoadOrSaveGame theAutosave(UWideString("Autosave 5.kds"), 0, false, true, 1, true);
+  theAutosave.PerformSave();
+  gPreferences.GetData().mNumberOfAutoSaves = theSavedCount;
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(std::filesystem::exists(theFolder / ("Autosave " + std::to_string(i) + ".kds")), i > 2) << i;
+  }
+  EXPECT_TRUE(std::filesystem::exists(theFolder / "Other.kds"));
 }
 
 TEST(KDPPlayerHelper, APlayerOfAnUnknownKindFailsTheSection) {

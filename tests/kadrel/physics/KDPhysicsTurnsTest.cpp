@@ -5,6 +5,8 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "rts/physics/RTSWindSystem.h"
 
@@ -144,7 +146,8 @@ TEST_F(KDPhysicsTurnsTest, EndGameRunsOnceAndLaterTicksOnlyAdvanceTheClock) {
   mCommunications.ResumeGame();
   const int32_t theHitPoints = theUnit->mHitPoints;
   // Past the end nothing counts: no tick, timing sample or autosave time.
-  mPhysics->mAutosaveInterval = 1;
+  mPhysics->mPreferences.mAutosaveInterval = [] { return 1u; };
+  mPhysics->mPreferences.mNumberOfAutosaves = [] { return 10; };
   const uint32_t theTicks = mPhysics->mTicksExecuted;
   const uint32_t theSamples = mPhysics->mWorkCount + mPhysics->mIntervalCount;
   const uint32_t theAutosaveTime = mPhysics->mAutosaveTimer;
@@ -329,8 +332,23 @@ TEST_F(KDPhysicsTurnsTest, TheTickAdvancesTimeOfDayAndWind) {
   gWorld.SetTimeOfDay(KDWorld::kInitialTimeOfDay);
 }
 
+/// Autosave preferences as start-up installs them, over plain values: an
+/// interval (ms) and a count, with every stored name kept.
+struct KDAutosavePreferences {
+  uint32_t mInterval = 2500;
+  int32_t mCount = 10;
+  std::vector<std::string> mStored;
+  void InstallIn(KDPhysics& ioPhysics) {
+    ioPhysics.mPreferences.mAutosaveInterval = [this] { return mInterval; };
+    ioPhysics.mPreferences.mNumberOfAutosaves = [this] { return mCount; };
+    ioPhysics.mPreferences.mAutosaveText = [] { return std::string("Autosave"); };
+    ioPhysics.mPreferences.mStoreLastAutosave = [this](const std::string& inName) { mStored.push_back(inName); };
+  }
+};
+
 TEST_F(KDPhysicsTurnsTest, AutosaveCountsRealTickTimeOnTheServerOnly) {
-  mPhysics->mAutosaveInterval = 2500;
+  KDAutosavePreferences theStored;
+  theStored.InstallIn(*mPhysics);
   mPhysics->mRunning = true;
   QueueTurn(6, 2);  // 500 ms ticks
   for (int32_t i = 0; i < 6; ++i) mPhysics->Tick();
@@ -345,6 +363,8 @@ TEST_F(KDPhysicsTurnsTest, AutosaveCountsRealTickTimeOnTheServerOnly) {
   EXPECT_FALSE(theSave.mLoad);
   EXPECT_TRUE(theSave.mAutosave);
   EXPECT_EQ(theSave.mWaitID, 1u);
+  // Its name is kept as the last autosave, for the quick load.
+  EXPECT_EQ(theStored.mStored, theSent);
   mCommunications.mServer = false;
   mCommunications.mClient = true;
   QueueTurn(10, 2);
@@ -359,6 +379,50 @@ TEST_F(KDPhysicsTurnsTest, AutosaveCountsRealTickTimeOnTheServerOnly) {
   theTime.mSecond = 9;
   EXPECT_EQ(KDPhysics::MakeAutosaveName("Auto", theTime), "Auto 2004.03.05 - 14h.07m.09s.kds");
 }
+
+// What lets the host's autosave be written, read from the preferences at
+// every tick: a count of 0 or an interval of 0 makes none; a scenario's open
+// dialog holds it until the dialog closes.
+struct KDAutosaveCase {
+  const char* mName;
+  uint32_t mInterval;
+  int32_t mCount;
+  bool mDialogShowing;
+  size_t mSaves;
+};
+
+class KDAutosaveCases : public KDPhysicsTurnsTest, public ::testing::WithParamInterface<KDAutosaveCase> {};
+
+TEST_P(KDAutosaveCases, ThePreferencesAndAnOpenDialogDecide) {
+  const KDAutosaveCase& theCase = GetParam();
+  KDAutosavePreferences theStored;
+  theStored.mInterval = theCase.mInterval;
+  theStored.mCount = theCase.mCount;
+  theStored.InstallIn(*mPhysics);
+  auto* theScenario = new KDScenarioManager();
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset(theScenario);
+  theScenario->mDialogBusy = theCase.mDialogShowing ? 1 : 0;
+  mPhysics->mRunning = true;
+  QueueTurn(6, 2);  // 500 ms ticks: past 2500 ms at the sixth
+  for (int32_t i = 0; i < 6; ++i) mPhysics->Tick();
+  EXPECT_EQ(mCommunications.SentSaveNames().size(), theCase.mSaves);
+  EXPECT_EQ(theStored.mStored.size(), theCase.mSaves);
+  if (theCase.mDialogShowing) {
+    // The time kept counting: the save follows the dialog's close at once.
+    theScenario->mDialogBusy = 0;
+    QueueTurn(1, 2);
+    mPhysics->Tick();
+    EXPECT_EQ(mCommunications.SentSaveNames().size(), 1u);
+  }
+  gWorld.mPerGameObjects[kkdpgScenarioManager].reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Preferences, KDAutosaveCases,
+    ::testing::Values(KDAutosaveCase{"Written", 2500, 3, false, 1}, KDAutosaveCase{"NoneKept", 2500, 0, false, 0},
+                      KDAutosaveCase{"IntervalOff", 0, 3, false, 0},
+                      KDAutosaveCase{"HeldByADialog", 2500, 3, true, 0}),
+    [](const ::testing::TestParamInfo<KDAutosaveCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDPhysicsTurnsTest, GameClockText) {
   mPhysics->mGameTime = 3725000.0f;

@@ -14,6 +14,7 @@
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDDebugUnitList.h"
@@ -209,17 +210,23 @@ TEST_F(KDUIPointerModeTest, TheDebugListPlacesTheChosenClassForTheChosenPlayer) 
   EXPECT_EQ(theList.PlaceAt(theAt.mPoint), 9);
   thePlayers->SetCurrentSelection(0);
   EXPECT_EQ(theList.PlaceAt(theAt.mPoint), 0);
-  ASSERT_EQ(mSent.size(), 1u);
-  const auto& theMade = static_cast<const KDMHackANewUnit&>(*mSent[0]);
-  EXPECT_EQ(theMade.mUnitClassID, 1905);
+  // The chosen class goes first, as this player's special class on every
+  // machine; the placement then names that class.
+  ASSERT_EQ(mSent.size(), 2u);
+  ASSERT_EQ(mSent[0]->mType, KDMLoadUnitData::kID);
+  EXPECT_EQ(static_cast<const KDMLoadUnitData&>(*mSent[0]).mUnitClassID, 1905);
+  ASSERT_EQ(mSent[1]->mType, KDMHackANewUnit::kID);
+  const auto& theMade = static_cast<const KDMHackANewUnit&>(*mSent[1]);
+  EXPECT_EQ(theMade.mUnitClassID, KDMHackANewUnit::kOwnSpecialClass);
   EXPECT_EQ(theMade.mOwner, 2);
   EXPECT_FLOAT_EQ(theMade.mX, 12.0f);
   EXPECT_FLOAT_EQ(theMade.mY, 9.0f);
-  // Shift makes it the local player's.
+  // Shift makes it the local player's; the class is already chosen.
   theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyDown, kgeKeyShift)});
   EXPECT_EQ(theList.PlaceAt(theAt.mPoint), 0);
-  ASSERT_EQ(mSent.size(), 2u);
-  EXPECT_EQ(static_cast<const KDMHackANewUnit&>(*mSent[1]).mOwner, 1);
+  ASSERT_EQ(mSent.size(), 3u);
+  ASSERT_EQ(mSent[2]->mType, KDMHackANewUnit::kID);
+  EXPECT_EQ(static_cast<const KDMHackANewUnit&>(*mSent[2]).mOwner, 1);
   gISKeyboard = theSavedKeyboard;
   theSlot = theSaved;
 }

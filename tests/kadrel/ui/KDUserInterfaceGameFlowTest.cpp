@@ -718,6 +718,27 @@ TEST_F(KDGameFlowTest, TheTurnsChatLinesAndNoticesReachTheGameScreenAndTheChatLo
   EXPECT_EQ(theLog[1].mDisplayTime, 3000u);
 }
 
+TEST_F(KDGameFlowTest, AJoinerWaitingForItsSilentHostShowsTheSecondsInTheChatArea) {
+  PushForms({12, 11});
+  mStrings.SetString(kkdsWaitingForHost, UWideString("Waiting for the host"));
+  mStrings.SetString(30379, UWideString("seconds"));
+  const bool theWasInProgress = gWorld.mGameInProgress;
+  gWorld.mGameInProgress = true;
+  KDCommunications* theOld = gCommunications;
+  {
+    KDClient theJoiner;
+    gCommunications = &theJoiner;
+    theJoiner.ReportHostWait(3400);
+    // A machine whose game ended waits for no one.
+    theJoiner.mEnded = true;
+    theJoiner.ReportHostWait(8400);
+    Settle();
+    gCommunications = theOld;
+  }
+  gWorld.mGameInProgress = theWasInProgress;
+  EXPECT_EQ(mGameForm->mMessages, std::vector<UWideString>{UWideString("Waiting for the host  (3 seconds)")});
+}
+
 /// The host's start reaches this machine: the loading screen shows, the
 /// set-up game opens behind it with the synchronized seed, and only an
 /// opened game is reported to the host; a failure is shown instead.
