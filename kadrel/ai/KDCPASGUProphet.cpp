@@ -356,6 +356,10 @@ bool KDCPASGUProphet::ShouldWithdraw() {
 bool KDCPASGUProphet::IsCastOrderValid(const KDUGCastCalamity* inOrder) {
   const KDUGCastCalamity* const theOrder = inOrder != nullptr ? inOrder : GetCastOrder();
   if (theOrder == nullptr || mUnit == nullptr) return false;
+  // The class's target test lets a unit power aim at a fallen unit that
+  // still lies in the world; an order whose target is gone is over, so the
+  // caster weighs its powers anew instead of walking on to the body.
+  if (theOrder->IsTargetGone()) return false;
   KDCalamityClass* const theClass = KDCalamityManager::Instance().GetCalamityClass(theOrder->mType);
   if (theClass == nullptr) return false;
   GE3DPoint thePoint;

@@ -167,7 +167,11 @@ bool KDFootprintTakesClass(const KDUnitClass& inClass, int32_t inTileX, int32_t 
         }
         if (!theMap->IsVertexAreaLevel(x, y, kLevelTolerance)) return false;
       }
-      if (!KDCanPlaceUnitAtTile(&inClass, U2DPoint{x, y}, thePlayer)) return false;
+      // Only what stands on the tile may forbid the class: a unit the power
+      // raises is never walked or built, so the class's ground, the
+      // builder's reach and the placement spacing do not apply, and units
+      // that can move out of the way are pushed aside when it rises.
+      if (!KDIsTileFreeForClass(thePlayer, inClass.mClassID, x, y)) return false;
     }
   }
   return true;

@@ -37,8 +37,8 @@ void KDFootprintOrigin(const KDUnitClass& inClass, int32_t inTileX, int32_t inTi
                        int32_t& outSize);
 /// Whether the class may stand on its footprint centred on the tile for the
 /// caster's player (nature's without a caster): every tile exists, is no
-/// edge of the mesh and takes the class. inStrict also refuses water,
-/// cliff and shallows and ground that is not level.
+/// edge of the mesh and holds no unit that blocks the class. inStrict also
+/// refuses water, cliff and shallows and ground that is not level.
 bool KDFootprintTakesClass(const KDUnitClass& inClass, int32_t inTileX, int32_t inTileY, const KDComplexUnit* inCaster,
                            bool inStrict);
 /// Pushes the units that may be pushed off the class's footprint centred on

@@ -42,6 +42,7 @@ constexpr int32_t kSlotTurn = 13;
 constexpr int32_t kPhysicsEngage = 1;
 constexpr int32_t kPhysicsCast = 6;
 constexpr uint32_t kNoID = 0xFFFFFFFFu;
+constexpr int32_t kRaiseDeadType = 5;  ///< its casts aim at the dead
 
 const KDCalamityClassInfo* ClassOf(int32_t inType) {
   return gCalamityServices != nullptr ? gCalamityServices->GetCalamityClass(inType) : nullptr;
@@ -74,9 +75,7 @@ bool IsAtEndFrame(const KDComplexUnit& inCaster, int32_t inSlot) {
 
 bool EnemyUnitDestroyed(KDUnit*, void* g) {
   const KDUGCastCalamity* theGoal = CastOf(g);
-  const KDUnit* t = theGoal != nullptr ? theGoal->GetTargetUnit() : nullptr;
-  if (t == nullptr || t->mComplexUnit == nullptr) return false;
-  return (t->mHitPoints <= 0 && theGoal->mType != 5) || t->mTileX == kRTSOffMap;
+  return theGoal != nullptr && theGoal->IsTargetGone();
 }
 
 bool UnitInWeaponRange(KDUnit*, void* g) {
@@ -271,6 +270,11 @@ int32_t KDUGCastCalamity::GetCastingSlot() const {
     case 39: return 12;
     default: return 11;
   }
+}
+
+bool KDUGCastCalamity::IsTargetGone() const {
+  if (mTarget == nullptr || mTarget->mComplexUnit == nullptr) return false;
+  return (mTarget->mHitPoints <= 0 && mType != kRaiseDeadType) || mTarget->mTileX == kRTSOffMap;
 }
 
 bool KDUGCastCalamity::IsInCastingRange() const {

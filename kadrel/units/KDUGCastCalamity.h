@@ -93,6 +93,10 @@ class KDUGCastCalamity : public KDUnitGoal {
   int32_t GetCastingSlot() const;
   /// The casting-range test (UnitInWeaponRange).
   bool IsInCastingRange() const;
+  /// Whether the unit aimed at is gone (EnemyUnitDestroyed): a complex
+  /// target without hit points (a raise-dead cast aims at the dead) or off
+  /// the map.
+  bool IsTargetGone() const;
   /// The cast (CastingCalamity); the caster finishes when it fails.
   void Cast();
   KDComplexUnit* GetCaster() const { return mCaster; }

@@ -270,4 +270,34 @@ TEST_F(KDRisingKindsTest, AFootprintTouchingACliffIsRefused) {
   EXPECT_FALSE(theClass.IsValidTargetTile(nullptr, nullptr, 0, 10)) << "the map's edge";
 }
 
+
+TEST_F(KDRisingKindsTest, AVolcanoMayBeAimedAtTheTileOfAUnitItWillPushAside) {
+  MakeRock();
+  Flatten(0, 24);
+  // The volcano's building is raised by the power, never walked or built:
+  // as in the sample data, its class names no ground it may stand on.
+  gUnitClasses[kRockClass]->mTerrainPassable.fill(0);
+  KDRecord theRecord = Record(9, 9, 20000);
+  theRecord.SetInt32(KDCalamityLayout::kUnitClass.mOffset, kRockClass);
+  KDCCVolcano& theClass = *KDAddTestCalamityClass<KDCCVolcano>(Manager(), theRecord);
+  KDComplexUnit* const theCaster = MakeKnown(4, 4);
+  MakeKnown(16, 16, mEnemy);
+  MakeKnown(11, 16);
+  struct Case {
+    const char* mName;
+    int32_t mX, mY;
+    bool mValid;
+  };
+  const Case theCases[] = {
+      {"open ground", 10, 10, true},
+      {"an enemy soldier's tile", 16, 16, true},
+      {"an enemy soldier under the footprint's edge", 17, 17, true},
+      {"an own soldier's tile", 11, 16, true},
+      {"the map's edge", 0, 10, false},
+  };
+  for (const Case& c : theCases) {
+    EXPECT_EQ(theClass.IsValidTargetTile(theCaster, nullptr, c.mX, c.mY), c.mValid) << c.mName;
+  }
+}
+
 }  // namespace

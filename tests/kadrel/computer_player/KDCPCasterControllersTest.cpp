@@ -79,6 +79,21 @@ class KDTestFixedCastAnalyzer : public KDCPASGUProphetCalamityAnalyzerBase {
   int32_t mX, mY;
 };
 
+/// An analyzer that aims its calamity at a given unit, at the unit's tile.
+class KDTestAimedCastAnalyzer : public KDCPASGUProphetCalamityAnalyzerBase {
+ public:
+  KDTestAimedCastAnalyzer(KDCPASGUProphet* inController, int32_t inCalamity, KDComplexUnit* inAim)
+      : KDCPASGUProphetCalamityAnalyzerBase(inController, 0, inCalamity), mAim(inAim) {}
+  float Evaluate() override {
+    mTargetX = mAim->mTileX;
+    mTargetY = mAim->mTileY;
+    SetTarget(mAim);
+    mScore = 1.0f;
+    return mScore;
+  }
+  KDComplexUnit* mAim;
+};
+
 /// A two-stage analyzer whose enemy and own unit are given, with fixed
 /// scores, to drive the shared evaluation.
 class KDTestTwoStageAnalyzer : public KDCPASGUProphetCalamityAnalyzerTwoStage {
@@ -955,6 +970,53 @@ TEST_F(KDCPCasterTest, ANobleChargeIsNeverCastThoughItCanAimAtItsCaster) {
   a->SetTarget(nullptr);
 }
 
+
+TEST_F(KDCPCasterTest, ACastOrderAtAFallenTargetIsOverAndTheProphetAimsAnew) {
+  struct Case {
+    const char* mName;
+    int32_t mCalamity;
+    void (*mFate)(KDComplexUnit&);
+    bool mKept;
+  };
+  const Case theCases[] = {
+      {"alive", 14, [](KDComplexUnit&) {}, true},
+      {"killed", 14, [](KDComplexUnit& u) { u.mHitPoints = 0; }, false},
+      {"off the map", 14, [](KDComplexUnit& u) { u.mTileX = kRTSOffMap; }, false},
+      {"killed, for a power that raises the dead", 5, [](KDComplexUnit& u) { u.mHitPoints = 0; }, true},
+  };
+  Calamities({5, 14});
+  for (const Case& c : theCases) {
+    KDComplexUnit* const theFirst = Foe(14, 10);
+    KDComplexUnit* const theSecond = Foe(15, 12);
+    Target(theFirst);
+    Target(theSecond);
+    auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+    auto* const a = new KDTestAimedCastAnalyzer(p, c.mCalamity, theFirst);
+    p->mAnalyzers.push_back(a);
+    const uint32_t theNow = gSimulationSeam.mGameTime;
+    p->SetState(KDCPAttackSubGroupUnit::kStateAttack, theNow);
+    ASSERT_NE(p->GetCastOrder(), nullptr) << c.mName;
+    ASSERT_EQ(p->GetCastOrder()->GetTargetUnit(), theFirst) << c.mName;
+    c.mFate(*theFirst);
+    EXPECT_EQ(p->IsCastOrderValid(nullptr), c.mKept) << c.mName;
+    // The next think, well before the cast state's own timer runs out.
+    p->Update(theNow + 1000);
+    EXPECT_EQ(p->mState, c.mKept ? KDCPAttackSubGroupUnit::kStateAttack : KDCPAttackSubGroupUnit::kStateDecide)
+        << c.mName;
+    if (!c.mKept) {
+      // Deciding again, the prophet takes up the cast state and aims at a
+      // living enemy at once; the order at the fallen one is replaced.
+      a->mAim = theSecond;
+      p->SetState(KDCPAttackSubGroupUnit::kStateAttack, theNow + 2000);
+      ASSERT_NE(p->GetCastOrder(), nullptr) << c.mName;
+      EXPECT_EQ(p->GetCastOrder()->GetTargetUnit(), theSecond) << c.mName;
+      EXPECT_TRUE(p->IsCastOrderValid(nullptr)) << c.mName;
+    }
+    a->SetTarget(nullptr);
+    p->mUnit->ClearGoals(0);
+    mSub->ClearTargets();
+  }
+}
 
 TEST_F(KDCPCasterTest, ACastOrderStaysTheOrderWhileTheCasterWalksIntoRange) {
   Calamities({9});

@@ -5,7 +5,8 @@
 // timers fall due as a scenario's attack command would make them: each
 // computer player's attack groups recruit its pooled soldiers, each sort
 // under its own controller, and the prophets weigh both their powers against
-// the enemy's ranks and order the best cast. Played twice, the game gives
+// the enemy's ranks, order the best cast, walk into range and cast it, paying
+// its mana. Played twice, the game gives
 // the same checksum at every turn; saved by its host while the armies fight
 // and loaded into a fresh world, it plays on with its prophets rebuilding
 // what they weigh.
@@ -56,7 +57,9 @@ constexpr uint32_t kCgPlaceTurn = 2;
 /// The attack timers fall due four times, 400 ms apart: each time the
 /// computer players make a group of what their pools hold.
 constexpr uint32_t kCgAttackTurns[] = {10, 20, 30, 40};
-constexpr uint32_t kCgSaveTurn = 300;   ///< the armies fight; saved at the end of the turn before
+/// The armies have met and the prophets are about to weigh their powers;
+/// saved at the end of the turn before.
+constexpr uint32_t kCgSaveTurn = 155;
 constexpr int32_t kCgWalker = 1905;
 constexpr int32_t kCgProphet = 1942;
 constexpr int32_t kCgConverter = 1943;
@@ -72,8 +75,10 @@ constexpr int32_t kCgCommissarKind = 15;
 constexpr int32_t kCgSpecialOpsKind = 12;
 
 /// Places each computer player's camp: two rows of five walkers with the
-/// four others behind them, the camps twenty tiles apart: out of reach,
-/// so that the armies march before they meet.
+/// four others in line beside their front row, the camps twenty tiles
+/// apart: out of reach, so that the armies march before they meet. Beside
+/// the ranks the prophets' way to the enemy is clear; behind them they
+/// would push through their own walkers while the battle is fought.
 class KDCgPlaceCampsMessage : public NEMessage {
  public:
   KDCgPlaceCampsMessage() : NEMessage(241, kNEAddressAll, 1, 0) {}
@@ -82,7 +87,6 @@ class KDCgPlaceCampsMessage : public NEMessage {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
       if (thePlayer == nullptr) continue;
       const float theFront = p == 1 ? 5.0f : 23.0f;
-      const float theBack = p == 1 ? 3.0f : 25.0f;
       auto Place = [thePlayer](int32_t inClass, float inX, float inY) {
         KDUnitClass* const theClass = KDGetUnitClass(inClass);
         if (theClass == nullptr) return;
@@ -94,7 +98,7 @@ class KDCgPlaceCampsMessage : public NEMessage {
         Place(kCgWalker, static_cast<float>(2 + i % 5), theFront + (p == 1 ? 1.0f : -1.0f) * static_cast<float>(i / 5));
       }
       const int32_t theOthers[] = {kCgProphet, kCgConverter, kCgCommissar, kCgCommando};
-      for (int32_t i = 0; i < 4; ++i) Place(theOthers[i], static_cast<float>(2 + i), theBack);
+      for (int32_t i = 0; i < 4; ++i) Place(theOthers[i], static_cast<float>(8 + i), theFront);
     }
   }
 };
@@ -271,9 +275,11 @@ TEST_F(KDCasterGameTest, ComputerPlayersFieldTheirSortsAndTheirProphetsWeighThei
     }
     // The prophets weigh both their powers against the enemy's ranks and
     // order the best cast, which stays their order while they walk into
-    // range; what they cast is paid for in mana.
+    // range; a cast goes off, and what they cast is paid for in mana.
     EXPECT_EQ(g.mWeighed, (std::set<int32_t>{kCgOutOfTime, kCgBarrage}));
     EXPECT_FALSE(g.mOrders.empty()) << "a prophet ordered a cast";
+    EXPECT_FALSE(g.mTypesRan.empty()) << "a prophet's cast went off";
+    EXPECT_LT(g.mLeastProphetMana, kCgProphetMana) << "a prophet paid for its cast";
     if (g.mTypesRan.count(kCgOutOfTime) != 0) EXPECT_LE(g.mLeastProphetMana, kCgProphetMana - kCgOutOfTimeMana);
     for (const KDCgCastOrder& o : g.mOrders) {
       EXPECT_TRUE(o.mType == kCgBarrage || o.mType == kCgOutOfTime) << "player " << o.mPlayer << ": " << o.mType;
@@ -299,6 +305,9 @@ TEST_F(KDCasterGameTest, ACasterGameSavedWhileTheArmiesFightLoadsAndPlaysOn) {
   // saved, at their next think.
   EXPECT_EQ(theLoaded.mKinds.count(kCgProphetKind), 1u);
   EXPECT_EQ(theLoaded.mWeighed, (std::set<int32_t>{kCgOutOfTime, kCgBarrage}));
+  // What they weigh after the load they cast, as the saving game did.
+  EXPECT_FALSE(theLoaded.mTypesRan.empty()) << "a prophet's cast went off after the load";
+  EXPECT_EQ(theLoaded.mTypesRan, theSaving.mTypesRan);
 }
 
 }  // namespace kdcastergame
