@@ -9,6 +9,7 @@
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/graphics/KDEffectManager.h"
+#include "kadrel/persistent/KDGameSetupBlock.h"
 #include "kadrel/persistent/KDSaveGame.h"
 
 #include "kadrel/core/KDPersistentTypes.h"
@@ -61,6 +62,7 @@ KDSaveLoadHooks KDGetSaveLoadHooks() {
     return KDRequestLoadGame(inName, true, true, "data\\Saved Games\\", false);
   };
   gKDGameServices.mFindSetupFile = &KDFindSetupFile;
+  KDInstallRecordingSetUpHook();
   gScenarioIsLoadingScenarioFile = &KDIsLoadingScenarioFile;
   KDSaveLoadHooks theHooks;
   theHooks.mSetUp = &KDSaveLoadSetUp;
