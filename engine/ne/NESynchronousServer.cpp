@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ne/NEConnection.h"
 #include "engine/ne/NEGameSearch.h"
 
@@ -308,7 +309,11 @@ void NESynchronousServer::SetTurnTiming(uint8_t inTicksPerTurn, uint8_t inRate) 
 }
 
 void NESynchronousServer::ScheduleTurn() {
-  const uint32_t theMs = 1000u * mTicksPerTurn / mRate;
+  uint32_t theMs = 1000u * mTicksPerTurn / mRate;
+  if (mRecordPlayback.GetState() == NERecordPlayback::kPlayingBack) {
+    static constexpr uint32_t kQuarters[] = {8, 4, 1};
+    theMs = theMs * kQuarters[mPlaybackSpeed] / 4;
+  }
   mNetwork->mTurnTimer.expires_after(std::chrono::milliseconds(theMs));
   mNetwork->mTurnTimer.async_wait([this](const asio::error_code& inError) {
     if (inError) return;
@@ -325,7 +330,12 @@ void NESynchronousServer::RunTurn() {
   NEMessage* theBundleMessage = nullptr;
   if (mRecordPlayback.GetState() == NERecordPlayback::kPlayingBack) {
     theBundleMessage = mRecordPlayback.NextBundle();
-    if (theBundleMessage == nullptr) return;
+    if (theBundleMessage == nullptr) {
+      if (mRecordPlayback.GetState() == NERecordPlayback::kPlaybackDone && !mPlaybackEndNoted.exchange(true)) {
+        ESDebugOut("NESynchronousServer: the recording has been played to its end after %u turns\n", mTurn.load());
+      }
+      return;
+    }
   } else {
     auto* theBundle = new NEMPlayerInput(mTicksPerTurn, mRate, 1, mPendingOutOfSync);
     mPendingOutOfSync = 0;

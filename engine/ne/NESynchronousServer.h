@@ -92,6 +92,11 @@ class NESynchronousServer : public NESynchronousBase {
   bool IsPaused() const { return mPaused; }
   /// Ticks per turn and ticks per second while the game runs.
   void SetTurnTiming(uint8_t inTicksPerTurn, uint8_t inRate);
+  /// How fast a recording is fed while it plays back: 0 slow (turns twice
+  /// as long), 1 normal, 2 fast (turns a quarter as long). Turns of a live
+  /// game keep their length.
+  void SetPlaybackSpeed(uint8_t inSpeed) { mPlaybackSpeed = inSpeed > 2 ? 1 : inSpeed; }
+  uint8_t GetPlaybackSpeed() const { return mPlaybackSpeed; }
   void SetMessageManagerLowestCTs(uint32_t inTick) { mCommunicationsTick = inTick; }
   bool IsGameRunning() const { return mGameRunning; }
   /// Admitted machines plus the host's own.
@@ -181,6 +186,8 @@ class NESynchronousServer : public NESynchronousBase {
   std::atomic<uint32_t> mConnectedCount{1};
   std::atomic<uint8_t> mTicksPerTurn{1};
   std::atomic<uint8_t> mRate{20};
+  std::atomic<uint8_t> mPlaybackSpeed{1};
+  std::atomic<bool> mPlaybackEndNoted{false};
 
   std::mutex mWaitLock;
   std::condition_variable mWaitChanged;

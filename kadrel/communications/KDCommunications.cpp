@@ -78,13 +78,17 @@ void KDCommunications::QueueTurnBundle(NEMPlayerInput& inBundle, uint8_t inOwnID
   }
 }
 
-bool KDCommunications::PrepareRecordFile(const std::string& inPath) {
-  const std::string theVersion = gVersionString.ToUTF8();
+bool KDCommunications::PrepareRecordFile(const std::string& inPath, const std::vector<uint8_t>& inSetUpBlock) {
+  // The version text in its exported form, which the recording's reader
+  // imports and compares with its own.
+  std::vector<uint8_t> theVersion(gVersionString.GetExportSize());
+  theVersion.resize(gVersionString.Export(theVersion.data(), static_cast<uint32_t>(theVersion.size())));
   std::vector<uint8_t> theHeader;
   NEWireWriter theWriter(theHeader);
-  theWriter.U32(static_cast<uint32_t>(theVersion.size() + 8));
+  theWriter.U32(static_cast<uint32_t>(8 + theVersion.size() + inSetUpBlock.size()));
   theWriter.U32(static_cast<uint32_t>(theVersion.size()));
-  theWriter.Bytes(reinterpret_cast<const uint8_t*>(theVersion.data()), theVersion.size());
+  theWriter.Bytes(theVersion.data(), theVersion.size());
+  theWriter.Bytes(inSetUpBlock.data(), inSetUpBlock.size());
   std::ofstream theFile(inPath, std::ios::binary | std::ios::trunc);
   theFile.write(reinterpret_cast<const char*>(theHeader.data()), static_cast<std::streamsize>(theHeader.size()));
   if (!theFile) return false;

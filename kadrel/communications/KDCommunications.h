@@ -89,6 +89,9 @@ enum KDInterfacePostID : uint32_t {
   /// No connection to the host, or the host refused this machine: mA the
   /// string shown (0 none), mText and mText2 its arguments.
   kkdipJoinFailed = 1120,
+  /// The local player's research opened a statistics graph: mA 0 the army
+  /// graph, 1 the economy graph.
+  kkdipShowStatisticGraph = 1121,
 };
 
 /// The chat line of a joining machine whose host is silent or lost.
@@ -179,10 +182,12 @@ class KDCommunications {
   /// inOwnID go to the simulation behind one turn marker under its queue
   /// lock, or, in a bundle of 255 ticks, run at once in order.
   void QueueTurnBundle(NEMPlayerInput& inBundle, uint8_t inOwnID);
-  /// Makes inPath this machine's record file: the header (the total size,
-  /// the version text's size and the text) now, the players' ids and the
-  /// bundles once the game starts. False when it cannot be written.
-  bool PrepareRecordFile(const std::string& inPath);
+  /// Makes inPath this machine's record file: the header (the size of the
+  /// header with the set-up block, the exported version text's size and
+  /// the text, then inSetUpBlock: the seed and game options a playback
+  /// opens the game with) now, the players' ids and the bundles once the
+  /// game starts. False when it cannot be written.
+  bool PrepareRecordFile(const std::string& inPath, const std::vector<uint8_t>& inSetUpBlock = {});
   /// Appends one id byte per world player slot 1 to 16 to the record file.
   bool AppendRecordedPlayerIDs() const;
   /// The start-up folder (files and recordings go below its "data").
@@ -255,6 +260,9 @@ struct KDGameServices {
   /// equals the one its header records; false for any other set-up.
   bool (*mFindSetupFile)(int32_t inGameKind, const UWideString& inFileName, std::string& outPath,
                          uint32_t& outChecksum) = nullptr;
+  /// The set-up block a recording of the game now loading starts with (the
+  /// seed and this machine's set-up options); false when none can be made.
+  bool (*mMakeRecordingSetUp)(uint32_t inSeed, std::vector<uint8_t>& outBlock) = nullptr;
 };
 extern KDGameServices gKDGameServices;
 

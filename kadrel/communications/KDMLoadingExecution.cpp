@@ -41,7 +41,8 @@ void KDMStartLoading::Execute() {
   bool theRecords = false;
   if (const KDGameOptions* const theOptions = KDSetupOptions(); theOptions != nullptr) {
     TSReadLockGuard theGuard(*theOptions->GetLock());
-    theRecords = theOptions->mRecordGame != 0 && theOptions->mGameKind != 2;
+    // A saved game goes on in no recording, and a playback is no new one.
+    theRecords = theOptions->mRecordGame != 0 && theOptions->mGameKind != 2 && theOptions->mGameKind != kkdgoRecordedGame;
   }
   if (theRecords) {
     const std::time_t theNow = std::time(nullptr);
@@ -54,7 +55,14 @@ void KDMStartLoading::Execute() {
     const std::filesystem::path theFolder = std::filesystem::path(gCommunications->mStartupDirectory) / "data" / "Saved Games";
     std::error_code theError;
     std::filesystem::create_directories(theFolder, theError);
-    gCommunications->PrepareRecordFile((theFolder / theName).string());
+    std::vector<uint8_t> theSetUp;
+    if (gKDGameServices.mMakeRecordingSetUp != nullptr &&
+        !gKDGameServices.mMakeRecordingSetUp(gCommunications->mSeed, theSetUp)) {
+      theSetUp.clear();
+    }
+    if (gCommunications->PrepareRecordFile((theFolder / theName).string(), theSetUp)) {
+      ESDebugOut("KDMStartLoading: the game is recorded as \"%s\"\n", theName);
+    }
   }
   KDPostToInterface({kkdipLoad, mPlayerCount, static_cast<int32_t>(gCommunications->mSeed)});
 }

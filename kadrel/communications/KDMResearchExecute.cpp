@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/es/ESDebugOut.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDOrderFrame.h"
 #include "kadrel/player/KDCivPowersManager.h"
@@ -164,6 +165,13 @@ void KDMResearchTechnology::Execute() {
   const std::vector<KDComplexUnit*> theProducers = Producers(*theSender, theBuilding->mUnitClass);
   if (!IsSpreadKind(theRecord->mData->mKind)) {
     const PowerUse theUse = UseOfRecord(*theRecord);
+    // The graph technologies open their graph on the researching player's
+    // own screen; the world does not change.
+    if (const int32_t thePower = theRecord->GetKind() == kPowerKind ? PowerOfRecord(*theRecord) : 0;
+        (thePower == kPowerArmyGraph || thePower == kPowerEconomyGraph) && theSender->IsLocalPlayer()) {
+      KDPostToInterface({kkdipShowStatisticGraph, thePower == kPowerEconomyGraph ? 1 : 0});
+      return;
+    }
     for (KDComplexUnit* theUnit : theProducers) {
       KDComplexUnit* theMain = KDMainUnitOf(theUnit);
       switch (theUse) {

@@ -67,6 +67,13 @@ KDServer* KDPlayBackRecordedGame(const std::string& inPath, const UWideString& i
   theServer->AllowNewPlayers(false);
   Install(theServer, inName);
   theServer->mPlayingBack = true;
+  // The watching machine takes its place as a one-machine game's host does,
+  // and answers the loading steps as that host.
+  theServer->RunOnNetworkThread([theServer, inName] {
+    NEMClientConnectionRequest theRequest = MakeRequest(inName);
+    theRequest.mRequestingSlot = kNEAddressServer;
+    theServer->FilterIncomingMessage(theRequest);
+  });
   return theServer;
 }
 

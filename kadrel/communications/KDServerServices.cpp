@@ -382,6 +382,12 @@ void KDServer::HandleImmediateInput(NEMessage& inMessage) {
   }
 }
 
+namespace {
+/// The largest recording header read: the version text and the set-up
+/// block are far smaller.
+constexpr uint32_t kMaxRecordingHeader = 1u << 20;
+}  // namespace
+
 bool KDServer::PreparePlayback(const std::string& inPath) {
   std::ifstream theFile(inPath, std::ios::binary);
   uint8_t theSizes[8] = {};
@@ -393,7 +399,12 @@ bool KDServer::PreparePlayback(const std::string& inPath) {
   theReader.U32(theVersionSize);
   theFile.seekg(0, std::ios::end);
   const auto theFileSize = static_cast<uint64_t>(theFile.tellg());
-  if (theVersionSize > 256 || theTotal != theVersionSize + 8 || theTotal + 16 > theFileSize) return false;
+  // The header holds the version text and the set-up block; the players'
+  // ids and the bundles follow it.
+  if (theVersionSize > kMaxRecordingHeader || theTotal < theVersionSize + 8 || theTotal > kMaxRecordingHeader ||
+      theTotal + 16 > theFileSize) {
+    return false;
+  }
   mRecordingFile = inPath;
   mPlaybackPosition = theTotal;
   return true;

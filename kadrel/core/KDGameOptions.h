@@ -16,6 +16,10 @@ class FSBasicFile;
 class TSReadWriteLock;
 class URandomIntegers;
 
+/// The game kind of a recorded game's playback: the map name is the
+/// recording's file name in "Saved Games\\".
+inline constexpr int32_t kkdgoRecordedGame = 5;
+
 class KDGameOptions {
  public:
   static constexpr uint32_t kkdgoNumberOfSlots = 16;
@@ -82,7 +86,7 @@ class KDGameOptions {
   UWideString mProtectedText;  ///< streamed enciphered
   TSReadWriteLock* mLock = nullptr;
   int32_t mGameSpeed = 1;           ///< 0..3
-  int32_t mGameKind = 0;            ///< 0..5; 0 is a random-map game
+  int32_t mGameKind = 0;            ///< 0..5; 0 is a random-map game, kkdgoRecordedGame a playback
   int32_t mMapSize = 1;             ///< 0..4
   int32_t mStartingEpoch = 14;      ///< the setter keeps 5..10
   int32_t mEndingEpoch = 13;        ///< the setter keeps 5..9

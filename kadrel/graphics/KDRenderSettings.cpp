@@ -13,5 +13,7 @@ void KDSetRenderSettingsQuery(KDRenderSettingsQuery inQuery) { sQuery.store(inQu
 
 KDRenderSettings KDGetRenderSettings() {
   const KDRenderSettingsQuery theQuery = sQuery.load();
-  return theQuery != nullptr ? theQuery() : KDRenderSettings{};
+  KDRenderSettings theSettings = theQuery != nullptr ? theQuery() : KDRenderSettings{};
+  theSettings.mFogOfWarOff = theSettings.mFogOfWarOff || gKDNoFogOfWar.load();
+  return theSettings;
 }

@@ -3,6 +3,7 @@
 // graphics objects). Without a query every value is its default.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct KDRenderSettings {
@@ -38,5 +39,10 @@ struct KDRenderSettings {
 };
 
 using KDRenderSettingsQuery = KDRenderSettings (*)();
+
+/// A recorded game's viewer switched fog of war off: the render settings
+/// then report it off whatever the query says. Changed under the world's
+/// write lock, read by the graphics thread.
+inline std::atomic<bool> gKDNoFogOfWar{false};
 void KDSetRenderSettingsQuery(KDRenderSettingsQuery inQuery);
 KDRenderSettings KDGetRenderSettings();

@@ -4,15 +4,22 @@
 #include <vector>
 
 #include "engine/fs/FSFile.h"
+#include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDBinaryChecksumManager.h"
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/persistent/KDSaveLoad.h"
 
 namespace {
 constexpr const char* kScenarioFolder = "Scenarios\\";
+constexpr const char* kRecordingFolder = "Saved Games\\";
 constexpr int32_t kGameKindScenario = 1;
 
 /// The leading block of a recording: a value and an exported version text.
@@ -98,4 +105,51 @@ bool KDReadScenarioOptions(FSFile& ioFile, UWideString& outErrorText, uint32_t& 
     return false;
   }
   return true;
+}
+
+ESResult KDMakeGameSetupBlock(const KDGameOptions& inOptions, uint32_t inSeed, std::vector<uint8_t>& outBlock) {
+  FSMemoryFile theFile;
+  ESResult theResult = theFile.Write(static_cast<uint32_t>(kkdsgMajorVersion));
+  if (theResult == keseOK) theResult = theFile.Write(static_cast<uint32_t>(kkdsgMinorVersion));
+  if (theResult == keseOK) theResult = theFile.Write(inSeed);
+  if (theResult == keseOK) theResult = inOptions.Save(theFile);
+  if (theResult == keseOK) outBlock.assign(theFile.GetBytes().begin(), theFile.GetBytes().end());
+  return theResult;
+}
+
+bool KDReadRecordingSetUp(const UWideString& inFileName, KDGameOptions& outOptions, uint32_t& outSeed,
+                          UWideString& outErrorText) {
+  outErrorText.Clear();
+  FSFileSpec theSpec;
+  // The name comes from the set-up options, which a peer may have sent: it
+  // names a file of the recordings' folder and nothing else.
+  if (!KDIsPlainFileName(inFileName) ||
+      KDFindFileInDataPath(inFileName, UWideString(kRecordingFolder), theSpec) != keseOK) {
+    return false;
+  }
+  if (theSpec.Open(kfsOpenRead) != keseOK) {
+    outErrorText = KDGetString(kkdslOpenFailed);
+    return false;
+  }
+  uint32_t theValue = 0;
+  bool theRead = KDReadScenarioOptions(theSpec, outErrorText, theValue, gVersionString);
+  if (theRead && KDReadGameSetupBlock(theSpec, outOptions, outSeed) != keseOK) {
+    outErrorText = KDGetString(kkdslOpenFailed);
+    theRead = false;
+  }
+  theSpec.Close();
+  return theRead;
+}
+
+void KDInstallRecordingSetUpHook() {
+  gKDGameServices.mMakeRecordingSetUp = [](uint32_t inSeed, std::vector<uint8_t>& outBlock) {
+    const KDGameOptions* const theSetup = KDSetupOptions();
+    if (theSetup == nullptr) return false;
+    KDGameOptions theOptions;
+    {
+      TSReadLockGuard theGuard(*theSetup->GetLock());
+      theOptions = *theSetup;
+    }
+    return KDMakeGameSetupBlock(theOptions, inSeed, outBlock) == keseOK;
+  };
 }

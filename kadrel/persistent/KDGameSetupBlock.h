@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/es/ESResult.h"
 #include "engine/u/UWideString.h"
@@ -26,3 +28,16 @@ ESResult KDReadGameSetupBlock(FSBasicFile& inFile, KDGameOptions& outOptions, ui
 /// leading block.
 bool KDReadScenarioOptions(FSFile& ioFile, UWideString& outErrorText, uint32_t& outValue,
                            const UWideString& inProgramVersionText);
+
+/// The set-up block of a recording as bytes (2, 25, the seed, the options),
+/// for the recorder to put after its leading block.
+ESResult KDMakeGameSetupBlock(const KDGameOptions& inOptions, uint32_t inSeed, std::vector<uint8_t>& outBlock);
+/// The seed and game options of the recording inFileName (a bare name with
+/// its extension) in "Saved Games\" on the data path, checked as
+/// KDReadScenarioOptions checks them against this program's version text;
+/// false with the text to show (empty when there is no such file).
+bool KDReadRecordingSetUp(const UWideString& inFileName, KDGameOptions& outOptions, uint32_t& outSeed,
+                          UWideString& outErrorText);
+/// Installs the recorder's set-up hook (gKDGameServices): the set-up
+/// options of the game now loading.
+void KDInstallRecordingSetUpHook();

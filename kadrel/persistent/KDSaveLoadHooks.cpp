@@ -9,6 +9,7 @@
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/graphics/KDEffectManager.h"
+#include "kadrel/persistent/KDGameSetupBlock.h"
 #include "kadrel/persistent/KDSaveGame.h"
 
 #include "kadrel/core/KDPersistentTypes.h"
@@ -67,6 +68,7 @@ KDSaveLoadHooks KDGetSaveLoadHooks() {
     KDPruneAutosaves(UWideString(KDAutosaveText() + "*.kds"), "data\\Saved Games\\",
                      gPreferences.GetData().mNumberOfAutoSaves);
   };
+  KDInstallRecordingSetUpHook();
   gScenarioIsLoadingScenarioFile = &KDIsLoadingScenarioFile;
   KDSaveLoadHooks theHooks;
   theHooks.mSetUp = &KDSaveLoadSetUp;

@@ -1,5 +1,6 @@
 // The main game form's life cycle, display areas, notice lines and skin.
 #include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIEReplayControls.h"
 
 #include <cmath>
 #include <utility>
@@ -289,6 +290,7 @@ void KDUIFMainGame::Open() {
   }
   if (GetManager() != nullptr) ComputeDisplayAreas(GetManager()->GetWindowWidth(), GetManager()->GetWindowHeight());
   if (GetManager() != nullptr && GetManager()->GetRasterizer() != nullptr) GetManager()->GetRasterizer()->CentreMousePointer();
+  KDPrepareReplayControls(*this);
   BindGameHotKeys();
   RefreshPlayerEventButtons();
   UniteMessageLineFonts();

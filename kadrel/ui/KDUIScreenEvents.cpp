@@ -16,6 +16,8 @@
 #include "kadrel/ui/KDUIEDiplomacyEvents.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
 #include "kadrel/ui/KDUIEPostGameEvents.h"
+#include "kadrel/ui/KDUIERecordedGameEvents.h"
+#include "kadrel/ui/KDUIEReplayControls.h"
 #include "kadrel/ui/KDUIFMGCommandEvents.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIESettingsEvents.h"
@@ -45,8 +47,8 @@ struct Entry {
 };
 
 constexpr const char* kScenarioExtension = ".scn";
+constexpr uint32_t kRecordedGameOpenEvent = 21;
 constexpr const char* kSavedGameExtension = ".kds";
-constexpr const char* kRecordedGameExtension = ".kdr";
 constexpr const char* kScenarioFolder = "Scenarios\\";
 constexpr const char* kScenarioSaveFolder = "data\\Scenarios\\";
 constexpr const char* kSavedGameFolder = "Saved Games\\";
@@ -72,7 +74,6 @@ const std::vector<Entry>& ControlEntries() {
       {5, 205, 207, "KDUIEMGUnitBehavior", {0}, Values::kCounting},
       {5, 209, 209, "KDUIEMGUnitBehavior", {5}},
       {5, 249, 249, "KDUIEMGShowPreviousMessages"},
-      {5, 257, 257, "KDUIEMGToggleRecordControls"},
       {7, 89, 89, "KDUIEPCECampaign4"},
       {7, 90, 90, "KDUIESPELoadGame"},
       {7, 93, 93, "KDUIEPCELearningCampaign"},
@@ -108,9 +109,6 @@ const std::vector<Entry>& ControlEntries() {
       {12, 43, 43, "KDUIESPLECancel"},
       {12, 44, 44, "KDUIESLEDeleteFile", {}, Values::kFixed, nullptr, nullptr, 4},
       {12, 258, 258, "KDUIESPLEGetInfo", {}, Values::kFixed, kSavedGameExtension, kSavedGameFolder},
-      {15, 253, 254, "KDUIERRGELoadFile", {}, Values::kFixed, kRecordedGameExtension, kSavedGameFolder},
-      {15, 255, 255, "KDUIERRGECancel"},
-      {15, 256, 256, "KDUIESLEDeleteFile", {}, Values::kFixed, nullptr, nullptr, 4},
   };
   return kEntries;
 }
@@ -120,7 +118,6 @@ const std::vector<Entry>& FormEntries() {
       {0, 1, 1, "KDUIEMSEOpen"},          {0, 7, 7, "KDUIESIEOpen"},          {0, 10, 10, "KDUIESIEClose"},
       {0, 11, 11, "KDUIESPLEOpen"},       {0, 12, 12, "KDUIESCLEOpen"},       {0, 13, 13, "KDUIEPGSEOpen"},
       {0, 14, 14, "KDUIEPGSEClose"},
-      {0, 21, 21, "KDUIERRGEOpen"},
   };
   return kEntries;
 }
@@ -237,6 +234,7 @@ UIEvent* SavedGameListFactory(UIForm* inForm, uint32_t inID) {
 
 UIEvent* GameCommandsFactory(UIForm* inForm, uint32_t inID) {
   if (inID == 27) return new KDUIELoadUnit();
+  if (inID == kkdrcToggleEvent) return KDCreateReplayControlEvent(inID);
   if ((inID >= 205 && inID <= 207) || inID == 209) return new KDUIEMGUnitBehavior(inID == 209 ? 5 : static_cast<int32_t>(inID) - 205);
   if (UIEvent* const theEvent = KDCreateGameCommandEvent(inID)) return theEvent;
   if (inID >= 241) {
@@ -278,13 +276,14 @@ UIEvent* FormFactory(UIForm* inForm, uint32_t inID) {
   if (UIEvent* const theEvent = KDCreateScenarioFormEvent(inID)) return theEvent;
   if (UIEvent* const theEvent = KDCreateDiplomacyFormEvent(inID)) return theEvent;
   if (UIEvent* const theEvent = KDCreateChatFormEvent(inID)) return theEvent;
+  if (inID == kRecordedGameOpenEvent) return KDCreateRecordedGameOpenEvent();
   return FromTable(FormEntries(), 0, inForm, inID);
 }
 
 constexpr KDUIEventFactory kControlFactories[] = {
     CampaignEditorFactory, ChatLogFactory,   SettingsFactory,            SaveLoadFactory,   GameCommandsFactory,
     MainScreenFactory, CampaignPickerFactory, PostGameFactory,            ScenarioInformationFactory, ScenarioListFactory,
-    SinglePlayerFactory, SavedGameListFactory, SettingsFactory,      DebugSoundFactory, TableFactory<15>,
+    SinglePlayerFactory, SavedGameListFactory, SettingsFactory,      DebugSoundFactory, KDCreateRecordedGameEvent,
 };
 }  // namespace
 

@@ -151,6 +151,17 @@ bool KDLocalHost::Start(const UWideString& inPlayerName, bool inLoading) {
   return true;
 }
 
+bool KDLocalHost::StartPlayback(const std::string& inPath, const UWideString& inPlayerName) {
+  KDServer* const theServer = KDPlayBackRecordedGame(inPath, inPlayerName, gStartupDirectory);
+  if (theServer == nullptr) return false;
+  // Nobody joins a playback: the host goes straight to loading.
+  theServer->mAccepting = false;
+  theServer->mStartLoadingAnswers = 0;
+  theServer->mLoadingWaitKind = 1;
+  theServer->SetGameState(2);
+  return true;
+}
+
 void KDLocalHost::Send(NEMessage* inMessage) {
   if (auto* const theServer = dynamic_cast<KDServer*>(gCommunications)) {
     theServer->ProcessLocalUserInput(inMessage, kNEAddressAll);

@@ -33,6 +33,9 @@ class KDLocalHost {
  public:
   virtual ~KDLocalHost() = default;
   virtual bool Start(const UWideString& inPlayerName, bool inLoading);
+  /// Replaces the communications object by a host that plays the recording
+  /// at inPath back to this machine alone, ready to load the recorded game.
+  virtual bool StartPlayback(const std::string& inPath, const UWideString& inPlayerName);
   /// One reference of inMessage is the caller's.
   virtual void Send(NEMessage* inMessage);
 };

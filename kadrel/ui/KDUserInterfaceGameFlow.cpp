@@ -29,6 +29,7 @@
 #include "kadrel/core/KDScenarioServices.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/persistent/KDGameSetupBlock.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGame.h"
@@ -42,6 +43,7 @@
 #include "kadrel/core/KDActOnCommandLine.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/ui/KDUIEInGameGraphs.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUIScenarioPresentation.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
@@ -202,6 +204,16 @@ bool DefaultLoadSetUpGame(uint32_t inSeed, UWideString& outError) {
   {
     TSReadLockGuard theGuard(*theSetup->GetLock());
     theOptions = *theSetup;
+  }
+  if (theOptions.mGameKind == kkdgoRecordedGame) {
+    // A playback opens the game the recording was made of, with its seed:
+    // the recorded turns then act on the same world.
+    const UWideString theFile = theOptions.mMapType;
+    if (!KDReadRecordingSetUp(theFile, theOptions, inSeed, outError)) {
+      ESDebugOut("KDUserInterface: the recording \"%s\" cannot be played back\n", theFile.ToUTF8().c_str());
+      return false;
+    }
+    if (gCommunications != nullptr) gCommunications->mSeed = inSeed;
   }
   // A saved game brings its own clock, ticks and generator state: the
   // simulation is cleared before it opens, and no new seed goes in after.
@@ -419,6 +431,14 @@ void KDUserInterface::HandleCommunicationsPosts() {
         break;
       }
       case kkdipPreGameScreen: Post(kkduiWaitForKeyBeforeMainScreen, 0, 0); break;
+      // The local player researched a graph technology: its graph opens.
+      case kkdipShowStatisticGraph: {
+        UIEvent* const theGraph = thePost.mA == 1 ? static_cast<UIEvent*>(new KDUIEIGShowInGameEconomyGraph())
+                                                  : static_cast<UIEvent*>(new KDUIEIGShowInGameArmyGraph());
+        PostEvent(theGraph, 0);
+        theGraph->Dereference();
+        break;
+      }
       case kkdipChat: QueueOwnAction(new KDAAddChatMessage(thePost.mText, thePost.mText2, 0, thePost.mA != 0)); break;
       case kkdipPause: QueueOwnAction(new KDAUserPauseGame(thePost.mA)); break;
       case kkdipBootFromCanceledGame:

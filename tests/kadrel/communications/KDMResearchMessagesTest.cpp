@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
 #include "kadrel/player/KDCivPowersManager.h"
@@ -147,6 +148,43 @@ TEST_F(KDResearchMessagesTest, PowerTechnologiesToggleOrClearTheBuildingsWork) {
   EXPECT_EQ(mBuildings[0]->mProductionQueue.size() + (mBuildings[0]->mResearchItem == kClearingItem ? 1u : 0u), 1u)
       << "queued once, not five times";
   EXPECT_FALSE(Holds(*mBuildings[1], kClearingItem)) << "a queue with work keeps it";
+}
+
+TEST_F(KDResearchMessagesTest, TheGraphTechnologiesOpenTheirGraphOnlyOnTheResearchersOwnScreen) {
+  constexpr int32_t kArmyGraphItem = 1006;
+  constexpr int32_t kEconomyGraphItem = 1007;
+  KDTestAddTechItem(mData, mOwner, kArmyGraphItem, 0, {}, 1000, 3);
+  KDTestAddTechItem(mData, mOwner, kEconomyGraphItem, 0, {}, 1000, 3);
+  FSMemoryFile thePowers = KDTestPowerFile({KDCivPowerRecord{0, 61, 0, 0, 0, kArmyGraphItem},
+                                            KDCivPowerRecord{0, 62, 0, 0, 0, kEconomyGraphItem}});
+  ASSERT_EQ(gCivPowersManager.LoadPowers(thePowers), keseOK);
+  KDCommunications theMachine;
+  KDCommunications* const theSavedCommunications = gCommunications;
+  gCommunications = &theMachine;
+  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
+  const auto Opened = [&theMachine] {
+    std::vector<int32_t> theGraphs;
+    for (const KDInterfacePost& thePost : theMachine.TakeInterfacePosts()) {
+      if (thePost.mID == kkdipShowStatisticGraph) theGraphs.push_back(thePost.mA);
+    }
+    return theGraphs;
+  };
+  KDMResearchTechnology theArmy(mBuildings[0]->mUnitID, kArmyGraphItem, false, -1);
+  KDMResearchTechnology theEconomy(mBuildings[0]->mUnitID, kEconomyGraphItem, false, -1);
+  gWorld.mLocalPlayerIndex = static_cast<int32_t>(mEnemy->mNumber);
+  Run(theArmy);
+  EXPECT_TRUE(Opened().empty()) << "another player's machine shows nothing";
+  gWorld.mLocalPlayerIndex = static_cast<int32_t>(mOwner->mNumber);
+  Run(theArmy);
+  Run(theEconomy);
+  EXPECT_EQ(Opened(), (std::vector<int32_t>{0, 1}));
+  for (KDComplexUnit* theBuilding : mBuildings) {
+    EXPECT_FALSE(Holds(*theBuilding, kArmyGraphItem));
+    EXPECT_FALSE(Holds(*theBuilding, kEconomyGraphItem));
+  }
+  gWorld.mLocalPlayerIndex = theSavedLocal;
+  gCommunications = theSavedCommunications;
+  gCivPowersManager.Clear();
 }
 
 TEST_F(KDResearchMessagesTest, AnOptionTechnologyTakesTheClassesOpenSlotOnceForEachUse) {

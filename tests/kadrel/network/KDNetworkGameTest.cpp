@@ -45,7 +45,9 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDTribute.h"
+#include "kadrel/ui/KDGameFlowServices.h"
 #include "kadrel/ui/KDNetworkActions.h"
+#include "kadrel/ui/KDUIERecordedGameEvents.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
@@ -169,6 +171,29 @@ class KDPeer {
   /// The three loading steps as this machine takes them.
   bool Load() {
     if (!WaitForPost(kkdipLoad) || !OpenGame()) return false;
+    return AnswerLoadingSteps();
+  }
+  /// The loading steps of a playback: the game is opened by the program's
+  /// own load of the set-up (which reads the recording the set-up names),
+  /// with the seed the loading post carries.
+  bool LoadPlayback() {
+    if (!WaitForPost(kkdipLoad)) return false;
+    uint32_t theSeed = 0;
+    for (const KDInterfacePost& thePost : mPosts) {
+      if (thePost.mID == kkdipLoad) theSeed = static_cast<uint32_t>(thePost.mB);
+    }
+    UWideString theError;
+    if (!KDGetGameFlowServices().mLoadSetUpGame(theSeed, theError)) return false;
+    gPhysicsThread->mOutOfSyncFolder = mDirectory.string();
+    {
+      std::lock_guard<std::mutex> theGuard(sLock);
+      sSums.clear();
+    }
+    gCommunications->mChecksumWatch = &RecordChecksum;
+    return AnswerLoadingSteps();
+  }
+  /// This machine's answers to the host's loading steps, up to the begin.
+  bool AnswerLoadingSteps() {
     const uint8_t theID = gCommunications->GetLocalPlayerID();
     auto* theLoaded = new KDMStartLoadingResponse(theID, LocalNumber(), gCommunications->mAdmittedSlot, UWideString(), nullptr);
     gCommunications->SendLocalInput(theLoaded, kNEAddressServer);
@@ -305,20 +330,21 @@ void PlayHost(const fs::path& inDirectory, const KDPeerPlay& inPlay = {}) {
   const std::string theRecording = theServer->mRecordFile;
   KDEndNetworkGame();
 
-  // The recording plays back to the same checksums.
-  KDServer* const theReplay = KDPlayBackRecordedGame(theRecording, UWideString("P0"), (inDirectory / "run").string());
-  theResult << std::make_pair("replayOpened", int64_t{theReplay != nullptr});
-  if (theReplay == nullptr) return;
+  // The recording, chosen as the recorded-game screen chooses it, plays
+  // back to the same checksums: the program's own load opens the game from
+  // the set-up the recording carries.
+  const bool theReplayStarted = KDStartRecordedGame(fs::path(theRecording).filename().string());
+  theResult << std::make_pair("replayOpened", int64_t{theReplayStarted});
+  auto* const theReplay = dynamic_cast<KDServer*>(gCommunications);
+  if (!theReplayStarted || theReplay == nullptr) return;
   theReplay->SetTurnTiming(1, 20);
   KDPeer theWatcher(inDirectory);
-  gCommunications->mSeed = kSeed;
-  if (!theWatcher.OpenGameWith(thePeer.mOptions)) return;
-  auto* theGo = new NEMValueMessage(kNEMStartGame, 0);
-  theReplay->ProcessLocalUserInput(theGo, kNEAddressAll);
-  theGo->Dereference();
-  if (!theWatcher.WaitForPost(kkdipBegin)) return;
-  gPhysicsThread->Post(kRTSPhysicsStart);
+  if (!theWatcher.LoadPlayback()) return;
   KDWaitFor([&] { return KDPeer::Sums() >= theSums.size(); });
+  // The playback runs out at the recording's end.
+  const bool theEnded =
+      KDWaitFor([&] { return theReplay->mRecordPlayback.GetState() == NERecordPlayback::kPlaybackDone; });
+  theResult << std::make_pair("replayEnded", int64_t{theEnded});
   gPhysicsThread->PostAndWait(kRTSPhysicsStop);
   thePeer.WriteSums("replay", KDPeer::TakeSums());
   KDEndNetworkGame();
@@ -783,6 +809,7 @@ TEST(KDNetworkGameTest, AHostAndTwoJoinersPlayInLockStepThroughDropsAndAnOutOfSy
   EXPECT_TRUE(theReport) << "the out-of-sync report; the last save gave " << theHostResult["lastSave"];
   // The recording plays back to the host's checksums.
   EXPECT_EQ(theHostResult.at("replayOpened"), 1);
+  EXPECT_EQ(theHostResult["replayEnded"], 1);
   const std::vector<uint32_t> theReplay = ReadSums(theRoot / "host" / "replay");
   ASSERT_GE(theReplay.size(), theHostSums.size());
   for (size_t i = 0; i < theHostSums.size(); ++i) ASSERT_EQ(theReplay[i], theHostSums[i]) << "turn " << i;

@@ -15,7 +15,9 @@
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/persistent/KDGameSetupBlock.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGameFixtures.h"
 #include "kadrel/core/KDCampaignFormManager.h"
@@ -24,6 +26,7 @@
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "kadrel/ui/KDUIERecordedGameEvents.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 
 namespace {
@@ -34,6 +37,7 @@ constexpr const char* kFrontEndForms = R"(<forms>
     <control type="label" id="15" rect="200 130 400 20" visible="0"/>
     <control type="button" id="13" rect="60 225 200 36"/>
     <control type="button" id="22" rect="300 225 200 36"><event trigger="released" event="38"/></control>
+    <control type="button" id="23" rect="300 270 200 36"><event trigger="released" event="252"/></control>
     <control type="button" id="25" rect="300 500 200 36"><event trigger="released" event="39"/></control>
   </form>
   <form id="11" name="Game"><control type="label" id="1" rect="0 0 10 10"/></form>
@@ -47,6 +51,12 @@ constexpr const char* kFrontEndForms = R"(<forms>
     <control type="filelist" id="4" rect="40 60 300 440"/>
     <control type="label" id="8" rect="370 60 400 440"/>
     <control type="button" id="1" rect="40 520 140 36"><event trigger="released" event="41"/></control>
+  </form>
+  <form id="43" name="Recorded Games" open-event="21">
+    <control type="filelist" id="4" rect="40 60 300 440"/>
+    <control type="label" id="8" rect="370 60 400 440"/>
+    <control type="button" id="1" rect="40 520 140 36"><event trigger="released" event="253"/></control>
+    <control type="button" id="3" rect="620 520 140 36"><event trigger="released" event="255"/></control>
   </form>
   <form id="30" name="Multiplayer"/>
   <form id="33" name="Campaign"/>
@@ -74,7 +84,12 @@ class KDRecordingLocalHost : public KDLocalHost {
     mSentStartLoading += theStart != nullptr ? 1 : 0;
     if (theStart != nullptr) mPlayerCounts.push_back(theStart->mPlayerCount);
   }
+  bool StartPlayback(const std::string& inPath, const UWideString& inPlayerName) override {
+    mPlayedBack.push_back(std::filesystem::path(inPath).filename().string() + " as " + inPlayerName.ToUTF8());
+    return true;
+  }
   std::vector<std::string> mStartedAs;
+  std::vector<std::string> mPlayedBack;
   std::vector<bool> mLoading;
   int mSentStartLoading = 0;
   std::vector<uint32_t> mPlayerCounts;
@@ -275,6 +290,81 @@ TEST_F(KDUIEFrontEndTest, TheSavedGameListShowsTheSaveAndLoadsItOnAOneMachineHos
   EXPECT_EQ(theOptions.mGameKind, kkdgkSavedGame);
   EXPECT_EQ(theOptions.mMapType.ToUTF8(), "Harvest.kds");
 }
+/// A recording as the recorder starts it under the program version
+/// inVersion: its header with the set-up block of a game of inMapSize,
+/// then the players' ids and one empty bundle frame.
+void WriteRecording(const std::filesystem::path& inPath, const char* inVersion, int32_t inMapSize) {
+  const UWideString theVersion = gVersionString;
+  gVersionString = UWideString(inVersion);
+  KDGameOptions theOptions;
+  theOptions.mMapSize = inMapSize;
+  std::vector<uint8_t> theSetUp;
+  ASSERT_EQ(KDMakeGameSetupBlock(theOptions, 4242, theSetUp), keseOK);
+  KDCommunications theRecorder;
+  ASSERT_TRUE(theRecorder.PrepareRecordFile(inPath.string(), theSetUp));
+  gVersionString = theVersion;
+  std::ofstream(inPath, std::ios::binary | std::ios::app) << std::string(16 + 8, '\0');
+}
+
+TEST_F(KDUIEFrontEndTest, TheRecordedGameListPlaysTheChosenRecordingBackOnAOneMachineHost) {
+  gVersionString = UWideString("1.4");
+  mStrings.SetString(10080, UWideString("choose one"));
+  mStrings.SetString(33112, UWideString("made by %s, this is %s"));
+  WriteRecording(mFolder / "data" / "Saved Games" / "Border Raid.kdr", "1.4", 2);
+  WriteRecording(mFolder / "data" / "Saved Games" / "Ancient.kdr", "1.3", 2);
+  KDGameOptions& theOptions = KDGetWorldSetupOptions();
+  theOptions.mGameKind = kkdgkRandomMap;
+  gUIManager->Push(Form(12), true);
+  Fire(12, 10);
+  Fire(6, 23);
+  ASSERT_EQ(gUIManager->GetCurrentForm(), Form(43));
+  auto& theList = *dynamic_cast<UIFileListBox*>(Form(43)->GetControlByID(kkdrrgFileListControl));
+  ASSERT_EQ(theList.GetLineCount(), 2u);
+  const auto Select = [&](const std::string& inLine) {
+    for (uint32_t i = 0; i < theList.GetLineCount(); ++i) {
+      if (theList.GetLine(i) == inLine) theList.ChangeSelectionIndex(static_cast<int32_t>(i), true);
+    }
+  };
+  // A recording of another version is refused with the reader's text.
+  Select("Ancient");
+  Fire(43, 1);
+  auto* theNotice = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_NE(theNotice, nullptr);
+  KDCloseOpenDialogs(*this);
+  EXPECT_TRUE(mHost.mPlayedBack.empty());
+  EXPECT_EQ(mHost.mSentStartLoading, 0);
+  EXPECT_EQ(theOptions.mGameKind, kkdgkRandomMap);
+  // The chosen one becomes the set-up's playback and loads on this machine.
+  Select("Border Raid");
+  Fire(43, 1);
+  EXPECT_EQ(mHost.mPlayedBack, std::vector<std::string>{"Border Raid.kdr as Ysolde"});
+  EXPECT_EQ(mHost.mSentStartLoading, 1);
+  EXPECT_EQ(mHost.mPlayerCounts, std::vector<uint32_t>{1});
+  EXPECT_EQ(theOptions.mGameKind, kkdgoRecordedGame);
+  EXPECT_EQ(theOptions.mMapType.ToUTF8(), "Border Raid.kdr");
+  // What the load then opens: the recorded game and its seed.
+  KDGameOptions theRecorded;
+  uint32_t theSeed = 0;
+  UWideString theError;
+  ASSERT_TRUE(KDReadRecordingSetUp(UWideString("Border Raid.kdr"), theRecorded, theSeed, theError));
+  EXPECT_EQ(theSeed, 4242u);
+  EXPECT_EQ(theRecorded.mMapSize, 2);
+  EXPECT_FALSE(KDReadRecordingSetUp(UWideString("../Border Raid.kdr"), theRecorded, theSeed, theError));
+}
+
+TEST_F(KDUIEFrontEndTest, TheRecordedGameListWithNothingChosenSaysSo) {
+  mStrings.SetString(10080, UWideString("choose one"));
+  gUIManager->Push(Form(43), true);
+  Settle();
+  ASSERT_EQ(dynamic_cast<UIFileListBox*>(Form(43)->GetControlByID(kkdrrgFileListControl))->GetLineCount(), 0u);
+  Fire(43, 1);
+  EXPECT_NE(dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()), nullptr);
+  KDCloseOpenDialogs(*this);
+  EXPECT_TRUE(mHost.mPlayedBack.empty());
+  Fire(43, 3);
+  EXPECT_NE(gUIManager->GetCurrentForm(), Form(43)) << "Back leaves the list";
+}
+
 struct NoticeCase {
   const char* mCase;
   bool mNotice;

@@ -1,0 +1,213 @@
+// The game screen's playback controls over a recording being played back:
+// the Replay button shows them, pause and the speeds blink the current
+// state and feed the recording as asked, the fog box switches fog of war,
+// and the selector follows only players a person played. The statistics
+// graphs show every player but nature.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/u/UResourceFile.h"
+#include "engine/ui/UIBlinkingButton.h"
+#include "engine/ui/UIControl.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGlobals.h"
+#include "kadrel/graphics/KDRenderSettings.h"
+#include "kadrel/player/KDHumanPlayer.h"
+#include "kadrel/ui/KDFrontEndTestSupport.h"
+#include "kadrel/ui/KDUIEInGameGraphs.h"
+#include "kadrel/ui/KDUIEReplayControls.h"
+#include "kadrel/ui/KDUIPGSLineGraph.h"
+#include "kadrel/ui/KDUIFError.h"
+#include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "kadrel/world/KDWorld.h"
+
+namespace {
+
+class KDUIEReplayControlsTest : public KDUIManagerFixture {
+ public:
+  std::string Forms() const override { return KDReadGameForms(); }
+  void SetUp() override {
+    KDUIManagerFixture::SetUp();
+    mPath = std::filesystem::temp_directory_path() / ("kd-replay-controls-" + std::to_string(::getpid()) + ".kdr");
+    std::ofstream(mPath, std::ios::binary) << "HEAD";
+    mSavedCommunications = gCommunications;
+    mHost = std::make_unique<KDServer>(UWideString("Viewer"), false);
+    mHost->mPlayingBack = true;
+    ASSERT_EQ(mHost->mRecordPlayback.PlaybackMode(mPath.string(), 4), keseOK);
+    gCommunications = mHost.get();
+    // Player 1 the recording's own, 2 a computer player, 3 another person.
+    mSavedCount = gWorld.mNumberOfPlayers;
+    mSavedLocal = gWorld.mLocalPlayerIndex;
+    for (uint32_t i = 0; i < 4; ++i) mSavedPlayers[i] = gWorld.mPlayers[i];
+    mPlayers.push_back(std::make_unique<KDHumanPlayer>(UWideString("Ama"), 1));
+    mPlayers.push_back(std::make_unique<KDPlayer>(UWideString("Computer"), 2));
+    mPlayers.push_back(std::make_unique<KDHumanPlayer>(UWideString("Bron"), 3));
+    for (uint32_t i = 1; i <= 3; ++i) {
+      mPlayers[i - 1]->mCommID = static_cast<uint8_t>(i == 1 ? 254 : 10 + i);
+      gWorld.mPlayers[i] = mPlayers[i - 1].get();
+    }
+    gWorld.mNumberOfPlayers = 4;
+    gWorld.mLocalPlayerIndex = 1;
+    gResource = &mStrings;
+    mStrings.SetString(kkdrcNotAPersonString, UWideString("nobody played that one"));
+    KDGetReplaySettings() = KDReplaySettings{};
+    gUIManager->Push(Form(kkduiGameForm), true);
+    Settle();
+  }
+  void TearDown() override {
+    KDCloseOpenDialogs(*this);
+    while (gUIManager->GetStackDepth() > 0) gUIManager->Pop(false);
+    gResource = nullptr;
+    for (uint32_t i = 0; i < 4; ++i) gWorld.mPlayers[i] = mSavedPlayers[i];
+    gWorld.mNumberOfPlayers = mSavedCount;
+    gWorld.mLocalPlayerIndex = mSavedLocal;
+    gKDNoFogOfWar = false;
+    gCommunications = mSavedCommunications;
+    mHost->mRecordPlayback.Stop();
+    mHost.reset();
+    std::filesystem::remove(mPath);
+    KDUIManagerFixture::TearDown();
+    mPlayers.clear();
+  }
+  UIForm& Game() { return *Form(kkduiGameForm); }
+  UIBlinkingButton& Button(uint32_t inID) { return *dynamic_cast<UIBlinkingButton*>(Game().GetControlByID(inID)); }
+  void Press(uint32_t inID) {
+    Game().GetControlByID(inID)->FireTrigger(inID == kkdrcPlayerSelector ? kuitrChanged : kuitrReleased, 0);
+    Settle();
+  }
+  std::vector<uint32_t> BlinkingSpeedButtons() {
+    std::vector<uint32_t> theBlinking;
+    for (uint32_t theID = kkdrcRestart; theID <= kkdrcFast; ++theID) {
+      if (Button(theID).GetIsBlinking()) theBlinking.push_back(theID);
+    }
+    return theBlinking;
+  }
+
+  std::filesystem::path mPath;
+  std::unique_ptr<KDServer> mHost;
+  KDCommunications* mSavedCommunications = nullptr;
+  std::vector<std::unique_ptr<KDPlayer>> mPlayers;
+  RTSPlayer* mSavedPlayers[4] = {};
+  uint32_t mSavedCount = 0;
+  int32_t mSavedLocal = 0;
+  UResourceFile mStrings;
+};
+
+TEST_F(KDUIEReplayControlsTest, TheReplayButtonBlinksUntilItShowsTheControlsThenTogglesThem) {
+  ASSERT_TRUE(Button(kkdrcRecordControls).IsShown());
+  EXPECT_TRUE(Button(kkdrcRecordControls).GetIsBlinking());
+  auto& theSelector = *Game().GetControl<UIComboBox>(kkdrcPlayerSelector);
+  ASSERT_EQ(theSelector.GetLineCount(), 3u);
+  EXPECT_EQ(theSelector.GetLine(2), "Bron");
+  int32_t theEntry = -1;
+  ASSERT_EQ(theSelector.GetCurrentSelection(theEntry), 0);
+  EXPECT_EQ(theEntry, 0) << "the recording's own player";
+  EXPECT_FALSE(Game().GetControlByID(kkdrcPause)->IsShown());
+  Press(kkdrcRecordControls);
+  EXPECT_FALSE(Button(kkdrcRecordControls).GetIsBlinking());
+  for (uint32_t theID : {kkdrcRestart, kkdrcPause, kkdrcFast, kkdrcShowFog, kkdrcLoop, kkdrcPlayerSelector}) {
+    EXPECT_TRUE(Game().GetControlByID(theID)->IsShown()) << theID;
+  }
+  Press(kkdrcRecordControls);
+  EXPECT_FALSE(Game().GetControlByID(kkdrcPause)->IsShown());
+  EXPECT_FALSE(Game().GetControlByID(kkdrcPlayerSelector)->IsShown());
+}
+
+TEST_F(KDUIEReplayControlsTest, PauseDuringFastPlayStopsTheRecordingAndPauseAgainGoesOnFast) {
+  Press(kkdrcRecordControls);
+  Press(kkdrcFast);
+  EXPECT_EQ(mHost->GetPlaybackSpeed(), 2);
+  EXPECT_EQ(BlinkingSpeedButtons(), std::vector<uint32_t>{kkdrcFast});
+  Press(kkdrcPause);
+  EXPECT_TRUE(mHost->IsPaused());
+  EXPECT_EQ(BlinkingSpeedButtons(), std::vector<uint32_t>{kkdrcPause});
+  Press(kkdrcPause);
+  EXPECT_FALSE(mHost->IsPaused());
+  EXPECT_EQ(BlinkingSpeedButtons(), std::vector<uint32_t>{kkdrcFast});
+  // A speed while paused goes on at that speed.
+  Press(kkdrcPause);
+  Press(kkdrcSlow);
+  EXPECT_FALSE(mHost->IsPaused());
+  EXPECT_EQ(mHost->GetPlaybackSpeed(), 0);
+  EXPECT_EQ(BlinkingSpeedButtons(), std::vector<uint32_t>{kkdrcSlow});
+  // What a restart carries to the next playback.
+  auto& theLoop = *Game().GetControl<UICheckBox>(kkdrcLoop);
+  theLoop.SetChecked(true);
+  Press(kkdrcRestart);
+  EXPECT_EQ(KDGetReplaySettings().mSpeedCode, 1);
+  EXPECT_EQ(KDGetReplaySettings().mLoop, 1);
+  EXPECT_EQ(KDGetReplaySettings().mShowFogOfWar, 1);
+  EXPECT_TRUE(KDGetReplaySettings().mSelectorShown);
+}
+
+TEST_F(KDUIEReplayControlsTest, TheFogBoxSwitchesFogOfWarForTheViewer) {
+  Press(kkdrcRecordControls);
+  auto& theFog = *Game().GetControl<UICheckBox>(kkdrcShowFog);
+  EXPECT_TRUE(theFog.GetChecked()) << "a playback starts with fog of war";
+  theFog.SetChecked(false);
+  Press(kkdrcShowFog);
+  mInterface->RunPass();
+  EXPECT_TRUE(gKDNoFogOfWar.load());
+  EXPECT_TRUE(KDGetRenderSettings().mFogOfWarOff);
+  theFog.SetChecked(true);
+  Press(kkdrcShowFog);
+  mInterface->RunPass();
+  EXPECT_FALSE(KDGetRenderSettings().mFogOfWarOff);
+}
+
+TEST_F(KDUIEReplayControlsTest, TheSelectorFollowsAnotherPersonAndSnapsBackFromAComputerPlayer) {
+  Press(kkdrcRecordControls);
+  auto& theSelector = *Game().GetControl<UIComboBox>(kkdrcPlayerSelector);
+  theSelector.SetCurrentSelection(1);
+  Press(kkdrcPlayerSelector);
+  EXPECT_NE(dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()), nullptr) << "string 33002";
+  KDCloseOpenDialogs(*this);
+  int32_t theEntry = -1;
+  ASSERT_EQ(theSelector.GetCurrentSelection(theEntry), 0);
+  EXPECT_EQ(theEntry, 0);
+  EXPECT_EQ(gWorld.mLocalPlayerIndex, 1);
+  theSelector.SetCurrentSelection(2);
+  Press(kkdrcPlayerSelector);
+  mInterface->RunPass();
+  EXPECT_EQ(gWorld.mLocalPlayerIndex, 3);
+  EXPECT_EQ(dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()), nullptr);
+}
+
+TEST_F(KDUIEReplayControlsTest, TheGraphsShowEveryPlayerButNatureAndTheSwitchFlipsTheEconomyValue) {
+  for (uint32_t k = 1; k <= 3; ++k) mPlayers[k - 1]->mStatistics.mStats[kkdigArmyStatistic].Record(100 * k, 1000);
+  mPlayers[0]->mColor = GEColor{1.0f, 0.0f, 0.0f, 1.0f};
+  KDUIEIGShowInGameArmyGraph theArmy;
+  theArmy.Reference();
+  theArmy.ProcessEvent(&Game(), 0);
+  auto& theGraph = *Game().GetControl<KDUIPGSLineGraph>(kkdigGraphControl);
+  EXPECT_TRUE(Game().GetEntityGroupEnabled(kkdigGraphGroup));
+  EXPECT_EQ(theGraph.GetShownIndex(), kkdigArmyStatistic);
+  const auto& theSeries = theGraph.GetGraph(kkdigArmyStatistic)->GetEntries();
+  ASSERT_EQ(theSeries.size(), 3u) << "players 1 to 3, not nature";
+  EXPECT_EQ(theSeries[0].mColour, 0xFF0000u);
+  EXPECT_EQ(theSeries[2].mSeries.GetPoints().back().mY, 300.0f) << "each line ends at the value now";
+  EXPECT_EQ(Game().GetControl<UITextLabel>(kkdigNameLabelBase + 3)->GetText(), "Bron");
+  EXPECT_FALSE(Game().GetControlByID(kkdigColourBoxBase + 4)->IsShown());
+  EXPECT_FALSE(Game().GetControlByID(kkdigEconomySwitch)->IsShown());
+  // Shown again, the lines are drawn anew rather than added twice.
+  theArmy.ProcessEvent(&Game(), 0);
+  EXPECT_EQ(theGraph.GetGraph(kkdigArmyStatistic)->GetEntries().size(), 3u);
+
+  KDEconomyGraphSwitch() = false;
+  KDUIEIGShowInGameEconomyGraph theEconomy;
+  theEconomy.Reference();
+  theEconomy.ProcessEvent(&Game(), 0);
+  EXPECT_EQ(theGraph.GetShownIndex(), kkdigOtherEconomyStatistic);
+  ASSERT_TRUE(Game().GetControlByID(kkdigEconomySwitch)->IsShown());
+  Press(kkdigEconomySwitch);
+  EXPECT_EQ(theGraph.GetShownIndex(), kkdigEconomyStatistic);
+  Press(kkdigEconomySwitch);
+  EXPECT_EQ(theGraph.GetShownIndex(), kkdigOtherEconomyStatistic);
+}
+
+}  // namespace
