@@ -5,7 +5,9 @@
 // On their way the soldiers pass through the hero's aura, which lifts their
 // morale while they are inside, and the healer's, which mends them. The
 // game is played twice and gives the same checksum at every turn and ends
-// with the same zones.
+// with the same zones. A third play is saved mid-game while the soldiers
+// are inside the healer's aura and loaded into a fresh world, which plays
+// on with the same checksums and ends with the same zones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
@@ -55,6 +58,8 @@ struct KDAuraRecord {
   int32_t mMostHitPoints = 0;  ///< no soldier above its maximum
   int32_t mMaxHitPoints = 0;
   std::string mZoneDump;  ///< the zone manager's dump at the end
+  std::string mLoadReport;
+  std::string mSavedAgainDifference;
 };
 
 KDTurnChecksums sChecksums;
@@ -117,9 +122,18 @@ class KDWatchMoraleMessage : public NEMessage {
   }
 };
 
-void QueueAuraTurns() {
-  for (uint32_t t = 0; t < kAuraTurns; ++t) {
+/// The turn before which the host saves the game: the soldiers are
+/// walking through the healer's aura then.
+constexpr uint32_t kAuraSaveTurn = 160;
+
+/// Turns [inFirst, inLast); with inSave the host saves the game as "aura"
+/// in the turn before the save turn, as its interface does.
+void QueueAuraTurns(uint32_t inFirst = 0, uint32_t inLast = kAuraTurns, bool inSave = false) {
+  for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
+    if (inSave && t + 1 == kAuraSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("aura"), 0, false, true, 0, false)));
+    }
     if (t == kAuraPlaceTurn) theMessages.push_back(new KDPlaceAuraUnitsMessage);
     if (t == kAuraOrderTurn) theMessages.push_back(new KDSelectSoldiersMessage);
     if (t == kAuraOrderTurn + 1) {
@@ -167,6 +181,38 @@ KDAuraRecord PlayAura() {
   return theRecord;
 }
 
+/// The checksums without the session's share, which a save changes.
+KDAuraRecord PlaySavingAura() {
+  KDAuraRecord theRecord;
+  sRecord = &theRecord;
+  theRecord.mStarted = KDStartSeededGame(61, KDNewGameOptions(2));
+  if (!theRecord.mStarted) return theRecord;
+  sChecksums.Listen(true);
+  QueueAuraTurns(0, kAuraTurns, true);
+  sChecksums.RunUntil(kAuraTurns);
+  theRecord.mChecksums = sChecksums.Sums();
+  RecordAuraEnd(theRecord);
+  sChecksums.Stop();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+KDAuraRecord LoadAura() {
+  KDAuraRecord theRecord;
+  sRecord = &theRecord;
+  theRecord.mStarted = KDLoadSavedGame("aura", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) return theRecord;
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("aura");
+  sChecksums.Listen(true);
+  QueueAuraTurns(kAuraSaveTurn, kAuraTurns, false);
+  sChecksums.RunUntil(kAuraTurns - kAuraSaveTurn);
+  theRecord.mChecksums = sChecksums.Sums();
+  RecordAuraEnd(theRecord);
+  sChecksums.Stop();
+  sRecord = nullptr;
+  return theRecord;
+}
+
 class KDAuraGameTest : public KDEntryGameTest {
  protected:
   KDAuraGameTest() : KDEntryGameTest("kdaura") {}
@@ -190,6 +236,24 @@ TEST_F(KDAuraGameTest, SoldiersWalkingThroughAHealersAndAHerosAuraAreMendedAndHe
   }
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
   EXPECT_EQ(theGames[0].mZoneDump, theGames[1].mZoneDump);
+}
+
+TEST_F(KDAuraGameTest, AGameSavedWhileSoldiersAreInsideTheAurasPlaysOnAlikeOnceLoaded) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDAuraRecord> theGames = PlaySavedAndLoadedInProgram<KDAuraRecord>(&PlaySavingAura, &LoadAura);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDAuraRecord& theSaving = theGames[0];
+  const KDAuraRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  ASSERT_EQ(theSaving.mChecksums.size(), kAuraTurns);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kAuraTurns - kAuraSaveTurn);
+  for (uint32_t t = 0; t < kAuraTurns - kAuraSaveTurn; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kAuraSaveTurn + t]) << "turn " << kAuraSaveTurn + t;
+  }
+  EXPECT_EQ(theLoaded.mHealed, kAuraSoldiers);
+  EXPECT_EQ(theLoaded.mZoneDump, theSaving.mZoneDump);
 }
 
 }  // namespace kdaura
