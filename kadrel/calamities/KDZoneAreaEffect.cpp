@@ -15,7 +15,7 @@
 
 namespace kdzoneareaeffect {
 /// The most members one saved aura may list.
-constexpr uint32_t kMaxSavedMembers = 65536;
+constexpr uint32_t kMostSavedAuraMembers = 65536;
 }  // namespace kdzoneareaeffect
 
 KDZoneAreaEffect::KDZoneAreaEffect(uint32_t inZoneID, const KDAreaEffectTemplate* inTemplate,
@@ -80,7 +80,7 @@ ESResult KDZSavedAreaEffect::Restore(uint32_t inMajor, uint32_t inMinor, FSBasic
   if (theResult != keseOK) return theResult;
   uint32_t theCount = 0;
   KDRecordReader theReader(inFile);
-  theReader(mTemplateIndex).Count(theCount, sizeof(uint32_t), kdzoneareaeffect::kMaxSavedMembers);
+  theReader(mTemplateIndex).Count(theCount, sizeof(uint32_t), kdzoneareaeffect::kMostSavedAuraMembers);
   if (!theReader.Ok()) return theReader.Result();
   // One time for each member listed before.
   if (theCount != mRestoredUnitIDs.size()) return keseCorruptData;
