@@ -17,6 +17,7 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
@@ -58,6 +59,7 @@ struct KDAuraRecord {
   int32_t mMostHitPoints = 0;  ///< no soldier above its maximum
   int32_t mMaxHitPoints = 0;
   std::string mZoneDump;  ///< the zone manager's dump at the end
+  int32_t mBearersInside = 0;  ///< auras that hold their own bearer at the end
   std::string mLoadReport;
   std::string mSavedAgainDifference;
 };
@@ -160,6 +162,11 @@ void RecordAuraEnd(KDAuraRecord& ioRecord) {
       ioRecord.mMoraleAtEnd = std::max(ioRecord.mMoraleAtEnd, theSoldier->mMoraleLevel);
     }
   }
+  for (const int32_t theType : {1, 4}) {
+    const std::vector<KDZoneBase*>* const theZones = gZoneManager.GetZonesOfType(theType);
+    if (theZones == nullptr) continue;
+    for (const KDZoneBase* theZone : *theZones) ioRecord.mBearersInside += theZone->HoldsUnit(theZone->GetSourceUnit()) ? 1 : 0;
+  }
   FSMemoryFile theDump;
   gZoneManager.DumpOutOfSynchInfo(theDump);
   ioRecord.mZoneDump.assign(theDump.GetBytes().begin(), theDump.GetBytes().begin() + theDump.GetPosition());
@@ -225,8 +232,9 @@ TEST_F(KDAuraGameTest, SoldiersWalkingThroughAHealersAndAHerosAuraAreMendedAndHe
   for (const KDAuraRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mChecksums.size(), kAuraTurns);
-    // Each bearer spreads its one aura.
+    // Each bearer spreads its one aura and stands inside it.
     EXPECT_EQ(theGame.mAuras, 2u);
+    EXPECT_EQ(theGame.mBearersInside, 2);
     // The hero's aura gave its level 3 on the way and none beyond it.
     EXPECT_EQ(theGame.mMostMorale, 3);
     EXPECT_EQ(theGame.mMoraleAtEnd, 0);
@@ -253,6 +261,7 @@ TEST_F(KDAuraGameTest, AGameSavedWhileSoldiersAreInsideTheAurasPlaysOnAlikeOnceL
     ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kAuraSaveTurn + t]) << "turn " << kAuraSaveTurn + t;
   }
   EXPECT_EQ(theLoaded.mHealed, kAuraSoldiers);
+  EXPECT_EQ(theLoaded.mBearersInside, 2);
   EXPECT_EQ(theLoaded.mZoneDump, theSaving.mZoneDump);
 }
 
