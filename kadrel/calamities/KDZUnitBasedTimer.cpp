@@ -43,6 +43,8 @@ void KDZUnitBasedTimer::BuildShapeDescriptor(KDZoneShapeDescriptor& outDescripto
 
 void KDZUnitBasedTimer::OnExpire(bool inNotify) {
   if (inNotify && mSourceUnit != nullptr) mSourceUnit->EndTimedMode(mZoneType);
+  // The commands of a unit whose mode ended change.
+  if (gKDUnitTimerEndedHook != nullptr) gKDUnitTimerEndedHook();
 }
 
 ESResult KDZUnitBasedTimer::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {

@@ -5,6 +5,11 @@
 
 #include "kadrel/calamities/KDZoneBase.h"
 
+/// Called after any timer has ended its unit's state, so that the game
+/// screen rebuilds its command panel (the interface sets it; null without
+/// one). Simulation thread.
+inline void (*gKDUnitTimerEndedHook)() = nullptr;
+
 class KDZUnitBasedTimer : public KDZoneBase {
  public:
   /// The type of a timer made for restoring, before its record gives its own.

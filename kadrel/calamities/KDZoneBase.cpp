@@ -525,6 +525,20 @@ ESResult KDZoneBase::ReadIds(FSBasicFile& inFile, std::vector<int32_t>& outIds) 
   return theReader.Result();
 }
 
+std::vector<KDComplexUnit*> KDZoneBase::FindUnits(const std::vector<int32_t>& inIds, std::vector<uint32_t>* ioAlong) {
+  std::vector<KDComplexUnit*> theUnits;
+  std::vector<uint32_t> theAlong;
+  for (size_t i = 0; i < inIds.size(); ++i) {
+    KDUnit* const theUnit = inIds[i] != -1 ? static_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(inIds[i]))) : nullptr;
+    KDComplexUnit* const theComplex = theUnit != nullptr ? KDComplexOf(theUnit) : nullptr;
+    if (theComplex == nullptr) continue;
+    theUnits.push_back(theComplex);
+    if (ioAlong != nullptr && i < ioAlong->size()) theAlong.push_back((*ioAlong)[i]);
+  }
+  if (ioAlong != nullptr) ioAlong->swap(theAlong);
+  return theUnits;
+}
+
 ESResult KDZoneBase::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
   KDRecordReader theReader(inFile);
   theReader(mZoneID)(mZoneType);

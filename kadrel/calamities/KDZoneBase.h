@@ -164,6 +164,9 @@ class KDZoneBase : public UReferenceCounter {
   /// unit when the zone keeps them.
   void PlaceCollectedUnit(KDComplexUnit* inUnit);
   ESResult ReadIds(FSBasicFile& inFile, std::vector<int32_t>& outIds);
+  /// Each id read turned into its unit, in order; ids of units gone are
+  /// left out, and so is the entry of the same place in ioAlong (when given).
+  static std::vector<KDComplexUnit*> FindUnits(const std::vector<int32_t>& inIds, std::vector<uint32_t>* ioAlong);
 
   std::unique_ptr<KDZoneShapeBase> mShape;
   /// Not counted: each unit's own lists hold the zone, and a unit lets go

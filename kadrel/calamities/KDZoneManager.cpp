@@ -8,7 +8,9 @@
 #include "kadrel/calamities/KDZStealth.h"
 #include "kadrel/calamities/KDZUnitBasedTimer.h"
 #include "kadrel/calamities/KDZUnitSetZones.h"
+#include "kadrel/calamities/KDZoneAreaEffect.h"
 #include "kadrel/calamities/KDZoneBase.h"
+#include "kadrel/calamities/KDZoneContainer.h"
 #include "kadrel/calamities/KDZoneGatherer.h"
 #include "kadrel/calamities/KDZoneLists.h"
 #include "kadrel/calamities/KDZoneRegionTable.h"
@@ -241,20 +243,45 @@ void KDZoneManager::Start() {
   RegisterPendingZones();
 }
 
-void KDZoneManager::RegisterPendingZones() {
+void KDZoneManager::RegisterPendingZones(const std::map<const KDZoneBase*, const KDZSavedAreaEffect*>* inSaved) {
   while (!mPendingZones.empty()) {
     KDZoneBase* const theZone = mPendingZones.back();
     mPendingZones.pop_back();
-    AddZone(theZone, theZone->SavesUnitLists());
+    const KDZSavedAreaEffect* theSaved = nullptr;
+    if (inSaved != nullptr) {
+      if (const auto theFound = inSaved->find(theZone); theFound != inSaved->end()) theSaved = theFound->second;
+    }
+    if (theSaved == nullptr) {
+      AddZone(theZone, theZone->SavesUnitLists());
+    } else {
+      // The members come back in the order they entered, with the time a
+      // pulse last reached each, so that the zone goes on as it was.
+      AddZone(theZone, false);
+      const KDZSavedAreaEffect& theRecord = *theSaved;
+      const std::vector<uint32_t>& theTimes = theRecord.GetSavedApplyTimes();
+      if (theZone->mOffMap == 0) {
+        const std::vector<KDComplexUnit*>& theMembers = theRecord.GetSavedMembers();
+        for (size_t i = 0; i < theMembers.size(); ++i) {
+          if (!theZone->AddUnit(theMembers[i])) continue;
+          KDZoneContainer* const theContainer = theMembers[i]->GetZoneContainer(theZone->mZoneType);
+          if (theContainer != nullptr && i < theTimes.size()) theContainer->mLastApplyTime = theTimes[i];
+        }
+        for (KDComplexUnit* theUnit : theRecord.GetSavedPotentials()) theZone->AddPotentialUnit(theUnit);
+      }
+    }
     theZone->Dereference();
   }
-  InitializeAll();
+  InitializeAll(inSaved);
 }
 
-void KDZoneManager::InitializeAll() {
+void KDZoneManager::InitializeAll(const std::map<const KDZoneBase*, const KDZSavedAreaEffect*>* inKept) {
   // Initialize may remove zones (a unit it meets may end them): walk ids.
+  // A zone whose members came back as saved keeps them as they were: a
+  // fresh listing could take in a unit the saved game had not.
   std::vector<uint32_t> theIDs;
-  for (const auto& [theID, theZone] : mZonesByID) theIDs.push_back(theID);
+  for (const auto& [theID, theZone] : mZonesByID) {
+    if (inKept == nullptr || inKept->count(theZone) == 0) theIDs.push_back(theID);
+  }
   for (const uint32_t theID : theIDs) {
     if (KDZoneBase* const theZone = FindZone(theID); theZone != nullptr) theZone->Initialize(false);
   }
@@ -291,6 +318,11 @@ void KDZoneManager::QueueUnit(KDComplexUnit* inUnit) {
   if (inUnit != nullptr && std::find(mPendingUnits.begin(), mPendingUnits.end(), inUnit) == mPendingUnits.end()) {
     mPendingUnits.push_back(inUnit);
   }
+}
+
+void KDZoneManager::RemovePendingUnitsOfPlayer(int32_t inPlayerIndex) {
+  std::erase_if(mPendingUnits,
+                [inPlayerIndex](const KDComplexUnit* inUnit) { return kdzonemanager::PlayerOf(inUnit) == inPlayerIndex; });
 }
 
 void KDZoneManager::UpdateUnitZones(KDComplexUnit* inUnit, const GE3DPoint& inPoint, bool inFullCheck) {
@@ -406,6 +438,25 @@ void KDZoneManager::RemoveUnitFromAllZones(KDComplexUnit* inUnit, bool inNotifyA
     theZone->Dereference();
   }
   RemoveGeneratedZones(inUnit);
+}
+
+void KDZoneManager::TransferZones(KDComplexUnit* inTarget, KDComplexUnit* inSource, bool inMemberships,
+                                  bool inPotentials, bool inGenerated) {
+  if (inTarget == nullptr || inSource == nullptr || inTarget == inSource) return;
+  if (inMemberships) {
+    for (KDZoneBase* theZone : inSource->mZonesAffectedBy) inTarget->AddAffectingZone(theZone);
+  }
+  if (inPotentials) {
+    for (KDZoneBase* theZone : inSource->mPotentialZones) inTarget->AddPotentialZone(theZone);
+  }
+  if (inGenerated) {
+    // The list's references move with it.
+    inTarget->mGeneratedZones.insert(inTarget->mGeneratedZones.end(), inSource->mGeneratedZones.begin(),
+                                     inSource->mGeneratedZones.end());
+    inSource->mGeneratedZones.clear();
+  }
+  RemoveUnitFromAllZones(inTarget, false);
+  RemoveUnitFromAllZones(inSource, false);
 }
 
 void KDZoneManager::RemoveGeneratedZones(KDComplexUnit* inUnit) {

@@ -22,6 +22,7 @@
 class FSBasicFile;
 class KDComplexUnit;
 class KDZFOZoneGathererBase;
+class KDZSavedAreaEffect;
 class KDZoneBase;
 class KDZoneRegionTable;
 struct KDAreaEffectTemplate;
@@ -32,6 +33,12 @@ class KDZoneManager : public FSPersistent {
   static constexpr uint32_t kPersistentTag = 13;
   /// The end marker of the section.
   static constexpr int32_t kEndMarker = -14;
+  /// From 2.60 the section also holds the units' own auras, with their
+  /// times and members, so that a loaded game plays on as the saved one.
+  static constexpr uint32_t kOwnAurasMinor = 60;
+  static bool SavesOwnAuras(uint32_t inMajor, uint32_t inMinor) {
+    return inMajor > 2 || (inMajor == 2 && inMinor >= kOwnAurasMinor);
+  }
   /// The most zones one section may hold.
   static constexpr uint32_t kMaxSavedZones = 1u << 20;
   /// Zone types the unit-set factory makes.
@@ -91,6 +98,8 @@ class KDZoneManager : public FSPersistent {
   /// The region table for a map of the given side, tiles.
   void CreateRegionTable(int32_t inTilesPerSide, int32_t inCellSize);
   void QueueUnit(KDComplexUnit* inUnit);
+  /// Drops the queued units of the player (its player object goes).
+  void RemovePendingUnitsOfPlayer(int32_t inPlayerIndex);
 
   /// Re-tests which zones hold the unit at the point (its new position).
   void UpdateUnitZones(KDComplexUnit* inUnit, const GE3DPoint& inPoint, bool inFullCheck);
@@ -104,12 +113,18 @@ class KDZoneManager : public FSPersistent {
   void RemoveGeneratedZones(KDComplexUnit* inUnit);
   void ReleaseUnit(KDComplexUnit* inUnit, bool inFlag) { RemoveUnitFromAllZones(inUnit, inFlag); }
   void RemoveUnitZones(KDComplexUnit* inUnit) { RemoveGeneratedZones(inUnit); }
+  /// On conversion: the target takes the source's zone lists as chosen,
+  /// then both units leave every zone and the zones either generates are
+  /// removed; the caller registers the new unit again.
+  void TransferZones(KDComplexUnit* inTarget, KDComplexUnit* inSource, bool inMemberships, bool inPotentials,
+                     bool inGenerated);
   /// A living unit joins the zones around it.
   void RegisterUnit(KDComplexUnit* inUnit);
   /// After a load: every unit of the world, player by player in the order
-  /// of their unit lists, makes its own auras again (they are not saved)
-  /// and joins the zones around it.
-  void RefreshAllUnits();
+  /// of their unit lists, makes its own auras that the file did not hold
+  /// and, from a file older than 2.60 (which held no members of auras),
+  /// joins the zones around it.
+  void RefreshAllUnits(uint32_t inMajor, uint32_t inMinor);
   /// Every zone replaces the old unit by the new one, in id order.
   void ReplaceUnit(KDComplexUnit* inOldUnit, KDComplexUnit* inNewUnit);
   /// The zones of the tile point's cell that the gatherer accepts, walked
@@ -129,6 +144,9 @@ class KDZoneManager : public FSPersistent {
                                                                KDZoneShapeDescriptor& outDescriptor);
   /// Area-effect template kind (1..14) to zone type; 0 for none.
   static int32_t GetZoneTypeOfTemplateKind(int32_t inTemplateKind);
+  /// Whether a unit's own aura may be of the zone type (a type the
+  /// area-effect factory makes, apart from stealth, which saves itself).
+  static bool IsOwnAuraType(int32_t inZoneType);
 
   void InsertZoneIntoRegionTable(KDZoneBase* inZone);
   void RemoveZoneFromRegionTable(KDZoneBase* inZone);
@@ -157,6 +175,7 @@ class KDZoneManager : public FSPersistent {
   void SetEnabled(bool inOn) { mEnabled = inOn; }
   bool IsStarted() const { return mStarted != 0; }
   size_t GetZoneCount() const { return mZonesByID.size(); }
+  size_t GetPendingUnitCount() const { return mPendingUnits.size(); }
   KDZoneBase* FindZone(uint32_t inID) const;
   const std::vector<KDZoneBase*>* GetZonesOfType(int32_t inType) const;
   const std::vector<KDZoneBase*>& GetUpdateList() const { return mUpdateList; }
@@ -171,11 +190,19 @@ class KDZoneManager : public FSPersistent {
   void ReleaseAll();
   void ReleaseRestored();
   ESResult RestoreZones(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
+  /// The aura a saved record describes, made again from its template around
+  /// its unit with the saved id, state and shape; null when it cannot be.
+  KDZoneBase* RemakeSavedAura(KDZSavedAreaEffect& ioSaved);
+  /// The area-effect factory with the zone's id given (0: a new one).
+  KDZoneBase* MakeAreaEffectZone(const KDAreaEffectTemplate* inTemplate, KDComplexUnit* inSourceUnit,
+                                 int32_t inPlayerIndex, uint32_t inZoneID);
   /// The pending zones are registered (from the last), then every zone
-  /// lists its members afresh.
-  void RegisterPendingZones();
-  /// Every zone lists its members afresh, in id order.
-  void InitializeAll();
+  /// lists its members afresh. A zone that inSaved names gets its saved
+  /// members back first, in their order, and is not listed afresh at once.
+  void RegisterPendingZones(const std::map<const KDZoneBase*, const KDZSavedAreaEffect*>* inSaved = nullptr);
+  /// Every zone lists its members afresh, in id order, but those inKept
+  /// names.
+  void InitializeAll(const std::map<const KDZoneBase*, const KDZSavedAreaEffect*>* inKept = nullptr);
 
   bool mEnabled = true;
   std::map<int32_t, std::vector<KDZoneBase*>> mZonesByType;  ///< one reference each

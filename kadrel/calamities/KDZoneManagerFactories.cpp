@@ -55,8 +55,22 @@ std::unique_ptr<KDZoneShapeBase> KDZoneManager::BuildAreaEffectShape(const KDAre
   }
 }
 
+bool KDZoneManager::IsOwnAuraType(int32_t inZoneType) {
+  constexpr int32_t kStealthKind = 13;
+  if (inZoneType == 0) return false;
+  for (int32_t theKind = 1; theKind <= 14; ++theKind) {
+    if (theKind != kStealthKind && GetZoneTypeOfTemplateKind(theKind) == inZoneType) return true;
+  }
+  return false;
+}
+
 KDZoneBase* KDZoneManager::CreateAreaEffectZone(const KDAreaEffectTemplate* inTemplate, KDComplexUnit* inSourceUnit,
                                                 int32_t inPlayerIndex) {
+  return MakeAreaEffectZone(inTemplate, inSourceUnit, inPlayerIndex, 0);
+}
+
+KDZoneBase* KDZoneManager::MakeAreaEffectZone(const KDAreaEffectTemplate* inTemplate, KDComplexUnit* inSourceUnit,
+                                              int32_t inPlayerIndex, uint32_t inZoneID) {
   if (inTemplate == nullptr) return nullptr;
   const int32_t theType = GetZoneTypeOfTemplateKind(inTemplate->mKind);
   if (theType == 0) return nullptr;
@@ -72,7 +86,7 @@ KDZoneBase* KDZoneManager::CreateAreaEffectZone(const KDAreaEffectTemplate* inTe
       theRectangle->RecomputeBounds(theDescriptor);
     }
   }
-  const uint32_t theID = TakeZoneID();
+  const uint32_t theID = inZoneID != 0 ? inZoneID : TakeZoneID();
   const auto theNow = static_cast<int32_t>(KDGetGameClock());
   KDZoneAreaEffect* theZone = nullptr;
   kdzonefactories::Args theArgs{theID, inTemplate, inSourceUnit, theShape, theType, inPlayerIndex};

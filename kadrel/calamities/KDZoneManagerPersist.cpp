@@ -1,12 +1,15 @@
 // The zone manager's saved section: the zones saved with the game (unit
-// timers, camouflage and stealth), read back, repaired and registered once
-// the units they belong to stand in the world.
+// timers, camouflage, stealth and, from 2.60, the units' own auras), read
+// back, repaired and registered once the units they belong to stand in the
+// world.
 #include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/calamities/KDZoneAreaEffect.h"
 #include "kadrel/calamities/KDZoneBase.h"
+#include "kadrel/calamities/KDZoneContainer.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDRecordStream.h"
@@ -86,7 +89,11 @@ ESResult KDZoneManager::RestoreZones(uint32_t inMajor, uint32_t inMinor, FSBasic
     int32_t theType = 0;
     theReader(theType);
     if (!theReader.Ok()) return theReader.Result();
-    KDZoneBase* const theZone = CreateUnitSetZone(theType, nullptr, 0, true, 0);
+    // A unit's own aura is read into its saved form: its kind is made at
+    // repair, once its template and unit are known.
+    KDZoneBase* const theZone = IsOwnAuraType(theType) && SavesOwnAuras(inMajor, inMinor)
+                                    ? new KDZSavedAreaEffect(theType)
+                                    : CreateUnitSetZone(theType, nullptr, 0, true, 0);
     // No reader knows the length of a record of a type without a zone.
     if (theZone == nullptr) return keseCorruptData;
     ESResult theResult = theZone->Restore(inMajor, inMinor, inFile);
@@ -117,30 +124,67 @@ ESResult KDZoneManager::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
   ESResult theResult = keseOK;
   std::vector<KDZoneBase*> theRestored;
   theRestored.swap(mRestoredZones);
+  // The auras made again, with the records that hold their members.
+  std::map<const KDZoneBase*, const KDZSavedAreaEffect*> theSavedAuras;
+  std::vector<KDZoneBase*> theRemade;
   for (size_t i = theRestored.size(); i-- > 0;) {
-    KDZoneBase* const theZone = theRestored[i];
+    KDZoneBase* theZone = theRestored[i];
     theResult = theZone->RepairPointers(inMajor, inMinor);
     // A zone whose unit is gone, or that cannot act without what it lost,
     // is dropped.
     if (theResult != keseOK) continue;
+    if (auto* const theSaved = dynamic_cast<KDZSavedAreaEffect*>(theZone); theSaved != nullptr) {
+      theZone = RemakeSavedAura(*theSaved);
+      if (theZone == nullptr) {
+        theResult = keseNotFound;
+        continue;
+      }
+      theSavedAuras.emplace(theZone, theSaved);
+      theRemade.push_back(theZone);
+    }
     if (KDComplexUnit* const theSource = theZone->GetSourceUnit(); theSource != nullptr) {
       theSource->AddGeneratedZone(theZone);
     }
     theZone->Reference();
     mPendingZones.push_back(theZone);
   }
+  RegisterPendingZones(&theSavedAuras);
+  for (KDZoneBase* theZone : theRemade) theZone->Dereference();
   for (KDZoneBase* theZone : theRestored) theZone->Dereference();
-  RegisterPendingZones();
   return theResult;
 }
 
-void KDZoneManager::RefreshAllUnits() {
+KDZoneBase* KDZoneManager::RemakeSavedAura(KDZSavedAreaEffect& ioSaved) {
+  KDComplexUnit* const theSource = ioSaved.GetSourceUnit();
+  const KDAreaEffectTemplate* const theTemplate = ioSaved.GetTemplate();
+  if (theSource == nullptr || theTemplate == nullptr || ioSaved.mZoneID == 0) return nullptr;
+  // An id taken already would make two zones one.
+  if (mZonesByID.count(ioSaved.mZoneID) != 0) return nullptr;
+  KDZoneBase* const theZone = MakeAreaEffectZone(theTemplate, theSource, ioSaved.mOwningPlayerID, ioSaved.mZoneID);
+  auto* const theAura = dynamic_cast<KDZoneAreaEffect*>(theZone);
+  // A template of another kind than the record's.
+  if (theAura == nullptr || theAura->mZoneType != ioSaved.mZoneType) {
+    if (theZone != nullptr) theZone->Dereference();
+    return nullptr;
+  }
+  ioSaved.MoveInto(*theAura);
+  return theAura;
+}
+
+void KDZoneManager::RefreshAllUnits(uint32_t inMajor, uint32_t inMinor) {
+  // The saved memberships are the saved game's: a unit standing in a zone
+  // it had not joined stays out of it, as it would have in that game.
+  const bool theMembersSaved = SavesOwnAuras(inMajor, inMinor);
   for (uint32_t p = 0; p < gWorld.mNumberOfPlayers && p < KDWorld::kMaxPlayers; ++p) {
     const RTSPlayer* const thePlayer = gWorld.GetPlayer(p);
     if (thePlayer == nullptr) continue;
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       if (KDComplexUnit* const theComplex = KDComplexOf(static_cast<KDUnit*>(theUnit)); theComplex != nullptr) {
-        theComplex->RefreshZones(true);
+        if (theMembersSaved && mEnabled) {
+          theComplex->BuildOwnAreaEffects();
+        } else {
+          theComplex->RefreshZones(true);
+        }
       }
     }
   }

@@ -23,9 +23,10 @@
 /// world's terrain effect list in the world section; 2.52 a unit's pending
 /// collision pushes and the unit that blocked it; 2.53 the classes of a
 /// computer player's emptied unit lists; 2.59 a planted tree's growth;
-/// older files still load.
+/// 2.60 the units' own auras in the zone section, with their pulse times
+/// and members in order; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 59;
+inline constexpr uint32_t kkdsgMinorVersion = 60;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

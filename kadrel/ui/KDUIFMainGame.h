@@ -18,6 +18,7 @@
 // KDUIFMainGameControls.cpp: the heads-up controls: icon bar, portrait, chat.
 #pragma once
 
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <map>
@@ -410,7 +411,9 @@ class KDUIFMainGame : public UIForm {
   std::string mHelpText;
   const UIControl* mHelpControl = nullptr;  ///< the control under the pointer when the help line was last rebuilt
   bool mHelpShown = false;
-  mutable bool mRefreshPanel = true;  ///< read and cleared by the data copy
+  /// Read and cleared by the data copy; set also from the simulation's
+  /// thread when a unit's timed mode ends.
+  mutable std::atomic<bool> mRefreshPanel{true};
   bool mHelpPopupMoved = false;
   bool mHelpTextDirty = true;
   bool mTexturesLoaded = false;

@@ -9,6 +9,7 @@
 #include "engine/ge/GEInputEvents.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/tm/TMTime.h"
+#include "kadrel/calamities/KDZUnitBasedTimer.h"
 #include "kadrel/core/KDCommandLine.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
@@ -69,10 +70,22 @@ UIManager* KDCreateUIManager(GERasterizer* inRasterizer, uint32_t inWidth, uint3
   return new KDUIManager(inRasterizer, inWidth, inHeight, inScreen);
 }
 
+namespace {
+/// A unit's timed mode ended: the game screen rebuilds its command panel.
+void RefreshPanelAfterTimer() {
+  const auto* const theManager = dynamic_cast<const KDUIManager*>(gUIManager);
+  if (theManager == nullptr) return;
+  if (auto* const theGame = dynamic_cast<KDUIFMainGame*>(theManager->GetMainGameForm()); theGame != nullptr) {
+    theGame->RequestPanelRefresh();
+  }
+}
+}  // namespace
+
 KDUIManager::KDUIManager(GERasterizer* inRasterizer, uint32_t inWidth, uint32_t inHeight, uint32_t inScreen)
     : UIManager(inRasterizer, gSoundManager, inWidth, inHeight, gResource, inScreen),
       mEffectLookup([](int32_t inIndex) { return KDDNewGfxEffects::GetEffect(inIndex); }) {
   mStartupAction = gCommandLineQuickStart || gCommandLineLoad ? 1 : 0;
+  gKDUnitTimerEndedHook = &RefreshPanelAfterTimer;
   KDRegisterEventFactories(*this);
   gStartupManager.ExecuteNode(kColorTableNode);
   LoadDatabase(gStartupDirectory + "data/", "");
@@ -94,6 +107,7 @@ void KDUIManager::TakeForms() {
 }
 
 KDUIManager::~KDUIManager() {
+  gKDUnitTimerEndedHook = nullptr;
   // The scenes' recorded orbits go first, before the rest of the teardown.
   KDUIB3DClearRecordData();
   DestroyScenarioEditorForm();

@@ -5,6 +5,7 @@
 
 #include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDAreaEffectTemplate.h"
+#include "kadrel/calamities/KDZoneAreaEffect.h"
 #include "kadrel/calamities/KDZoneContainer.h"
 #include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneManager.h"
@@ -272,6 +273,11 @@ void KDComplexUnit::BuildOwnAreaEffects() {
     }
     KDZoneBase* const theZone = gZoneManager.CreateAreaEffectZone(theTemplate, this, thePlayer);
     if (theZone == nullptr) continue;
+    // The unit's own aura is saved with the game (a kind that saves itself
+    // keeps its own record).
+    if (auto* const theAura = dynamic_cast<KDZoneAreaEffect*>(theZone); theAura != nullptr && !theAura->IsSaved()) {
+      theAura->mOwnAura = 1;
+    }
     gZoneManager.AddZone(theZone, true);
     AddGeneratedZone(theZone);
     theZone->Dereference();

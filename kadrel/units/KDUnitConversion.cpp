@@ -195,6 +195,10 @@ KDComplexUnit* KDConvertUnitToPlayer(KDUnit* inUnit, uint32_t inOwner, bool inCo
     if (inPlayEffect) C->StartUnitEffects(kConvertedEffect, 0, V, nullptr, false);
   }
   U->HandOverFollowers(V);
+  // Neither unit stays in the old owner's zones, and the old unit's auras
+  // end; the new unit joins the zones around it and spreads its own.
+  gZoneManager.TransferZones(V, U, true, true, true);
+  V->RefreshZones(true);
   inUnit->Kill(false, false, false, false, nullptr);
   // A mobile building is the packed form of its pair.
   if (C->mKind != kConversionMobileKind) C->StartUnitEffects(kUnpackedFormEffect, 0, V, nullptr, false);

@@ -319,9 +319,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     }
     FlushQueuedUnits();
   }
-  // The auras are not saved: the units make them again and join the zones
-  // around them, now that the saved zones are back.
-  if (theLoaded) gZoneManager.RefreshAllUnits();
+  // The auras a file did not hold are made again by their units, now that
+  // the saved zones are back.
+  if (theLoaded) gZoneManager.RefreshAllUnits(ioState.mVersionMajor, ioState.mVersionMinor);
   // The fog images read with the tiles find their units and viewers.
   gDoppelgangerManager.RepairReadImages(ioState.mVersionMajor, ioState.mVersionMinor);
   gGameReady = true;
@@ -482,6 +482,8 @@ void KDWorld::SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera) 
   if (ioState.mAllSlots) AddPlaceholderPlayers(ioState);
   for (KDPlayer* thePlayer : ioState.mDiscardedPlayers) {
     thePlayer->RepairPointers(ioState.mVersionMajor, ioState.mVersionMinor);
+    // Its units never join the game: none waits for the zones any longer.
+    gZoneManager.RemovePendingUnitsOfPlayer(static_cast<int32_t>(thePlayer->GetNumber()));
     delete thePlayer;
   }
   ioState.mDiscardedPlayers.clear();

@@ -65,15 +65,16 @@ void KDWorld::InsertQueuedUnits() {
     if (theClass != nullptr) {
       theClass->AddToTile(theGameUnit);
       theGameUnit->AddUnitAtTile();
-      // A unit made complete before it stood on the map spreads its own
-      // auras now that it stands there.
-      if (KDComplexUnit* const theComplex = theGameUnit->mComplexUnit;
-          theComplex != nullptr && gZoneManager.IsStarted() && gZoneManager.IsEnabled() && !mLoadingSavedGame) {
-        theComplex->BuildOwnAreaEffects();
-      }
     }
-    if (!theUnit->HasWorldLink()) continue;
-    if (theClass != nullptr && theUnit->mTile != nullptr) theClass->AddToSector(theGameUnit);
+    const bool theLinked = theUnit->HasWorldLink();
+    if (theLinked && theClass != nullptr && theUnit->mTile != nullptr) theClass->AddToSector(theGameUnit);
+    // A unit made complete before it stood on the map spreads its own auras
+    // now that it stands there, in its sector too: an aura holds its bearer.
+    if (KDComplexUnit* const theComplex = theClass != nullptr ? theGameUnit->mComplexUnit : nullptr;
+        theComplex != nullptr && gZoneManager.IsStarted() && gZoneManager.IsEnabled() && !mLoadingSavedGame) {
+      theComplex->BuildOwnAreaEffects();
+    }
+    if (!theLinked) continue;
     // Ties keep insertion order: a walk puts a unit behind every unit of its
     // own column, whichever way it comes.
     RTSUnit* thePlace = &mUnitListHead;

@@ -1,6 +1,8 @@
 // Fuzzes the zone readers: the first byte chooses a shape record (with its
 // kind code first), a timer zone's saved record, the area-effect table, or
-// the zone manager's saved section (every saved kind with its extras).
+// the zone manager's saved section (every saved kind with its extras; a
+// bit of the first byte chooses a section before or from 2.60, which also
+// holds the units' own auras).
 #include <cstddef>
 #include <cstdint>
 
@@ -27,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
     }
     case 3: {
       KDZoneManager theManager;
-      (void)theManager.Restore(2, 38, theFile);
+      const uint32_t theMinor = (inData[0] & 4) != 0 ? KDZoneManager::kOwnAurasMinor : 38;
+      (void)theManager.Restore(2, theMinor, theFile);
       break;
     }
     default: {

@@ -1,11 +1,14 @@
 // The unit-set zones (camouflage, capture, radar), the stealth aura and the
-// zone manager's saved section.
+// zone manager's saved section, with the units' own auras it holds.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDAreaEffectTemplate.h"
+#include "kadrel/calamities/KDZoneAreaEffect.h"
+#include "kadrel/calamities/KDZoneContainer.h"
 #include "kadrel/calamities/KDZStealth.h"
 #include "kadrel/calamities/KDZUnitBasedTimer.h"
 #include "kadrel/calamities/KDZUnitSetZones.h"
@@ -32,9 +35,9 @@ class KDUnitSetZoneTest : public KDZoneMapFixture {
     return theZone;
   }
   static void SetClock(uint32_t inNow) { gSimulationSeam.mGameTime = inNow; }
-  static std::vector<uint8_t> Section(const KDZoneManager& inManager) {
+  static std::vector<uint8_t> Section(const KDZoneManager& inManager, uint32_t inMinor = 38) {
     FSMemoryFile theFile;
-    EXPECT_EQ(inManager.Save(2, 38, theFile), keseOK);
+    EXPECT_EQ(inManager.Save(2, inMinor, theFile), keseOK);
     return std::vector<uint8_t>(theFile.GetBytes().begin(), theFile.GetBytes().begin() + theFile.GetPosition());
   }
 };
@@ -248,6 +251,124 @@ TEST_F(KDUnitSetZoneTest, ALoadedSectionGivesTheZonesBackToTheirUnitsAndTheTimer
   gZoneManager.Update(3400);
   EXPECT_EQ(theUnit->mImmobilized, 0);
   EXPECT_EQ(gZoneManager.GetZoneCount(), 1u);
+  gWorld.mNumberOfPlayers = theSavedPlayers;
+}
+
+TEST_F(KDUnitSetZoneTest, ATimerThatEndsItsModeAsksForTheCommandPanelAgain) {
+  static int sRefreshes = 0;
+  sRefreshes = 0;
+  gKDUnitTimerEndedHook = [] { ++sRefreshes; };
+  KDComplexUnit* theUnit = MakePlaced(mClass, 10, 10);
+  theUnit->mActionID = 5000;
+  SetClock(400);
+  theUnit->SetImmobilized(true, 3000);
+  gZoneManager.Update(3399);
+  EXPECT_EQ(sRefreshes, 0);
+  gZoneManager.Update(3400);
+  EXPECT_EQ(theUnit->mImmobilized, 0);
+  EXPECT_EQ(sRefreshes, 1);
+  gKDUnitTimerEndedHook = nullptr;
+}
+
+/// What a zone holds, in order: id, times and members.
+struct KDZoneState {
+  uint32_t mID;
+  int32_t mNext;
+  int32_t mLast;
+  std::vector<uint32_t> mMembers;
+  bool operator==(const KDZoneState&) const = default;
+};
+
+KDZoneState StateOf(const KDZoneBase& inZone) {
+  KDZoneState theState{inZone.GetID(), inZone.mNextUpdateTime, inZone.mLastUpdateTime, {}};
+  for (const KDComplexUnit* theUnit : inZone.GetUnits()) theState.mMembers.push_back(theUnit->mUnitID);
+  return theState;
+}
+
+TEST_F(KDUnitSetZoneTest, AUnitsOwnAuraComesBackWithItsPulseTimesAndItsMembersInTheirOrder) {
+  const uint32_t theSavedPlayers = gWorld.mNumberOfPlayers;
+  gWorld.mNumberOfPlayers = 3;
+  mClass->mBaseAreaEffect = 1.0f;
+  KDAreaEffectTemplate theHealing;
+  theHealing.mIndex = 7;
+  theHealing.mKind = 1;
+  theHealing.mShapeKind = 2;
+  theHealing.mRadiusFactor = 4.0f;
+  theHealing.mRelationCode = 4;
+  theHealing.mParams[1] = 3;
+  theHealing.mParams[2] = 1500;
+  gAEManager.SetTemplate(theHealing);
+  mClass->mUpgradeEffectIDs = {7};
+  const auto Placed = [this](float inX, float inY) {
+    KDComplexUnit* const theUnit = MakeUnit(mClass, inX, inY);
+    mOwner->AddUnit(theUnit, false);
+    Place(theUnit);
+    return theUnit;
+  };
+  // The healer's own aura holds a soldier; a second one comes in later and
+  // is listed after it, not in the order a fresh gathering would give.
+  SetClock(1000);
+  KDComplexUnit* const theHealer = Placed(20.5f, 20.5f);
+  KDComplexUnit* const theFar = Placed(21.5f, 18.5f);
+  // The aura the healer's class gives it.
+  if (theHealer->mClassUpgrade != nullptr) theHealer->mClassUpgrade->mAreaEffects = {{1, 7}};
+  theHealer->BuildOwnAreaEffects();
+  ASSERT_EQ(theHealer->mGeneratedZones.size(), 1u);
+  KDZoneBase* const theAura = theHealer->mGeneratedZones.front();
+  KDComplexUnit* const theNear = Placed(21.5f, 19.5f);
+  gZoneManager.UpdateUnitZones(theNear, theNear->GetPosition(), true);
+  theNear->mHitPoints = 1;
+  SetClock(3000);
+  gZoneManager.Update(3000);
+  const KDZoneState theSaved = StateOf(*theAura);
+  ASSERT_EQ(theSaved.mMembers.size(), 3u);
+  const uint32_t theApplied = theNear->GetZoneContainer(1)->mLastApplyTime;
+  EXPECT_EQ(theApplied, 3000u);
+  const std::vector<uint8_t> theBytes = Section(gZoneManager, KDZoneManager::kOwnAurasMinor);
+
+  // Before 2.60 no section held an aura: such a record is refused.
+  {
+    FSMemoryFile theFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    KDZoneManager theOld;
+    EXPECT_EQ(theOld.Restore(2, KDZoneManager::kOwnAurasMinor - 1, theFile), keseCorruptData);
+  }
+  // The world is cleared and the section read and repaired as a load does.
+  for (KDComplexUnit* theUnit : {theHealer, theNear, theFar}) theUnit->ReleaseAllZones();
+  gZoneManager.Reset();
+  gZoneManager.CreateRegionTable(48, KDZoneManager::kRegionCellSize);
+  gZoneManager.Start();
+  KDZoneManager theLoaded;
+  FSMemoryFile theFile(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  ASSERT_EQ(theLoaded.Restore(2, KDZoneManager::kOwnAurasMinor, theFile), keseOK);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+  EXPECT_EQ(theLoaded.RepairPointers(2, KDZoneManager::kOwnAurasMinor), keseOK);
+  ASSERT_EQ(theHealer->mGeneratedZones.size(), 1u);
+  KDZoneBase* const theBack = theHealer->mGeneratedZones.front();
+  EXPECT_EQ(theBack->GetZoneType(), 1);
+  EXPECT_EQ(StateOf(*theBack), theSaved);
+  EXPECT_EQ(theNear->GetZoneContainer(1)->mLastApplyTime, theApplied);
+  // The unit does not make its aura a second time, and the section is
+  // written again as it was read.
+  theHealer->BuildOwnAreaEffects();
+  EXPECT_EQ(gZoneManager.GetZoneCount(), 1u);
+  EXPECT_EQ(Section(gZoneManager, KDZoneManager::kOwnAurasMinor), theBytes);
+  // The next pulse comes at its saved time, not a new one.
+  EXPECT_EQ(gZoneManager.GetEarliestUpdateTime(), 5000);
+
+  // A template no longer in the table: the aura is dropped, not made empty.
+  for (KDComplexUnit* theUnit : {theHealer, theNear, theFar}) theUnit->ReleaseAllZones();
+  gZoneManager.Reset();
+  gZoneManager.CreateRegionTable(48, KDZoneManager::kRegionCellSize);
+  gZoneManager.Start();
+  gAEManager.Release();
+  KDZoneManager theOrphan;
+  FSMemoryFile theAgain(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+  ASSERT_EQ(theOrphan.Restore(2, KDZoneManager::kOwnAurasMinor, theAgain), keseOK);
+  EXPECT_EQ(theOrphan.RepairPointers(2, KDZoneManager::kOwnAurasMinor), keseNotFound);
+  EXPECT_EQ(gZoneManager.GetZoneCount(), 0u);
+  EXPECT_TRUE(theHealer->mGeneratedZones.empty());
+  mClass->mUpgradeEffectIDs = {};
+  if (theHealer->mClassUpgrade != nullptr) theHealer->mClassUpgrade->mAreaEffects.clear();
   gWorld.mNumberOfPlayers = theSavedPlayers;
 }
 

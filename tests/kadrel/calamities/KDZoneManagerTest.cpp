@@ -296,6 +296,45 @@ TEST_F(KDZoneManagerTest, AUnitThatLeavesTheGameLeavesEveryZone) {
   EXPECT_EQ(gZoneManager.GetZoneCount(), 1u);
 }
 
+TEST_F(KDZoneManagerTest, AConvertedUnitAndItsFormerSelfEndOutsideEveryZone) {
+  KDComplexUnit* theOld = MakePlaced(mClass, 10, 10);
+  KDComplexUnit* theNew = MakePlaced(mClass, 11, 10);
+  KDTestZone* theAround = AddZone(10.0f, 10.0f, 3.0f);
+  KDTestZone* theNear = AddZone(13.0f, 13.0f, 2.0f);
+  AddZone(10.0f, 10.0f, 1.0f, theOld);
+  AddZone(11.0f, 10.0f, 1.0f, theNew);
+  ASSERT_TRUE(theAround->HoldsUnit(theOld));
+  ASSERT_TRUE(theNear->HoldsPotentialUnit(theOld));
+  ASSERT_EQ(gZoneManager.GetZoneCount(), 4u);
+  gZoneManager.TransferZones(theNew, theOld, true, true, true);
+  for (KDComplexUnit* theUnit : {theOld, theNew}) {
+    EXPECT_TRUE(theUnit->mZonesAffectedBy.empty());
+    EXPECT_TRUE(theUnit->mPotentialZones.empty());
+    EXPECT_TRUE(theUnit->mGeneratedZones.empty());
+    EXPECT_FALSE(theAround->HoldsUnit(theUnit) || theNear->HoldsPotentialUnit(theUnit));
+  }
+  // The zones either unit generated are gone; the others stay.
+  EXPECT_EQ(gZoneManager.GetZoneCount(), 2u);
+  // The new unit registered again joins the zone around it.
+  gZoneManager.UpdateUnitZones(theNew, theNew->GetPosition(), true);
+  EXPECT_TRUE(theAround->HoldsUnit(theNew));
+}
+
+TEST_F(KDZoneManagerTest, AGoneSlotsQueuedUnitsNoLongerWaitForTheZones) {
+  gZoneManager.Reset();
+  gZoneManager.CreateRegionTable(48, KDZoneManager::kRegionCellSize);
+  KDComplexUnit* theMine = MakePlaced(mClass, 10, 10);
+  KDComplexUnit* theTheirs = MakePlaced(mClass, 12, 10, mEnemy);
+  gZoneManager.QueueUnit(theMine);
+  gZoneManager.QueueUnit(theTheirs);
+  ASSERT_EQ(gZoneManager.GetPendingUnitCount(), 2u);
+  gZoneManager.RemovePendingUnitsOfPlayer(static_cast<int32_t>(mEnemy->GetNumber()));
+  EXPECT_EQ(gZoneManager.GetPendingUnitCount(), 1u);
+  gZoneManager.RemovePendingUnitsOfPlayer(static_cast<int32_t>(mOwner->GetNumber()));
+  EXPECT_EQ(gZoneManager.GetPendingUnitCount(), 0u);
+  gZoneManager.Start();
+}
+
 }  // namespace
 
 namespace {

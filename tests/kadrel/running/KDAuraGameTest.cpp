@@ -5,7 +5,9 @@
 // On their way the soldiers pass through the hero's aura, which lifts their
 // morale while they are inside, and the healer's, which mends them. The
 // game is played twice and gives the same checksum at every turn and ends
-// with the same zones.
+// with the same zones. A third play is saved mid-game while the soldiers
+// are inside the healer's aura and loaded into a fresh world, which plays
+// on with the same checksums and ends with the same zones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,9 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
@@ -55,6 +59,9 @@ struct KDAuraRecord {
   int32_t mMostHitPoints = 0;  ///< no soldier above its maximum
   int32_t mMaxHitPoints = 0;
   std::string mZoneDump;  ///< the zone manager's dump at the end
+  int32_t mBearersInside = 0;  ///< auras that hold their own bearer at the end
+  std::string mLoadReport;
+  std::string mSavedAgainDifference;
 };
 
 KDTurnChecksums sChecksums;
@@ -117,9 +124,18 @@ class KDWatchMoraleMessage : public NEMessage {
   }
 };
 
-void QueueAuraTurns() {
-  for (uint32_t t = 0; t < kAuraTurns; ++t) {
+/// The turn before which the host saves the game: the soldiers are
+/// walking through the healer's aura then.
+constexpr uint32_t kAuraSaveTurn = 160;
+
+/// Turns [inFirst, inLast); with inSave the host saves the game as "aura"
+/// in the turn before the save turn, as its interface does.
+void QueueAuraTurns(uint32_t inFirst = 0, uint32_t inLast = kAuraTurns, bool inSave = false) {
+  for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
+    if (inSave && t + 1 == kAuraSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("aura"), 0, false, true, 0, false)));
+    }
     if (t == kAuraPlaceTurn) theMessages.push_back(new KDPlaceAuraUnitsMessage);
     if (t == kAuraOrderTurn) theMessages.push_back(new KDSelectSoldiersMessage);
     if (t == kAuraOrderTurn + 1) {
@@ -146,6 +162,11 @@ void RecordAuraEnd(KDAuraRecord& ioRecord) {
       ioRecord.mMoraleAtEnd = std::max(ioRecord.mMoraleAtEnd, theSoldier->mMoraleLevel);
     }
   }
+  for (const int32_t theType : {1, 4}) {
+    const std::vector<KDZoneBase*>* const theZones = gZoneManager.GetZonesOfType(theType);
+    if (theZones == nullptr) continue;
+    for (const KDZoneBase* theZone : *theZones) ioRecord.mBearersInside += theZone->HoldsUnit(theZone->GetSourceUnit()) ? 1 : 0;
+  }
   FSMemoryFile theDump;
   gZoneManager.DumpOutOfSynchInfo(theDump);
   ioRecord.mZoneDump.assign(theDump.GetBytes().begin(), theDump.GetBytes().begin() + theDump.GetPosition());
@@ -167,6 +188,38 @@ KDAuraRecord PlayAura() {
   return theRecord;
 }
 
+/// The checksums without the session's share, which a save changes.
+KDAuraRecord PlaySavingAura() {
+  KDAuraRecord theRecord;
+  sRecord = &theRecord;
+  theRecord.mStarted = KDStartSeededGame(61, KDNewGameOptions(2));
+  if (!theRecord.mStarted) return theRecord;
+  sChecksums.Listen(true);
+  QueueAuraTurns(0, kAuraTurns, true);
+  sChecksums.RunUntil(kAuraTurns);
+  theRecord.mChecksums = sChecksums.Sums();
+  RecordAuraEnd(theRecord);
+  sChecksums.Stop();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+KDAuraRecord LoadAura() {
+  KDAuraRecord theRecord;
+  sRecord = &theRecord;
+  theRecord.mStarted = KDLoadSavedGame("aura", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) return theRecord;
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("aura");
+  sChecksums.Listen(true);
+  QueueAuraTurns(kAuraSaveTurn, kAuraTurns, false);
+  sChecksums.RunUntil(kAuraTurns - kAuraSaveTurn);
+  theRecord.mChecksums = sChecksums.Sums();
+  RecordAuraEnd(theRecord);
+  sChecksums.Stop();
+  sRecord = nullptr;
+  return theRecord;
+}
+
 class KDAuraGameTest : public KDEntryGameTest {
  protected:
   KDAuraGameTest() : KDEntryGameTest("kdaura") {}
@@ -179,8 +232,9 @@ TEST_F(KDAuraGameTest, SoldiersWalkingThroughAHealersAndAHerosAuraAreMendedAndHe
   for (const KDAuraRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mChecksums.size(), kAuraTurns);
-    // Each bearer spreads its one aura.
+    // Each bearer spreads its one aura and stands inside it.
     EXPECT_EQ(theGame.mAuras, 2u);
+    EXPECT_EQ(theGame.mBearersInside, 2);
     // The hero's aura gave its level 3 on the way and none beyond it.
     EXPECT_EQ(theGame.mMostMorale, 3);
     EXPECT_EQ(theGame.mMoraleAtEnd, 0);
@@ -190,6 +244,25 @@ TEST_F(KDAuraGameTest, SoldiersWalkingThroughAHealersAndAHerosAuraAreMendedAndHe
   }
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
   EXPECT_EQ(theGames[0].mZoneDump, theGames[1].mZoneDump);
+}
+
+TEST_F(KDAuraGameTest, AGameSavedWhileSoldiersAreInsideTheAurasPlaysOnAlikeOnceLoaded) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDAuraRecord> theGames = PlaySavedAndLoadedInProgram<KDAuraRecord>(&PlaySavingAura, &LoadAura);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDAuraRecord& theSaving = theGames[0];
+  const KDAuraRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  ASSERT_EQ(theSaving.mChecksums.size(), kAuraTurns);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kAuraTurns - kAuraSaveTurn);
+  for (uint32_t t = 0; t < kAuraTurns - kAuraSaveTurn; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kAuraSaveTurn + t]) << "turn " << kAuraSaveTurn + t;
+  }
+  EXPECT_EQ(theLoaded.mHealed, kAuraSoldiers);
+  EXPECT_EQ(theLoaded.mBearersInside, 2);
+  EXPECT_EQ(theLoaded.mZoneDump, theSaving.mZoneDump);
 }
 
 }  // namespace kdaura
