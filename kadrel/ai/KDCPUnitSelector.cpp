@@ -884,12 +884,17 @@ void KDCPUnitSelector::FillWithFavorites(KDCPUnitSelectionGroup& ioSelection) co
 
 // ------------------------------------------------------- pool-first form
 void KDCPUnitSelector::Fill(KDCPUnitSelectionGroup& ioSelection) const {
-  const KDComputerPlayer* const thePlayer = ioSelection.mOwner != nullptr ? ioSelection.mOwner : mPlayer;
-  if (thePlayer != nullptr && thePlayer->GetPopulationLimit(false) < 1) {
-    Select(ioSelection);
-  } else {
-    SelectUnits(ioSelection);
-  }
+  const size_t theUnits = ioSelection.mUnitIDs.size();
+  const size_t theTypes = ioSelection.mObjectTypes.size();
+  std::unique_ptr<KDCPCombatStrategy> theAsked =
+      ioSelection.mStrategy != nullptr ? ioSelection.mStrategy->Clone() : nullptr;
+  SelectUnits(ioSelection);
+  if (ioSelection.mUnitIDs.size() != theUnits || ioSelection.mObjectTypes.size() != theTypes) return;
+  // A player that can train nothing for the group still leads its pooled
+  // soldiers, as many as the group asked for, rather than raising a group
+  // of no one.
+  ioSelection.mStrategy = std::move(theAsked);
+  Select(ioSelection);
 }
 
 void KDCPUnitSelector::Select(KDCPUnitSelectionGroup& ioSelection) const {

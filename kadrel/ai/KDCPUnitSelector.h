@@ -128,10 +128,9 @@ class KDCPUnitSelector {
 
   static constexpr int32_t kDefaultGroupSize = 6;
 
-  /// What an attack group recruits by: the whole selection, or the
-  /// pool-first form for a player whose population limit is 0. Such a
-  /// player has no room to size a group by, and the whole selection would
-  /// give it a group of no units.
+  /// What an attack group recruits by: the whole selection, then the
+  /// pool-first form when that chose neither a unit nor a class (a player
+  /// that can train nothing for the group, or has no room to size it by).
   void Fill(KDCPUnitSelectionGroup& ioSelection) const;
   /// The pool-first form: the group size is the strategy's,
   /// else the player's attack-force minimum, else 6, within the military

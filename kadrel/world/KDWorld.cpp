@@ -231,7 +231,9 @@ void KDWorld::ResetPopulationBonuses() {
     KDPlayer* thePlayer = GetKDPlayer(i);
     if (thePlayer == nullptr) continue;
     thePlayer->mPopulationBonus = 0;
-    thePlayer->mPopulationLimit = thePlayer->GetBasePopulationLimit(false);
+    // A player's own room is its share of the game's unit limit; housing,
+    // bonuses and powers act on top of it when the limit is read.
+    thePlayer->mPopulationLimit = mPlayerUnitLimit;
   }
   ApplyPopulationBonuses();
 }

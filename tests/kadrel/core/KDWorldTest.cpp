@@ -127,6 +127,30 @@ TEST_F(KDWorldTest, PlayerLimitDividesByThePlayingSlots) {
   }
 }
 
+// A player's limit is its share of the game's unit limit, set again as
+// the player count is set; earlier limits and bonuses do not
+// feed into it, and housing caps it only for a player that uses housing.
+TEST_F(KDWorldTest, EachPlayerTakesItsShareOfTheUnitLimitAsItsPopulationLimit) {
+  MakePlayers(4);
+  P(1).mPopulationLimit = 7;
+  P(2).mPopulationBonus = 5;
+  P(3).mUsesHousing = true;
+  P(3).mHousingCapacity = 20;
+  gWorld.SetUnitLimit(450);
+  gWorld.SetNumberOfPlayers(4);
+  for (uint32_t i = 1; i < 4; ++i) {
+    EXPECT_EQ(P(i).mPopulationLimit, 150) << "player " << i;
+    EXPECT_EQ(P(i).mPopulationBonus, 0) << "player " << i;
+  }
+  EXPECT_EQ(P(1).GetPopulationLimit(false), 150);
+  EXPECT_EQ(P(3).GetPopulationLimit(false), 20) << "housing caps the share";
+  EXPECT_EQ(P(3).GetPopulationLimit(true), 150);
+  gWorld.SetUnitLimit(300);
+  gWorld.SetNumberOfPlayers(4);
+  EXPECT_EQ(P(2).GetPopulationLimit(false), 100) << "a new unit limit gives a new share";
+  gWorld.Clear();
+}
+
 TEST_F(KDWorldTest, LightTimeStaysAwayFromNoonAndMidnight) {
   struct Case {
     float mTime;
