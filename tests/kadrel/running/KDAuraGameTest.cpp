@@ -85,7 +85,9 @@ class KDPlaceAuraUnitsMessage : public NEMessage {
   void Execute() override {
     KDPlayer* const thePlayer = Host();
     Place(thePlayer, kAuraHeroClass, 12.0f, 23.0f, 0);
-    Place(thePlayer, kAuraHealerClass, 20.0f, 22.0f, 0);
+    // The healer stands on the middle of the soldiers' way: their line, a
+    // tile a soldier, is four tiles wide.
+    Place(thePlayer, kAuraHealerClass, 20.0f, 23.0f, 0);
     for (int32_t i = 0; i < kAuraSoldiers; ++i) {
       Place(thePlayer, kAuraSoldierClass, 6.0f, 21.0f + static_cast<float>(i), kAuraWounded);
     }
