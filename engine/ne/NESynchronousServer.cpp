@@ -333,6 +333,7 @@ void NESynchronousServer::RunTurn() {
     if (theBundleMessage == nullptr) {
       if (mRecordPlayback.GetState() == NERecordPlayback::kPlaybackDone && !mPlaybackEndNoted.exchange(true)) {
         ESDebugOut("NESynchronousServer: the recording has been played to its end after %u turns\n", mTurn.load());
+        HandlePlaybackEnded();
       }
       return;
     }

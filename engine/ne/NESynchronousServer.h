@@ -59,6 +59,8 @@ class NESynchronousServer : public NESynchronousBase {
   virtual void WriteOutOfSynchReport() {}
   /// The machines behind by more than kLagTurns (empty when none).
   virtual void SendLagStatus(const std::vector<uint8_t>&, bool /*inForce*/) {}
+  /// The recording played back has run out; called once per playback.
+  virtual void HandlePlaybackEnded() {}
 
   void ProcessLocalUserInput(NEMessage* inMessage, uint8_t inDestination) override;
   /// Sends a message to one machine at once, outside the turn stream

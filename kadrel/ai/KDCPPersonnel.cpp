@@ -4,7 +4,10 @@
 
 #include <algorithm>
 
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIFOUnitsToKillScoringBase.h"
+#include "kadrel/ai/KDCPAttackCommander.h"
+#include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDCPCombatUnitTests.h"
 #include "kadrel/ai/KDCPGatherScreens.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
@@ -321,21 +324,42 @@ void KDCPPersonnel::RequestSpecialUnits() {
 }
 
 bool KDCPPersonnel::HandOver(KDComplexUnit* inUnit) {
-  // The attack commander that places free units in its continent groups
-  // comes with the military managers; until then every unit waits here.
-  inUnit->mComputerPlayerState = kkdcpStatePooled;
-  const bool theReady = mPlayer != nullptr && mPlayer->mActiveComputerPlayer != 0 && gWorld.mGameInProgress;
-  if (!theReady) mParkedUnitIds.insert(static_cast<int32_t>(inUnit->mUnitID));
-  return false;
+  KDCPCombatManager* const theCombat = mPlayer != nullptr ? mPlayer->mCombatManager.get() : nullptr;
+  // Free units wait in the attack commander's continent groups once the
+  // game runs and its map is analysed; before that they are parked.
+  const bool theReady = mPlayer != nullptr && mPlayer->mActiveComputerPlayer != 0 && gWorld.mGameInProgress &&
+                        gContinentManager.GetRegionCount() > 0 && !gContinentManager.IsAnalysisRunning() &&
+                        theCombat != nullptr && theCombat->mAttackCommander != nullptr;
+  if (!theReady) {
+    inUnit->mComputerPlayerState = kkdcpStatePooled;
+    mParkedUnitIds.insert(static_cast<int32_t>(inUnit->mUnitID));
+    return false;
+  }
+  if (!KDCPCanJoinContinentGroup(inUnit->mUnitClass) || theCombat->IsUnitInContinentGroup(inUnit) ||
+      mPlayer->mHasLeft != 0 || mHandingOver) {
+    inUnit->mComputerPlayerState = kkdcpStatePooled;
+    return false;
+  }
+  mHandingOver = true;
+  inUnit->mComputerPlayerState = kkdcpStateHandedOver;
+  const bool thePlaced = theCombat->mAttackCommander->AddUnit(inUnit);
+  mHandingOver = false;
+  return thePlaced;
 }
 
 void KDCPPersonnel::HandOverParkedUnits() {
   if (!gWorld.mGameInProgress) return;
-  for (const int32_t theID : mParkedUnitIds) {
+  const KDCPCombatManager* const theCombat = mPlayer != nullptr ? mPlayer->mCombatManager.get() : nullptr;
+  // Handing over may park a unit again: walk a copy.
+  const std::set<int32_t> theParked = std::move(mParkedUnitIds);
+  mParkedUnitIds.clear();
+  for (const int32_t theID : theParked) {
     KDComplexUnit* const theUnit = PersonnelFindUnit(theID);
     if (theUnit != nullptr && theUnit->GetOwner() == mPlayer && theUnit->mQueuedForDelete == 0 &&
-        theUnit->mHitPoints > 0) {
-      theUnit->mComputerPlayerState = kkdcpStatePooled;
+        theUnit->mHitPoints > 0 &&
+        (theCombat == nullptr || theCombat->mAttackCommander == nullptr ||
+         theCombat->mAttackCommander->FindSubGroupOfUnit(theUnit) == nullptr)) {
+      HandOver(theUnit);
     }
   }
   mParkedUnitIds.clear();

@@ -92,6 +92,8 @@ enum KDInterfacePostID : uint32_t {
   /// The local player's research opened a statistics graph: mA 0 the army
   /// graph, 1 the economy graph.
   kkdipShowStatisticGraph = 1121,
+  /// The recording played back has run out on this machine.
+  kkdipPlaybackEnded = 1122,
 };
 
 /// The chat line of a joining machine whose host is silent or lost.

@@ -140,6 +140,9 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   bool FilterIncomingMessage(NEMessage& inMessage) override;
   bool IsValidPlayerIndex(uint32_t inIndex) const;
   void WriteOutOfSynchReport() override;
+  /// The end of a playback: the interface asks whether to play it again,
+  /// or plays it again at once when the loop box is ticked.
+  void HandlePlaybackEnded() override;
   void SendLagStatus(const std::vector<uint8_t>& inPlayers, bool inForce) override;
   /// The lag bits of players by number: bit n - 1 for player n, players 1
   /// to 8 only.

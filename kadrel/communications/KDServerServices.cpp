@@ -47,6 +47,10 @@ void KDServer::ReportPlayerDropped(uint8_t inPlayer, uint8_t inKept, uint8_t inO
   if (inSilent == 0) PlayWarningSound(inOutOfSync != 0 ? 1 : 3);
 }
 
+void KDServer::HandlePlaybackEnded() {
+  if (mPlayingBack) PostToInterface({kkdipPlaybackEnded});
+}
+
 void KDServer::PlayWarningSound(int32_t inKind) {
   const char* const theSound = inKind == 1 ? "OutOfSynch.wav" : inKind == 2 ? "Resending.wav" : inKind == 3 ? "Booted.wav" : nullptr;
   if (theSound != nullptr) PostToInterface({kkdipSound, 0, 0, UWideString(theSound)});

@@ -93,7 +93,7 @@ UIEvent* KDCreateRecordedGameEvent(UIForm* inForm, uint32_t inID) {
 
 UIEvent* KDCreateRecordedGameOpenEvent() { return new KDUIERecordedGameEvent("KDUIERRGEOpen", kRRGOpen); }
 
-bool KDStartRecordedGame(const std::string& inFileName) {
+bool KDStartRecordedGame(const std::string& inFileName, bool inPlayAgain) {
   const UWideString theName(inFileName);
   FSFileSpec theSpec;
   if (!KDIsPlainFileName(theName) || KDFindFileInDataPath(theName, UWideString(kkdrrgFolder), theSpec) != keseOK) {
@@ -126,7 +126,7 @@ bool KDStartRecordedGame(const std::string& inFileName) {
   }
   // A new playback starts with fog of war, at normal speed, following the
   // recording's own player.
-  KDGetReplaySettings() = KDReplaySettings{};
+  if (!inPlayAgain) KDGetReplaySettings() = KDReplaySettings{};
   KDLocalHost& theHost = KDGetLocalHost();
   if (!theHost.StartPlayback(theHostPath, gPreferences.GetData().mPlayerName)) {
     KDShowMessageBox(KDGetString(kkdslOpenFailed).ToUTF8());

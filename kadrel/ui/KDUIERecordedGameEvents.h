@@ -35,5 +35,7 @@ UIEvent* KDCreateRecordedGameOpenEvent();
 /// back: its header is checked first (a refusal shows the reader's text; a
 /// missing file does nothing), the set-up becomes a playback of that file,
 /// and a one-machine host that feeds the recorded turns starts loading the
-/// recorded game. True when the loading was started.
-bool KDStartRecordedGame(const std::string& inFileName);
+/// recorded game. True when the loading was started. A new playback starts
+/// with the default replay settings; one played again (inPlayAgain) keeps
+/// those its controls left.
+bool KDStartRecordedGame(const std::string& inFileName, bool inPlayAgain = false);

@@ -14,6 +14,8 @@
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceLocks.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -95,9 +97,15 @@ void RCSetSpeed(UIForm& ioForm, uint8_t inSpeed) {
   if (theShown) theButton->SetDisplayMode(1);
 }
 
+/// The host of the playback, playing or run out; else null.
+KDServer* RCPlaybackServer() {
+  auto* const theHost = dynamic_cast<KDServer*>(gCommunications);
+  return theHost != nullptr && theHost->mPlayingBack ? theHost : nullptr;
+}
+
 /// The controls' state, carried to the next playback of the recording.
 void RCKeepReplaySettings(UIForm& inForm) {
-  const KDServer* const theHost = KDGetPlaybackHost();
+  const KDServer* const theHost = RCPlaybackServer();
   if (theHost == nullptr) return;
   KDReplaySettings& theSettings = KDGetReplaySettings();
   const auto* const theFog = dynamic_cast<const UICheckBox*>(inForm.GetControlByID(kkdrcShowFog));
@@ -109,6 +117,23 @@ void RCKeepReplaySettings(UIForm& inForm) {
   int32_t theEntry = 0;
   theSettings.mSelectedEntry = theSelector != nullptr && theSelector->GetCurrentSelection(theEntry) == 0 ? theEntry : 0;
   theSettings.mSelectorShown = theSelector != nullptr && theSelector->IsShown();
+}
+
+void RCPlayAgain(void*) {
+  ESDebugOut("KDUIEReplayControl: the recording plays again\n");
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostHostNewSession();
+}
+
+void RCEndPlayback(void*) {
+  ESDebugOut("KDUIEReplayControl: the playback ends\n");
+  if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostEndSessionToForm(kkduiPostGameForm);
+}
+
+void RCAsk(uint32_t inString, void (*inYes)(void*), void (*inNo)(void*)) {
+  if (KDUIManager* const theManager = KDGetUIManager()) {
+    constexpr uint32_t kCentred = 2;
+    theManager->CreateQuestionBox(KDGetString(inString).ToUTF8(), kCentred, nullptr, inYes, inNo, nullptr, nullptr);
+  }
 }
 
 void RCSelectPlayer(UIForm& ioForm) {
@@ -128,6 +153,25 @@ void RCSelectPlayer(UIForm& ioForm) {
   KDShowMessageBox(KDGetString(kkdrcNotAPersonString).ToUTF8());
 }
 }  // namespace
+
+void KDRequestPlaybackRestart(UIForm& inForm) {
+  if (RCPlaybackServer() == nullptr) return;
+  RCKeepReplaySettings(inForm);
+  RCAsk(kkdrcRestartString, &RCPlayAgain, nullptr);
+}
+
+void KDHandlePlaybackEnded() {
+  if (RCPlaybackServer() == nullptr) return;
+  KDUIManager* const theManager = KDGetUIManager();
+  KDUILockGuard theGuard(theManager);
+  UIForm* const theForm = theManager != nullptr ? theManager->GetFormByID(kkduiGameForm) : nullptr;
+  if (theForm != nullptr) RCKeepReplaySettings(*theForm);
+  if (KDGetReplaySettings().mLoop != 0) {
+    RCPlayAgain(nullptr);
+    return;
+  }
+  RCAsk(kkdrcPlayAgainString, &RCPlayAgain, &RCEndPlayback);
+}
 
 KDReplaySettings& KDGetReplaySettings() {
   static KDReplaySettings sSettings;
@@ -171,7 +215,16 @@ void KDPrepareReplayControls(UIForm& ioForm) {
     }
     const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
     if (theLocal != nullptr && theLocal->mNumber >= 1) theSelector->SetCurrentSelection(static_cast<int32_t>(theLocal->mNumber) - 1);
+    // A recording played again follows the player its viewer followed.
+    const int32_t theKept = theSettings.mSelectedEntry;
+    if (theLocal != nullptr && theKept >= 0 && static_cast<uint32_t>(theKept) + 1 != theLocal->mNumber &&
+        static_cast<uint32_t>(theKept) + 1 < gWorld.mNumberOfPlayers) {
+      theSelector->SetCurrentSelection(theKept);
+      RCSelectPlayer(ioForm);
+    }
   }
+  RCBlinkOnly(ioForm, kRCSpeedButtons[theHost->GetPlaybackSpeed()]);
+  if (theSettings.mSelectorShown) RCToggleRecordControls(ioForm);
 }
 
 int32_t KDUIEReplayControl::ProcessEvent(UIForm* inForm, uintptr_t) {
@@ -190,7 +243,7 @@ int32_t KDUIEReplayControl::ProcessEvent(UIForm* inForm, uintptr_t) {
       break;
     }
     case kkdrcPlayerSelector: RCSelectPlayer(*theForm); break;
-    case kkdrcRestart: RCKeepReplaySettings(*theForm); break;
+    case kkdrcRestart: KDRequestPlaybackRestart(*theForm); break;
     // The loop box is read when the playback starts again.
     default: break;
   }

@@ -27,6 +27,10 @@ enum : uint32_t {
 inline constexpr uint32_t kkdrcToggleEvent = 257;
 /// Shown when the selector names a player nobody played.
 inline constexpr uint32_t kkdrcNotAPersonString = 33002;
+/// Asked when a recording has run out: play it again?
+inline constexpr uint32_t kkdrcPlayAgainString = 33110;
+/// Asked by the restart button: start the recording over?
+inline constexpr uint32_t kkdrcRestartString = 33111;
 
 /// What the playback controls carry to the next playback.
 struct KDReplaySettings {
@@ -40,6 +44,17 @@ KDReplaySettings& KDGetReplaySettings();
 
 /// The machine's host while it plays a recording back, else null.
 KDServer* KDGetPlaybackHost();
+
+/// Keeps the controls' state (fog, loop, speed, selector) for the next
+/// playback, then asks kkdrcRestartString; a yes plays the recording again
+/// from its start. Nothing unless a recording is being played back.
+void KDRequestPlaybackRestart(UIForm& inForm);
+
+/// The recording has run out (interface thread): the controls' state is
+/// kept; with the loop box ticked the recording plays again at once,
+/// otherwise kkdrcPlayAgainString asks whether to play it again or end the
+/// game.
+void KDHandlePlaybackEnded();
 
 /// The game form's part as it opens: while a recording plays back, button
 /// 316 blinks and shows and the selector lists the players with the local

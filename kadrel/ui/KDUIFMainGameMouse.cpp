@@ -24,6 +24,7 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTileVisibility.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/ui/KDUIEInGameGraphs.h"
 #include "kadrel/ui/KDABuild.h"
 #include "kadrel/ui/KDACameraActions.h"
 #include "kadrel/ui/KDAMouseClick.h"
@@ -34,6 +35,7 @@
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIEInGameGraphs.h"
 #include "kadrel/ui/KDUIMiniMap.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUserInterface.h"
@@ -253,6 +255,8 @@ int32_t KDUIFMainGame::UpdateMouse() {
       mMainGroup->SetCivTechPage(false);
       mMainGroup->RequestRefresh();
     }
+    // Any press but on the economy graph's switch closes the graphs.
+    if (mMouseHolder != kkdigEconomySwitch) SetEntityGroupEnabled(kkdigGraphGroup, false);
   }
   UpdateMouseLook();
   UpdateHoverUnit();

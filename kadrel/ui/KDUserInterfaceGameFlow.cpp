@@ -44,6 +44,8 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDUIEInGameGraphs.h"
+#include "kadrel/ui/KDUIERecordedGameEvents.h"
+#include "kadrel/ui/KDUIEReplayControls.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUIScenarioPresentation.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
@@ -439,6 +441,7 @@ void KDUserInterface::HandleCommunicationsPosts() {
         theGraph->Dereference();
         break;
       }
+      case kkdipPlaybackEnded: KDHandlePlaybackEnded(); break;
       case kkdipChat: QueueOwnAction(new KDAAddChatMessage(thePost.mText, thePost.mText2, 0, thePost.mA != 0)); break;
       case kkdipPause: QueueOwnAction(new KDAUserPauseGame(thePost.mA)); break;
       case kkdipBootFromCanceledGame:
@@ -698,6 +701,21 @@ void KDUserInterface::OpenLoadingScreenInGame() {
   LoadSetUpGame();
 }
 
+namespace {
+/// A game that could not start again: the menus come back rather than a
+/// loading screen that never ends.
+void ShowMainScreenAfterFailedStart() {
+  if (gUIManager == nullptr) return;
+  KDUILockGuard theGuard(gUIManager);
+  UIForm* const theMain = gUIManager->GetFormByID(kkduiMainScreenForm);
+  if (theMain != nullptr && gUIManager->IsFormOnStack(theMain)) {
+    gUIManager->PopTo(theMain, true);
+  } else if (theMain != nullptr) {
+    gUIManager->SwapForm(theMain, true);
+  }
+}
+}  // namespace
+
 void KDUserInterface::HostNewSession(bool inInGame) {
   KDGameFlowServices& theServices = KDGetGameFlowServices();
   mLoadList.clear();
@@ -723,20 +741,23 @@ void KDUserInterface::HostNewSession(bool inInGame) {
   }
   EndGame(theLoading, false);
   mLoadList.clear();
+  if (theHasOptions && theKept->mGameKind == kkdgoRecordedGame) {
+    // A recording played again starts over on a new playback host, with
+    // the settings its controls left.
+    {
+      KDWorldLockGuard theWrite(WorldLock(), true);
+      gWorld.mGameInProgress = inInGame;
+    }
+    ResumeGraphics();
+    if (!KDStartRecordedGame(theKept->mMapType.ToUTF8(), true)) ShowMainScreenAfterFailedStart();
+    return;
+  }
   KDLocalHost& theHost = KDGetLocalHost();
   if (!theHost.Start(gPreferences.GetData().mPlayerName, true)) {
     // Nothing to play on: the menus come back rather than a loading screen
     // that never ends.
     ESDebugOut("KDUserInterface: no local host for the new game\n");
-    if (gUIManager != nullptr) {
-      KDUILockGuard theGuard(gUIManager);
-      UIForm* const theMain = gUIManager->GetFormByID(kkduiMainScreenForm);
-      if (theMain != nullptr && gUIManager->IsFormOnStack(theMain)) {
-        gUIManager->PopTo(theMain, true);
-      } else if (theMain != nullptr) {
-        gUIManager->SwapForm(theMain, true);
-      }
-    }
+    ShowMainScreenAfterFailedStart();
     ResumeGraphics();
     return;
   }

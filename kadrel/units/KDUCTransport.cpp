@@ -138,19 +138,12 @@ bool KDUCTransport::IsUnloadTileValid(const KDUnit*, const U2DPoint& inTile) {
   return !gWorld.mMap->GetTerrainMesh().GetIsEdgeTile(inTile.mX, inTile.mY);
 }
 
-bool KDUCTransport::PlacePassenger(KDComplexUnit& inTransport, KDComplexUnit& inPassenger, const U2DPoint& inTile) {
-  const auto theFound = std::find(inTransport.mPassengers.begin(), inTransport.mPassengers.end(), &inPassenger);
-  if (theFound == inTransport.mPassengers.end()) return false;
-  // A stopped passenger takes the nearest free place around the point; one
-  // on the move keeps close to it.
-  GE3DPoint thePlace;
-  const int32_t theRings = TrSpeedOf(inPassenger) > 0.0f ? 1 : kTrUnloadSearchRings;
-  if (!KDFindPlacementNearPoint(inPassenger, inTile.mX, inTile.mY, theRings, thePlace)) return false;
-  KDOrientation theOrientation{};
-  inTransport.UnloadPassengerAt(static_cast<size_t>(theFound - inTransport.mPassengers.begin()),
-                                KDPhysicsModel::MakeTransformation(theOrientation, thePlace), theOrientation, nullptr,
-                                true, true);
-  return true;
+bool KDUCTransport::PlacePassenger(const KDComplexUnit&, const KDComplexUnit& inUnit, const GE3DPoint& inRendezvous,
+                                  GE3DPoint& outPoint) {
+  if (inUnit.mUnitClass == nullptr) return false;
+  const int32_t theRings = TrSpeedOf(inUnit) > 0.0f ? std::max(inUnit.mUnitClass->mFootprintSize, 1) : kTrUnloadSearchRings;
+  return KDFindPlacementNearPoint(inUnit, KDRoundHalfUp(inRendezvous.x), KDRoundHalfUp(inRendezvous.y), theRings,
+                                  outPoint);
 }
 
 void KDUCTransport::UnloadPassengers(const KDComplexUnit& inTransport, std::vector<KDComplexUnit*>& ioPassengers) {

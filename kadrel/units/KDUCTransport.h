@@ -50,8 +50,12 @@ class KDUCTransport : public KDUnitClass {
   /// The tile exists, is not impassable (terrain class 9) and not an edge
   /// tile of the terrain.
   virtual bool IsUnloadTileValid(const KDUnit* inTransport, const U2DPoint& inTile);
-  /// Puts the passenger down on a free place near the tile; false when none.
-  virtual bool PlacePassenger(KDComplexUnit& inTransport, KDComplexUnit& inPassenger, const U2DPoint& inTile);
+  /// Where the unit boards: a free place near the meeting point where it can
+  /// stand, so that passengers do not all crowd onto one spot. A unit that
+  /// moves looks within its footprint size of the point, a stopped one
+  /// further out. False when no place is free.
+  virtual bool PlacePassenger(const KDComplexUnit& inTransport, const KDComplexUnit& inUnit,
+                              const GE3DPoint& inRendezvous, GE3DPoint& outPoint);
   /// Keeps on the list the passengers that may leave now: landed, free,
   /// able to move, on a dry tile and taken by the transport.
   virtual void UnloadPassengers(const KDComplexUnit& inTransport, std::vector<KDComplexUnit*>& ioPassengers);

@@ -214,10 +214,16 @@ void KDUGLoadContainer::ReportTargetToGroup(KDComplexUnit* inUnit, GE3DPoint& ou
   outPoint = theLocation;
   if (inUnit != mContainer && mContainer != nullptr) {
     auto* theTransport = dynamic_cast<KDUCTransport*>(mContainer->mUnitClass);
+    GE3DPoint theBoarding;
     if (IsWithinLoadingDistance(inUnit) &&
         (theTransport == nullptr || KDUCTransport::IsInLoadRange(*mContainer, *inUnit))) {
       outPoint = inUnit->GetPosition();
-    } else if (theTransport == nullptr) {
+    } else if (theTransport != nullptr) {
+      // Each passenger boards from a free place of its own near the meeting
+      // point; all aiming at the one tile, those of some size push each
+      // other out of the transport's reach.
+      if (theTransport->PlacePassenger(*mContainer, *inUnit, theLocation, theBoarding)) outPoint = theBoarding;
+    } else {
       // A building is entered from a free point around its footprint that
       // the unit reaches in a straight line.
       std::vector<U2DPoint> theRing;

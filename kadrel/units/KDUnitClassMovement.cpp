@@ -215,7 +215,13 @@ void KDUnitClass::PlanMove(KDUnit* inUnit) {
   KDUnitGoal* theGoal = theUnit->mCurrentGoal;
   theUnit->ClearWaypoints();
   GE3DPoint theTarget;
-  theGoal->GetTargetPoint(theTarget);
+  if (theGoal->mGoalType == kkdugtLoadTransport) {
+    // A passenger walks to its own meeting point and a free place there,
+    // worked out afresh on each try, rather than to the transport's anchor.
+    theGoal->ReportTargetToGroup(theUnit, theTarget);
+  } else {
+    theGoal->GetTargetPoint(theTarget);
+  }
   theUnit->SetStateBit(kFlagGoalPending, true);
   const GE3DPoint thePosition = theUnit->GetPosition();
   // A unit off the map (carried, or in no game) has no tile to start from.

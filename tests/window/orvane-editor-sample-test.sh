@@ -16,9 +16,14 @@ log=orvane-editor-sample-test.log
 quick=KDQuickSave.scn
 copy="data/Scenarios/Scenario test.scn"
 shots=17
-cleanup() { rm -f KD[0-9][0-9][0-9].bmp "$quick" "$copy"; }
-cleanup
+# A settings folder of its own: the load screen selects the scenario last
+# opened, which another run before this one may have left at any other.
+home="$(mktemp -d)"
+cleanup() { rm -f KD[0-9][0-9][0-9].bmp "$quick" "$copy"; [ -z "${home:-}" ] || rm -rf "$home"; }
+rm -f KD[0-9][0-9][0-9].bmp "$quick" "$copy"
 trap cleanup EXIT
+export HOME="$home"
+unset XDG_CONFIG_HOME
 status=0
 timeout -k 20 180 ./orvane -scenarioeditor -inputscript "$script" >"$log" 2>&1 || status=$?
 fail() { echo "$1"; cat "$log"; exit 1; }

@@ -5,7 +5,8 @@
 # the saved-games folder. The second run picks it on the single-player
 # menu's Recorded Games screen: the game it records begins on this machine
 # alone, the Replay button's controls pause it and play it fast (a shot of
-# the paused game), and the recording runs to its end. Both runs end with 0.
+# the paused game), and the recording runs to its end; its loop box being
+# ticked, it then plays again from its start. Both runs end with 0.
 # Usage: orvane-replay-test.sh <folder of orvane> <record script> <play script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -35,10 +36,11 @@ printf '%s\n' 'orvane-registry	1' 'key	Software' 'key	Software\\Corvanta' 'key	S
 ls "$folder" | sort >"$before"
 ls "$folder" | grep -q '\.kdr$' && { echo "a recording is already in $folder"; exit 1; }
 fail() { echo "$1"; cat "$log"; exit 1; }
-# cue <log text> <seconds> <file>: makes the file that long after the log
-# first shows the text, for the input script's wait steps.
+# cue <log text> <seconds> <file> [<count>]: makes the file that long after
+# the log shows the text (count times, default once), for the input
+# script's wait steps.
 cue() {
-  (python3 "$here/logcue.py" "$log" "$1"; sleep "$2"; : >"$3") &
+  (python3 "$here/logcue.py" "$log" "$1" "${4:-1}"; sleep "$2"; : >"$3") &
 }
 rm -f "$log"
 cue "KDUserInterface: the game begins" 6 replay-cue-recorded
@@ -53,6 +55,7 @@ jobs -p | xargs -r kill 2>/dev/null || true
 rm -f replay-cue-* "$log"
 cue "KDUserInterface: the game begins" 1 replay-cue-begun
 cue "NESynchronousServer: the recording has been played to its end" 1 replay-cue-ended
+cue "KDUserInterface: the game begins" 2 replay-cue-again 2
 status=0
 timeout -k 20 180 ./orvane -inputscript "$play" >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the playback run ended with $status"
@@ -61,6 +64,10 @@ grep -q "KDUserInterface: the game begins" "$log" || fail "the recorded game did
 grep -q "KDUIEReplayControl: the playback plays fast" "$log" || fail "Fast did not act"
 grep -q "KDUIEReplayControl: the playback pauses" "$log" || fail "Pause did not act"
 grep -q "NESynchronousServer: the recording has been played to its end" "$log" || fail "the recording did not run out"
+grep -q "KDUIEReplayControl: the recording plays again" "$log" || fail "the looped recording did not play again"
+[ "$(grep -cF "KDStartRecordedGame: \"$name\" plays back on this machine" "$log")" -ge 2 ] ||
+  fail "the looped recording did not start a second playback"
+[ "$(grep -c "KDUserInterface: the game begins" "$log")" -ge 2 ] || fail "the looped recording did not begin again"
 [ -f KD000.bmp ] || fail "no KD000.bmp"
 # Every file the runs made goes, so that the next run starts from the same folder.
 ls "$folder" | sort | comm -13 "$before" - | while IFS= read -r theNew; do rm -f "$folder/$theNew"; done

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -512,15 +513,25 @@ void WriteOrdersResults(std::ofstream& ioResult) {
 KDPeerPlay OrdersPlay(KDOrdersDriver& ioDriver, bool& outChatShown) {
   KDPeerPlay thePlay;
   thePlay.mTurns = kOrdersTurns;
-  thePlay.mEach = [&ioDriver, &outChatShown](size_t inCount) {
+  // The most walkers of each player seen attacking at once: the turn an
+  // order reaches the stream depends on how far the machine lags behind it,
+  // so by the last turn the fight may be over and the attacks done.
+  auto theMostAttackers = std::make_shared<std::array<int64_t, 2>>();
+  thePlay.mEach = [&ioDriver, &outChatShown, theMostAttackers](size_t inCount) {
     ioDriver(inCount);
     for (KDInterfacePost& thePost : gCommunications->TakeInterfacePosts()) {
       outChatShown = outChatShown || (thePost.mID == kkdipGameMessage && thePost.mText == UWideString("well met"));
     }
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    for (uint32_t p = 1; p <= 2; ++p) {
+      (*theMostAttackers)[p - 1] = std::max((*theMostAttackers)[p - 1], CountAttackers(p));
+    }
   };
-  thePlay.mResults = [&outChatShown](std::ofstream& ioResult) {
+  thePlay.mResults = [&outChatShown, theMostAttackers](std::ofstream& ioResult) {
     WriteOrdersResults(ioResult);
     ioResult << std::make_pair("chatShown", int64_t{outChatShown});
+    ioResult << std::make_pair("attacked1", (*theMostAttackers)[0]);
+    ioResult << std::make_pair("attacked2", (*theMostAttackers)[1]);
   };
   return thePlay;
 }
@@ -851,8 +862,8 @@ TEST(KDNetworkGameTest, AHostAndAJoinerGiveTheirOwnUnitsOrdersAlikeAndTheRecordi
     EXPECT_EQ(theJoinerResult.at(theKey), theHostResult.at(theKey)) << theKey;
   }
   // Each side's attack order reached its units on both machines.
-  EXPECT_GT(theHostResult.at("attackers1"), 0);
-  EXPECT_GT(theHostResult.at("attackers2"), 0);
+  EXPECT_GT(theHostResult.at("attacked1"), 0);
+  EXPECT_GT(theHostResult.at("attacked2"), 0);
   EXPECT_EQ(theHostResult.at("tribute1"), kTribute);
   EXPECT_EQ(theHostResult.at("tribute2"), kTribute);
   // Each one's chat line was shown to the other.

@@ -85,7 +85,9 @@ class KDPlaceAuraUnitsMessage : public NEMessage {
   void Execute() override {
     KDPlayer* const thePlayer = Host();
     Place(thePlayer, kAuraHeroClass, 12.0f, 23.0f, 0);
-    Place(thePlayer, kAuraHealerClass, 20.0f, 22.0f, 0);
+    // The healer stands on the middle of the soldiers' way: their line, a
+    // tile a soldier, is four tiles wide.
+    Place(thePlayer, kAuraHealerClass, 20.0f, 23.0f, 0);
     for (int32_t i = 0; i < kAuraSoldiers; ++i) {
       Place(thePlayer, kAuraSoldierClass, 6.0f, 21.0f + static_cast<float>(i), kAuraWounded);
     }
@@ -173,29 +175,15 @@ void RecordAuraEnd(KDAuraRecord& ioRecord) {
   theLock->ReadUnlock();
 }
 
-KDAuraRecord PlayAura() {
+/// A new game played to the end; a saving one saves on its way and keeps
+/// the checksums without the session's share, which a save changes.
+KDAuraRecord PlayAura(bool inSaving = false) {
   KDAuraRecord theRecord;
   sRecord = &theRecord;
   theRecord.mStarted = KDStartSeededGame(61, KDNewGameOptions(2));
   if (!theRecord.mStarted) return theRecord;
-  sChecksums.Listen(false);
-  QueueAuraTurns();
-  sChecksums.RunUntil(kAuraTurns);
-  theRecord.mChecksums = sChecksums.Sums();
-  RecordAuraEnd(theRecord);
-  sChecksums.Stop();
-  sRecord = nullptr;
-  return theRecord;
-}
-
-/// The checksums without the session's share, which a save changes.
-KDAuraRecord PlaySavingAura() {
-  KDAuraRecord theRecord;
-  sRecord = &theRecord;
-  theRecord.mStarted = KDStartSeededGame(61, KDNewGameOptions(2));
-  if (!theRecord.mStarted) return theRecord;
-  sChecksums.Listen(true);
-  QueueAuraTurns(0, kAuraTurns, true);
+  sChecksums.Listen(inSaving);
+  QueueAuraTurns(0, kAuraTurns, inSaving);
   sChecksums.RunUntil(kAuraTurns);
   theRecord.mChecksums = sChecksums.Sums();
   RecordAuraEnd(theRecord);
@@ -248,7 +236,8 @@ TEST_F(KDAuraGameTest, SoldiersWalkingThroughAHealersAndAHerosAuraAreMendedAndHe
 
 TEST_F(KDAuraGameTest, AGameSavedWhileSoldiersAreInsideTheAurasPlaysOnAlikeOnceLoaded) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDAuraRecord> theGames = PlaySavedAndLoadedInProgram<KDAuraRecord>(&PlaySavingAura, &LoadAura);
+  const std::vector<KDAuraRecord> theGames =
+      PlaySavedAndLoadedInProgram<KDAuraRecord>([] { return PlayAura(true); }, &LoadAura);
   ASSERT_EQ(theGames.size(), 2u);
   const KDAuraRecord& theSaving = theGames[0];
   const KDAuraRecord& theLoaded = theGames[1];

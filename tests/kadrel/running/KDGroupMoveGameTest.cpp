@@ -239,20 +239,28 @@ TEST_F(KDGroupMoveGameTest, ASelectionOrderedAcrossTheMapFormsUpAtTheTargetTwice
     EXPECT_EQ(theGame.mHolding, kSoldiers);
     ASSERT_EQ(theGame.mSlots.size(), static_cast<size_t>(kSoldiers));
     for (const auto& [theID, theSlot] : theGame.mSlots) {
-      // Every slot lies in the formation around the target. (The sample
-      // soldiers have no size value yet, so their line's spacing is 0 and
-      // the slots meet at the target.)
-      EXPECT_LT(std::hypot(theSlot.x - kTargetX, theSlot.y - kTargetY), 5.0f) << theID;
+      // Every slot lies in the formation around the target, and no two
+      // share a place: the soldiers' size spaces the line.
+      EXPECT_LT(std::hypot(theSlot.x - kTargetX, theSlot.y - kTargetY), 6.0f) << theID;
+      for (const auto& [theOtherID, theOther] : theGame.mSlots) {
+        if (theOtherID == theID) continue;
+        EXPECT_GE(std::hypot(theSlot.x - theOther.x, theSlot.y - theOther.y), 0.9f) << theID << " and " << theOtherID;
+      }
     }
     for (const float theYaw : theGame.mSlotYaws) EXPECT_EQ(theYaw, kHeading);
     // Every soldier walked from its block (around (11, 7)), 18 tiles away,
-    // through the group's waypoints to its slot: twelve soldiers crowd round
-    // the one point the slots share, none stopping short of the crowd.
+    // through the group's waypoints to near its own slot, and most stand in
+    // it. (Some of the last to arrive still stop a few tiles short, held
+    // by the soldiers already standing.)
+    int32_t theInSlot = 0;
     for (const auto& [theID, theEnd] : theGame.mEnd) {
       ASSERT_EQ(theGame.mSlots.count(theID), 1u) << theID;
       const GE3DPoint& theSlot = theGame.mSlots.at(theID);
-      EXPECT_LT(std::hypot(theEnd.x - theSlot.x, theEnd.y - theSlot.y), 5.0f) << theID;
+      const float theOff = std::hypot(theEnd.x - theSlot.x, theEnd.y - theSlot.y);
+      EXPECT_LT(theOff, 4.0f) << theID;
+      if (theOff < 1.0f) ++theInSlot;
     }
+    EXPECT_GT(theInSlot, kSoldiers / 2);
   }
   for (uint32_t t = 0; t < kMoveTurns; ++t) {
     ASSERT_EQ(theGames[0].mChecksums[t], theGames[1].mChecksums[t]) << "turn " << t;

@@ -27,6 +27,10 @@
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUIERecordedGameEvents.h"
+#include "kadrel/ui/KDUIEReplayControls.h"
+#include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/ui/KDUISinglePlayerEvents.h"
 
 namespace {
@@ -350,6 +354,24 @@ TEST_F(KDUIEFrontEndTest, TheRecordedGameListPlaysTheChosenRecordingBackOnAOneMa
   EXPECT_EQ(theSeed, 4242u);
   EXPECT_EQ(theRecorded.mMapSize, 2);
   EXPECT_FALSE(KDReadRecordingSetUp(UWideString("../Border Raid.kdr"), theRecorded, theSeed, theError));
+
+  // Played again (the restart button's or the end's yes): the same
+  // recording starts over on a new playback host, with the settings the
+  // controls left rather than a new playback's.
+  KDGetReplaySettings() = KDReplaySettings{0, 1, 3, 2, true};
+  gWorld.mSetupOptions = &theOptions;
+  mInterface->HandleGameFlow(kkduiHostNewSession, 0, 0);
+  Settle();
+  gWorld.mSetupOptions = nullptr;
+  EXPECT_EQ(mHost.mPlayedBack, (std::vector<std::string>{"Border Raid.kdr as Ysolde", "Border Raid.kdr as Ysolde"}));
+  EXPECT_EQ(mHost.mSentStartLoading, 2);
+  EXPECT_EQ(theOptions.mGameKind, kkdgoRecordedGame);
+  const KDReplaySettings& theKept = KDGetReplaySettings();
+  EXPECT_EQ(theKept.mSpeedCode, 3);
+  EXPECT_EQ(theKept.mLoop, 1);
+  EXPECT_EQ(theKept.mShowFogOfWar, 0);
+  EXPECT_EQ(theKept.mSelectedEntry, 2);
+  KDGetReplaySettings() = KDReplaySettings{};
 }
 
 TEST_F(KDUIEFrontEndTest, TheRecordedGameListWithNothingChosenSaysSo) {

@@ -24,6 +24,8 @@
 #include "kadrel/ui/KDUIPGSLineGraph.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
+#include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -143,6 +145,97 @@ TEST_F(KDUIEReplayControlsTest, PauseDuringFastPlayStopsTheRecordingAndPauseAgai
   EXPECT_EQ(KDGetReplaySettings().mLoop, 1);
   EXPECT_EQ(KDGetReplaySettings().mShowFogOfWar, 1);
   EXPECT_TRUE(KDGetReplaySettings().mSelectorShown);
+}
+
+struct PlaybackEndCase {
+  const char* mName;
+  bool mLoop;
+  int mAnswer;  ///< 0 no question expected, 1 yes, 2 no
+  uint32_t mFlow;
+};
+
+class KDUIEPlaybackEnd : public KDUIEReplayControlsTest, public ::testing::WithParamInterface<PlaybackEndCase> {};
+
+TEST_P(KDUIEPlaybackEnd, TheLoopBoxOrTheAnswerDecidesWhetherTheRecordingPlaysAgain) {
+  const PlaybackEndCase& theCase = GetParam();
+  mStrings.SetString(kkdrcPlayAgainString, UWideString("again?"));
+  const auto theOldFlow = KDGetScreenHooks().mGameFlow;
+  std::vector<uint32_t> theFlow;
+  KDGetScreenHooks().mGameFlow = [&](uint32_t inID, uintptr_t, uintptr_t) { theFlow.push_back(inID); };
+  Press(kkdrcRecordControls);
+  Press(kkdrcFast);
+  Game().GetControl<UICheckBox>(kkdrcLoop)->SetChecked(theCase.mLoop);
+  // The host's turn clock finds the recording run out.
+  mHost->HandlePlaybackEnded();
+  for (const KDInterfacePost& thePost : mHost->TakeInterfacePosts()) {
+    ASSERT_EQ(thePost.mID, static_cast<uint32_t>(kkdipPlaybackEnded));
+    KDHandlePlaybackEnded();
+  }
+  Settle();
+  auto* const theQuestion = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  if (theCase.mAnswer == 0) {
+    EXPECT_EQ(theQuestion, nullptr) << "a looped recording plays again without asking";
+  } else {
+    ASSERT_NE(theQuestion, nullptr);
+    EXPECT_EQ(theQuestion->GetMessage(), "again?");
+    if (theCase.mAnswer == 1) {
+      Click(theQuestion->GetOK());
+    } else {
+      Click(theQuestion->GetNo());
+    }
+    Settle();
+  }
+  mInterface->RunPass();
+  KDGetScreenHooks().mGameFlow = theOldFlow;
+  EXPECT_EQ(theFlow, std::vector<uint32_t>{theCase.mFlow});
+  // What the next playback starts with.
+  EXPECT_EQ(KDGetReplaySettings().mSpeedCode, 3);
+  EXPECT_EQ(KDGetReplaySettings().mLoop, theCase.mLoop ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, KDUIEPlaybackEnd,
+    ::testing::Values(PlaybackEndCase{"LoopedPlaysAgainAtOnce", true, 0, kkduiHostNewSession},
+                      PlaybackEndCase{"AnsweredYesPlaysAgain", false, 1, kkduiHostNewSession},
+                      PlaybackEndCase{"AnsweredNoEndsTheGame", false, 2, kkduiEndSessionToForm}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUIEReplayControlsTest, TheRestartButtonAsksFirstAndPlaysTheRecordingAgainOnlyOnYes) {
+  mStrings.SetString(kkdrcRestartString, UWideString("over?"));
+  const auto theOldFlow = KDGetScreenHooks().mGameFlow;
+  std::vector<uint32_t> theFlow;
+  KDGetScreenHooks().mGameFlow = [&](uint32_t inID, uintptr_t, uintptr_t) { theFlow.push_back(inID); };
+  Press(kkdrcRecordControls);
+  for (const bool theYes : {false, true}) {
+    Press(kkdrcRestart);
+    auto* const theQuestion = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+    ASSERT_NE(theQuestion, nullptr);
+    EXPECT_EQ(theQuestion->GetMessage(), "over?");
+    Click(theYes ? static_cast<UIControl&>(theQuestion->GetOK()) : static_cast<UIControl&>(theQuestion->GetNo()));
+    Settle();
+    mInterface->RunPass();
+    EXPECT_EQ(theFlow.size(), theYes ? 1u : 0u);
+  }
+  KDGetScreenHooks().mGameFlow = theOldFlow;
+  EXPECT_EQ(theFlow, std::vector<uint32_t>{kkduiHostNewSession});
+}
+
+TEST_F(KDUIEReplayControlsTest, ARecordingPlayedAgainStartsAsItsControlsWereLeft) {
+  KDGetReplaySettings() = KDReplaySettings{0, 1, 3, 2, true};
+  gUIManager->Pop(false);
+  gUIManager->Push(Form(kkduiGameForm), true);
+  Settle();
+  mInterface->RunPass();
+  EXPECT_FALSE(Game().GetControl<UICheckBox>(kkdrcShowFog)->GetChecked());
+  EXPECT_TRUE(gKDNoFogOfWar.load());
+  EXPECT_TRUE(Game().GetControl<UICheckBox>(kkdrcLoop)->GetChecked());
+  EXPECT_EQ(mHost->GetPlaybackSpeed(), 2);
+  EXPECT_EQ(BlinkingSpeedButtons(), std::vector<uint32_t>{kkdrcFast});
+  EXPECT_TRUE(Game().GetControlByID(kkdrcPause)->IsShown()) << "the controls were shown";
+  EXPECT_EQ(gWorld.mLocalPlayerIndex, 3) << "the player followed before";
+  // The controls work at once: the first press of Replay was made for them.
+  Press(kkdrcRecordControls);
+  EXPECT_FALSE(Game().GetControlByID(kkdrcPause)->IsShown());
 }
 
 TEST_F(KDUIEReplayControlsTest, TheFogBoxSwitchesFogOfWarForTheViewer) {

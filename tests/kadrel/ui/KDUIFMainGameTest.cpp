@@ -53,6 +53,7 @@
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
 #include "tests/kadrel/ui/KDUIManagerTestSupport.h"
+#include "kadrel/ui/KDUIEInGameGraphs.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 #include "tests/kadrel/units/KDTargetSearchFixture.h"
 
@@ -546,6 +547,20 @@ TEST_F(KDUIFMainGameTest, OnlyTheCivilizationButtonsKeepTheirPageOpen) {
   mForm->GetMainGroup().SetCivTechPage(true);
   Click(At(12, 12), 0);
   EXPECT_FALSE(mForm->GetCivTechPageShown());
+}
+
+TEST_F(KDUIFMainGameTest, APressAnywhereButTheEconomySwitchClosesTheGraphs) {
+  UIControlRecord theRecord;
+  theRecord.mID = kkdigEconomySwitch;
+  theRecord.mType = kuictButton;
+  auto* const theSwitch = new UIButton(mForm.get(), theRecord, {900.0f, 700.0f, 4.0f, 4.0f});
+  theSwitch->SetEntityGroup(kkdigGraphGroup);
+  mForm->AddControl(theSwitch);
+  mForm->SetEntityGroupEnabled(kkdigGraphGroup, true);
+  Click({901.0f, 701.0f}, 0);
+  EXPECT_TRUE(mForm->GetEntityGroupEnabled(kkdigGraphGroup)) << "the switch keeps them open";
+  Click(At(12, 12), 0);
+  EXPECT_FALSE(mForm->GetEntityGroupEnabled(kkdigGraphGroup));
 }
 
 // ---- Feedback.

@@ -10,6 +10,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDTargetSearchFixture.h"
 #include "kadrel/units/KDUGLoadContainer.h"
+#include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/world/KDWorld.h"
@@ -93,6 +94,36 @@ TEST_F(KDUGLoadContainerTest, ATransportAloneAimsAtItsRendezvous) {
   theGoal.Clone()->GetTargetPoint(theCloned);
   EXPECT_FLOAT_EQ(theCloned.x, theTarget.x);
   EXPECT_FLOAT_EQ(theCloned.y, theTarget.y);
+}
+
+// A passenger walks to a free place of its own next to its meeting tile, not
+// onto a tile another body holds; one already within reach stays put.
+TEST_F(KDUGLoadContainerTest, ARiderBoardsFromAFreePlaceNextToItsMeetingTile) {
+  KDUnitClass* theTransportClass = MakeClass(712, kLandTransportKind);
+  theTransportClass->mMaxVelocity = 2.0f;
+  theTransportClass->mRecordFloat948 = 2.0f;
+  theTransportClass->mRecordWord944 = 2.0f;
+  mRiderClass->mTerrainPassable.fill(1);
+  KDComplexUnit* theTransport = MakePlaced(theTransportClass, 5, 5);
+  KDComplexUnit* theRider = MakePlaced(mRiderClass, 15, 5);
+  KDUGLoadTransport theGoal(theTransport, {theRider}, 1);
+  const U2DPoint theMeeting = theGoal.mUnitTile;
+  KDUnitClass* theRockClass = MakeClass(721, 5);
+  theRockClass->mFlags.Set(26);
+  MakePlaced(theRockClass, theMeeting.mX, theMeeting.mY);
+  GE3DPoint thePoint{-1.0f, -1.0f, 0.0f};
+  theGoal.ReportTargetToGroup(theRider, thePoint);
+  const U2DPoint theTile{KDRoundHalfUp(thePoint.x), KDRoundHalfUp(thePoint.y)};
+  EXPECT_LE(std::abs(theTile.mX - theMeeting.mX), 1);
+  EXPECT_LE(std::abs(theTile.mY - theMeeting.mY), 1);
+  EXPECT_FALSE(theTile == theMeeting);
+
+  KDComplexUnit* theNear = MakePlaced(mRiderClass, 6, 5);
+  KDUGLoadTransport theNearGoal(theTransport, {theNear}, 1);
+  GE3DPoint theStay{-1.0f, -1.0f, 0.0f};
+  theNearGoal.ReportTargetToGroup(theNear, theStay);
+  EXPECT_FLOAT_EQ(theStay.x, theNear->GetPosition().x);
+  EXPECT_FLOAT_EQ(theStay.y, theNear->GetPosition().y);
 }
 
 TEST_F(KDUGLoadContainerTest, ARiderHeadsForAFreePointBesideTheBuildingNearestToIt) {
