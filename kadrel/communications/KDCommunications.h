@@ -102,6 +102,12 @@ inline constexpr uint32_t kkdsWaitingForHost = 30621;
 /// Shown when the host a player joins cannot be reached.
 inline constexpr uint32_t kkdsJoinUnreachable = 39540;
 
+/// What a save or a load every machine takes together is, for the box that
+/// says it failed (kkdipMessageBox: mA the string, mText the file name,
+/// mText2 why).
+inline constexpr uint32_t kkdsSavingTheGame = 30661;
+inline constexpr uint32_t kkdsLoadingTheGame = 30663;
+
 /// The field kind of a kkdipSlotChanged that brings a whole slot (a player
 /// seated, a slot reopened, a slot's full information): the lobby redraws
 /// every field of the row.
@@ -265,6 +271,12 @@ struct KDGameServices {
   /// The set-up block a recording of the game now loading starts with (the
   /// seed and this machine's set-up options); false when none can be made.
   bool (*mMakeRecordingSetUp)(uint32_t inSeed, std::vector<uint8_t>& outBlock) = nullptr;
+  /// The words a recording's file name begins with, in the player's
+  /// language; empty when the language has none.
+  UWideString (*mRecordingNameText)() = nullptr;
+  /// Why the last save or load on the calling thread failed, in the
+  /// player's language.
+  UWideString (*mLastSaveLoadError)() = nullptr;
 };
 extern KDGameServices gKDGameServices;
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/ts/TSReadWriteLock.h"
@@ -22,6 +23,9 @@ KDServer* Host() { return dynamic_cast<KDServer*>(gCommunications); }
 /// host standing in for a machine that left.
 bool MayAnswerFor(const KDServer& inHost, uint8_t inSource, uint8_t inResponder) {
   return inResponder == inSource || (inSource == kNEAddressServer && inHost.IsStoodIn(inResponder));
+}
+UWideString LastSaveLoadError() {
+  return gKDGameServices.mLastSaveLoadError != nullptr ? gKDGameServices.mLastSaveLoadError() : UWideString();
 }
 }  // namespace
 
@@ -48,8 +52,14 @@ void KDMStartLoading::Execute() {
     const std::time_t theNow = std::time(nullptr);
     std::tm theLocal{};
     localtime_r(&theNow, &theLocal);
-    char theName[96];
-    std::snprintf(theName, sizeof theName, "%s %4d.%02d.%02d - %02dh.%02dm.%02ds%s", "Recorded Game",
+    // The language's words begin the name; being joined to the folder, they
+    // may name no folder of their own.
+    std::string theWords =
+        gKDGameServices.mRecordingNameText != nullptr ? gKDGameServices.mRecordingNameText().ToUTF8() : std::string();
+    theWords = KDPhysics::MakeBareName(theWords);
+    if (theWords.empty()) theWords = "Recorded Game";
+    char theName[160];
+    std::snprintf(theName, sizeof theName, "%.100s %4d.%02d.%02d - %02dh.%02dm.%02ds%s", theWords.c_str(),
                   theLocal.tm_year + 1900, theLocal.tm_mon + 1, theLocal.tm_mday, theLocal.tm_hour, theLocal.tm_min,
                   theLocal.tm_sec, ".kdr");
     const std::filesystem::path theFolder = std::filesystem::path(gCommunications->mStartupDirectory) / "data" / "Saved Games";
@@ -77,13 +87,15 @@ void KDMLoadPercent::Execute() { KDPostToInterface({kkdipLoadPercent, mPlayer, m
 
 void KDMLoadMainScreen::Execute() {
   if (!KDIsFromHost(*this)) return;
-  int32_t theGameKind = 0;
+  // A scenario, or a campaign's scenario (its set-up names the campaign),
+  // may show its briefing and wait for a key before the game screen.
+  bool theBriefed = false;
   if (const KDGameOptions* const theOptions = KDSetupOptions(); theOptions != nullptr) {
     TSReadLockGuard theGuard(*theOptions->GetLock());
-    theGameKind = theOptions->mGameKind;
+    theBriefed = theOptions->mGameKind == 1 || (!theOptions->mText1.IsEmpty() && theOptions->mText1Valid != 0);
   }
   const bool theRunning = gCommunications != nullptr && gCommunications->mGameRunning && gWorld.mGameInProgress;
-  KDPostToInterface({!theRunning && theGameKind == 1 ? kkdipPreGameScreen : kkdipShowMainScreen});
+  KDPostToInterface({!theRunning && theBriefed ? kkdipPreGameScreen : kkdipShowMainScreen});
 }
 
 void KDMLoadMainScreenResponse::Execute() {
@@ -102,7 +114,10 @@ void KDMLoadOrSaveGame::Execute() {
     if (theHost == nullptr || !KDIsFromHost(*this) || theHost->IsGameRunning()) return;
     const ESResult theResult =
         gKDGameServices.mLoadGame != nullptr ? gKDGameServices.mLoadGame(UWideString(theBare)) : keseNotInitialized;
-    if (theResult != keseOK) KDPostToInterface({kkdipMessageBox, 30663, static_cast<int32_t>(theResult), UWideString(theBare)});
+    if (theResult != keseOK) {
+      KDPostToInterface({kkdipMessageBox, kkdsLoadingTheGame, static_cast<int32_t>(theResult), UWideString(theBare),
+                         LastSaveLoadError()});
+    }
     auto* theResponse = new KDMLoadOrSaveGameResponse(mWaitID);
     theResponse->mSource = kNEAddressServer;
     theHost->LogResponse(*theResponse);
@@ -122,7 +137,8 @@ ESResult KDMLoadOrSaveGame::PerformSave() {
   const ESResult theResult =
       gKDGameServices.mSaveGame != nullptr ? gKDGameServices.mSaveGame(UWideString(theBare), mTime) : keseNotInitialized;
   if (theResult != keseOK) {
-    KDPostToInterface({kkdipMessageBox, 30661, static_cast<int32_t>(theResult), UWideString(theBare)});
+    KDPostToInterface({kkdipMessageBox, kkdsSavingTheGame, static_cast<int32_t>(theResult), UWideString(theBare),
+                       LastSaveLoadError()});
   } else {
     ESDebugOut("KDMLoadOrSaveGame: the game is saved as \"%s\"\n", theBare.c_str());
   }

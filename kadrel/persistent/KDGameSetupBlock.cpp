@@ -152,4 +152,5 @@ void KDInstallRecordingSetUpHook() {
     }
     return KDMakeGameSetupBlock(theOptions, inSeed, outBlock) == keseOK;
   };
+  gKDGameServices.mRecordingNameText = [] { return KDGetString(kkdslRecordedGamePrefix); };
 }

@@ -38,6 +38,6 @@ ESResult KDMakeGameSetupBlock(const KDGameOptions& inOptions, uint32_t inSeed, s
 /// false with the text to show (empty when there is no such file).
 bool KDReadRecordingSetUp(const UWideString& inFileName, KDGameOptions& outOptions, uint32_t& outSeed,
                           UWideString& outErrorText);
-/// Installs the recorder's set-up hook (gKDGameServices): the set-up
-/// options of the game now loading.
+/// Installs the recorder's hooks (gKDGameServices): the set-up options of
+/// the game now loading, and the words its file name begins with.
 void KDInstallRecordingSetUpHook();

@@ -23,6 +23,7 @@
 #include "kadrel/persistent/KDPPlayerHelper.h"
 #include "kadrel/persistent/KDPWorldHelper.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/persistent/KDSaveLoad.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/world/KDEnvironmentManager.h"
@@ -63,6 +64,7 @@ KDSaveLoadHooks KDGetSaveLoadHooks() {
   gKDGameServices.mLoadGame = [](const UWideString& inName) {
     return KDRequestLoadGame(inName, true, true, "data\\Saved Games\\", false);
   };
+  gKDGameServices.mLastSaveLoadError = [] { return gLoadSaveErrorMessage; };
   gKDGameServices.mFindSetupFile = &KDFindSetupFile;
   gKDGameServices.mPruneAutosaves = [] {
     KDPruneAutosaves(UWideString(KDAutosaveText() + "*.kds"), "data\\Saved Games\\",

@@ -48,6 +48,7 @@
 #include "kadrel/ui/KDUIEReplayControls.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUIScenarioPresentation.h"
+#include "kadrel/ui/KDUIScreenEvents.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDGameFlowServices.h"
@@ -457,6 +458,14 @@ void KDUserInterface::HandleCommunicationsPosts() {
       // its own leaving); why it ends comes just before the end itself.
       case kkdipMessageBox:
         if (thePost.mA == kkdsBooted || thePost.mA == kkdsOutOfStep) mEndOfGameNotice = static_cast<uint32_t>(thePost.mA);
+        // A save or a load every machine took together failed here: what
+        // it was, the file, and why.
+        if (thePost.mA == static_cast<int32_t>(kkdsSavingTheGame) ||
+            thePost.mA == static_cast<int32_t>(kkdsLoadingTheGame)) {
+          std::string theText = KDGetString(static_cast<uint32_t>(thePost.mA)).ToUTF8() + " \"" + thePost.mText.ToUTF8() + "\"";
+          if (!thePost.mText2.IsEmpty()) theText += "\n" + thePost.mText2.ToUTF8();
+          KDShowMessageBox(theText);
+        }
         break;
       case kkdipEndOfGame:
         if (mEndOfGameNotice != 0) {

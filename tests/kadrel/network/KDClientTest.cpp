@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDClient.h"
@@ -299,6 +302,85 @@ TEST_F(KDLobbyMessagesTest, LoadingSeedsFromOneCountsPlayersAndCapsPercent) {
   const auto thePosts = mClient->TakeInterfacePosts();
   ASSERT_EQ(thePosts.size(), 1u);
   EXPECT_EQ(thePosts[0].mB, 100);
+}
+
+TEST_F(KDLobbyMessagesTest, AScenarioOrACampaignGameWaitsOnItsBriefingBeforeTheGameScreen) {
+  struct Case {
+    const char* mWhat;
+    int32_t mKind;
+    const char* mCampaign;
+    int32_t mCampaignValue;
+    bool mRunning;
+    uint32_t mPost;
+  };
+  const Case kCases[] = {
+      {"random map", 0, "", 0, false, kkdipShowMainScreen},
+      {"scenario file", 1, "", 0, false, kkdipPreGameScreen},
+      {"a campaign's scenario", 4, "Northern March", 7, false, kkdipPreGameScreen},
+      {"a campaign name without its value", 4, "Northern March", 0, false, kkdipShowMainScreen},
+      {"a campaign value without its name", 4, "", 7, false, kkdipShowMainScreen},
+      {"a scenario already running", 1, "", 0, true, kkdipShowMainScreen},
+  };
+  const bool theInProgress = gWorld.mGameInProgress;
+  const KDGameOptions theKept = Options();
+  for (const Case& theCase : kCases) {
+    SCOPED_TRACE(theCase.mWhat);
+    Options().mGameKind = theCase.mKind;
+    Options().mText1 = UWideString(theCase.mCampaign);
+    Options().mText1Valid = theCase.mCampaignValue;
+    mClient->mGameRunning = theCase.mRunning;
+    gWorld.mGameInProgress = theCase.mRunning;
+    Run(new KDMLoadMainScreen(0), 4);
+    EXPECT_TRUE(mClient->TakeInterfacePosts().empty()) << "a joiner's word opens nothing";
+    Run(new KDMLoadMainScreen(0), kNEAddressServer);
+    const auto thePosts = mClient->TakeInterfacePosts();
+    ASSERT_EQ(thePosts.size(), 1u);
+    EXPECT_EQ(thePosts[0].mID, theCase.mPost);
+  }
+  gWorld.mGameInProgress = theInProgress;
+  mClient->mGameRunning = false;
+  Options() = theKept;
+}
+
+TEST_F(KDLobbyMessagesTest, ARecordingIsNamedInTheLanguagesWordsInsideTheSavedGamesFolder) {
+  const fs::path theFolder = fs::temp_directory_path() / ("kd-record-name-" + std::to_string(::getpid()));
+  fs::remove_all(theFolder);
+  mClient->mStartupDirectory = theFolder.string();
+  const KDGameOptions theKept = Options();
+  static std::string sWords;
+  gKDGameServices.mRecordingNameText = [] { return UWideString(sWords); };
+  struct Case {
+    const char* mWords;
+    const char* mBegins;
+  };
+  // Words that name a folder keep only their last part; none at all fall
+  // back to plain English.
+  for (const Case& theCase : {Case{"Chronicle", "Chronicle "}, Case{"../../elsewhere/Tale", "Tale "},
+                              Case{"", "Recorded Game "}, Case{"..", "Recorded Game "}}) {
+    SCOPED_TRACE(theCase.mWords);
+    sWords = theCase.mWords;
+    Options().mRecordGame = 1;
+    Options().mGameKind = 0;
+    mClient->mRecordFile.clear();
+    Run(new KDMStartLoading(2, 5, nullptr), kNEAddressServer);
+    const fs::path theFile = mClient->mRecordFile;
+    ASSERT_FALSE(theFile.empty());
+    EXPECT_EQ(theFile.parent_path(), theFolder / "data" / "Saved Games");
+    EXPECT_EQ(theFile.filename().string().rfind(theCase.mBegins, 0), 0u) << theFile;
+    EXPECT_EQ(theFile.extension(), ".kdr");
+    EXPECT_TRUE(fs::exists(theFile));
+  }
+  // A saved game goes on unrecorded, and a playback records nothing new.
+  for (const int32_t theKind : {2, kkdgoRecordedGame}) {
+    Options().mGameKind = theKind;
+    mClient->mRecordFile.clear();
+    Run(new KDMStartLoading(2, 5, nullptr), kNEAddressServer);
+    EXPECT_TRUE(mClient->mRecordFile.empty()) << theKind;
+  }
+  gKDGameServices.mRecordingNameText = nullptr;
+  Options() = theKept;
+  mClient->TakeInterfacePosts();
+  fs::remove_all(theFolder);
 }
 
 TEST_F(KDLobbyMessagesTest, AnAnswerWithoutAPlayerNumberCountsButEntersNothing) {

@@ -426,6 +426,46 @@ INSTANTIATE_TEST_SUITE_P(Votes, KDEdictVoteTest,
                                            Vote{"NoWins", false, 3, true, 1, false}),
                          [](const ::testing::TestParamInfo<Vote>& inInfo) { return inInfo.param.mName; });
 
+// What the host relays of the set-up and loading messages: the host-only
+// ones from its own machine alone, a slot's change only from the machine
+// seated there, and a loading answer only in its sender's name.
+TEST(KDServerServices, TheHostRelaysASetUpMessageOnlyFromWhoMaySendIt) {
+  KDServer theHost;
+  theHost.mSlotToID[0] = kNEAddressServer;
+  theHost.mSlotToID[1] = 6;
+  KDPlayerSlotOptions theSlot;
+  struct Case {
+    const char* mWhat;
+    std::function<KDMessage*()> mMake;
+    uint8_t mSource;
+    bool mRelayed;
+  };
+  const Case kCases[] = {
+      {"options from the host", [] { return new KDMGameOptions(kkdgoGameSpeed, 2, UWideString()); }, kNEAddressServer, true},
+      {"options from a joiner", [] { return new KDMGameOptions(kkdgoGameSpeed, 2, UWideString()); }, 6, false},
+      {"loading begun by a joiner", [] { return new KDMStartLoading(2, 9, nullptr); }, 6, false},
+      {"main screen asked by a joiner", [] { return new KDMLoadMainScreen(0); }, 6, false},
+      {"lag from a joiner", [] { return new KDMLagStatus(3, true); }, 6, false},
+      {"a joiner's own slot", [] { return new KDMPlayerInformation(3, 1, 4, 0); }, 6, true},
+      {"another slot by a joiner", [] { return new KDMPlayerInformation(3, 2, 4, 0); }, 6, false},
+      {"no slot by a joiner", [] { return new KDMPlayerInformation(3, -1, 4, 0); }, 6, false},
+      {"any slot by the host", [] { return new KDMPlayerInformation(3, 2, 4, 0); }, kNEAddressServer, true},
+      {"a joiner's own full slot", [&] { return KDMakeFullPlayerInformation(theSlot, 1); }, 6, true},
+      {"another full slot by a joiner", [&] { return KDMakeFullPlayerInformation(theSlot, 0); }, 6, false},
+      {"a machine unseated", [] { return new KDMPlayerInformation(3, 1, 4, 0); }, 9, false},
+      {"a loading answer in its own name", [] { return new KDMStartLoadingResponse(6, 2, 1, UWideString(), nullptr); }, 6, true},
+      {"a loading answer in another's name", [] { return new KDMStartLoadingResponse(7, 2, 1, UWideString(), nullptr); }, 6, false},
+      {"a screen answer in another's name", [] { return new KDMLoadMainScreenResponse(7, 2); }, 6, false},
+  };
+  for (const Case& theCase : kCases) {
+    SCOPED_TRACE(theCase.mWhat);
+    KDMessage* const theMessage = theCase.mMake();
+    theMessage->mSource = theCase.mSource;
+    EXPECT_EQ(theHost.FilterIncomingMessage(*theMessage), theCase.mRelayed);
+    theMessage->Dereference();
+  }
+}
+
 TEST(KDServerServices, LagBitsKeepPlayersOneToEight) {
   EXPECT_EQ(KDServer::MakeLagBits({1, 3, 9, 12}), 0b101);
   EXPECT_EQ(KDServer::MakeLagBits({8}), 0x80);

@@ -1246,6 +1246,57 @@ INSTANTIATE_TEST_SUITE_P(Reasons, KDEndOfGameNoticeTest,
                          ::testing::Values(EndNotice{"Booted", 0, kkdsBooted}, EndNotice{"OutOfStep", 1, kkdsOutOfStep}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
+// A save or a load every machine takes together that fails here says so in
+// a box, with the file and the reason; the game goes on.
+struct FailedSaveOrLoad {
+  const char* mName;
+  bool mLoad;
+  const char* mShown;
+};
+
+class KDFailedSaveOrLoadTest : public KDLostConnectionTest, public ::testing::WithParamInterface<FailedSaveOrLoad> {};
+
+TEST_P(KDFailedSaveOrLoadTest, ShowsWhatFailedTheFileAndWhy) {
+  mStrings.SetString(kkdsSavingTheGame, UWideString("Saving the game"));
+  mStrings.SetString(kkdsLoadingTheGame, UWideString("Loading the game"));
+  PushForms({12, 11});
+  const KDGameServices theKept = gKDGameServices;
+  gKDGameServices.mSaveGame = [](const UWideString&, uint32_t) { return keseFailed; };
+  gKDGameServices.mLoadGame = [](const UWideString&) { return keseFailed; };
+  gKDGameServices.mLastSaveLoadError = [] { return UWideString("The disk is full."); };
+  auto* const theMessage = new KDMLoadOrSaveGame(UWideString("Evening.kds"), 0, GetParam().mLoad, false, 4, false);
+  if (GetParam().mLoad) {
+    // Only the host loads, on its own word.
+    gCommunications = mServer;
+    theMessage->mSource = kNEAddressServer;
+    theMessage->Execute();
+  } else {
+    // The simulation saves at a turn's end on every machine.
+    gCommunications = mJoiner;
+    theMessage->PerformSave();
+  }
+  theMessage->Dereference();
+  KDUIFError* theBox = nullptr;
+  const bool theShown = PassUntil([&] {
+    theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+    return theBox != nullptr;
+  });
+  gKDGameServices = theKept;
+  ASSERT_TRUE(theShown);
+  EXPECT_EQ(theBox->GetMessage(), GetParam().mShown);
+  Click(theBox->GetOK());
+  Settle();
+  EXPECT_EQ(Top(), 11u) << "the game goes on";
+  EXPECT_TRUE(Steps().empty());
+  gCommunications = mServer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, KDFailedSaveOrLoadTest,
+    ::testing::Values(FailedSaveOrLoad{"Save", false, "Saving the game \"Evening.kds\"\nThe disk is full."},
+                      FailedSaveOrLoad{"Load", true, "Loading the game \"Evening.kds\"\nThe disk is full."}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
 struct HostLeaving {
   const char* mName;
   uint8_t mState;
