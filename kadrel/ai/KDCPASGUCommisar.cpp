@@ -90,7 +90,9 @@ void KDCPASGUCommisar::CastBuffOnPartner() {
   const KDTechTreeNode* thePower = nullptr;
   for (auto i = theAbilities.rbegin(); i != theAbilities.rend() && thePower == nullptr; ++i) {
     const KDTechTreeNode* const n = theTree->GetDatabaseRecord(*i);
-    if (n != nullptr && n->GetKind() == kBuffCalamity) thePower = n;
+    // The ability is the power whose record names the buff: the cast order
+    // finds its calamity through that record.
+    if (n != nullptr && KDCalamityManager::GetTechnologyCalamityType(n) == kBuffCalamity) thePower = n;
   }
   if (thePower == nullptr) return;
   KDComplexUnit* const theTarget = mPartner->mUnit;

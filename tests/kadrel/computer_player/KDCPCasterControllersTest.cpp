@@ -31,12 +31,15 @@
 #include "kadrel/ai/KDCPASGUTransport.h"
 #include "kadrel/ai/KDCPASTargetUnit.h"
 #include "kadrel/calamities/KDCCOneTimeAreaOfEffect.h"
+#include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/tech_tree/KDTechTreeNodeData.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitScript.h"
 #include "kadrel/ai/KDCPResourceCenter.h"
 #include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
@@ -142,6 +145,7 @@ class KDCPCasterTest : public KDCPCombatFixture {
     gUnitSetManager.Release();
     gUnitSetManager.SetQuickTest(true);
     KDWeaponToHit::Release();
+    KDFamilyTable::Release();
     KDCPClearAIValues();
     KDCPCombatFixture::TearDown();
   }
@@ -213,6 +217,9 @@ class KDCPCasterTest : public KDCPCombatFixture {
   }
 
   KDPlayer* mEnemy = nullptr;
+  /// A class's upgrade for units made without one; it outlives the units.
+  std::unique_ptr<KDUnitClassUpgrade> mUpgrade;
+  KDUnitActionTable mScript;  ///< a class's behaviour; it outlives the classes
   std::unique_ptr<KDCPAttackGroup> mGroup;
   KDCPAttackSubGroup* mSub = nullptr;
 };
@@ -370,6 +377,22 @@ TEST_F(KDCPCasterTest, NegativeMoraleCapsKillsAt27AndNeedsTwoTargetsUnlessHurt) 
   EXPECT_FLOAT_EQ(a.ScoreCandidate(theFoe), the27) << "30 kills count as 27";
   dynamic_cast<KDTestCasterCalamity*>(a.mCalamityClass)->mRefused.insert({14, 10});
   EXPECT_EQ(a.ScoreCandidate(theFoe), 0.0f) << "a refused place scores nothing";
+}
+
+TEST_F(KDCPCasterTest, NegativeMoraleCountsAnEnemysDamageUpTo310) {
+  Calamities({14});
+  auto* const p = Controller<KDCPASGUProphet>(8, Caster());
+  KDCPASGUProphetCalamityAnalyzerNegativeMorale a(p, 0, 14);
+  // The class's attack of 4 plus the bonus: 155, 310 and 620.
+  std::vector<float> theScores;
+  for (float theBonus : {151.0f, 306.0f, 616.0f}) {
+    KDComplexUnit* const theFoe = Foe(14, 10);
+    theFoe->mAttackBonus = theBonus;
+    ASSERT_FLOAT_EQ(theFoe->GetAttackDamage(), theBonus + 4.0f);
+    theScores.push_back(a.ScoreCandidate(theFoe));
+  }
+  EXPECT_NEAR(theScores[1] - theScores[0], 0.16f, 1e-5f) << "half of 310 is half of 0.32";
+  EXPECT_FLOAT_EQ(theScores[2], theScores[1]) << "damage above 310 counts as 310";
 }
 
 TEST_F(KDCPCasterTest, AClusteredKindNeedsItsTargetCountOrAHurtCaster) {
@@ -636,39 +659,144 @@ TEST_F(KDCPCasterTest, TransportsCarriersAndAircraftKeepToTheirKind) {
   EXPECT_EQ(b->mNextThinkTime, 2000u);
 }
 
-TEST_F(KDCPCasterTest, ACommissarKeepsALivePartnerAndChoosesANewOneOnlyAt3Point6) {
-  // Set 2 of the sample unit sets lists class 507.
-  KDTestLoadSampleTable(kkdttUnitSet, "dbunitset.txt");
-  KDUnitClass* const theMateClass = Kind(507, 5, {kBarracks});
-  theMateClass->mBaseHitPoints = 100;
-  gUnitSetManager.SetQuickTest(false);  // the class was made after the sets: test by the rules
-  ASSERT_TRUE(gUnitSetManager.UnitSetContainsClass(507, 2));
-  auto theClass = std::make_unique<KDCCOneTimeAreaOfEffect>();
-  theClass->mType = KDCPASGUCommisar::kBuffCalamity;
-  theClass->mTargetUnitSet = 2;
-  theClass->mRadius = 2.0f;
-  KDCalamityManager::Instance().SetCalamityClass(std::move(theClass));
-  auto* const k = Controller<KDCPASGUCommisar>(15, Caster());
-  auto* const theMate = Controller(0, Own(theMateClass, 30, 30));
-  theMate->mUnit->mHitPoints = theMate->mUnit->GetMaxHitPoints();
-  KDComplexUnit* const theFoe = Foe(40, 40);
-  std::vector<KDComplexUnit*> theFighters;
-  for (int i = 0; i < 4; ++i) {
-    KDComplexUnit* const u = Soldier(29 + i, 31);
-    ASSERT_TRUE(mSub->IssueGoal(u, std::make_unique<KDUGAttackUnit>(u, theFoe, 1), 0, 2016));
-    theFighters.push_back(u);
+/// A commissar (kind 15) and a mate of class 507 (of sample unit set 2,
+/// which the buff class names, radius 2) with four comrades that fight, one
+/// of them far off: three fight beside the mate.
+class KDCPCommissarTest : public KDCPCasterTest {
+ protected:
+  void SetUp() override {
+    KDCPCasterTest::SetUp();
+    KDTestLoadSampleTable(kkdttUnitSet, "dbunitset.txt");
+    KDUnitClass* const theMateClass = Kind(507, 5, {kBarracks});
+    theMateClass->mBaseHitPoints = 100;
+    gUnitSetManager.SetQuickTest(false);  // the class was made after the sets: test by the rules
+    ASSERT_TRUE(gUnitSetManager.UnitSetContainsClass(507, 2));
+    auto theClass = std::make_unique<KDCCOneTimeAreaOfEffect>();
+    theClass->mType = KDCPASGUCommisar::kBuffCalamity;
+    theClass->mTargetUnitSet = 2;
+    theClass->mRadius = 2.0f;
+    KDCalamityManager::Instance().SetCalamityClass(std::move(theClass));
+    mCommissar = Controller<KDCPASGUCommisar>(15, Caster());
+    mMate = Controller(0, Own(theMateClass, 30, 30));
+    mMate->mUnit->mHitPoints = mMate->mUnit->GetMaxHitPoints();
+    KDComplexUnit* const theFoe = Foe(40, 40);
+    for (int i = 0; i < 4; ++i) {
+      KDComplexUnit* const u = Soldier(29 + i, 31);
+      ASSERT_TRUE(mSub->IssueGoal(u, std::make_unique<KDUGAttackUnit>(u, theFoe, 1), 0, 2016));
+      mFighters.push_back(u);
+    }
+    mFighters.back()->mTileX = 60;
   }
-  theFighters.back()->mTileX = 60;  // only three fight beside the mate
+  /// The mate at 70 %: with the three beside it, a score of 3.6.
+  void HurtTheMate() { mMate->mUnit->mHitPoints = mMate->mUnit->GetMaxHitPoints() * 7 / 10; }
+
+  KDCPASGUCommisar* mCommissar = nullptr;
+  KDCPAttackSubGroupUnit* mMate = nullptr;
+  std::vector<KDComplexUnit*> mFighters;
+};
+
+struct KDBomberRow {
+  int32_t mHeldX;  ///< the held target's tile, on the bomber's row from (10, 10)
+  bool mHeldAlive;
+  bool mKeeps;
+};
+
+class KDCPCasterBomberTest : public KDCPCasterTest, public ::testing::WithParamInterface<KDBomberRow> {};
+
+TEST_P(KDCPCasterBomberTest, ABomberKeepsALivingTargetWithinSquaredDistance100) {
+  LoadToHit("100 100 100 100 100 100");
+  KDUnitClass* const theBomberClass = Kind(511, 5, {kBarracks});
+  theBomberClass->mBaseHitPoints = 100;
+  theBomberClass->mBaseAttack = 4;
+  // Its script knows both orders: the action the unit takes is the one given.
+  for (int32_t theID : {2004, 2016}) mScript[theID] = std::make_unique<KDUnitAction>(theID);
+  theBomberClass->mBehaviorScript = &mScript;
+  auto* const b = Controller<KDCPASGUAirBomber>(1, Own(theBomberClass, 10, 10));
+  b->mUnit->mHitPoints = b->mUnit->GetMaxHitPoints();
+  KDComplexUnit* const theHeld = Foe(GetParam().mHeldX, 10);
+  KDComplexUnit* const theFound = Foe(12, 10);
+  Target(theFound);
+  theHeld->mHitPoints = GetParam().mHeldAlive ? theHeld->GetMaxHitPoints() : 0;
+  theFound->mHitPoints = theFound->GetMaxHitPoints();
+  b->SetTarget(theHeld);
+  EXPECT_TRUE(b->PickOrKeepTarget());
+  const auto* const g = dynamic_cast<const KDUGAttackUnit*>(b->mUnit->GetFrontGoal(0));
+  if (GetParam().mKeeps) {
+    EXPECT_EQ(b->mTarget, theHeld);
+    EXPECT_EQ(g, nullptr) << "no new order";
+  } else {
+    EXPECT_EQ(b->mTarget, theFound);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetTargetUnit(), theFound);
+    EXPECT_EQ(b->mUnit->GetActionID(), 2016);
+  }
+  b->ReleaseTarget();
+  b->mUnit->ClearGoals(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, KDCPCasterBomberTest,
+                         ::testing::Values(KDBomberRow{18, true, true}, KDBomberRow{20, true, true},
+                                           KDBomberRow{21, true, false}, KDBomberRow{18, false, false}));
+
+TEST_F(KDCPCommissarTest, ACommissarKeepsALivePartnerAndChoosesANewOneOnlyAt3Point6) {
+  auto* const k = mCommissar;
   std::vector<KDUnit*> theAround;
-  KDGatherCombatantsInRect(*theMate->mUnit, *mComputer, 28, 28, 32, 32, theAround);
+  KDGatherCombatantsInRect(*mMate->mUnit, *mComputer, 28, 28, 32, 32, theAround);
   EXPECT_EQ(theAround.size(), 3u);
   EXPECT_FALSE(k->FindBuffPartner()) << "three fighters round a healthy mate score 3";
-  theMate->mUnit->mHitPoints = theMate->mUnit->GetMaxHitPoints() * 7 / 10;
+  HurtTheMate();
   EXPECT_TRUE(k->FindBuffPartner()) << "three round a mate at 70 % score 3.6";
-  EXPECT_EQ(k->mPartner, theMate);
-  theMate->mUnit->mHitPoints = theMate->mUnit->GetMaxHitPoints();
+  EXPECT_EQ(k->mPartner, mMate);
+  mMate->mUnit->mHitPoints = mMate->mUnit->GetMaxHitPoints();
   EXPECT_TRUE(k->FindBuffPartner()) << "a live partner is kept without a new search";
-  EXPECT_EQ(k->mPartner, theMate);
+  EXPECT_EQ(k->mPartner, mMate);
+}
+
+/// The draws either side of 0.15: draws are multiples of 2^-24.
+constexpr float kLastDrawBelow0Point15 = 2516582.0f / 16777216.0f;
+constexpr float kFirstDrawFrom0Point15 = 2516583.0f / 16777216.0f;
+
+struct KDCommissarDrawRow {
+  float mDraw;  ///< every synchronized draw
+  bool mDue;
+  uint32_t mLeast, mMost;  ///< the next check, ms after now
+};
+
+class KDCPCommissarDrawTest : public KDCPCommissarTest, public ::testing::WithParamInterface<KDCommissarDrawRow> {};
+
+TEST_P(KDCPCommissarDrawTest, ABuffIsDueFromADrawOf0Point15ElseThePartnerIsDropped) {
+  HurtTheMate();
+  DrawAlways(GetParam().mDraw);
+  const uint32_t t = gSimulationSeam.mGameTime;
+  EXPECT_EQ(mCommissar->IsBuffDue(t), GetParam().mDue);
+  EXPECT_EQ(mCommissar->mPartner, GetParam().mDue ? mMate : nullptr);
+  EXPECT_GE(mCommissar->mCastTimer, t + GetParam().mLeast);
+  EXPECT_LE(mCommissar->mCastTimer, t + GetParam().mMost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Draws, KDCPCommissarDrawTest,
+                         ::testing::Values(KDCommissarDrawRow{0.0f, false, 15000, 70000},
+                                           KDCommissarDrawRow{kLastDrawBelow0Point15, false, 15000, 70000},
+                                           KDCommissarDrawRow{kFirstDrawFrom0Point15, true, 30000, 180000},
+                                           KDCommissarDrawRow{0.5f, true, 30000, 180000}));
+
+TEST_F(KDCPCommissarTest, TheBuffIsCastAtThePartnerWithThePowerThatNamesIt) {
+  const int32_t theOther = Power(14);
+  const int32_t theBuff = Power(KDCPASGUCommisar::kBuffCalamity);
+  mSoldierClass->mTechIDs = {theOther};
+  HurtTheMate();
+  ASSERT_TRUE(mCommissar->FindBuffPartner());
+  mCommissar->SetState(KDCPASGUCommisar::kStateCastBuff, gSimulationSeam.mGameTime);
+  EXPECT_EQ(mCommissar->mUnit->GetFrontGoal(0), nullptr) << "no power of the buff: nothing is cast";
+  mSoldierClass->mTechIDs = {theBuff, theOther};
+  mCommissar->SetState(KDCPASGUCommisar::kStateCastBuff, gSimulationSeam.mGameTime);
+  const auto* const g = dynamic_cast<const KDUGCastCalamity*>(mCommissar->mUnit->GetFrontGoal(0));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetTargetUnit(), mMate->mUnit);
+  EXPECT_EQ(g->mTechID, theBuff);
+  EXPECT_FALSE(mCommissar->TestCondition(202, gSimulationSeam.mGameTime)) << "casting at a living partner";
+  mMate->mUnit->mHitPoints = 0;
+  EXPECT_TRUE(mCommissar->TestCondition(202, gSimulationSeam.mGameTime)) << "the partner has fallen";
 }
 
 TEST_F(KDCPCasterTest, ACommissarWithoutItsBuffClassChecksAgain15To70SecondsLater) {
@@ -1061,6 +1189,41 @@ TEST_F(KDCPCasterTest, WithNoEnemyItCanConvertAPriestHoldsNoTargetWhereACrusader
     EXPECT_EQ(g != nullptr && g->GetTargetUnit() == theFoe, c.mAttacks) << "kind " << c.mKind;
     u->ReleaseTarget();
     u->mUnit->ClearGoals(0);
+  }
+}
+}  // namespace
+
+namespace {
+TEST_F(KDCPCasterTest, APriestOrdersItsTargetsConversionAndNeverAnAttack) {
+  LoadToHit("100 100 100 100 100 100");
+  KDTestLoadSampleTable(kkdttFamily, "dbfamily.txt");
+  KDUnitClass* const thePriestClass = Kind(510, 5, {kBarracks});
+  thePriestClass->mBaseHitPoints = 50;
+  thePriestClass->mBaseAttack = 4;  // armed: every order is a conversion all the same
+  thePriestClass->mConversionRate = 10.0f;
+  thePriestClass->mMovementDomain = kkdmdLand;
+  mUpgrade = std::make_unique<KDUnitClassUpgrade>(*thePriestClass);  // with the class's rate
+  // Its script knows both orders: the action the unit takes is the one given.
+  for (int32_t theID : {2004, 2016}) mScript[theID] = std::make_unique<KDUnitAction>(theID);
+  thePriestClass->mBehaviorScript = &mScript;
+  KDComplexUnit* const theFoe = Foe(14, 10);
+  theFoe->mHitPoints = theFoe->GetMaxHitPoints();
+  Target(theFoe);
+  for (int32_t theKind : {6, 7}) {
+    auto* const p = Controller(theKind, Own(thePriestClass, 10, 10));
+    p->mUnit->mHitPoints = p->mUnit->GetMaxHitPoints();
+    p->mUnit->mClassUpgrade = mUpgrade.get();
+    ASSERT_TRUE(p->mUnit->CanConvertTarget(theFoe)) << "kind " << theKind;
+    EXPECT_TRUE(p->PickOrKeepTarget()) << "kind " << theKind;
+    EXPECT_EQ(p->mTarget, theFoe) << "kind " << theKind;
+    const auto* const g = dynamic_cast<const KDUGAttackUnit*>(p->mUnit->GetFrontGoal(0));
+    ASSERT_NE(g, nullptr) << "kind " << theKind;
+    EXPECT_EQ(g->GetTargetUnit(), theFoe);
+    EXPECT_EQ(p->mUnit->GetActionID(), 2004) << "kind " << theKind << ": the order converts";
+    EXPECT_TRUE(p->PickOrKeepTarget()) << "the same target keeps its order";
+    EXPECT_EQ(p->mUnit->GetFrontGoal(0), g);
+    p->ReleaseTarget();
+    p->mUnit->ClearGoals(0);
   }
 }
 }  // namespace
