@@ -22,6 +22,8 @@
 #include "kadrel/ui/KDUIB3DShadow.h"
 #include "kadrel/ui/KDUIBCameraTransition.h"
 #include "rts/graphics/RTSEffect.h"
+#include "rts/graphics/RTSEffectInstancePackage.h"
+#include "kadrel/graphics/KDFXManager.h"
 
 namespace {
 
@@ -404,6 +406,30 @@ TEST_F(KDUIB3DSceneTest, StartTimeWithoutDurationStartsAtOnce) {
   EXPECT_FALSE(theOther.Read(Scene("", "<AddEffect EDFFileName=\"spark\"><EffectPosition Position=\"nowhere\"/></AddEffect>"),
                              theError));
   EXPECT_EQ(theError, "KDUIB3DScene::ProcessAddEffectToPosition - Failed on Position Tag Point.\n");
+}
+
+TEST_F(KDUIB3DSceneTest, SceneEffectsPlayInTheScenesOwnManagerUntilItUnloads) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddEffect EDFFileName=\"spark\"><EffectPosition XPos=\"2\" YPos=\"3\"/>"
+                                      "</AddEffect>"),
+                            theError));
+  ASSERT_EQ(theScene.GetStartedEffects().size(), 1u);
+  const int32_t theNumber = theScene.GetStartedEffects()[0].mNumber;
+  ASSERT_GE(theNumber, 0);
+  KDFXManager* const theManager = theScene.GetEffectManager();
+  ASSERT_NE(theManager, nullptr);
+  EXPECT_NE(theManager, gFXManager);
+  theScene.mEffects.back()->mEndless = 1;  // plays until removed
+  for (uint32_t t = 1000; t < 1200; t += 16) theScene.DrawFrame(t);
+  RTSEffectInstancePackage* const thePackage = theManager->FindPackage(theNumber, true);
+  ASSERT_NE(thePackage, nullptr);
+  ASSERT_EQ(thePackage->GetInstanceCount(), 1u);
+  EXPECT_FLOAT_EQ(thePackage->GetInstance(0)->mPosition.x, 2.0f);
+  EXPECT_FLOAT_EQ(thePackage->GetInstance(0)->mPosition.y, 3.0f);
+  EXPECT_FLOAT_EQ(theManager->mInterfaceCamera.mHalfWidth, 512.0f);
+  theScene.UnloadBackground();
+  EXPECT_EQ(theManager->GetInstanceCount(), 0u);
 }
 
 TEST_F(KDUIB3DSceneTest, DurationZeroDelaysNothingAndTheClockStandsStill) {
