@@ -364,6 +364,7 @@ void KDUIB3DScene::CopyData(UIDrawList& outItems) const {
   std::copy(mFrame.mDarkest, mFrame.mDarkest + 3, theDrawing->mShadowColour);
   theDrawing->mShadowStrength = mFrame.mGreatestIntensity;
   theDrawing->mReflections = GetRenderReflections();
+  if (mEffectManager->mDrawnCount != 0) theDrawing->mEffects = mEffectManager;
   UIDrawList theMarkers;
   for (const ModelDraw& theDraw : mFrame.mModels) {
     const KDUIB3DModel& theModel = *mModels[theDraw.mModel];
@@ -382,7 +383,7 @@ void KDUIB3DScene::CopyData(UIDrawList& outItems) const {
                                std::max(theModel.mColour[2], 0.3f), std::max(theDraw.mOpacity, 0.1f)};
     theMarkers.push_back(theItem);
   }
-  if (!theDrawing->GetModels().empty()) {
+  if (!theDrawing->GetModels().empty() || theDrawing->mEffects != nullptr) {
     outItems.push_back(UIMakeHookItem(std::move(theDrawing), GetRectangle()));
   }
   outItems.insert(outItems.end(), theMarkers.begin(), theMarkers.end());

@@ -98,6 +98,15 @@ class TestScene : public KDUIB3DScene {
   RTSEffect* AcquireEffect(const std::string& inName) override {
     if (inName == "missing") return nullptr;
     mEffects.push_back(std::make_unique<RTSEffect>());
+    if (inName == "glow") {
+      // Seen, and playing until removed.
+      RTSEffect& theGlow = *mEffects.back();
+      theGlow.mEndless = 1;
+      theGlow.mLifetime = {1000, 0};
+      theGlow.mSize = {1.0f, 1.0f, 0.0f, 0.0f, 0};
+      theGlow.mOpacity = {1.0f, 1.0f, 0.0f, 0.0f, 0};
+      theGlow.mEndsWhenBehind = 0;
+    }
     return mEffects.back().get();
   }
   void ReleaseEffect(RTSEffect*) override {}
@@ -767,6 +776,30 @@ class KDUIB3DSceneDrawTest : public KDUIB3DSceneTest {
 };
 
 }  // namespace
+
+TEST_F(KDUIB3DSceneDrawTest, TheScenesEffectsAreDrawnWithItsFrameUntilItUnloads) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddEffect EDFFileName=\"glow\"><EffectPosition XPos=\"0\" YPos=\"5\"/>"
+                                      "</AddEffect>"),
+                            theError))
+      << theError;
+  theScene.DrawFrame(1000);
+  GERecordingRasterizer theRasterizer;
+  UIDrawList theItems;
+  // A scene of effects alone still draws on the renderer, its effects with it.
+  ASSERT_TRUE(DrawFrameOn(theScene, 1100, theRasterizer, theItems));
+  const std::shared_ptr<const UIDrawHook> theHook = FindSceneHook(theItems);
+  const auto& theDrawing = dynamic_cast<const KDUIB3DSceneDrawing&>(*theHook);
+  EXPECT_EQ(theDrawing.mEffects.get(), theScene.GetEffectManager());
+  EXPECT_GT(theScene.GetEffectManager()->mDrawnCount, 0u);
+  theScene.UnloadBackground();
+  theItems.clear();
+  theScene.CopyData(theItems);
+  EXPECT_EQ(FindSceneHook(theItems), nullptr);
+  // The frame copied before still holds the manager it draws.
+  EXPECT_EQ(theDrawing.mEffects->GetInstanceCount(), 0u);
+}
 
 TEST_F(KDUIB3DSceneDrawTest, ModelsDrawThroughTheUnitProgramWithTheirLightFogAndShadow) {
   TestScene theScene;
