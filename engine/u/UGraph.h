@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 /// One line of a graph: its points in x order and the range they cover.
@@ -60,7 +61,21 @@ class UGraph {
   float GetHighestValue() const;
   /// The range of every series together (all 0 for none).
   void GetRange(float& outMinX, float& outMaxX, float& outMinY, float& outMaxY) const;
+  /// The graph's three texts: its title, the x axis's and the y axis's
+  /// (UTF-8, markup allowed; empty for none).
+  void SetTexts(const std::string& inTitle, const std::string& inXAxis, const std::string& inYAxis) {
+    mTitle = inTitle;
+    mXAxisText = inXAxis;
+    mYAxisText = inYAxis;
+  }
+  const std::string& GetTitle() const { return mTitle; }
+  const std::string& GetXAxisText() const { return mXAxisText; }
+  const std::string& GetYAxisText() const { return mYAxisText; }
+  bool HasTexts() const { return !mTitle.empty() || !mXAxisText.empty() || !mYAxisText.empty(); }
 
  private:
   std::vector<Entry> mEntries;
+  std::string mTitle;
+  std::string mXAxisText;
+  std::string mYAxisText;
 };

@@ -27,8 +27,22 @@ void UIGraph::FormatYValue(float inValue, std::string& outText) const {
 void UIGraph::FormatXValue(float inValue, std::string& outText) const { FormatYValue(inValue, outText); }
 
 UIRectangle UIGraph::PlotArea() const {
-  return {mRectangle.mLeft + kGraphLeftMargin, mRectangle.mTop, std::max(1.0f, mRectangle.mWidth - kGraphLeftMargin),
-          std::max(1.0f, mRectangle.mHeight - kGraphBottomMargin)};
+  // A graph with texts keeps a line above the plot for its title and the y
+  // axis's text, and a second line below for the x axis's text.
+  const float theTextLine = mShown.HasTexts() ? static_cast<float>(mPixelHeight) + 4.0f : 0.0f;
+  return {mRectangle.mLeft + kGraphLeftMargin, mRectangle.mTop + theTextLine,
+          std::max(1.0f, mRectangle.mWidth - kGraphLeftMargin),
+          std::max(1.0f, mRectangle.mHeight - kGraphBottomMargin - 2.0f * theTextLine)};
+}
+
+void UIGraph::AppendTexts(UIDrawList& outItems, const UIRectangle& inPlot) const {
+  if (!mShown.HasTexts()) return;
+  const auto theLine = static_cast<float>(mPixelHeight) + 2.0f;
+  AppendText(outItems, mShown.GetYAxisText(), {mRectangle.mLeft, mRectangle.mTop, kGraphLeftMargin + inPlot.mWidth / 4.0f, theLine});
+  AppendText(outItems, mShown.GetTitle(),
+             {inPlot.mLeft + inPlot.mWidth / 4.0f, mRectangle.mTop, inPlot.mWidth * 0.75f, theLine});
+  AppendText(outItems, mShown.GetXAxisText(),
+             {inPlot.mLeft, inPlot.mTop + inPlot.mHeight + kGraphBottomMargin, inPlot.mWidth, theLine});
 }
 
 void UIGraph::CopyData(UIDrawList& outItems) const {
@@ -46,6 +60,7 @@ void UIGraph::CopyData(UIDrawList& outItems) const {
     AppendText(outItems, theText, {thePlot.mLeft + thePlot.mWidth * theShare, thePlot.mTop + thePlot.mHeight + 2.0f,
                                    thePlot.mWidth / kGraphLabels, static_cast<float>(mPixelHeight)});
   }
+  AppendTexts(outItems, thePlot);
   for (const UGraph::Entry& theEntry : mShown.GetEntries()) {
     if (theEntry.mEnabled) DrawSeries(outItems, theEntry);
   }

@@ -28,6 +28,8 @@ class UIGraph : public UIControl {
   /// The plot area: the control less the label margins.
   UIRectangle PlotArea() const;
   virtual void DrawSeries(UIDrawList& outItems, const UGraph::Entry& inEntry) const;
+  /// The shown graph's title and axis texts around inPlot.
+  void AppendTexts(UIDrawList& outItems, const UIRectangle& inPlot) const;
 
   UGraph mShown;
 };

@@ -18,4 +18,11 @@ class KDFXEffectCreator {
   /// volume inVolume heard from inPosition.
   virtual void ComputeSoundPlacement(float inVolume, const GE3DPoint& inPosition, float& outVolume, float& outPan,
                                      float& outFrequency) = 0;
+  /// Where attachment point inIndex of the creator's model stands now, as
+  /// its animation has it; false when the creator has no such point.
+  virtual bool GetAttachPoint(int32_t inIndex, GE3DPoint& outPoint) const {
+    (void)inIndex;
+    (void)outPoint;
+    return false;
+  }
 };

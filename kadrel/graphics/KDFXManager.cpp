@@ -14,6 +14,7 @@
 #include "kadrel/graphics/KDEffectManager.h"
 #include "kadrel/graphics/KDGameEffectRandom.h"
 #include "kadrel/graphics/KDTileEffectCounts.h"
+#include "kadrel/graphics/KDUIEffectInstance.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -227,6 +228,45 @@ void KDFXManager::AddChildInstance(int32_t inEffectNumber, RTSEffectInstancePack
       KDEffectInstance::CreateAt(this, inEffectNumber, inDefinition, inPoint, inVelocity, inUnit, inTarget, inScale,
                                  inTimeScale, inAttachPoint, inPartID, inPartIndex);
   FileWorldStart(theInstance, inEffectNumber, inPackage, inFindPackage, inDefinition, inUnit, theHasPoint);
+}
+
+int32_t KDFXManager::StartUIEffect(RTSEffect* inDefinition, UIControl* inOwner, const GE3DPoint& inPoint,
+                                   float inScale, float inTimeScale) {
+  const int32_t theNumber = TakeNumber(inDefinition);
+  if (theNumber == -1) return -1;
+  AddUIEffectInstance(theNumber, nullptr, inDefinition, nullptr, inOwner, inPoint, GEVector(0, 0, 0), 0, inScale,
+                      inTimeScale, true);
+  return theNumber;
+}
+
+int32_t KDFXManager::StartModelEffect(RTSEffect* inDefinition, KDFXEffectCreator* inModel, const GE3DPoint& inPoint,
+                                      int32_t inValue, float inScale, float inTimeScale) {
+  const int32_t theNumber = TakeNumber(inDefinition);
+  if (theNumber == -1) return -1;
+  AddUIEffectInstance(theNumber, nullptr, inDefinition, inModel, nullptr, inPoint, GEVector(0, 0, 0), inValue,
+                      inScale, inTimeScale, true);
+  return theNumber;
+}
+
+int32_t KDFXManager::StartUIEffectWithVelocity(RTSEffect* inDefinition, UIControl* inOwner, const GE3DPoint& inPoint,
+                                               const GEVector& inVelocity, float inScale, float inTimeScale) {
+  const int32_t theNumber = TakeNumber(inDefinition);
+  if (theNumber == -1) return -1;
+  AddUIEffectInstance(theNumber, nullptr, inDefinition, nullptr, inOwner, inPoint, inVelocity, 0, inScale,
+                      inTimeScale, true);
+  return theNumber;
+}
+
+int32_t KDFXManager::AddUIEffectInstance(int32_t inEffectNumber, RTSEffectInstancePackage* inPackage,
+                                         RTSEffect* inDefinition, KDFXEffectCreator* inModel, UIControl* inOwner,
+                                         const GE3DPoint& inPoint, const GEVector& inVelocity, int32_t inValue,
+                                         float inScale, float inTimeScale, bool inFindPackage) {
+  if (inDefinition == nullptr) return -1;
+  if (!mShowBlood && inDefinition->mOptional != 0) return -1;
+  auto* const theInstance = new KDUIEffectInstance(this, inEffectNumber, inDefinition, inPoint, inVelocity, inModel,
+                                                   inOwner, inScale, inTimeScale, inValue);
+  AppendPending(theInstance, inEffectNumber, inPackage, inFindPackage);
+  return inEffectNumber;
 }
 
 std::vector<int32_t> KDFXManager::StartInstances(KDUnit& inUnit, int32_t inEvent, int32_t inVariant,

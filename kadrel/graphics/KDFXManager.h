@@ -23,11 +23,14 @@
 
 #include "engine/ge/GETypes.h"
 #include "kadrel/units/KDUnitEffectEvents.h"
+#include "rts/graphics/RTSEffectInstance.h"
 #include "rts/graphics/RTSEffectInstanceManager.h"
 #include "rts/map/RTSRegionTable.h"
 
 class KDEffectInstance;
+class KDFXEffectCreator;
 class KDUnit;
+class UIControl;
 class RTSEffect;
 class RTSMap;
 
@@ -108,6 +111,24 @@ class KDFXManager : public RTSEffectInstanceManager, public KDUnitEffectService 
                         const GE3DPoint& inPoint, const GEVector& inVelocity, KDUnit* inUnit, KDUnit* inTarget,
                         float inScale, float inTimeScale, int32_t inAttachPoint, int32_t inPartID,
                         int32_t inPartIndex, bool inFindPackage);
+  // The interface starts: an interface instance (KDUIEffectInstance) on a
+  // control, on a menu-scene model (following its attachment point
+  // inValue) or free at a point. They take no admission test (an interface
+  // manager has no map view); the optional-effect test and the number are
+  // as above.
+  int32_t StartUIEffect(RTSEffect* inDefinition, UIControl* inOwner, const GE3DPoint& inPoint, float inScale,
+                        float inTimeScale);
+  int32_t StartModelEffect(RTSEffect* inDefinition, KDFXEffectCreator* inModel, const GE3DPoint& inPoint,
+                           int32_t inValue, float inScale, float inTimeScale);
+  int32_t StartUIEffectWithVelocity(RTSEffect* inDefinition, UIControl* inOwner, const GE3DPoint& inPoint,
+                                    const GEVector& inVelocity, float inScale, float inTimeScale);
+  /// An interface instance under an existing number (a child, or a control
+  /// effect started again under its old number); inEffectNumber, or −1
+  /// when nothing was made.
+  int32_t AddUIEffectInstance(int32_t inEffectNumber, RTSEffectInstancePackage* inPackage, RTSEffect* inDefinition,
+                              KDFXEffectCreator* inModel, UIControl* inOwner, const GE3DPoint& inPoint,
+                              const GEVector& inVelocity, int32_t inValue, float inScale, float inTimeScale,
+                              bool inFindPackage);
   bool CanStartAt(const GE3DPoint& inPoint, const RTSEffect* inDefinition) const;
   bool CanStartInstance(const RTSEffectInstance* inInstance) const;
   /// Appends under the manager's section: the interface thread may start
@@ -163,6 +184,9 @@ class KDFXManager : public RTSEffectInstanceManager, public KDUnitEffectService 
   bool mShowBlood = true;
   bool mMovieMode = false;
   int32_t mEffectsDetail = 0;  ///< 0 most .. 2 least
+  /// The camera interface instances measure themselves against: the
+  /// owner's window (half extents) and, for a menu scene, its viewport.
+  RTSEffectCamera mInterfaceCamera;
   /// Running effects that count on a unit, by unit id.
   std::map<uint32_t, int32_t> mUnitEffectCounts;
 

@@ -35,6 +35,7 @@
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/ui/KDButtonLook.h"
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDLobbyOptions.h"
 #include "kadrel/ui/KDNetworkActions.h"
@@ -460,6 +461,7 @@ void LobbyRefreshOptionsLocked(UIForm* inForm, const KDGameOptions& inSetup) {
   if (auto* const theMapButton = inForm->GetControl<UIButton>(kkdlcMapType)) {
     theMapButton->SetText(UIMarkup::Escape(KDRandomMap::GetDisplayNameForType(inSetup.mMapType).ToUTF8()));
     theMapButton->SetEnabled(theMapChoice);
+    SetButtonEnabledLook(theMapButton, theMapChoice);
   }
   LobbyRefreshMapPreview(inForm, inSetup, theLocked, theMapChoice);
   // Epochs.
@@ -542,7 +544,10 @@ void LobbySendStartLoading(UIForm* inForm, uint32_t inHumans) {
   thePreferences.mGameSeed = theSeed;
   if (inForm != nullptr) {
     // Loading has begun everywhere: there is no way back to the lobby.
-    if (auto* theCancel = inForm->GetControl<UIButton>(kkdlcCancel)) theCancel->SetEnabled(false);
+    if (auto* theCancel = inForm->GetControl<UIButton>(kkdlcCancel)) {
+      theCancel->SetEnabled(false);
+      SetButtonEnabledLook(theCancel, false);
+    }
   }
   // The host whose address file names where results go reports the game
   // it starts; its choice stays on this machine.
@@ -700,7 +705,10 @@ int32_t KDUIELEActivate::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (UIBackground* theNetworkLook = inForm->GetBackgroundByID(kLobbyNetworkBackground)) theNetworkLook->SetShown(theNetwork);
   if (UIBackground* theLocalLook = inForm->GetBackgroundByID(kLobbyLocalBackground)) theLocalLook->SetShown(!theNetwork);
   LobbyShow(inForm, kLobbyLagButton, false);
-  if (auto* theCancel = inForm->GetControl<UIButton>(kkdlcCancel)) theCancel->SetEnabled(true);
+  if (auto* theCancel = inForm->GetControl<UIButton>(kkdlcCancel)) {
+    theCancel->SetEnabled(true);
+    SetButtonEnabledLook(theCancel, true);
+  }
   sLobby.mChat = nullptr;
   if (theNetwork) {
     auto* theChat = new KDUIELEChat();

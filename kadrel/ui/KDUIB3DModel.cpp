@@ -1,6 +1,8 @@
 // Menu scene models: playlists, recorded orbits and effect starts.
 #include "kadrel/ui/KDUIB3DModel.h"
 
+#include <algorithm>
+
 #include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEModel.h"
 #include "kadrel/ui/KDUIB3DLighting.h"
@@ -91,11 +93,37 @@ void KDUIB3DModel::AdvanceAnimation(uint32_t inElapsed) {
   theEntry.mStartFrame = -1;
 }
 
-void KDUIB3DModel::CreateEffect(KDFXManager*, uint32_t inEntry) {
-  if (mScene == nullptr || mDescriptor == nullptr) return;
+void KDUIB3DModel::CreateEffect(KDFXManager* inManager, uint32_t inEntry) {
+  if (mDescriptor == nullptr) return;
   RTSEffect* theEffect = mDescriptor->GetEffectEntryEffect(inEntry);
-  if (theEffect == nullptr) return;
-  mScene->StartSceneEffect(theEffect, GetPosition(), mDescriptor->GetEffectEntryScale(inEntry) * mScale);
+  KDFXManager* const theManager =
+      inManager != nullptr ? inManager : mScene != nullptr ? mScene->GetEffectManager() : nullptr;
+  if (theEffect == nullptr || theManager == nullptr) return;
+  // The effect follows the entry's attachment point as the model animates.
+  theManager->StartModelEffect(theEffect, this, GetPosition(), static_cast<int32_t>(inEntry),
+                               mDescriptor->GetEffectEntryScale(inEntry) * mScale, 1.0f);
+}
+
+bool KDUIB3DModel::GetAttachPoint(int32_t inIndex, GE3DPoint& outPoint) const {
+  if (mDescriptor == nullptr || inIndex < 0) return false;
+  // The descriptor works in the row form (the translation in the last row).
+  const UMMatrix& theColumns = mTransformation.GetMatrix();
+  UMMatrix theRows;
+  for (int r = 0; r < 4; ++r) {
+    for (int c = 0; c < 4; ++c) theRows.m[r][c] = theColumns.m[c][r];
+  }
+  uint32_t theSlot = 0, theFrame = 0, theNextFrame = 0;
+  float theBlend = 0.0f;
+  if (mAnimation != nullptr) {
+    theSlot = mAnimation->GetAnimation();
+    theFrame = static_cast<uint32_t>(std::max(mAnimation->GetFrame(), 0));
+    theNextFrame = static_cast<uint32_t>(std::max(mAnimation->GetNextFrame(), 0));
+    theBlend = mAnimation->GetBlend();
+  }
+  const UMVector3 thePoint = mDescriptor->GetAttachPoint(static_cast<uint32_t>(inIndex), theSlot, theFrame,
+                                                         theNextFrame, theBlend, mScale, theRows);
+  outPoint = GE3DPoint(thePoint.x, thePoint.y, thePoint.z);
+  return true;
 }
 
 void KDUIB3DModel::ComputeSoundPlacement(float inVolume, const GE3DPoint&, float& outVolume, float& outPan,

@@ -59,6 +59,9 @@ class KDUIB3DModel : public KDFXEffectCreator {
   void CreateEffect(KDFXManager* inManager, uint32_t inEntry) override;
   void ComputeSoundPlacement(float inVolume, const GE3DPoint& inPosition, float& outVolume, float& outPan,
                              float& outFrequency) override;
+  /// Descriptor entry inIndex's attachment point as the model stands and
+  /// animates now; false without a descriptor.
+  bool GetAttachPoint(int32_t inIndex, GE3DPoint& outPoint) const override;
 
   /// Makes the animation from inSource with the scene's effect manager and
   /// the model's rate factors.

@@ -79,12 +79,18 @@ void KDUIB3DFacePoint(const GE3DPoint& inPosition, const GE3DPoint& inTarget, GE
 }
 
 KDUIB3DScene::KDUIB3DScene(const UIBackgroundRecord& inRecord, const UIRectangle& inRectangle)
-    : UIBackground(inRecord, inRectangle), mFileName(SceneFileName(inRecord.mPicture)) {
+    : UIBackground(inRecord, inRectangle),
+      mEffectManager(std::make_shared<KDUIB3DFXManager>()),
+      mFileName(SceneFileName(inRecord.mPicture)) {
   ResetToDefaults();
+  mEffectManager->SetScene(this);
 }
 
 KDUIB3DScene::~KDUIB3DScene() {
   if (mLoaded != 0) UnloadBackground();
+  mEffectManager->DropPendingInstances();
+  mEffectManager->RemoveAllInstances();
+  mEffectManager->SetScene(nullptr);
 }
 
 void KDUIB3DScene::SetCamera(const GETransformation& inTransformation) {
@@ -209,6 +215,9 @@ int KDUIB3DScene::UnloadBackground() {
     ReleaseModelMedia(theDescriptor);
   }
   mModels.clear();
+  // The instances go before the definitions and models they play.
+  mEffectManager->DropPendingInstances();
+  mEffectManager->RemoveAllInstances();
   mDelayedEffects.clear();
   for (RTSEffect* theEffect : mEffectDefinitions) ReleaseEffect(theEffect);
   mEffectDefinitions.clear();
@@ -299,13 +308,26 @@ void KDUIB3DScene::DrawFrame(uint32_t inNow) {
       }
     }
   }
+  RunEffects(theElapsed, inNow);
   mLastDrawTime = inNow;
 }
 
+void KDUIB3DScene::RunEffects(uint32_t inElapsed, uint32_t inNow) {
+  // The instances measure themselves against the scene's camera and screen.
+  float theWidth = 0.0f;
+  float theHeight = 0.0f;
+  GetScreenSize(theWidth, theHeight);
+  RTSEffectCamera& theCamera = mEffectManager->mInterfaceCamera;
+  theCamera.mViewport = mViewport;
+  theCamera.mHalfWidth = theWidth * 0.5f;
+  theCamera.mHalfHeight = theHeight * 0.5f;
+  mEffectManager->Update(static_cast<float>(inElapsed), inNow);
+  mEffectManager->PrepareDraw();
+}
+
 void KDUIB3DScene::StartSceneEffect(RTSEffect* inEffect, const GE3DPoint& inPosition, float inScale) {
-  // The record and the log line stand for the interface effect start until
-  // the scene's own effect manager runs its instances.
-  mStartedEffects.push_back(StartedEffect{inEffect, inPosition, inScale, mSceneTime});
+  const int32_t theNumber = mEffectManager->StartUIEffect(inEffect, nullptr, inPosition, inScale, 1.0f);
+  mStartedEffects.push_back(StartedEffect{inEffect, inPosition, inScale, mSceneTime, theNumber});
   if (mStartedEffects.size() > 256) mStartedEffects.erase(mStartedEffects.begin());
   ESDebugOut("Menu scene %s: effect started at scene time %d (%.2f %.2f %.2f)\n", mFileName.c_str(),
              static_cast<int>(mSceneTime), inPosition.x, inPosition.y, inPosition.z);
@@ -342,6 +364,7 @@ void KDUIB3DScene::CopyData(UIDrawList& outItems) const {
   std::copy(mFrame.mDarkest, mFrame.mDarkest + 3, theDrawing->mShadowColour);
   theDrawing->mShadowStrength = mFrame.mGreatestIntensity;
   theDrawing->mReflections = GetRenderReflections();
+  if (mEffectManager->mDrawnCount != 0) theDrawing->mEffects = mEffectManager;
   UIDrawList theMarkers;
   for (const ModelDraw& theDraw : mFrame.mModels) {
     const KDUIB3DModel& theModel = *mModels[theDraw.mModel];
@@ -360,7 +383,7 @@ void KDUIB3DScene::CopyData(UIDrawList& outItems) const {
                                std::max(theModel.mColour[2], 0.3f), std::max(theDraw.mOpacity, 0.1f)};
     theMarkers.push_back(theItem);
   }
-  if (!theDrawing->GetModels().empty()) {
+  if (!theDrawing->GetModels().empty() || theDrawing->mEffects != nullptr) {
     outItems.push_back(UIMakeHookItem(std::move(theDrawing), GetRectangle()));
   }
   outItems.insert(outItems.end(), theMarkers.begin(), theMarkers.end());

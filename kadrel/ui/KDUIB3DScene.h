@@ -19,6 +19,7 @@
 #include "engine/ge/GEViewport.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/graphics/KDAnimation.h"
+#include "kadrel/graphics/KDUIB3DFXManager.h"
 #include "kadrel/ui/KDUIB3DModel.h"
 #include "kadrel/ui/KDUIB3DSceneDrawing.h"
 
@@ -44,13 +45,14 @@ class KDUIB3DScene : public UIBackground {
     float mScale = 1.0f;
     int32_t mStartTime = 0;  ///< ms of the scene clock
   };
-  /// An effect the scene started: the log line and this record stand for
-  /// the interface effect start until the effect manager takes them.
+  /// An effect the scene started in its effect manager (the last 256 are
+  /// kept, for the log and tests).
   struct StartedEffect {
     RTSEffect* mEffect = nullptr;
     GE3DPoint mPosition{0.0f, 0.0f, 0.0f};
     float mScale = 1.0f;
     int32_t mSceneTime = -1;  ///< scene clock when it started
+    int32_t mNumber = -1;     ///< the effect manager's number, −1 when none started
   };
   /// One model as the last frame drew it.
   struct ModelDraw {
@@ -121,7 +123,7 @@ class KDUIB3DScene : public UIBackground {
   /// Starts an effect in the scene at once (the delayed ones, the file's
   /// and the models' animation events).
   void StartSceneEffect(RTSEffect* inEffect, const GE3DPoint& inPosition, float inScale);
-  KDFXManager* GetEffectManager() const { return nullptr; }
+  KDFXManager* GetEffectManager() const { return mEffectManager.get(); }
 
   // Read by the frame, the models and tests.
   const std::vector<std::unique_ptr<KDUIB3DModel>>& GetModels() const { return mModels; }
@@ -171,6 +173,9 @@ class KDUIB3DScene : public UIBackground {
 
  private:
   void ResetToDefaults();
+  /// Advances the scene's effect instances by the frame and sorts them for
+  /// drawing.
+  void RunEffects(uint32_t inElapsed, uint32_t inNow);
   KDUIB3DSceneDrawing::Model MakeModelEntry(const KDUIB3DModel& inModel, const ModelDraw& inDraw,
                                             const ModelLook& inLook) const;
   void SetCamera(const GETransformation& inTransformation);
@@ -196,6 +201,10 @@ class KDUIB3DScene : public UIBackground {
   bool ReadTagPoint(const UIXMLElement& inElement, const char* inName, GE3DPoint& ioPoint) const;
   bool ReadPosition(const UIXMLElement& inElement, GE3DPoint& ioPoint, bool& outTagFound) const;
 
+  /// Runs the scene's effect instances; shared with the frame that draws
+  /// them, so that a scene closing before its frame is drawn frees nothing
+  /// the frame still uses.
+  std::shared_ptr<KDUIB3DFXManager> mEffectManager;
   // Loaded state.
   std::unique_ptr<KDCameraControl> mCamera;
   std::unique_ptr<KDUIB3DLighting> mLighting;

@@ -4,6 +4,8 @@
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GERasterizer.h"
 #include "engine/ge/GETexture.h"
+#include "engine/ge/GETransformation.h"
+#include "rts/graphics/RTSEffectInstanceManager.h"
 
 KDUIB3DSceneDrawing::~KDUIB3DSceneDrawing() {
   for (Model& theEntry : mModels) {
@@ -35,7 +37,7 @@ UMMatrix KDUIB3DSceneDrawing::ComputeProjection() const {
 }
 
 void KDUIB3DSceneDrawing::Draw(GERasterizer& ioRasterizer, uint32_t inScreen) const {
-  if (mModels.empty()) return;
+  if (mModels.empty() && mEffects == nullptr) return;
   GERasterizer& r = ioRasterizer;
   const GEFogAttributes theStoredFog = r.GetFogAttributes();
   const GEStencilState theStoredStencil = r.GetStencil();
@@ -71,6 +73,11 @@ void KDUIB3DSceneDrawing::Draw(GERasterizer& ioRasterizer, uint32_t inScreen) co
     r.DrawShadowFill(mShadowColour, mShadowStrength, inScreen);
   }
   if (mReflections) DrawReflections(r, inScreen);
+  if (mEffects != nullptr) {
+    for (int32_t theKind = 0; theKind < static_cast<int32_t>(RTSEffectInstanceManager::kRenderKinds); ++theKind) {
+      mEffects->Draw(&r, GETransformation{}, theKind, inScreen);
+    }
+  }
   // The interface after the scene draws flat, unlit and without fog.
   GEStencilState theOff = theStoredStencil;
   theOff.mEnabled = false;

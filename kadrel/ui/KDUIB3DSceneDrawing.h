@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/ge/GEEffectStates.h"
@@ -19,6 +20,7 @@
 
 class GEModel;
 class GETexture;
+class RTSEffectInstanceManager;
 
 class KDUIB3DSceneDrawing : public UIDrawHook {
  public:
@@ -62,6 +64,10 @@ class KDUIB3DSceneDrawing : public UIDrawHook {
   /// The mirrored pass of the models that ask for it (the "Render
   /// Reflections" preference).
   bool mReflections = false;
+  /// The scene's effect manager when it has effects to draw: drawn last,
+  /// layer by layer, in the scene's camera and fog (shared, so that a
+  /// scene closing before the frame is drawn frees nothing it uses).
+  std::shared_ptr<RTSEffectInstanceManager> mEffects;
 
  private:
   void DrawReflections(GERasterizer& ioRasterizer, uint32_t inScreen) const;

@@ -6,6 +6,7 @@
 
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
+#include "engine/ui/UIMarkup.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDUIManager.h"
@@ -39,6 +40,11 @@ void KDShowInGameStatistic(UIForm& ioForm, uint32_t inStatistic) {
   auto* const theGraph = dynamic_cast<KDUIPGSLineGraph*>(ioForm.GetControlByID(kkdigGraphControl));
   if (theGraph == nullptr) return;
   theGraph->SetGraph(UGraph{}, inStatistic);
+  // The statistic's name heads the graph ("<name> over time") and names
+  // its y axis; time runs along x.
+  const std::string theName = UIMarkup::Escape(KDGetString(kkdigStatisticNameBase + inStatistic).ToUTF8());
+  theGraph->SetGraphTexts(inStatistic, theName + " " + UIMarkup::Escape(KDGetString(kkdigGraphTitleSuffix).ToUTF8()),
+                          UIMarkup::Escape(KDGetString(kkdigGraphTimeAxis).ToUTF8()), theName);
   // Nature (player 0) keeps no statistics worth a line.
   for (uint32_t k = 1; k < gWorld.mNumberOfPlayers; ++k) {
     KDPlayer* const thePlayer = gWorld.GetKDPlayer(k);

@@ -19,6 +19,11 @@ inline constexpr uint32_t kkdigEconomySwitch = 307;
 inline constexpr uint32_t kkdigArmyStatistic = 13;
 inline constexpr uint32_t kkdigEconomyStatistic = 14;
 inline constexpr uint32_t kkdigOtherEconomyStatistic = 25;
+/// The graph's texts: statistic s is named by string 31200 + s, which the
+/// title follows with string 31233; string 31234 names the time axis.
+inline constexpr uint32_t kkdigStatisticNameBase = 31200;
+inline constexpr uint32_t kkdigGraphTitleSuffix = 31233;
+inline constexpr uint32_t kkdigGraphTimeAxis = 31234;
 
 /// Shows statistic inStatistic of every player but nature on inForm's graph.
 void KDShowInGameStatistic(UIForm& ioForm, uint32_t inStatistic);

@@ -16,6 +16,7 @@
 #include "kadrel/core/KDStartupManager.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/graphics/KDDNewGfxEffects.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
@@ -92,10 +93,45 @@ KDUIManager::KDUIManager(GERasterizer* inRasterizer, uint32_t inWidth, uint32_t 
   TakeForms();
   mScenarioEditorActive = 0;
   mDrawText = 1;
-  // The interface's effect instance manager comes with the in-game side
-  // screens (its instances are KDUIEffectInstance); until then none is kept
-  // and effects on controls answer -1.
+  mEffectManager = std::make_unique<KDUIFXEffectHost>(inWidth, inHeight);
 }
+
+KDUIFXEffectHost::KDUIFXEffectHost(uint32_t inWidth, uint32_t inHeight) : mManager(std::make_unique<KDFXManager>()) {
+  mManager->mInterfaceCamera.mHalfWidth = static_cast<float>(inWidth) * 0.5f;
+  mManager->mInterfaceCamera.mHalfHeight = static_cast<float>(inHeight) * 0.5f;
+}
+
+KDUIFXEffectHost::~KDUIFXEffectHost() = default;
+
+int32_t KDUIFXEffectHost::Start(RTSEffect* inDefinition, UIForm*, const Placement& inPlacement) {
+  // The placement is the control's centre already; the instance keeps it
+  // (a form is no control to follow).
+  return mManager->StartUIEffectWithVelocity(inDefinition, nullptr, GE3DPoint(inPlacement.mX, inPlacement.mY, 0.0f),
+                                             GEVector(0.0f, 0.0f, 0.0f), inPlacement.mSize, 1.0f);
+}
+
+int32_t KDUIFXEffectHost::Add(int32_t inNumber, RTSEffect* inDefinition, UIForm*, const Placement& inPlacement) {
+  return mManager->AddUIEffectInstance(inNumber, nullptr, inDefinition, nullptr, nullptr,
+                                       GE3DPoint(inPlacement.mX, inPlacement.mY, 0.0f), GEVector(0.0f, 0.0f, 0.0f), 0,
+                                       inPlacement.mSize, 1.0f, true);
+}
+
+void KDUIFXEffectHost::End(int32_t inNumber) { mManager->EndInstance(inNumber); }
+
+void KDUIFXEffectHost::Remove(int32_t inNumber) { mManager->RemoveInstance(inNumber); }
+
+void KDUIFXEffectHost::RemoveAll() {
+  mManager->DropPendingInstances();
+  mManager->RemoveAllInstances();
+}
+
+void KDUIFXEffectHost::Update(uint32_t inElapsed, uint32_t inNow) {
+  mManager->Update(static_cast<float>(inElapsed), inNow);
+}
+
+void KDUIFXEffectHost::PrepareDraw() { mManager->PrepareDraw(); }
+
+uint32_t KDUIFXEffectHost::GetDrawnCount() const { return mManager->mDrawnCount; }
 
 void KDUIManager::TakeForms() {
   mMainGameForm = GetFormByID(kkduiGameForm);

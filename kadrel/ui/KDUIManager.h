@@ -16,13 +16,13 @@
 
 #include "engine/ui/UIManager.h"
 
+class KDFXManager;
 class RTSEffect;
 class UIControl;
 class KDUIFError;
 
-/// The interface effects' instance manager as the manager uses it. The
-/// interface's effect instances come with the in-game side screens; until
-/// then the manager keeps none and effects on controls answer -1.
+/// The interface effects' instance manager as the manager uses it (tests
+/// put a recording one in its place).
 class KDUIEffectHost {
  public:
   struct Placement {
@@ -42,6 +42,27 @@ class KDUIEffectHost {
   virtual void Update(uint32_t inElapsed, uint32_t inNow) = 0;
   virtual void PrepareDraw() = 0;
   virtual uint32_t GetDrawnCount() const = 0;
+};
+
+/// The interface effects of the running program: a private effect manager
+/// whose instances (KDUIEffectInstance) play at the control's placement.
+class KDUIFXEffectHost : public KDUIEffectHost {
+ public:
+  /// inWidth, inHeight: the window the placements are measured in.
+  KDUIFXEffectHost(uint32_t inWidth, uint32_t inHeight);
+  ~KDUIFXEffectHost() override;
+  int32_t Start(RTSEffect* inDefinition, UIForm* inForm, const Placement& inPlacement) override;
+  int32_t Add(int32_t inNumber, RTSEffect* inDefinition, UIForm* inForm, const Placement& inPlacement) override;
+  void End(int32_t inNumber) override;
+  void Remove(int32_t inNumber) override;
+  void RemoveAll() override;
+  void Update(uint32_t inElapsed, uint32_t inNow) override;
+  void PrepareDraw() override;
+  uint32_t GetDrawnCount() const override;
+  KDFXManager& GetManager() const { return *mManager; }
+
+ private:
+  std::unique_ptr<KDFXManager> mManager;
 };
 
 /// An effect attached to a control: the instance and its definition (one
@@ -83,6 +104,7 @@ class KDUIManager : public UIManager {
   void PlaySound(int32_t inSoundIndex);
   /// The interface effects' manager (null: none kept).
   void SetEffectHost(std::unique_ptr<KDUIEffectHost> inHost) { mEffectManager = std::move(inHost); }
+  KDUIEffectHost* GetEffectHost() const { return mEffectManager.get(); }
   /// Finds the definition of graphic-effect table entry inIndex (no
   /// reference added); the table and the effect cache unless replaced.
   void SetEffectLookup(std::function<RTSEffect*(int32_t)> inLookup) { mEffectLookup = std::move(inLookup); }

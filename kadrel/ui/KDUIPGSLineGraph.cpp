@@ -65,3 +65,10 @@ void KDUIPGSLineGraph::ShowGraph(uint32_t inIndex) {
 void KDUIPGSLineGraph::SetGraph(const UGraph& inGraph, uint32_t inIndex) {
   if (inIndex < kGraphCount) mGraphs[inIndex] = inGraph;
 }
+
+void KDUIPGSLineGraph::SetGraphTexts(uint32_t inIndex, const std::string& inTitle, const std::string& inXAxis,
+                                     const std::string& inYAxis) {
+  if (inIndex >= kGraphCount) return;
+  mGraphs[inIndex].SetTexts(inTitle, inXAxis, inYAxis);
+  if (inIndex == mShownIndex) Invalidate();
+}

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,10 @@ class KDUIPGSLineGraph : public UILineGraph {
   const UGraph* GetGraph(uint32_t inIndex) const { return inIndex < kGraphCount ? &mGraphs[inIndex] : nullptr; }
   void ShowGraph(uint32_t inIndex);
   void SetGraph(const UGraph& inGraph, uint32_t inIndex);
+  /// The three texts of graph inIndex (ignored past the last): its title,
+  /// the x axis's and the y axis's.
+  void SetGraphTexts(uint32_t inIndex, const std::string& inTitle, const std::string& inXAxis,
+                     const std::string& inYAxis);
   uint32_t GetShownIndex() const { return mShownIndex; }
 
  private:

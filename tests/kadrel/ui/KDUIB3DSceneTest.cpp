@@ -22,6 +22,8 @@
 #include "kadrel/ui/KDUIB3DShadow.h"
 #include "kadrel/ui/KDUIBCameraTransition.h"
 #include "rts/graphics/RTSEffect.h"
+#include "rts/graphics/RTSEffectInstancePackage.h"
+#include "kadrel/graphics/KDFXManager.h"
 
 namespace {
 
@@ -96,6 +98,15 @@ class TestScene : public KDUIB3DScene {
   RTSEffect* AcquireEffect(const std::string& inName) override {
     if (inName == "missing") return nullptr;
     mEffects.push_back(std::make_unique<RTSEffect>());
+    if (inName == "glow") {
+      // Seen, and playing until removed.
+      RTSEffect& theGlow = *mEffects.back();
+      theGlow.mEndless = 1;
+      theGlow.mLifetime = {1000, 0};
+      theGlow.mSize = {1.0f, 1.0f, 0.0f, 0.0f, 0};
+      theGlow.mOpacity = {1.0f, 1.0f, 0.0f, 0.0f, 0};
+      theGlow.mEndsWhenBehind = 0;
+    }
     return mEffects.back().get();
   }
   void ReleaseEffect(RTSEffect*) override {}
@@ -404,6 +415,30 @@ TEST_F(KDUIB3DSceneTest, StartTimeWithoutDurationStartsAtOnce) {
   EXPECT_FALSE(theOther.Read(Scene("", "<AddEffect EDFFileName=\"spark\"><EffectPosition Position=\"nowhere\"/></AddEffect>"),
                              theError));
   EXPECT_EQ(theError, "KDUIB3DScene::ProcessAddEffectToPosition - Failed on Position Tag Point.\n");
+}
+
+TEST_F(KDUIB3DSceneTest, SceneEffectsPlayInTheScenesOwnManagerUntilItUnloads) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddEffect EDFFileName=\"spark\"><EffectPosition XPos=\"2\" YPos=\"3\"/>"
+                                      "</AddEffect>"),
+                            theError));
+  ASSERT_EQ(theScene.GetStartedEffects().size(), 1u);
+  const int32_t theNumber = theScene.GetStartedEffects()[0].mNumber;
+  ASSERT_GE(theNumber, 0);
+  KDFXManager* const theManager = theScene.GetEffectManager();
+  ASSERT_NE(theManager, nullptr);
+  EXPECT_NE(theManager, gFXManager);
+  theScene.mEffects.back()->mEndless = 1;  // plays until removed
+  for (uint32_t t = 1000; t < 1200; t += 16) theScene.DrawFrame(t);
+  RTSEffectInstancePackage* const thePackage = theManager->FindPackage(theNumber, true);
+  ASSERT_NE(thePackage, nullptr);
+  ASSERT_EQ(thePackage->GetInstanceCount(), 1u);
+  EXPECT_FLOAT_EQ(thePackage->GetInstance(0)->mPosition.x, 2.0f);
+  EXPECT_FLOAT_EQ(thePackage->GetInstance(0)->mPosition.y, 3.0f);
+  EXPECT_FLOAT_EQ(theManager->mInterfaceCamera.mHalfWidth, 512.0f);
+  theScene.UnloadBackground();
+  EXPECT_EQ(theManager->GetInstanceCount(), 0u);
 }
 
 TEST_F(KDUIB3DSceneTest, DurationZeroDelaysNothingAndTheClockStandsStill) {
@@ -741,6 +776,30 @@ class KDUIB3DSceneDrawTest : public KDUIB3DSceneTest {
 };
 
 }  // namespace
+
+TEST_F(KDUIB3DSceneDrawTest, TheScenesEffectsAreDrawnWithItsFrameUntilItUnloads) {
+  TestScene theScene;
+  std::string theError;
+  ASSERT_TRUE(theScene.Read(Scene("", "<AddEffect EDFFileName=\"glow\"><EffectPosition XPos=\"0\" YPos=\"5\"/>"
+                                      "</AddEffect>"),
+                            theError))
+      << theError;
+  theScene.DrawFrame(1000);
+  GERecordingRasterizer theRasterizer;
+  UIDrawList theItems;
+  // A scene of effects alone still draws on the renderer, its effects with it.
+  ASSERT_TRUE(DrawFrameOn(theScene, 1100, theRasterizer, theItems));
+  const std::shared_ptr<const UIDrawHook> theHook = FindSceneHook(theItems);
+  const auto& theDrawing = dynamic_cast<const KDUIB3DSceneDrawing&>(*theHook);
+  EXPECT_EQ(theDrawing.mEffects.get(), theScene.GetEffectManager());
+  EXPECT_GT(theScene.GetEffectManager()->mDrawnCount, 0u);
+  theScene.UnloadBackground();
+  theItems.clear();
+  theScene.CopyData(theItems);
+  EXPECT_EQ(FindSceneHook(theItems), nullptr);
+  // The frame copied before still holds the manager it draws.
+  EXPECT_EQ(theDrawing.mEffects->GetInstanceCount(), 0u);
+}
 
 TEST_F(KDUIB3DSceneDrawTest, ModelsDrawThroughTheUnitProgramWithTheirLightFogAndShadow) {
   TestScene theScene;

@@ -303,4 +303,33 @@ TEST_F(KDUIEReplayControlsTest, TheGraphsShowEveryPlayerButNatureAndTheSwitchFli
   EXPECT_EQ(theGraph.GetShownIndex(), kkdigOtherEconomyStatistic);
 }
 
+TEST_F(KDUIEReplayControlsTest, EachGraphIsTitledAndItsAxesNamedByItsStatistic) {
+  mStrings.SetString(kkdigStatisticNameBase + kkdigArmyStatistic, UWideString("Army"));
+  mStrings.SetString(kkdigStatisticNameBase + kkdigOtherEconomyStatistic, UWideString("Trade /b"));
+  mStrings.SetString(kkdigGraphTitleSuffix, UWideString("over time"));
+  mStrings.SetString(kkdigGraphTimeAxis, UWideString("Game time"));
+  KDEconomyGraphSwitch() = false;
+  auto& theGraph = *Game().GetControl<KDUIPGSLineGraph>(kkdigGraphControl);
+  struct Case {
+    UIEvent* mEvent;
+    uint32_t mStatistic;
+    const char* mTitle;
+    const char* mYAxis;
+  };
+  const Case kCases[] = {
+      {new KDUIEIGShowInGameArmyGraph(), kkdigArmyStatistic, "Army over time", "Army"},
+      // A translation's markup characters show as typed.
+      {new KDUIEIGShowInGameEconomyGraph(false), kkdigOtherEconomyStatistic, "Trade //b over time", "Trade //b"},
+  };
+  for (const Case& c : kCases) {
+    c.mEvent->ProcessEvent(&Game(), 0);
+    c.mEvent->Dereference();
+    const UGraph& theShown = theGraph.GetShownGraph();
+    EXPECT_EQ(theShown.GetTitle(), c.mTitle);
+    EXPECT_EQ(theShown.GetXAxisText(), "Game time");
+    EXPECT_EQ(theShown.GetYAxisText(), c.mYAxis);
+    EXPECT_EQ(theGraph.GetGraph(c.mStatistic)->GetTitle(), c.mTitle);
+  }
+}
+
 }  // namespace

@@ -9,7 +9,9 @@
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "rts/graphics/RTSEffect.h"
+#include "rts/graphics/RTSEffectInstancePackage.h"
 
 namespace {
 /// Records what the manager asks of the interface effects.
@@ -83,6 +85,39 @@ TEST_F(KDUIManagerEffects, ASecondEffectOnOneKeyKeepsTheInstanceNumber) {
   Manager().RemoveFormEffects(Form(90));
   EXPECT_TRUE(Manager().GetControlEffects().empty());
   EXPECT_EQ(mHost->mCalls.back(), "remove 7");
+}
+
+TEST_F(KDUIManagerFixture, AControlEffectPlaysInTheManagersOwnEffectsUntilItIsRemoved) {
+  auto* const theHost = dynamic_cast<KDUIFXEffectHost*>(Manager().GetEffectHost());
+  ASSERT_NE(theHost, nullptr);
+  RTSEffect* const theDefinition = new RTSEffect();
+  theDefinition->mEndless = 1;
+  Manager().SetEffectLookup([theDefinition](int32_t inIndex) { return inIndex == 4 ? theDefinition : nullptr; });
+  UIControl* const theControl = Form(90)->GetControlByID(2);
+  const int32_t theNumber = Manager().CreateEffectForControl(theControl, 0, 4);
+  ASSERT_GT(theNumber, 0);
+  // The frames advance it at the control's centre (0, 0, 256 x 26 at 1024 x 768).
+  for (uint32_t t = 1; t <= 3; ++t) {
+    theHost->Update(50, 1000 + 50 * t);
+    theHost->PrepareDraw();
+  }
+  RTSEffectInstancePackage* const thePackage = theHost->GetManager().FindPackage(theNumber, true);
+  ASSERT_NE(thePackage, nullptr);
+  ASSERT_EQ(thePackage->GetInstanceCount(), 1u);
+  const RTSEffectInstance* const theInstance = thePackage->GetInstance(0);
+  EXPECT_FLOAT_EQ(theInstance->mPosition.x, 128.0f - 512.0f);
+  EXPECT_FLOAT_EQ(theInstance->mPosition.y, 384.0f - 13.0f);
+  EXPECT_FLOAT_EQ(theInstance->mScale, 13.0f);
+  EXPECT_GT(theInstance->mAge, 0.0f);
+  // The manager's use and the instance's.
+  EXPECT_EQ(theDefinition->mDataUseCount, 2);
+  Manager().RemoveControlEffect(theControl, 0);
+  EXPECT_EQ(theHost->GetManager().FindPackage(theNumber, true), nullptr);
+  // The last frame's draw list lets go at the next frame.
+  theHost->Update(50, 1300);
+  theHost->PrepareDraw();
+  EXPECT_EQ(theDefinition->mDataUseCount, 0);
+  theDefinition->Dereference();
 }
 
 TEST_F(KDUIManagerFixture, TheGameFormsNeverReachTheEngineFactory) {
