@@ -17,6 +17,7 @@
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMTrigger.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDUICMainScreenOutput.h"
 #include "kadrel/ui/KDUIScenarioPresentation.h"
@@ -25,6 +26,8 @@
 #include "kadrel/ui/KDUserInterface.h"
 #include "engine/u/UResourceFile.h"
 #include "kadrel/core/KDGlobals.h"
+#include "engine/ge/GEInputEvents.h"
+#include "engine/ts/TSThread.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDUIEGameCommands.h"
@@ -144,6 +147,32 @@ TEST_F(KDUIFMainGameScreenTest, TheCivilizationButtonOpensAndClosesTheTechnology
   KDUIManagerFixture::Click(*theButton);
   Settle();
   EXPECT_FALSE(Game().GetMainGroup().GetCivTechPage());
+}
+
+// During a cinematic only Escape, Pause and F8 post anything; Pause waits
+// while a scenario line is on show in the running game.
+TEST_F(KDUIFMainGameScreenTest, OnlyTheCinematicKeysPostDuringACinematic) {
+  gCinematicMode = 1;
+  Game().SetPointerMode(kkdpmNormal);
+  ASSERT_EQ(Game().GetPointerModeNumber(), kkdpmCinematic);
+  Settle();
+  const struct {
+    uint32_t mKey;
+    uint8_t mLineOnShow;
+    uint32_t mPosts;
+  } theCases[] = {{kkduiPauseKey, 1, 0}, {kkduiPauseKey, 0, 1}, {kgeKeyF8, 1, 1},
+                  {kgeKeyEscape, 0, 1}, {kkduiPatrolModeKey, 0, 0}};
+  for (const auto& theCase : theCases) {
+    mScenario->mDialogBusy = theCase.mLineOnShow;
+    const uint32_t theBefore = mInterface->GetThread()->GetMessageCount();
+    EXPECT_TRUE(Game().KeyPressed(theCase.mKey, 0)) << theCase.mKey;
+    EXPECT_EQ(mInterface->GetThread()->GetMessageCount() - theBefore, theCase.mPosts) << theCase.mKey;
+    EXPECT_EQ(Game().GetPointerModeNumber(), kkdpmCinematic);
+  }
+  Settle();
+  mScenario->mDialogBusy = 0;
+  gCinematicMode = 0;
+  Game().SetPointerMode(kkdpmNormal);
 }
 
 // The editor's test game times the scenario's triggers; the figures show on
