@@ -480,6 +480,8 @@ void KDScenarioManager::RunMediaEffect(const KDSMEffect& inEffect, uint8_t inRun
       if (!IsLocalPlayerListed(inEffect.mPlayers)) break;
       if (std::find(mAskedQuestions.begin(), mAskedQuestions.end(), inEffect.mSerial) == mAskedQuestions.end()) {
         mAskedQuestions.push_back(inEffect.mSerial);
+        // Each question is put once: the game screen opens its dialog.
+        mWaitingQuestions.push_back(inEffect.mSerial);
       }
       break;
     case kPlayMusic:

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "engine/u/UWideString.h"
 
@@ -33,6 +34,10 @@ struct KDSMInterfaceHooks {
   std::function<void(int32_t inLocalState, const UWideString& inCampaign)> mCampaignGameEnd;
   /// Fades the music towards a level (300: cinematic start, 100: end).
   std::function<void(int32_t inValue)> mFadeMusic;
+  /// The editor's test game: item inItem of the game screen's debug output
+  /// (0 the triggers tested, 1 the slowest triggers and effects) becomes
+  /// inText. Any thread.
+  std::function<void(uint32_t inItem, const std::string& inText)> mDebugOutput;
 };
 
 KDSMInterfaceHooks& KDSMGetInterfaceHooks();

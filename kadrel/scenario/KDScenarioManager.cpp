@@ -82,7 +82,25 @@ void KDScenarioManager::Reset() {
   for (auto& theLines : mPlayerChatLines) theLines.clear();
   for (auto& theList : mPlayerObjectives) theList.clear();
   mAskedQuestions.clear();
+  mWaitingQuestions.clear();
   mCameraArea = 0;
+}
+
+bool KDScenarioManager::TakeWaitingQuestion(int32_t& outSerial) {
+  if (mWaitingQuestions.empty()) return false;
+  outSerial = mWaitingQuestions.front();
+  mWaitingQuestions.erase(mWaitingQuestions.begin());
+  return true;
+}
+
+const KDSMEffect* KDScenarioManager::FindQuestion(int32_t inSerial) const {
+  for (const auto& theEffect : mEffects) {
+    if (theEffect != nullptr && theEffect->mCategory == kkdsmeMedia &&
+        theEffect->mMediaSubtype == kkdsmeQuestion && theEffect->mSerial == inSerial) {
+      return theEffect.get();
+    }
+  }
+  return nullptr;
 }
 
 void KDScenarioManager::GetChecksum(ESChecksum& ioChecksum) {

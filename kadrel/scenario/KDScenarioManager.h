@@ -345,6 +345,9 @@ class KDScenarioManager : public FSPersistent {
   /// The timing report of the last update in the editor's single-player
   /// game, for the debug text panel.
   const std::string& GetTimingReport() const { return mTimingReport; }
+  /// Hands the tick's timing figures (inTested triggers timed) to the game
+  /// screen's debug output.
+  void ReportTimings(size_t inTested) const;
 
   // Saved
   KDPScenarioDescription mDescription;
@@ -402,6 +405,16 @@ class KDScenarioManager : public FSPersistent {
   std::vector<UWideString> mImportProblems;
   // Presentation: the effects executed, in order, for the interface log.
   std::vector<KDSMExecutedEffect> mExecutedEffects;
+  /// Presentation, never saved: serials of the questions put to the local
+  /// player that the game screen has not shown yet, oldest first. Appended
+  /// by the simulation under the world write lock; the graphics thread's
+  /// data copy takes them under the read lock, the only other user.
+  std::vector<int32_t> mWaitingQuestions;
+
+  /// Takes the oldest question waiting to be shown; false when none waits.
+  bool TakeWaitingQuestion(int32_t& outSerial);
+  /// The question effect of serial inSerial, or null.
+  const KDSMEffect* FindQuestion(int32_t inSerial) const;
 
   /// The body part a graphic effect starts on: list inList - 1 of the unit's
   /// current model at inIndex when the model has it; otherwise the part

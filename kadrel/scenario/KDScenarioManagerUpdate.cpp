@@ -12,6 +12,7 @@
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/scenario/KDSMAnimationManager.h"
 #include "kadrel/scenario/KDSMCounter.h"
+#include "kadrel/scenario/KDSMInterfaceHooks.h"
 #include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDSMTrigger.h"
 #include "kadrel/scenario/KDScenarioManager.h"
@@ -96,6 +97,7 @@ void KDScenarioManager::Update() {
   const uint64_t theStart = theTiming ? TMGetMicroTime() : 0;
   KDSMTimings theTriggerTimes;
   KDSMTimings theEffectTimes;
+  size_t theTested = 0;  // triggers offered the clock this tick
   if (!mDialogMessages.empty() && mDialogBusy == 0) ShowNextDialogMessage();
   const bool theHuman = AnyHumanPlaying();
   if (gCinematicMode == 0) {
@@ -116,6 +118,7 @@ void KDScenarioManager::Update() {
     if (mScrolling != 0) UpdateCameraScroll();
     if (mSinceLastPass >= kPassInterval || mClock == 0.0f) {
       const size_t theCount = mTriggers.size();
+      theTested = theCount;
       for (size_t i = 0; i < theCount; ++i) {
         KDSMTrigger& theTrigger = *mTriggers[i];
         Timed(theTiming ? &theTriggerTimes : nullptr, theTrigger.mName, [&] { theTrigger.Evaluate(*this, mClock); });
@@ -137,6 +140,15 @@ void KDScenarioManager::Update() {
     AppendHot(mTimingReport, theTriggerTimes, "Trigger");
     AppendHot(mTimingReport, theEffectTimes, "PENDING EFFECT");
   }
+  if (theTiming) ReportTimings(theTested);
+}
+
+void KDScenarioManager::ReportTimings(size_t inTested) const {
+  const KDSMInterfaceHooks& theHooks = KDSMGetInterfaceHooks();
+  if (!theHooks.mDebugOutput) return;
+  // A tick that tested nothing leaves the last pass's figures on show.
+  if (inTested > 0) theHooks.mDebugOutput(0, std::to_string(inTested) + "\n");
+  if (!mTimingReport.empty()) theHooks.mDebugOutput(1, mTimingReport);
 }
 
 void KDScenarioManager::RunStartTriggers() {

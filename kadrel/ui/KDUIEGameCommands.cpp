@@ -32,11 +32,13 @@
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDSMEffect.h"
 #include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/ui/KDACameraActions.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUICMainScreenOutput.h"
 #include "kadrel/ui/KDUIEChatEvents.h"
@@ -96,6 +98,72 @@ void GCPushForm(uint32_t inFormID, UIEvent* inOpenEvent = nullptr) {
   if (inOpenEvent != nullptr) inOpenEvent->Dereference();
   if (theForm != nullptr) gUserInterfaceThread->PostPushForm(theForm, true);
 }
+
+/// Decision tree inTree: the test hook's when one is set, else the question
+/// the scenario put to the player (its text with the live values filled in,
+/// its answers as the options).
+bool GCFindDecisionTree(int32_t inTree, KDUIDecisionTree& outTree) {
+  if (gKDFindDecisionTree) return gKDFindDecisionTree(inTree, outTree);
+  const KDScenarioManager* theManager = gWorld.GetScenarioManager();
+  const KDSMEffect* theQuestion = theManager != nullptr ? theManager->FindQuestion(inTree) : nullptr;
+  if (theQuestion == nullptr) return false;
+  UWideString theCaption;
+  KDSMExpandTextCodes(*theManager, theQuestion->mText, theCaption);
+  outTree.mCaption = theCaption.ToUTF8();
+  outTree.mOptions.clear();
+  for (const KDSMEQuestionAnswer& theAnswer : theQuestion->mQuestionAnswers) {
+    outTree.mOptions.push_back({theAnswer.mAnswerText.ToUTF8(), theAnswer.mAnswerEffect});
+  }
+  return true;
+}
+
+/// A decision dialog's line in the chat log: kind 1, no sender.
+void GCAddChatLogLine(const std::string& inText) {
+  if (gKDAddChatLogLine) {
+    gKDAddChatLogLine(inText);
+    return;
+  }
+  KDGameMessageRecord theEntry;
+  theEntry.mText = UWideString(inText);
+  theEntry.mDisplayMode = 1;
+  KDChatLogAdd(theEntry);
+}
+
+void GCSetControlText(UIControl& ioControl, const std::string& inText) {
+  if (auto* theLabel = dynamic_cast<UITextLabel*>(&ioControl)) theLabel->SetText(inText);
+  if (auto* theButton = dynamic_cast<UIButton*>(&ioControl)) theButton->SetText(inText);
+}
+
+/// The decision form's close event: puts back the places the last opening
+/// moved and hides the option and leave buttons again.
+class GCRestoreDecisionLayout : public UIEvent {
+ public:
+  explicit GCRestoreDecisionLayout(const UIForm& inForm) {
+    if (const UIBackground* theBackground = inForm.GetBackgroundByID(kGCDecisionBackground)) {
+      mBackground = theBackground->GetRectangle();
+    }
+    for (uint32_t theID = kGCDecisionCaption; theID <= kGCLeaveButton; ++theID) {
+      if (const UIControl* theControl = inForm.GetControlByID(theID)) mControls.push_back({theID, theControl->GetRectangle()});
+    }
+  }
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t) override {
+    if (inForm == nullptr) return kuieDone;
+    if (UIBackground* theBackground = inForm->GetBackgroundByID(kGCDecisionBackground)) {
+      theBackground->SetRectangle(mBackground);
+    }
+    for (const auto& [theID, thePlace] : mControls) {
+      UIControl* theControl = inForm->GetControlByID(theID);
+      if (theControl == nullptr) continue;
+      theControl->SetRectangle(thePlace);
+      if (theID != kGCDecisionCaption) theControl->SetDisplayMode(0);
+    }
+    return kuieDone;
+  }
+
+ private:
+  UIRectangle mBackground{};
+  std::vector<std::pair<uint32_t, UIRectangle>> mControls;
+};
 
 /// The options menu sets its buttons for the running game as it opens.
 void GCOpenOptions() { GCPushForm(kkduiOptionsMenuForm, new KDUIEMGOEOpenOptionsScreen()); }
@@ -458,9 +526,15 @@ int32_t KDUIEMGOpenDesicionTree::ProcessEvent(UIForm* inForm, uintptr_t) {
   UIControl* theFirst = inForm->GetControlByID(kGCFirstOption);
   UIControl* theSecond = inForm->GetControlByID(kGCFirstOption + 1);
   KDUIDecisionTree theTree;
-  if (theFirst == nullptr || theSecond == nullptr || !gKDFindDecisionTree || !gKDFindDecisionTree(mTree, theTree)) {
+  if (theFirst == nullptr || theSecond == nullptr || !GCFindDecisionTree(mTree, theTree)) {
     return kuieDone;
   }
+  // The dialog serves every decision of the game: what this one moves and
+  // shows is put back when it closes, so that the next one starts from the
+  // form's own layout.
+  auto* theRestore = new GCRestoreDecisionLayout(*inForm);
+  inForm->SetFormCloseEvent(theRestore);
+  theRestore->Dereference();
   const float thePitch = std::floor(theSecond->GetRectangle().mTop - theFirst->GetRectangle().mTop);
   // A scenario file may hold more options than the dialog has buttons:
   // only the first four are offered.
@@ -475,8 +549,8 @@ int32_t KDUIEMGOpenDesicionTree::ProcessEvent(UIForm* inForm, uintptr_t) {
     thePlace.mHeight += theShift;
     theBackground->SetRectangle(thePlace);
   }
-  if (auto* theCaption = inForm->GetControl<UITextLabel>(kGCDecisionCaption)) {
-    theCaption->SetText(theTree.mCaption);
+  if (UIControl* theCaption = inForm->GetControlByID(kGCDecisionCaption)) {
+    GCSetControlText(*theCaption, theTree.mCaption);
     theCaption->SetDisplayMode(1);
     UIRectangle thePlace = theCaption->GetRectangle();
     thePlace.mTop += theShift;
@@ -485,9 +559,9 @@ int32_t KDUIEMGOpenDesicionTree::ProcessEvent(UIForm* inForm, uintptr_t) {
   const UIRectangle theFirstPlace = theFirst->GetRectangle();
   for (size_t k = 0; k < theOffered.size(); ++k) {
     const size_t i = theOffered[k];
-    auto* theButton = inForm->GetControl<UITextLabel>(kGCFirstOption + static_cast<uint32_t>(i));
+    UIControl* theButton = inForm->GetControlByID(kGCFirstOption + static_cast<uint32_t>(i));
     if (theButton == nullptr) continue;
-    theButton->SetText(theTree.mOptions[i].mText);
+    GCSetControlText(*theButton, theTree.mOptions[i].mText);
     theButton->SetDisplayMode(1);
     UIRectangle thePlace = theButton->GetRectangle();
     thePlace.mLeft = theFirstPlace.mLeft;
@@ -513,10 +587,10 @@ int32_t KDUIEMGOpenDesicionTree::ProcessEvent(UIForm* inForm, uintptr_t) {
 
 int32_t KDUIEMGFireDesicionTreeEffect::ProcessEvent(UIForm*, uintptr_t) {
   KDUIDecisionTree theTree;
-  if (gKDFindDecisionTree && gKDFindDecisionTree(mTree, theTree) && gKDAddChatLogLine) {
-    gKDAddChatLogLine(theTree.mCaption);
+  if (GCFindDecisionTree(mTree, theTree)) {
+    GCAddChatLogLine(theTree.mCaption);
     if (mOption >= 0 && static_cast<size_t>(mOption) < theTree.mOptions.size()) {
-      gKDAddChatLogLine(theTree.mOptions[static_cast<size_t>(mOption)].mText);
+      GCAddChatLogLine(theTree.mOptions[static_cast<size_t>(mOption)].mText);
     }
   }
   KDSendToAllPlayers(new KDMFireScenarioEffect(static_cast<uint32_t>(mEffect)));
@@ -526,9 +600,14 @@ int32_t KDUIEMGFireDesicionTreeEffect::ProcessEvent(UIForm*, uintptr_t) {
 
 int32_t KDUIEMGLeaveDesicionTree::ProcessEvent(UIForm*, uintptr_t) {
   KDUIDecisionTree theTree;
-  if (gKDFindDecisionTree && gKDFindDecisionTree(mTree, theTree) && gKDAddChatLogLine) gKDAddChatLogLine(theTree.mCaption);
+  if (GCFindDecisionTree(mTree, theTree)) GCAddChatLogLine(theTree.mCaption);
   if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostPopForm(nullptr, true);
   return kuieDone;
+}
+
+bool KDTakeWaitingDecisionTree(int32_t& outTree) {
+  KDScenarioManager* theManager = gWorld.GetScenarioManager();
+  return theManager != nullptr && theManager->TakeWaitingQuestion(outTree);
 }
 
 // ---- Camera keys.

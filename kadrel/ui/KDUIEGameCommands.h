@@ -228,10 +228,15 @@ struct KDUIDecisionTree {
   };
   std::vector<Option> mOptions;
 };
-/// Finds decision tree inTree (the scenario manager's; tests replace it).
+/// When set, finds decision tree inTree in place of the scenario's questions
+/// (tests set it).
 extern std::function<bool(int32_t inTree, KDUIDecisionTree& outTree)> gKDFindDecisionTree;
-/// Adds a line to the chat log (the chat screens' log; tests replace it).
+/// When set, takes the decision dialogs' lines in place of the chat log.
 extern std::function<void(const std::string& inText)> gKDAddChatLogLine;
+/// Takes the oldest question the scenario put to the local player that no
+/// dialog has shown yet; false when none waits. Graphics thread, world read
+/// lock held.
+bool KDTakeWaitingDecisionTree(int32_t& outTree);
 
 // ---- Camera keys.
 

@@ -674,7 +674,7 @@ int32_t KDUIEMGUnitBehavior::ProcessEvent(UIForm* inForm, uintptr_t) {
   Send(new KDMSetUnitBehavior(static_cast<uint32_t>(mBehavior)));
   theForm->SetEntityGroupEnabled(kkduiBehaviorPopupGroup, false);
   if (UIBackground* theBackground = theForm->GetBackgroundByID(kkduiBehaviorPopupBackground)) theBackground->SetShown(false);
-  theForm->GetMainGroup().SetBehaviorPage(theObject->mUnitID, mBehavior);
+  theForm->SetBehaviorPage(theObject->mUnitID, mBehavior);
   theForm->RequestPanelRefresh();
   // Every ability entry counts as usable until the direct-unit-class powers
   // say otherwise: the behaviour buttons take the chosen icon.

@@ -30,6 +30,7 @@
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/units/KDGhostUnit.h"
+#include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
@@ -276,8 +277,15 @@ void KDUIFMainGame::Open() {
   mMainScreenOutput->ResetPages();
   mMainGroup->AttachControls();
   if (UIControl* theCancel = GetControlByID(kkduiCancelModeControl)) {
+    // Either button ends the waiting mode.
     UIEvent* theEvent = new KDUIEMGCancelUIMode();
     theCancel->SetTriggerEvent(kuitrReleased, theEvent);
+    theCancel->SetTriggerEvent(kuitrRightReleased, theEvent);
+    theEvent->Dereference();
+  }
+  if (UIControl* theCivilization = GetControlByID(kkduiCivTechToggleControl)) {
+    UIEvent* theEvent = new KDUIEGameCommand(KDUIEGameCommand::kToggleCivTechTree);
+    theCivilization->SetTriggerEvent(kuitrReleased, theEvent);
     theEvent->Dereference();
   }
   // A click on the resource counters opens the alliances and tribute screen.
@@ -288,6 +296,7 @@ void KDUIFMainGame::Open() {
       theEvent->Dereference();
     }
   }
+  SetStatusBarText(KDGetLocalEpochName().ToUTF8());
   if (GetManager() != nullptr) ComputeDisplayAreas(GetManager()->GetWindowWidth(), GetManager()->GetWindowHeight());
   if (GetManager() != nullptr && GetManager()->GetRasterizer() != nullptr) GetManager()->GetRasterizer()->CentreMousePointer();
   KDPrepareReplayControls(*this);
@@ -329,6 +338,7 @@ void KDUIFMainGame::Activate() {
   mPointerBusy = false;
   mRefreshPanel = true;
   mHelpPopupMoved = true;
+  mDecisionPosted = false;
 }
 
 void KDUIFMainGame::Deactivate() {
@@ -406,6 +416,7 @@ std::vector<std::string> KDUIFMainGame::GetShownErrorLines() const {
 }
 
 void KDUIFMainGame::CopyData(UIDrawList& outItems) const {
+  OpenWaitingDecision();
   {
     TSCriticalSectionGuard theGuard(mErrorSection);
     if (mErrorLinesChanged) {
@@ -434,6 +445,33 @@ void KDUIFMainGame::CopyData(UIDrawList& outItems) const {
     KDMoveGhostsToCursor(GE2DPoint{mLastMouse.mX, mLastMouse.mY});
   }
   UIForm::CopyData(outItems);
+}
+
+void KDUIFMainGame::SetBehaviorPage(uint32_t inUnitID, int32_t inPage) { mMainGroup->SetBehaviorPage(inUnitID, inPage); }
+
+void KDUIFMainGame::SetStatusBarText(const std::string& inText) {
+  if (auto* theBar = GetControl<UIStatusBar>(kkduiStatusBarControl)) theBar->SetText(inText);
+}
+
+std::string KDUIFMainGame::GetStatusBarText() const {
+  const auto* theBar = GetControl<UIStatusBar>(kkduiStatusBarControl);
+  return theBar != nullptr ? theBar->GetText() : std::string();
+}
+
+void KDUIFMainGame::OpenWaitingDecision() const {
+  // A question the scenario put to the player opens its dialog over the
+  // game, one at a time: the next waits until the game form is on top again.
+  UIManager* theManager = GetManager();
+  if (theManager == nullptr || theManager->GetCurrentForm() != this || gUserInterfaceThread == nullptr) return;
+  UIForm* theDialog = theManager->GetFormByID(kkduiDecisionForm);
+  int32_t theTree = 0;
+  if (mDecisionPosted || theDialog == nullptr || !KDTakeWaitingDecisionTree(theTree)) return;
+  UIEvent* theOpen = new KDUIEMGOpenDesicionTree(theTree);
+  theDialog->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  // Until the dialog has been over the form and gone (the form is active
+  // again), the form stays current for a few copies: no second push.
+  mDecisionPosted = gUserInterfaceThread->PostPushForm(theDialog, true) == keseOK;
 }
 
 void KDUIFMainGame::ApplyCivilizationSkin(bool) {

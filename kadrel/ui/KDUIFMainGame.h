@@ -62,6 +62,8 @@ class KDUnitGoal;
 inline constexpr uint32_t kkduiWallModeKey = 17;    ///< W
 inline constexpr uint32_t kkduiGateModeKey = 34;    ///< G
 inline constexpr uint32_t kkduiPatrolModeKey = 25;  ///< P
+/// The Pause key, which also pauses a cinematic.
+inline constexpr uint32_t kkduiPauseKey = 197;
 
 /// The map controls' ids on the form.
 inline constexpr uint32_t kkduiCommandUnitsControlID = 1008;
@@ -108,10 +110,14 @@ inline constexpr uint32_t kkduiObjectivesControl = 403;
 inline constexpr uint32_t kkduiFirstMessageLine = 383, kkduiMessageLineCount = 7;
 /// The improvement button beside the portrait (made by the form).
 inline constexpr uint32_t kkduiUpgradeButtonControl = 472;
+/// The button that opens and closes the civilization's technology page.
+inline constexpr uint32_t kkduiCivTechToggleControl = 380;
 /// The cancel-mode button: shown while a targeting mode waits.
 inline constexpr uint32_t kkduiCancelModeControl = 244;
 /// The prefix of the game form's named hot-key commands ("Global_Flare").
 inline constexpr const char* kkduiHotKeyPrefix = "Global";
+/// The status bar: the research progress with the epoch's name over it.
+inline constexpr uint32_t kkduiStatusBarControl = 25;
 /// The notice list's line count (control 27).
 inline constexpr uint32_t kkduiErrorLineCount = 36;
 
@@ -183,6 +189,11 @@ class KDUIFMainGame : public UIForm {
   /// (the form hands it to the save and takes it from a load).
   uint8_t mScenarioInfoBlinking = 0;
   void RequestPanelRefresh() { mRefreshPanel = true; }
+  /// The command panel shows page inPage of unit inUnitID's behaviours.
+  void SetBehaviorPage(uint32_t inUnitID, int32_t inPage);
+  /// The text of status bar 25 (the local player's epoch while a game runs).
+  void SetStatusBarText(const std::string& inText);
+  std::string GetStatusBarText() const;
 
   // ---- Pointer modes.
   /// Ends the current mode's object and stores inMode (17 while a cinematic
@@ -380,6 +391,9 @@ class KDUIFMainGame : public UIForm {
   void UpdateMouseLook();
   void TakeEventPoint(const UIPoint& inPoint);
   bool SelectionNotEmpty() const;
+  /// The data copy's step: the oldest waiting scenario question opens the
+  /// decision dialog (form 37) while the game form is on top.
+  void OpenWaitingDecision() const;
 
   // Presentation state of the interface thread; never saved.
   std::array<std::string, kkduiErrorLineCount> mErrorLines;
@@ -414,6 +428,9 @@ class KDUIFMainGame : public UIForm {
   /// Read and cleared by the data copy; set also from the simulation's
   /// thread when a unit's timed mode ends.
   mutable std::atomic<bool> mRefreshPanel{true};
+  /// Set by the data copy when it posted the decision dialog's push;
+  /// cleared when the form is active again.
+  mutable std::atomic<bool> mDecisionPosted{false};
   bool mHelpPopupMoved = false;
   bool mHelpTextDirty = true;
   bool mTexturesLoaded = false;

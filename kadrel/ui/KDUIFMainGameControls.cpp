@@ -44,7 +44,12 @@ class KDMainGameOperations : public KDGameFormOperations {
   explicit KDMainGameOperations(KDUIFMainGame& inForm) : mForm(inForm) {}
   UIForm* GetForm() override { return &mForm; }
   void AddGameMessage(const KDGameMessageRecord& inRecord) override { mForm.AddGameMessage(inRecord); }
+  void SetCivilizationName(const UWideString& inName) override { mForm.SetStatusBarText(inName.ToUTF8()); }
   void SetPointerMode(int32_t inMode) override { mForm.SetPointerMode(inMode); }
+  void ToggleCommandPage() override { mForm.ToggleCivTechPage(); }
+  void CloseCommandPage() override {
+    if (mForm.GetCivTechPageShown()) mForm.ToggleCivTechPage();
+  }
   void AddDialogMessage(const KDDialogMessageRecord& inRecord) override { mForm.ShowDialogMessage(inRecord); }
   void ShowHeadsUpDisplay() override { mForm.LeaveCinematicDisplay(); }
   void HideHeadsUpDisplay() override { mForm.EnterCinematicDisplay(); }

@@ -24,6 +24,7 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTileVisibility.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/scenario/KDScenarioManager.h"
 #include "kadrel/ui/KDUIEInGameGraphs.h"
 #include "kadrel/ui/KDABuild.h"
 #include "kadrel/ui/KDACameraActions.h"
@@ -205,10 +206,22 @@ bool KDUIFMainGame::KeyPressed(uint32_t inKey, uint32_t inModifiers) {
 int32_t KDUIFMainGame::UpdateKeyboard() { return (this->*mKeyboardHandlers[static_cast<size_t>(mPointerMode)])(); }
 
 int32_t KDUIFMainGame::HandleCinematicKeys() {
-  // Only Escape acts during a cinematic: it ends the cinematic while the
-  // game runs and is drawn. Every other key is swallowed.
-  if (mPressedKey == kgeKeyEscape && !GamePaused() && gUserInterfaceThread != nullptr) {
-    UIEvent* theEvent = new KDUIEndCinematicModeEvent();
+  // Three keys act during a cinematic; every other key is swallowed, hot
+  // keys included. Escape ends the cinematic while the game runs and is
+  // drawn; Pause pauses it, except while a scenario line waits for its end
+  // in a running game; F8 takes a picture of the screen.
+  if (gUserInterfaceThread == nullptr) return 1;
+  UIEvent* theEvent = nullptr;
+  if (mPressedKey == kgeKeyEscape) {
+    if (!GamePaused()) theEvent = new KDUIEndCinematicModeEvent();
+  } else if (mPressedKey == kkduiPauseKey) {
+    const KDScenarioManager* theScenario = gWorld.GetScenarioManager();
+    const bool theLineWaits = theScenario != nullptr && theScenario->mDialogBusy != 0 && !GamePaused();
+    if (!theLineWaits) theEvent = new KDUIEMGPauseGame(0);
+  } else if (mPressedKey == kgeKeyF8) {
+    gUserInterfaceThread->PostGraphicsRequestAndWait(-1, true, 0);
+  }
+  if (theEvent != nullptr) {
     gUserInterfaceThread->PostEvent(theEvent, 0);
     theEvent->Dereference();
   }

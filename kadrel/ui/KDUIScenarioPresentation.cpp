@@ -11,6 +11,9 @@
 #include "kadrel/scenario/KDSMCameraPath.h"
 #include "kadrel/scenario/KDSMDialogMessage.h"
 #include "kadrel/scenario/KDSMInterfaceHooks.h"
+#include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDUICMainScreenOutput.h"
+#include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
@@ -38,6 +41,12 @@ bool KDInstallScenarioPresentation(KDUserInterface& inInterface) {
     theInterface->PostAddChatMessage(theRecord);
   };
   theHooks.mStopScreenText = [theInterface] { theInterface->PostStopGameScreenText(); };
+  theHooks.mDebugOutput = [](uint32_t inItem, const std::string& inText) {
+    // The game form lives as long as the program; its output pages take
+    // their own lock.
+    auto* const theForm = gGameFormOperations != nullptr ? dynamic_cast<KDUIFMainGame*>(gGameFormOperations->GetForm()) : nullptr;
+    if (theForm != nullptr) theForm->GetMainScreenOutput().SetItemValue(inText, inItem);
+  };
   theHooks.mPopToGameForm = [theInterface] {
     KDUIManager* const theManager = KDGetUIManager();
     if (theManager != nullptr && theManager->GetMainGameForm() != nullptr) {

@@ -29,6 +29,7 @@
 #include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/ui/KDUserInterfaceLocks.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
 #include "kadrel/world/KDWorld.h"
@@ -412,8 +413,8 @@ bool KDUserInterface::HandleGameFormMessage(uint32_t inID, uintptr_t inA, uintpt
     case kkduiShowCivilizationName: {
       KDUILockGuard theGuard(gUIManager);
       KDWorldLockGuard theRead(theWorld, false);
-      const KDPlayer* theLocal = gWorld.GetLocalPlayer();
-      if (theForm != nullptr && theLocal != nullptr) theForm->SetCivilizationName(theLocal->mCivilization.mName);
+      // The technology tree names the epoch it reached: the status bar shows it.
+      if (theForm != nullptr && gWorld.GetLocalPlayer() != nullptr) theForm->SetCivilizationName(KDGetLocalEpochName());
       return true;
     }
     case kkduiRefreshGameStatus:

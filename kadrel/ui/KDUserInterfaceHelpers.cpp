@@ -7,6 +7,9 @@
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIControl.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 constexpr size_t kCategoryCount = 14;
@@ -109,4 +112,10 @@ std::string KDGetDBText(int32_t inID) {
   UWideString theText;
   if (gDBResource != nullptr && inID >= 0) gDBResource->GetString(static_cast<uint32_t>(inID), theText);
   return theText.ToUTF8();
+}
+
+UWideString KDGetLocalEpochName() {
+  const KDPlayer* const thePlayer = gWorld.GetLocalPlayer();
+  if (thePlayer == nullptr || thePlayer->mTechTree == nullptr) return UWideString();
+  return KDGetString(static_cast<uint32_t>(thePlayer->mTechTree->mEpochNameStringID));
 }

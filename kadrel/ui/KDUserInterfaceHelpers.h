@@ -103,3 +103,6 @@ bool KDSelectionHasAbility(const KDSelectedGroup& inSelection, uint32_t inBit);
 bool KDGetSelectionCentre(const KDSelectedGroup& inSelection, float& outX, float& outY);
 /// Releases a held unit reference and clears the pointer.
 void KDReleaseUnit(KDUnit*& ioUnit);
+/// The name of the local player's current epoch as the game screen's status
+/// bar shows it; empty without a local player or its technology tree.
+UWideString KDGetLocalEpochName();

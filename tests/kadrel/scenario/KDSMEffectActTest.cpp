@@ -472,6 +472,13 @@ TEST_F(KDSMEffectActTest, MessagesDialogsQuestionsAndMusicActOnlyWhereTheirPlaye
   Run(theQuestion);
   Run(theQuestion);
   EXPECT_EQ(mManager->mAskedQuestions, std::vector<int32_t>{12});
+  // The game screen takes it once to open its dialog.
+  int32_t theWaiting = -1;
+  EXPECT_TRUE(mManager->TakeWaitingQuestion(theWaiting));
+  EXPECT_EQ(theWaiting, 12);
+  EXPECT_FALSE(mManager->TakeWaitingQuestion(theWaiting));
+  Run(theQuestion);
+  EXPECT_FALSE(mManager->TakeWaitingQuestion(theWaiting));
   KDSMEffect theDialog = Effect(kkdsmeMedia, 2);
   theDialog.mText = UWideString("Speak");
   theDialog.mPlayers = 8;
