@@ -70,6 +70,9 @@ struct IntelligenceWorld {
     for (int32_t i = 0; i < kOwnUnits; ++i) Make(mOwner, static_cast<float>(i % 50), static_cast<float>(200 + i / 50));
     gWorld.mNumberOfPlayers = 3;
     gWorld.FlushQueuedUnits();
+    // New units join their players' lists at the players' update, as in the
+    // tick; the files walk those lists.
+    for (KDPlayer* thePlayer : {static_cast<KDPlayer*>(mOwner), mWatched}) thePlayer->Update(false, true);
     mFile = std::make_unique<KDCPIntelligencePlayerFile>(mOwner, mWatched);
   }
   ~IntelligenceWorld() {
@@ -94,6 +97,7 @@ struct IntelligenceWorld {
     KDComplexUnit* theUnit = KDComplexUnit::CreateComplexUnit(mClass, theTransformation, inOwner, false);
     theUnit->mHitPoints = 10;
     gWorld.QueueUnit(theUnit, nullptr);
+    inOwner->QueuePendingUnit(theUnit);
     mUnits.push_back(theUnit);
   }
 
