@@ -2,7 +2,12 @@
 // soldiers standing in forty clusters, recounted with its armies tracked;
 // beside it one turn of the computer player keeping it (250 idle units of
 // its own, its files due every turn), so that the recount reads as a share
-// of a turn.
+// of a turn; and the unit selector choosing a group of 40 against that
+// player, 40 of the own soldiers waiting in the personnel pool, its files
+// recounted on every choice as when their 30 s have passed. This world has
+// no technology tree, so the selector finds no class to train: the figure is
+// the fixed cost of a choice (files, sizing, domain split, the pool copy),
+// and the "chosen" counter shows how many places it filled.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -12,7 +17,11 @@
 #include <vector>
 
 #include "KDBenchUnitWorld.h"
+#include "kadrel/ai/KDCPCombatManager.h"
+#include "kadrel/ai/KDCPCombatStrategy.h"
 #include "kadrel/ai/KDCPIntelligence.h"
+#include "kadrel/ai/KDCPPersonnel.h"
+#include "kadrel/ai/KDCPUnitSelector.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -27,6 +36,7 @@ namespace {
 constexpr int32_t kWatchedUnits = 2000;
 constexpr int32_t kOwnUnits = 250;
 constexpr int32_t kClusters = 40;
+constexpr int32_t kGroupSize = 40;
 
 struct IntelligenceWorld {
   IntelligenceWorld() {
@@ -39,6 +49,7 @@ struct IntelligenceWorld {
                  theTable, theError);
     mClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
     mClass->mMovementDomain = kkdmdLand;
+    mClass->mFlags.Set(5);  // usable for attack: the selector may recruit it
     mClass->mPlayerValues.mInfluence = 3;
     mUpgrade = std::make_unique<KDUnitClassUpgrade>(*mClass);
     mUpgrade->mHitPoints = 10;
@@ -59,6 +70,9 @@ struct IntelligenceWorld {
     for (int32_t i = 0; i < kOwnUnits; ++i) Make(mOwner, static_cast<float>(i % 50), static_cast<float>(200 + i / 50));
     gWorld.mNumberOfPlayers = 3;
     gWorld.FlushQueuedUnits();
+    // New units join their players' lists at the players' update, as in the
+    // tick; the files walk those lists.
+    for (KDPlayer* thePlayer : {static_cast<KDPlayer*>(mOwner), mWatched}) thePlayer->Update(false, true);
     mFile = std::make_unique<KDCPIntelligencePlayerFile>(mOwner, mWatched);
   }
   ~IntelligenceWorld() {
@@ -83,6 +97,7 @@ struct IntelligenceWorld {
     KDComplexUnit* theUnit = KDComplexUnit::CreateComplexUnit(mClass, theTransformation, inOwner, false);
     theUnit->mHitPoints = 10;
     gWorld.QueueUnit(theUnit, nullptr);
+    inOwner->QueuePendingUnit(theUnit);
     mUnits.push_back(theUnit);
   }
 
@@ -113,5 +128,36 @@ void BM_ComputerPlayerTurnWithFileDue(benchmark::State& ioState) {
   }
 }
 BENCHMARK(BM_ComputerPlayerTurnWithFileDue);
+
+void BM_UnitSelectorGroupOfForty(benchmark::State& ioState) {
+  IntelligenceWorld theWorld;
+  KDCPCombatManager& theCombat = *theWorld.mOwner->mCombatManager;
+  int32_t thePooled = 0;
+  for (KDComplexUnit* theUnit : theWorld.mUnits) {
+    if (thePooled == kGroupSize) break;
+    if (theUnit->mPlayer != theWorld.mOwner) continue;
+    theCombat.mPersonnel->AddUnit(theUnit);
+    ++thePooled;
+  }
+  uint32_t theClock = 0;
+  size_t theChosen = 0;
+  for (auto _ : ioState) {
+    theClock += 30001;
+    gSimulationSeam.mGameTime = theClock;
+    KDCPCombatStrategy theStrategy;
+    theStrategy.mGroupSize = kGroupSize;
+    theStrategy.RequireKinds({2, 5, 0});
+    KDCPUnitSelectionGroup theSelection;
+    theSelection.mOwner = theWorld.mOwner;
+    theSelection.mTargetPlayer = theWorld.mWatched;
+    theSelection.mStrategy = theStrategy.Clone();
+    theCombat.mUnitSelector->SelectUnits(theSelection);
+    theChosen = theSelection.mUnitIDs.size() + theSelection.mObjectTypes.size();
+    benchmark::DoNotOptimize(theChosen);
+  }
+  ioState.counters["pooled"] = thePooled;
+  ioState.counters["chosen"] = static_cast<double>(theChosen);
+}
+BENCHMARK(BM_UnitSelectorGroupOfForty);
 
 }  // namespace
