@@ -38,7 +38,7 @@ constexpr int32_t kPowerPromotion = 63;
 constexpr uint32_t kCivFlagPromotion = 25;
 constexpr int32_t kDisabledGiveUpRange = 12;
 constexpr int32_t kPhysicsActionStunned = 3;
-constexpr int32_t kKindAirplane = 3;
+constexpr int32_t kModesAirplaneKind = 3;
 
 /// The damage factor of power 68 (1 without its record).
 float DamageFactorOfPower() {
@@ -149,7 +149,7 @@ void KDComplexUnit::SetDisabled(bool inOn) {
     // one joins again when enabled.
     KDPlayer* const theOwner = GetOwner();
     KDAirTrafficControl* const theControl =
-        theOwner != nullptr && mUnitClass != nullptr && mUnitClass->mKind != kKindAirplane
+        theOwner != nullptr && mUnitClass != nullptr && mUnitClass->mKind != kModesAirplaneKind
             ? theOwner->GetAirTrafficControl(mUnitClass->mContainerValues.mAirTrafficIndex)
             : nullptr;
     if (theControl != nullptr && inOn) {

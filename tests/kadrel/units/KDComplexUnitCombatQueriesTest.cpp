@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int32_t kActWaitForOpenPosition = 4026;
-constexpr int32_t kActMoveToWaitingArea = 4023;
+constexpr int32_t kCqWaitForOpenPosition = 4026;
+constexpr int32_t kCqMoveToWaitingArea = 4023;
 
 /// A class whose units convert any unit they may.
 class KDConvertingClass : public KDUnitClass {
@@ -188,16 +188,16 @@ class KDWaitingGathererAttacked : public KDCombatQueriesTest, public ::testing::
 TEST_P(KDWaitingGathererAttacked, MovesToAnotherWaitingPlaceOnlyWithAGatherGoal) {
   const bool theGathers = GetParam();
   MakeMap(24);
-  for (int32_t theAction : {kActWaitForOpenPosition, kActMoveToWaitingArea}) {
+  for (int32_t theAction : {kCqWaitForOpenPosition, kCqMoveToWaitingArea}) {
     mActions[theAction] = std::make_unique<KDUnitAction>(theAction);
   }
   KDComplexUnit* theResource = Make(12.0f, 12.0f);
   KDComplexUnit* theUnit = Make(4.0f, 4.0f);
   Place(theUnit);
   if (theGathers) theUnit->PushGoalFront(std::make_unique<KDUGGather>(theResource, nullptr, uint8_t{1}, uint8_t{0}), false, 0);
-  theUnit->SetAction(kActWaitForOpenPosition);
+  theUnit->SetAction(kCqWaitForOpenPosition);
   EXPECT_FALSE(theUnit->OnAttacked(mEnemy, mClass, 10, 10, true)) << "a waiting gatherer never flees";
-  EXPECT_EQ(theUnit->GetActionID() != kActWaitForOpenPosition, theGathers);
+  EXPECT_EQ(theUnit->GetActionID() != kCqWaitForOpenPosition, theGathers);
   EXPECT_EQ(theUnit->GetGoalList(0)->GetCount(), theGathers ? 1u : 0u) << "no flight goal";
   theUnit->ClearGoals(0);
 }
