@@ -96,6 +96,8 @@ void KDGameState::Reset() {
   mActiveUnitOrder = KDActiveUnitOrder();
   mAnalysisBacklog = KDAIAnalysisBacklog();
   mAnalysisBacklogSaved = false;
+  mPathWatch = KDPathWatch();
+  mPathWatchSaved = false;
   mTileTerrainMap.clear();
   for (KDPlayer* thePlayer : mPlayers) delete thePlayer;
   mPlayers.clear();

@@ -4,6 +4,7 @@
 #include "engine/fs/FSBasicFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDTerrainEffectManager.h"
@@ -19,6 +20,7 @@ constexpr uint32_t kTerrainChangeBytes = 8;
 constexpr uint32_t kUnitIDBytes = 4;
 /// The map analysis's backlog follows the unit order from 2.30.
 constexpr uint32_t kAnalysisBacklogMinor = 30;
+constexpr uint32_t kPathWatchMinor = 63;
 /// The world's terrain effect list is written from 2.50.
 constexpr uint32_t kTerrainEffectsMinor = 50;
 // Tile coordinates are written as a float point; they must be whole and sane.
@@ -138,6 +140,8 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   theValues.mActiveUnitOrder = inWorld.GetActiveUnitOrder();
   theValues.mAnalysisBacklog = gContinentManager.GetBacklog();
   theValues.mAnalysisBacklogSaved = theValues.mActiveUnitOrder.mSaved;
+  theValues.mPathWatch = gPathManager.GetWatch();
+  theValues.mPathWatchSaved = theValues.mAnalysisBacklogSaved;
   theValues.mInstructionsBlink = gKDReadScenarioInfoBlink != nullptr ? gKDReadScenarioInfoBlink() : 0;
   if (gKDReadChatLog != nullptr) theValues.mChatLog = gKDReadChatLog();
   auto* const theHelper = new KDPWorldHelper(theValues);
@@ -213,6 +217,10 @@ ESResult KDPWorldHelper::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   if (theResult == keseOK && v.mActiveUnitOrder.mSaved && v.mAnalysisBacklogSaved &&
       KDWorldSectionAtLeast(inMajor, inMinor, kAnalysisBacklogMinor)) {
     theResult = v.mAnalysisBacklog.Persist(outFile);
+    // The watch follows the backlog, which it needs to be read.
+    if (theResult == keseOK && v.mPathWatchSaved && KDWorldSectionAtLeast(inMajor, inMinor, kPathWatchMinor)) {
+      theResult = v.mPathWatch.Persist(outFile);
+    }
   }
   return theResult;
 }
@@ -306,6 +314,12 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
     theResult = v.mAnalysisBacklog.Restore(inFile);
     if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
     v.mAnalysisBacklogSaved = theResult == keseOK;
+  }
+  if (theResult == keseOK && v.mAnalysisBacklogSaved && inFile.GetRemaining() != 0 &&
+      KDWorldSectionAtLeast(inMajor, inMinor, kPathWatchMinor)) {
+    theResult = v.mPathWatch.Restore(inFile);
+    if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
+    v.mPathWatchSaved = theResult == keseOK;
   }
   if (theResult == keseOK) {
     mValues = std::move(v);
