@@ -17,6 +17,7 @@
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/graphics/KDDNewGfxEffects.h"
 #include "kadrel/graphics/KDFXManager.h"
+#include "kadrel/graphics/KDUIB3DFXManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
@@ -35,6 +36,7 @@
 #include "kadrel/ui/KDUIFMGCivTechButton.h"
 #include "kadrel/ui/KDUIB3DRecordData.h"
 #include "kadrel/ui/KDUIB3DScene.h"
+#include "kadrel/ui/KDUIB3DSceneDrawing.h"
 #include "kadrel/ui/KDUIBAnimationBackground.h"
 #include "kadrel/ui/KDUIBGenericBackground.h"
 #include "kadrel/ui/KDUIBMapBackground.h"
@@ -53,6 +55,9 @@ namespace {
 constexpr uint32_t kColorTableNode = 10;
 /// The form whose activate event the save-and-load screens set.
 constexpr uint32_t kSaveLoadForm = 3;
+/// The depth the interface effects may spread over in front of and behind
+/// the window's plane, in pixels.
+constexpr float kInterfaceEffectDepth = 10000.0f;
 
 void LoadDefinition(RTSEffect* inDefinition) {
   inDefinition->Reference();
@@ -96,7 +101,8 @@ KDUIManager::KDUIManager(GERasterizer* inRasterizer, uint32_t inWidth, uint32_t 
   mEffectManager = std::make_unique<KDUIFXEffectHost>(inWidth, inHeight);
 }
 
-KDUIFXEffectHost::KDUIFXEffectHost(uint32_t inWidth, uint32_t inHeight) : mManager(std::make_unique<KDFXManager>()) {
+KDUIFXEffectHost::KDUIFXEffectHost(uint32_t inWidth, uint32_t inHeight)
+    : mManager(std::make_shared<KDUIB3DFXManager>()) {
   mManager->mInterfaceCamera.mHalfWidth = static_cast<float>(inWidth) * 0.5f;
   mManager->mInterfaceCamera.mHalfHeight = static_cast<float>(inHeight) * 0.5f;
 }
@@ -132,6 +138,32 @@ void KDUIFXEffectHost::Update(uint32_t inElapsed, uint32_t inNow) {
 void KDUIFXEffectHost::PrepareDraw() { mManager->PrepareDraw(); }
 
 uint32_t KDUIFXEffectHost::GetDrawnCount() const { return mManager->mDrawnCount; }
+
+KDFXManager& KDUIFXEffectHost::GetManager() const { return *mManager; }
+
+std::shared_ptr<KDUIB3DSceneDrawing> KDUIFXEffectHost::MakeDrawing(uint32_t inWidth, uint32_t inHeight) const {
+  if (mManager->mDrawnCount == 0 || inWidth == 0 || inHeight == 0) return nullptr;
+  auto theDrawing = std::make_shared<KDUIB3DSceneDrawing>();
+  const float theWidth = static_cast<float>(inWidth);
+  const float theHeight = static_cast<float>(inHeight);
+  // An orthographic view down the depth axis: the camera is the world, x
+  // and y reach the window's edges at its half-extents and depth spreads
+  // evenly around the window's plane.
+  UMMatrix& p = theDrawing->mProjection;
+  p(0, 0) = 2.0f / theWidth;
+  p(1, 1) = 2.0f / theHeight;
+  p(2, 2) = 0.5f / kInterfaceEffectDepth;
+  p(3, 2) = 0.5f;
+  theDrawing->mViewRectangle = UIRectangle{0.0f, 0.0f, theWidth, theHeight};
+  theDrawing->mWindowWidth = theWidth;
+  theDrawing->mWindowHeight = theHeight;
+  theDrawing->mEffects = mManager;
+  return theDrawing;
+}
+
+void KDUIFXEffectHost::Draw(GERasterizer& ioRasterizer, uint32_t inScreen, uint32_t inWidth, uint32_t inHeight) {
+  if (const auto theDrawing = MakeDrawing(inWidth, inHeight)) theDrawing->Draw(ioRasterizer, inScreen);
+}
 
 void KDUIManager::TakeForms() {
   mMainGameForm = GetFormByID(kkduiGameForm);
@@ -311,6 +343,14 @@ void KDUIManager::CopyData() {
   }
   mLastCopyTime = theNow;
   UIManager::CopyData();
+}
+
+void KDUIManager::DrawPolygons() {
+  UIManager::DrawPolygons();
+  // Screen 0, as the forms' own drawing hooks.
+  if (mEffectManager != nullptr && GetRasterizer() != nullptr) {
+    mEffectManager->Draw(*GetRasterizer(), 0, GetWindowWidth(), GetWindowHeight());
+  }
 }
 
 void KDUIManager::DrawTextA() {

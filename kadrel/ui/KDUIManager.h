@@ -16,7 +16,10 @@
 
 #include "engine/ui/UIManager.h"
 
+class GERasterizer;
 class KDFXManager;
+class KDUIB3DFXManager;
+class KDUIB3DSceneDrawing;
 class RTSEffect;
 class UIControl;
 class KDUIFError;
@@ -42,6 +45,9 @@ class KDUIEffectHost {
   virtual void Update(uint32_t inElapsed, uint32_t inNow) = 0;
   virtual void PrepareDraw() = 0;
   virtual uint32_t GetDrawnCount() const = 0;
+  /// Draws what the last PrepareDraw prepared over the interface of an
+  /// inWidth x inHeight window (graphics thread, under the lock).
+  virtual void Draw(GERasterizer& ioRasterizer, uint32_t inScreen, uint32_t inWidth, uint32_t inHeight) = 0;
 };
 
 /// The interface effects of the running program: a private effect manager
@@ -59,10 +65,17 @@ class KDUIFXEffectHost : public KDUIEffectHost {
   void Update(uint32_t inElapsed, uint32_t inNow) override;
   void PrepareDraw() override;
   uint32_t GetDrawnCount() const override;
-  KDFXManager& GetManager() const { return *mManager; }
+  void Draw(GERasterizer& ioRasterizer, uint32_t inScreen, uint32_t inWidth, uint32_t inHeight) override;
+  KDFXManager& GetManager() const;
+  /// The frame Draw runs: the prepared effects seen flat over the whole
+  /// window, one unit a pixel from its centre with y upward, as the
+  /// placements are measured; null when nothing is prepared to draw.
+  std::shared_ptr<KDUIB3DSceneDrawing> MakeDrawing(uint32_t inWidth, uint32_t inHeight) const;
 
  private:
-  std::unique_ptr<KDFXManager> mManager;
+  /// Lit at full ambient light, without the world's light or fog, as menu
+  /// scenes' effects are.
+  std::shared_ptr<KDUIB3DFXManager> mManager;
 };
 
 /// An effect attached to a control: the instance and its definition (one
@@ -112,6 +125,9 @@ class KDUIManager : public UIManager {
 
   // ---- Frame and input.
   void CopyData() override;
+  /// The interface's polygons, then the effects on its controls over them
+  /// (under the texts).
+  void DrawPolygons() override;
   void DrawTextA() override;
   /// Draws over the interface; nothing yet.
   virtual int32_t DrawOverlay() { return 0; }

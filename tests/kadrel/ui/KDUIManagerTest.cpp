@@ -1,5 +1,6 @@
 // The game's interface manager: forms and controls by id, effects on
 // controls, the screenshot key and the event factories.
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -10,8 +11,11 @@
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
 #include "kadrel/graphics/KDFXManager.h"
+#include "kadrel/ui/KDUIB3DSceneDrawing.h"
 #include "rts/graphics/RTSEffect.h"
+#include "rts/graphics/RTSEffectInstanceManager.h"
 #include "rts/graphics/RTSEffectInstancePackage.h"
+#include "support/RTSPlainEffects.h"
 
 namespace {
 /// Records what the manager asks of the interface effects.
@@ -34,12 +38,22 @@ class RecordingEffectHost : public KDUIEffectHost {
   void Update(uint32_t, uint32_t) override {}
   void PrepareDraw() override {}
   uint32_t GetDrawnCount() const override { return 0; }
+  void Draw(GERasterizer&, uint32_t, uint32_t inWidth, uint32_t inHeight) override {
+    mCalls.push_back("draw " + std::to_string(inWidth) + "x" + std::to_string(inHeight));
+  }
 
   std::vector<std::string> mCalls;
   RTSEffect* mLastDefinition = nullptr;
   Placement mLastPlacement;
   int32_t mNext = 7;
 };
+
+/// The process's first effect start takes number 0, which a control's
+/// effect reads as none started; in the game the menu scenes' effects
+/// start first. A test run alone starts after them too.
+void PassTheFirstEffectNumber() {
+  if (gNextEffectNumber == 0) gNextEffectNumber = 1;
+}
 
 class KDUIManagerEffects : public KDUIManagerFixture {
  public:
@@ -93,6 +107,7 @@ TEST_F(KDUIManagerFixture, AControlEffectPlaysInTheManagersOwnEffectsUntilItIsRe
   RTSEffect* const theDefinition = new RTSEffect();
   theDefinition->mEndless = 1;
   Manager().SetEffectLookup([theDefinition](int32_t inIndex) { return inIndex == 4 ? theDefinition : nullptr; });
+  PassTheFirstEffectNumber();
   UIControl* const theControl = Form(90)->GetControlByID(2);
   const int32_t theNumber = Manager().CreateEffectForControl(theControl, 0, 4);
   ASSERT_GT(theNumber, 0);
@@ -117,6 +132,70 @@ TEST_F(KDUIManagerFixture, AControlEffectPlaysInTheManagersOwnEffectsUntilItIsRe
   theHost->Update(50, 1300);
   theHost->PrepareDraw();
   EXPECT_EQ(theDefinition->mDataUseCount, 0);
+  theDefinition->Dereference();
+}
+
+TEST_F(KDUIManagerEffects, TheInterfacePassDrawsTheControlEffectsAfterItsPolygons) {
+  Manager().DrawPolygons();
+  EXPECT_EQ(mHost->mCalls, (std::vector<std::string>{"draw 1024x768"}));
+}
+
+TEST_F(KDUIManagerFixture, AControlEffectIsDrawnAtItsControlOverTheInterface) {
+  auto* const theHost = dynamic_cast<KDUIFXEffectHost*>(Manager().GetEffectHost());
+  ASSERT_NE(theHost, nullptr);
+  // A visible sprite that outlives the test, on the shared sprite buffers
+  // the renderer's set-up makes.
+  RTSEffect* const theDefinition = RTSMakePlainEffect(100000);
+  RTSEffectInstanceManager::CreateVertexBuffers(&mRasterizer, 0);
+  Manager().SetEffectLookup([theDefinition](int32_t inIndex) { return inIndex == 4 ? theDefinition : nullptr; });
+  PassTheFirstEffectNumber();
+  // Nothing to draw: the interface pass leaves the depth buffer alone.
+  Manager().CopyData();
+  mRasterizer.ClearCalls();
+  Manager().DrawPolygons();
+  EXPECT_EQ(theHost->MakeDrawing(1024, 768), nullptr);
+  EXPECT_EQ(mRasterizer.CountCalls("ClearDepthStencil"), 0u);
+
+  UIControl* const theControl = Form(90)->GetControlByID(2);
+  ASSERT_GT(Manager().CreateEffectForControl(theControl, 0, 4), 0);
+  theHost->Update(50, 1050);
+  Manager().CopyData();
+  ASSERT_GT(theHost->GetDrawnCount(), 0u);
+  mRasterizer.ClearCalls();
+  Manager().DrawPolygons();
+  const std::vector<std::string> theCalls = mRasterizer.GetCalls();
+  const auto theClear = std::find(theCalls.begin(), theCalls.end(), "ClearDepthStencil");
+  ASSERT_NE(theClear, theCalls.end());
+  const auto theSprites = std::find_if(theClear, theCalls.end(), [](const std::string& inCall) {
+    return inCall.rfind("DrawVertexBuffer", 0) == 0;
+  });
+  EXPECT_NE(theSprites, theCalls.end());
+
+  // Placements from the window's centre, y upward, land on their pixels
+  // (the control's centre among them), in the middle of the depth range.
+  const std::shared_ptr<KDUIB3DSceneDrawing> theDrawing = theHost->MakeDrawing(1024, 768);
+  ASSERT_NE(theDrawing, nullptr);
+  EXPECT_EQ(theDrawing->mEffects.get(), &theHost->GetManager());
+  const UMMatrix theProjection = theDrawing->ComputeProjection();
+  const struct {
+    float mX, mY, mPixelX, mPixelY;
+  } kPoints[] = {{0.0f, 0.0f, 512.0f, 384.0f},
+                 {-512.0f, 384.0f, 0.0f, 0.0f},
+                 {512.0f, -384.0f, 1024.0f, 768.0f},
+                 {128.0f - 512.0f, 384.0f - 13.0f, 128.0f, 13.0f}};
+  for (const auto& thePoint : kPoints) {
+    float theClip[4] = {};
+    const float thePosition[4] = {thePoint.mX, thePoint.mY, 0.0f, 1.0f};
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) theClip[r] += theProjection(r, c) * thePosition[c];
+    }
+    ASSERT_NE(theClip[3], 0.0f);
+    EXPECT_NEAR((theClip[0] / theClip[3] + 1.0f) * 512.0f, thePoint.mPixelX, 1e-3f) << thePoint.mX;
+    EXPECT_NEAR((1.0f - theClip[1] / theClip[3]) * 384.0f, thePoint.mPixelY, 1e-3f) << thePoint.mY;
+    EXPECT_NEAR(theClip[2] / theClip[3], 0.5f, 1e-6f);
+  }
+  Manager().RemoveControlEffect(theControl, 0);
+  RTSEffectInstanceManager::ReleaseVertexBuffers();
   theDefinition->Dereference();
 }
 
