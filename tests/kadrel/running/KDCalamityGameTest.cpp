@@ -74,6 +74,7 @@ struct KDCalamityGameRecord {
   int32_t mHurt = 0;            ///< soldiers of player 2 below full health at the end
   int32_t mMostPlanted = 0;     ///< nature's trees seen young at once
   bool mTreeGrowing = false;    ///< a planted tree was seen growing its wood
+  std::vector<int32_t> mTreeClasses;   ///< classes of nature's trees at the end, in order, once each
   std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
   std::vector<int32_t> mPendingAtSave; ///< calamity types queued for the next tick then
   std::string mContagionDump;          ///< the contagion's out-of-sync dump at the end
@@ -174,6 +175,24 @@ class KDCastForestMessage : public NEMessage {
     sCalamityRecord->mCasts += theManager.CastLocationCalamity(kForest, theCasters[2], GE3DPoint{20.0f, 16.0f, 0.0f}, 1, -1) ? 1 : 0;
     sCalamityRecord->mCasts += theManager.CastUnitCalamity(kFire, theCasters[0], static_cast<int32_t>(theFirst->mUnitID), 1) ? 1 : 0;
     sCalamityRecord->mCasts += theManager.CastLocationCalamity(kCloud, theCasters[1], GE3DPoint{30.0f, 33.0f, 0.0f}, 1, -1) ? 1 : 0;
+  }
+};
+
+/// A sorcerer of player 1's grows a forest on a map where nature has no
+/// trees of its own.
+class KDBareForestMessage : public NEMessage {
+ public:
+  KDBareForestMessage() : NEMessage(226, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theClass = KDGetUnitClass(kCrowdClass);
+    KDPlayer* const theCaster = gWorld.GetKDPlayer(1);
+    if (theClass == nullptr || theCaster == nullptr) return;
+    KDUnit* const theSorcerer = theClass->CreateUnitAt(theCaster, UMVector3{14.0f, 10.0f, 0.0f}, 0.0f);
+    if (theSorcerer == nullptr) return;
+    const auto theID = static_cast<int32_t>(theSorcerer->mUnitID);
+    theSorcerer->Dereference();
+    sCalamityRecord->mCasts +=
+        KDCalamityManager::Instance().CastLocationCalamity(kForest, theID, GE3DPoint{20.0f, 16.0f, 0.0f}, 1, -1) ? 1 : 0;
   }
 };
 
@@ -392,6 +411,64 @@ TEST_F(KDCalamityGameTest, AGameSavedWhileTheForestGrowsTheFireBurnsAndTheCloudD
   EXPECT_EQ(theGames[0].mActiveAtSave, (std::vector<int32_t>{kForest, kFire, kCloud}));
   EXPECT_GE(theGames[0].mMostPlanted, 20);
   EXPECT_NE(theGames[0].mContagionDump.find("Helper"), std::string::npos) << theGames[0].mContagionDump;
+}
+
+/// Nature's tree classes, in order, once each.
+std::vector<int32_t> NatureTreeClasses() {
+  std::vector<int32_t> theClasses;
+  const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+  for (RTSUnit* theUnit = theNature != nullptr ? theNature->GetFirstUnit() : nullptr; theUnit != nullptr;
+       theUnit = theUnit->mNextPlayerUnit) {
+    const KDUnitClass* const theClass = static_cast<KDUnit*>(theUnit)->mUnitClass;
+    if (theClass == nullptr || theClass->mIsResourceType3 == 0) continue;
+    if (std::find(theClasses.begin(), theClasses.end(), theClass->mClassID) == theClasses.end()) {
+      theClasses.push_back(theClass->mClassID);
+    }
+  }
+  std::sort(theClasses.begin(), theClasses.end());
+  return theClasses;
+}
+
+constexpr uint32_t kBareForestTurns = 60;
+
+KDCalamityGameRecord PlayBareForestGame() {
+  KDCalamityGameRecord theRecord;
+  sCalamityRecord = &theRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(31, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sCalamityChecksums.Listen();
+  for (uint32_t t = 0; t < kBareForestTurns; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kPowersTurn) theMessages.push_back(new KDBareForestMessage);
+    if (t > kPowersTurn) theMessages.push_back(new KDObserveMessage);
+    gPhysicsThread->QueueServerMessage(
+        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  sCalamityChecksums.RunUntil(kBareForestTurns);
+  theRecord.mChecksums = sCalamityChecksums.Sums();
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    theRecord.mTreeClasses = NatureTreeClasses();
+  }
+  sCalamityChecksums.Stop();
+  sCalamityRecord = nullptr;
+  return theRecord;
+}
+
+TEST_F(KDCalamityGameTest, AForestOnAMapWithoutTreesGrowsTheSampleBirchesAndWillows) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDCalamityGameRecord> theGames = PlayTwiceInProgram<KDCalamityGameRecord>(&PlayBareForestGame);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDCalamityGameRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    EXPECT_EQ(theGame.mCasts, 1);
+    EXPECT_GE(theGame.mMostPlanted, 20) << "the sample forest plants 20 to 30 trees";
+    EXPECT_EQ(theGame.mTreeClasses, (std::vector<int32_t>{1408, 1409}));
+  }
+  EXPECT_EQ(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
 }  // namespace
