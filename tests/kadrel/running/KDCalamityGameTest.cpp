@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/calamities/KDCCPlayerEffect.h"
+#include "kadrel/calamities/KDCalamity.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDContagionManager.h"
@@ -469,6 +471,123 @@ TEST_F(KDCalamityGameTest, AForestOnAMapWithoutTreesGrowsTheSampleBirchesAndWill
     EXPECT_EQ(theGame.mTreeClasses, (std::vector<int32_t>{1408, 1409}));
   }
   EXPECT_EQ(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+// ---- A dropped bomb
+
+constexpr int32_t kBomb = 100;
+constexpr int32_t kBombClass = 1969;
+constexpr uint32_t kBombTurns = 80;
+const GE3DPoint kBombPoint{32.0f, 31.0f, 0.0f};
+constexpr float kBombRadius = 3.0f;  ///< the sample power's
+
+struct KDBombRecord {
+  bool mStarted = false;
+  bool mCast = false;
+  std::vector<uint32_t> mChecksums;
+  bool mBombMade = false;        ///< the power's bomb was a unit of the sample bomb class
+  int32_t mStrikeTurn = -1;      ///< the first turn the bomb was seen without hit points
+  int32_t mFirstDeathTurn = -1;  ///< the first turn a soldier of the crowd was seen dead
+  int32_t mKilled = 0;           ///< soldiers of the crowd dead at the end
+  float mFarthestKilled = 0.0f;  ///< the farthest of them from the point, tiles
+};
+
+KDBombRecord* sBombRecord = nullptr;
+
+class KDDropBombMessage : public NEMessage {
+ public:
+  KDDropBombMessage() : NEMessage(227, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const std::vector<int32_t> theCasters = CasterIDs();
+    if (theCasters.empty()) return;
+    sBombRecord->mCast = KDCalamityManager::Instance().CastLocationCalamity(kBomb, theCasters[0], kBombPoint, 1, -1);
+  }
+};
+
+/// The crowd's dead and their farthest distance from the bomb's point.
+int32_t CountBombKilled(float& outFarthest) {
+  int32_t theKilled = 0;
+  outFarthest = 0.0f;
+  const KDPlayer* const theCrowd = gWorld.GetKDPlayer(2);
+  for (RTSUnit* theUnit = theCrowd != nullptr ? theCrowd->GetFirstUnit() : nullptr; theUnit != nullptr;
+       theUnit = theUnit->mNextPlayerUnit) {
+    const auto* const theSoldier = static_cast<KDUnit*>(theUnit);
+    if (theSoldier->mHitPoints > 0) continue;
+    ++theKilled;
+    const GE3DPoint thePosition = theSoldier->GetPosition();
+    outFarthest = std::max(outFarthest, std::hypot(thePosition.x - kBombPoint.x, thePosition.y - kBombPoint.y));
+  }
+  return theKilled;
+}
+
+class KDWatchBombMessage : public NEMessage {
+ public:
+  explicit KDWatchBombMessage(uint32_t inTurn) : NEMessage(228, kNEAddressAll, 1, 0), mTurn(inTurn) {}
+  void Execute() override {
+    for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+      const KDUnit* const theBomb = theCalamity->GetType() == kBomb ? theCalamity->mTargetUnit : nullptr;
+      if (theBomb == nullptr) continue;
+      if (theBomb->mUnitClass != nullptr && theBomb->mUnitClass->mClassID == kBombClass) sBombRecord->mBombMade = true;
+      if (theBomb->mHitPoints <= 0 && sBombRecord->mStrikeTurn < 0) sBombRecord->mStrikeTurn = static_cast<int32_t>(mTurn);
+    }
+    float theFarthest = 0.0f;
+    if (CountBombKilled(theFarthest) > 0 && sBombRecord->mFirstDeathTurn < 0) {
+      sBombRecord->mFirstDeathTurn = static_cast<int32_t>(mTurn);
+    }
+  }
+
+ private:
+  uint32_t mTurn;
+};
+
+KDBombRecord PlayBombGame() {
+  KDBombRecord theRecord;
+  sBombRecord = &theRecord;
+  KDCalamityGameRecord theCrowdRecord;
+  sCalamityRecord = &theCrowdRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(31, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sCalamityChecksums.Listen();
+  for (uint32_t t = 0; t < kBombTurns; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
+    if (t == kPowersTurn) theMessages.push_back(new KDDropBombMessage);
+    if (t > kPowersTurn) theMessages.push_back(new KDWatchBombMessage(t));
+    gPhysicsThread->QueueServerMessage(
+        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  sCalamityChecksums.RunUntil(kBombTurns);
+  theRecord.mChecksums = sCalamityChecksums.Sums();
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    theRecord.mKilled = CountBombKilled(theRecord.mFarthestKilled);
+  }
+  sCalamityChecksums.Stop();
+  sCalamityRecord = nullptr;
+  sBombRecord = nullptr;
+  return theRecord;
+}
+
+TEST_F(KDCalamityGameTest, ADroppedBombFallsAndKillsTheEnemiesAroundItsPointWhenItStrikes) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDBombRecord> theGames = PlayTwiceInProgram<KDBombRecord>(&PlayBombGame);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDBombRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    EXPECT_TRUE(theGame.mCast);
+    EXPECT_TRUE(theGame.mBombMade);
+    // The bomb needs some turns to fall; nothing dies before it strikes.
+    EXPECT_GT(theGame.mStrikeTurn, static_cast<int32_t>(kPowersTurn) + 1);
+    EXPECT_GE(theGame.mFirstDeathTurn, theGame.mStrikeTurn);
+    EXPECT_GT(theGame.mKilled, 0);
+    EXPECT_LT(theGame.mKilled, 24) << "soldiers out of the blast live";
+    EXPECT_LE(theGame.mFarthestKilled, kBombRadius + 0.5f);
+  }
+  EXPECT_EQ(theGames[0].mChecksums, theGames[1].mChecksums);
+  EXPECT_EQ(theGames[0].mStrikeTurn, theGames[1].mStrikeTurn);
 }
 
 }  // namespace
