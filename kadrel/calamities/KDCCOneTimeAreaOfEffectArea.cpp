@@ -247,7 +247,8 @@ bool KDCCOneTimeAreaOfEffect::DropBomb(KDCalamity& ioCalamity, GE3DPoint& ioPoin
   KDUnitClass* const theClass = KDGetUnitClass(mBombClass);
   KDPlayer* const thePlayer = KDCalamityPlayer(ioCalamity);
   if (theClass == nullptr || thePlayer == nullptr) return true;
-  KDUnit* const theBomb = theClass->CreateUnitAt(thePlayer, UMVector3{ioPoint.x, ioPoint.y, ioPoint.z + 8.0f}, 0.0f);
+  // The bomb starts in the air above the point and falls from there.
+  KDUnit* const theBomb = theClass->MakeUnit(thePlayer, GE3DPoint{ioPoint.x, ioPoint.y, ioPoint.z + 8.0f}, 0.0f, false);
   if (theBomb == nullptr) return true;
   if (KDComplexUnit* const theComplex = theBomb->mComplexUnit; theComplex != nullptr) {
     theComplex->SetConstructionComplete(true, false, true);

@@ -7,6 +7,7 @@
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/calamities/KDCCPlayerEffect.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/core/KDPreferences.h"
@@ -315,25 +316,34 @@ void KDUIFMGResearchButton::CopyData(UIDrawList& outItems) const {
 
 void KDUIFMGResearchButton::UpdateLooks() const {
   mEmbargo = mAutocast = false;
-  if (mListMode != 0) {
-    // List entries stand for selected units, never for something to buy.
-    mUnavailable = false;
-    return;
-  }
+  mUnavailable = !IsAvailable();
+  mEmbargo = IsEmbargoed();
+}
+
+bool KDUIFMGResearchButton::IsAvailable() const {
+  // List entries stand for selected units, never for something to buy.
+  if (mListMode != 0) return true;
   const KDTechTreeNode* theRecord = KDGetLocalTechRecord(mTechID);
   const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
-  if (theRecord == nullptr || thePlayer == nullptr) {
-    mUnavailable = true;
-    return;
-  }
+  if (theRecord == nullptr || thePlayer == nullptr) return false;
   if (theRecord->GetKind() == 5 || mTechID == kkduiListedPowerTech) {
     // A special power: some selected unit of a class the record lists is
     // ready and holds the power's cost.
     const KDCalamityClass* const theClass = KDCalamityManager::Instance().GetTechnologyCalamityClass(theRecord);
-    mUnavailable = theClass == nullptr || !KDSelectionHasListedCaster(*theRecord, *theClass, true);
-    return;
+    return theClass != nullptr && KDSelectionHasListedCaster(*theRecord, *theClass, true);
   }
-  mUnavailable = mListMode == 0 && !thePlayer->CanResearchTech(mTechID, mClassID, 1, true, 3, false, false, nullptr, nullptr);
+  return thePlayer->CanResearchTech(mTechID, mClassID, 1, true, 3, false, false, nullptr, nullptr);
+}
+
+bool KDUIFMGResearchButton::IsEmbargoed() const {
+  // An embargo on the local player covers the units its buildings would
+  // make; citizens still raise buildings.
+  const KDTechTreeNode* theRecord = KDGetLocalTechRecord(mTechID);
+  const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  if (theRecord == nullptr || thePlayer == nullptr || !theRecord->HasFlag(kkdtfUnitTechnology)) return false;
+  const KDUnitClass* const theProducer = KDGetUnitClass(mClassID);
+  if (theProducer != nullptr && (theProducer->mKind == 6 || theProducer->mKind == 22)) return false;
+  return KDGetPlayerEmbargoCount(*thePlayer) != 0;
 }
 
 void KDUIFMGResearchButton::RightClick() {

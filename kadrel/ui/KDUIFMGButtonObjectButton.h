@@ -114,6 +114,12 @@ class KDUIFMGResearchButton : public KDUIFMGButtonObjectButton {
   void RightClick() override;
 
  private:
+  /// Whether the entry can be bought (or the power cast) now.
+  bool IsAvailable() const;
+  /// A unit technology while the local player is under an embargo, unless
+  /// the producer is a citizen.
+  bool IsEmbargoed() const;
+
   int32_t mClassID = 0;
   int32_t mUnitID = -1;
   int32_t mListMode = 0;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/calamities/KDCCPlayerEffect.h"
+#include "kadrel/calamities/KDCalamity.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDContagionManager.h"
@@ -77,6 +79,7 @@ struct KDCalamityGameRecord {
   int32_t mHurt = 0;            ///< soldiers of player 2 below full health at the end
   int32_t mMostPlanted = 0;     ///< nature's trees seen young at once
   bool mTreeGrowing = false;    ///< a planted tree was seen growing its wood
+  std::vector<int32_t> mTreeClasses;   ///< classes of nature's trees at the end, in order, once each
   std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
   std::vector<int32_t> mPendingAtSave; ///< calamity types queued for the next tick then
   std::string mContagionDump;          ///< the contagion's out-of-sync dump at the end
@@ -177,6 +180,24 @@ class KDCastForestMessage : public NEMessage {
     sCalamityRecord->mCasts += theManager.CastLocationCalamity(kForest, theCasters[2], GE3DPoint{20.0f, 16.0f, 0.0f}, 1, -1) ? 1 : 0;
     sCalamityRecord->mCasts += theManager.CastUnitCalamity(kFire, theCasters[0], static_cast<int32_t>(theFirst->mUnitID), 1) ? 1 : 0;
     sCalamityRecord->mCasts += theManager.CastLocationCalamity(kCloud, theCasters[1], GE3DPoint{30.0f, 33.0f, 0.0f}, 1, -1) ? 1 : 0;
+  }
+};
+
+/// A sorcerer of player 1's grows a forest on a map where nature has no
+/// trees of its own.
+class KDBareForestMessage : public NEMessage {
+ public:
+  KDBareForestMessage() : NEMessage(226, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theClass = KDGetUnitClass(kCrowdClass);
+    KDPlayer* const theCaster = gWorld.GetKDPlayer(1);
+    if (theClass == nullptr || theCaster == nullptr) return;
+    KDUnit* const theSorcerer = theClass->CreateUnitAt(theCaster, UMVector3{14.0f, 10.0f, 0.0f}, 0.0f);
+    if (theSorcerer == nullptr) return;
+    const auto theID = static_cast<int32_t>(theSorcerer->mUnitID);
+    theSorcerer->Dereference();
+    sCalamityRecord->mCasts +=
+        KDCalamityManager::Instance().CastLocationCalamity(kForest, theID, GE3DPoint{20.0f, 16.0f, 0.0f}, 1, -1) ? 1 : 0;
   }
 };
 
@@ -420,6 +441,181 @@ TEST_F(KDCalamityGameTest, AGameSavedOnTheTickTheBarrageQueuesItsVolleyFiresItOn
   EXPECT_EQ(theGames[0].mActiveAtSave, std::vector<int32_t>{});
   EXPECT_EQ(theGames[0].mPendingAtSave, std::vector<int32_t>{kVolley});
   EXPECT_TRUE(theGames[1].mVolleyRan);
+}
+
+/// Nature's tree classes, in order, once each.
+std::vector<int32_t> NatureTreeClasses() {
+  std::vector<int32_t> theClasses;
+  const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+  for (RTSUnit* theUnit = theNature != nullptr ? theNature->GetFirstUnit() : nullptr; theUnit != nullptr;
+       theUnit = theUnit->mNextPlayerUnit) {
+    const KDUnitClass* const theClass = static_cast<KDUnit*>(theUnit)->mUnitClass;
+    if (theClass == nullptr || theClass->mIsResourceType3 == 0) continue;
+    if (std::find(theClasses.begin(), theClasses.end(), theClass->mClassID) == theClasses.end()) {
+      theClasses.push_back(theClass->mClassID);
+    }
+  }
+  std::sort(theClasses.begin(), theClasses.end());
+  return theClasses;
+}
+
+constexpr uint32_t kBareForestTurns = 60;
+
+KDCalamityGameRecord PlayBareForestGame() {
+  KDCalamityGameRecord theRecord;
+  sCalamityRecord = &theRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(31, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sCalamityChecksums.Listen();
+  for (uint32_t t = 0; t < kBareForestTurns; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kPowersTurn) theMessages.push_back(new KDBareForestMessage);
+    if (t > kPowersTurn) theMessages.push_back(new KDObserveMessage);
+    gPhysicsThread->QueueServerMessage(
+        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  sCalamityChecksums.RunUntil(kBareForestTurns);
+  theRecord.mChecksums = sCalamityChecksums.Sums();
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    theRecord.mTreeClasses = NatureTreeClasses();
+  }
+  sCalamityChecksums.Stop();
+  sCalamityRecord = nullptr;
+  return theRecord;
+}
+
+TEST_F(KDCalamityGameTest, AForestOnAMapWithoutTreesGrowsTheSampleBirchesAndWillows) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDCalamityGameRecord> theGames = PlayTwiceInProgram<KDCalamityGameRecord>(&PlayBareForestGame);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDCalamityGameRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    EXPECT_EQ(theGame.mCasts, 1);
+    EXPECT_GE(theGame.mMostPlanted, 20) << "the sample forest plants 20 to 30 trees";
+    EXPECT_EQ(theGame.mTreeClasses, (std::vector<int32_t>{1408, 1409}));
+  }
+  EXPECT_EQ(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+// ---- A dropped bomb
+
+constexpr int32_t kBomb = 100;
+constexpr int32_t kBombClass = 1969;
+constexpr uint32_t kBombTurns = 80;
+const GE3DPoint kBombPoint{32.0f, 31.0f, 0.0f};
+constexpr float kBombRadius = 3.0f;  ///< the sample power's
+
+struct KDBombRecord {
+  bool mStarted = false;
+  bool mCast = false;
+  std::vector<uint32_t> mChecksums;
+  bool mBombMade = false;        ///< the power's bomb was a unit of the sample bomb class
+  int32_t mStrikeTurn = -1;      ///< the first turn the bomb was seen without hit points
+  int32_t mFirstDeathTurn = -1;  ///< the first turn a soldier of the crowd was seen dead
+  int32_t mKilled = 0;           ///< soldiers of the crowd dead at the end
+  float mFarthestKilled = 0.0f;  ///< the farthest of them from the point, tiles
+};
+
+KDBombRecord* sBombRecord = nullptr;
+
+class KDDropBombMessage : public NEMessage {
+ public:
+  KDDropBombMessage() : NEMessage(227, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const std::vector<int32_t> theCasters = CasterIDs();
+    if (theCasters.empty()) return;
+    sBombRecord->mCast = KDCalamityManager::Instance().CastLocationCalamity(kBomb, theCasters[0], kBombPoint, 1, -1);
+  }
+};
+
+/// The crowd's dead and their farthest distance from the bomb's point.
+int32_t CountBombKilled(float& outFarthest) {
+  int32_t theKilled = 0;
+  outFarthest = 0.0f;
+  const KDPlayer* const theCrowd = gWorld.GetKDPlayer(2);
+  for (RTSUnit* theUnit = theCrowd != nullptr ? theCrowd->GetFirstUnit() : nullptr; theUnit != nullptr;
+       theUnit = theUnit->mNextPlayerUnit) {
+    const auto* const theSoldier = static_cast<KDUnit*>(theUnit);
+    if (theSoldier->mHitPoints > 0) continue;
+    ++theKilled;
+    const GE3DPoint thePosition = theSoldier->GetPosition();
+    outFarthest = std::max(outFarthest, std::hypot(thePosition.x - kBombPoint.x, thePosition.y - kBombPoint.y));
+  }
+  return theKilled;
+}
+
+class KDWatchBombMessage : public NEMessage {
+ public:
+  explicit KDWatchBombMessage(uint32_t inTurn) : NEMessage(228, kNEAddressAll, 1, 0), mTurn(inTurn) {}
+  void Execute() override {
+    for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+      const KDUnit* const theBomb = theCalamity->GetType() == kBomb ? theCalamity->mTargetUnit : nullptr;
+      if (theBomb == nullptr) continue;
+      if (theBomb->mUnitClass != nullptr && theBomb->mUnitClass->mClassID == kBombClass) sBombRecord->mBombMade = true;
+      if (theBomb->mHitPoints <= 0 && sBombRecord->mStrikeTurn < 0) sBombRecord->mStrikeTurn = static_cast<int32_t>(mTurn);
+    }
+    float theFarthest = 0.0f;
+    if (CountBombKilled(theFarthest) > 0 && sBombRecord->mFirstDeathTurn < 0) {
+      sBombRecord->mFirstDeathTurn = static_cast<int32_t>(mTurn);
+    }
+  }
+
+ private:
+  uint32_t mTurn;
+};
+
+KDBombRecord PlayBombGame() {
+  KDBombRecord theRecord;
+  sBombRecord = &theRecord;
+  KDCalamityGameRecord theCrowdRecord;
+  sCalamityRecord = &theCrowdRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(31, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sCalamityChecksums.Listen();
+  for (uint32_t t = 0; t < kBombTurns; ++t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
+    if (t == kPowersTurn) theMessages.push_back(new KDDropBombMessage);
+    if (t > kPowersTurn) theMessages.push_back(new KDWatchBombMessage(t));
+    gPhysicsThread->QueueServerMessage(
+        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+  sCalamityChecksums.RunUntil(kBombTurns);
+  theRecord.mChecksums = sCalamityChecksums.Sums();
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    theRecord.mKilled = CountBombKilled(theRecord.mFarthestKilled);
+  }
+  sCalamityChecksums.Stop();
+  sCalamityRecord = nullptr;
+  sBombRecord = nullptr;
+  return theRecord;
+}
+
+TEST_F(KDCalamityGameTest, ADroppedBombFallsAndKillsTheEnemiesAroundItsPointWhenItStrikes) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDBombRecord> theGames = PlayTwiceInProgram<KDBombRecord>(&PlayBombGame);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDBombRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    EXPECT_TRUE(theGame.mCast);
+    EXPECT_TRUE(theGame.mBombMade);
+    // The bomb needs some turns to fall; nothing dies before it strikes.
+    EXPECT_GT(theGame.mStrikeTurn, static_cast<int32_t>(kPowersTurn) + 1);
+    EXPECT_GE(theGame.mFirstDeathTurn, theGame.mStrikeTurn);
+    EXPECT_GT(theGame.mKilled, 0);
+    EXPECT_LT(theGame.mKilled, 24) << "soldiers out of the blast live";
+    EXPECT_LE(theGame.mFarthestKilled, kBombRadius + 0.5f);
+  }
+  EXPECT_EQ(theGames[0].mChecksums, theGames[1].mChecksums);
+  EXPECT_EQ(theGames[0].mStrikeTurn, theGames[1].mStrikeTurn);
 }
 
 }  // namespace

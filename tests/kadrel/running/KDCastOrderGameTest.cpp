@@ -65,10 +65,18 @@ struct KDCastOrderRecord {
   float mDistanceAtFirstFace = -1.0f;  ///< from the target, when the prophet first turned to it
   uint32_t mRanOn = 0;               ///< the target of the first out-of-time power seen running
   int32_t mManaAtEnd = -1;
+  bool mCastByProphet = false;       ///< the power was seen running with the prophet as its caster
 };
 
 KDTurnChecksums sCoChecksums;
 KDCastOrderRecord* sCoRecord = nullptr;
+
+/// The power the player orders: its technology and the calamity type it casts.
+struct KDCoPower {
+  int32_t mTech;
+  int32_t mType;
+};
+KDCoPower sCoPower{kCoOutOfTimeTech, kCoOutOfTime};
 
 /// The two prophets, as a scenario would place them.
 class KDCoPlaceMessage : public NEMessage {
@@ -108,7 +116,8 @@ class KDCoObserveMessage : public NEMessage {
     }
     for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
       KDUnit* theTarget = nullptr;
-      if (theCalamity->GetType() == kCoOutOfTime && r.mRanOn == 0 && theCalamity->GetTargetUnit(theTarget) &&
+      if (theCalamity->GetType() == sCoPower.mType && theCalamity->mCaster == theProphet) r.mCastByProphet = true;
+      if (theCalamity->GetType() == sCoPower.mType && r.mRanOn == 0 && theCalamity->GetTargetUnit(theTarget) &&
           theTarget != nullptr) {
         r.mRanOn = theTarget->mUnitID;
       }
@@ -155,7 +164,7 @@ KDCastOrderRecord PlayCastOrder() {
   if (theRecord.mProphet != 0 && theRecord.mTarget != 0) {
     theTurns.emplace_back(1, FromOwner(new KDMSelectTheseUnits({theRecord.mProphet}), theOwnerID));
     theTurns.emplace_back(2, FromOwner(new KDMCastCalamity(0, theRecord.mTarget, {kCoTargetAt.x, kCoTargetAt.y, 0.0f},
-                                                           kCoOutOfTimeTech),
+                                                           static_cast<uint32_t>(sCoPower.mTech)),
                                        theOwnerID));
   }
   for (uint32_t t = 3; t < kCoTurns; ++t) theTurns.emplace_back(t, new KDCoObserveMessage);
@@ -192,6 +201,32 @@ TEST_F(KDCastOrderGameTest, AProphetOrderedToCastWalksIntoRangeCastsAndPaysTwice
     // order is over.
     EXPECT_EQ(g.mRanOn, g.mTarget);
     EXPECT_EQ(g.mManaAtEnd, kCoProphetMana - kCoOutOfTimeMana);
+    EXPECT_FALSE(g.mOrderHeldAtEnd);
+    ASSERT_EQ(g.mChecksums.size(), kCoSetupTurns + kCoTurns);
+  }
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+// The prophet's barrage (technology 1020, a one-time area power of type 58)
+// reaches the enemy from where the prophet stands: ordered at the enemy's
+// point, the prophet turns, casts through its animation and the barrage runs
+// with the prophet as its caster.
+TEST_F(KDCastOrderGameTest, AProphetOrderedToLayItsBarrageCastsItFromWhereItStandsTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  constexpr int32_t kBarrageTech = 1020;
+  constexpr int32_t kBarrage = 58;
+  sCoPower = KDCoPower{kBarrageTech, kBarrage};
+  const std::vector<KDCastOrderRecord> theGames = PlayTwiceInProgram<KDCastOrderRecord>(&PlayCastOrder);
+  sCoPower = KDCoPower{kCoOutOfTimeTech, kCoOutOfTime};
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDCastOrderRecord& g : theGames) {
+    ASSERT_TRUE(g.mStarted);
+    ASSERT_NE(g.mProphet, 0u);
+    EXPECT_TRUE(g.mOrderHeld) << "the order reached the prophet";
+    for (const int32_t theAction : {kCoFaceTarget, kCoCastingAnimation, kCoCasting}) {
+      EXPECT_EQ(g.mActions.count(theAction), 1u) << "action " << theAction;
+    }
+    EXPECT_TRUE(g.mCastByProphet);
     EXPECT_FALSE(g.mOrderHeldAtEnd);
     ASSERT_EQ(g.mChecksums.size(), kCoSetupTurns + kCoTurns);
   }

@@ -27,6 +27,10 @@
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "kadrel/calamities/KDCCInfiltration.h"
+#include "kadrel/calamities/KDCCPlayerEffect.h"
+#include "kadrel/calamities/KDCalamity.h"
+#include "kadrel/calamities/KDCalamityKindSupport.h"
+#include "kadrel/calamities/KDContagionHelper.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
@@ -814,6 +818,54 @@ TEST_F(KDCommandPanelTest, ASpecialPowerIsDitheredUntilAReadyUnitOfAListedClassH
   KDCalamityManager::Instance().DeleteClasses();
   theCommand->UpdateLooks();
   EXPECT_TRUE(theCommand->IsUnavailable());
+}
+
+TEST_F(KDCommandPanelTest, AnEmbargoOnTheLocalPlayerMarksUnitProductionButNotCitizensBuildings) {
+  constexpr int32_t kBuildingTech = 1470;
+  TrainedClass(934);
+  AddRecord(kFarmTech, 0, 934, 0);
+  AddRecord(kBuildingTech, 0, 0, 1);
+  ASSERT_FALSE(mData.back().HasFlag(kkdtfUnitTechnology));
+  KDComplexUnit* const theBarracks = UnitOffering(935, 5, {}, {kFarmTech, kBuildingTech});
+  KDComplexUnit* const theCitizen = UnitOffering(936, 6, {}, {kFarmTech});
+  for (KDComplexUnit* const theProducer : {theBarracks, theCitizen}) {
+    gUnitClasses[static_cast<size_t>(theProducer->mUnitClass->mClassID)] = theProducer->mUnitClass;
+    mRegistered.push_back(theProducer->mUnitClass->mClassID);
+  }
+  // An embargo cast on the local player: its first unit is held.
+  auto theEmbargo = std::make_unique<KDCCPlayerEffect>();
+  theEmbargo->mType = 66;
+  theEmbargo->mFunctor = std::make_unique<KDPlayerEffectFunctor>();
+  KDCCPlayerEffect* const theClass = theEmbargo.get();
+  KDCalamityManager::Instance().SetCalamityClass(std::move(theEmbargo));
+  std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(nullptr, 0);
+  const int32_t theHelper = KDCreateCalamityHelper(theClass->GetContagionFunctor(), *theCalamity, nullptr);
+  ASSERT_NE(KDFindCalamityHelper(theHelper), nullptr);
+  KDFindCalamityHelper(theHelper)->Infect(theBarracks, true);
+  ASSERT_EQ(KDGetPlayerEmbargoCount(*mOwner), 1);
+
+  auto* const theButton = Control<KDUIFMGResearchButton>(112);
+  struct KDEmbargoRow {
+    const char* mWhat;
+    int32_t mTech;
+    const KDComplexUnit* mProducer;
+    bool mShown;
+  };
+  for (const KDEmbargoRow& theRow : {KDEmbargoRow{"a unit from a building", kFarmTech, theBarracks, true},
+                                     KDEmbargoRow{"not a unit technology", kBuildingTech, theBarracks, false},
+                                     KDEmbargoRow{"a citizen's", kFarmTech, theCitizen, false}}) {
+    theButton->Setup(theRow.mTech, theRow.mProducer->mUnitClass->mClassID, static_cast<int32_t>(theRow.mProducer->mUnitID),
+                     true);
+    theButton->UpdateLooks();
+    EXPECT_EQ(theButton->GetEmbargoShown(), theRow.mShown) << theRow.mWhat;
+  }
+  // The embargo ends: the overlay goes with it.
+  theButton->Setup(kFarmTech, theBarracks->mUnitClass->mClassID, static_cast<int32_t>(theBarracks->mUnitID), true);
+  KDDestroyCalamityHelper(theHelper);
+  theButton->UpdateLooks();
+  EXPECT_FALSE(theButton->GetEmbargoShown());
+  theCalamity.reset();
+  KDCalamityManager::Instance().DeleteClasses();
 }
 
 TEST_F(KDCommandPanelTest, AnEmptyImprovementSlotIsDitheredAtHalfOpacity) {

@@ -90,8 +90,9 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // 32 and id 2049 make none; the healer; the stone wall and its gate; the
   // deer and the wolf; the airfield and its fighter; the warship; the
   // prophet, the converter, the commissar and the commando; the wagon and
-  // its camp; the aura healer and the banner hero.
-  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u);
+  // its camp; the aura healer and the banner hero; the two trees a forest
+  // grows on a bare map and the bomb a power drops.
+  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
