@@ -97,8 +97,6 @@ void KDGameState::Reset() {
   mUnitListOrder = KDUnitListOrder();
   mAnalysisBacklog = KDAIAnalysisBacklog();
   mAnalysisBacklogSaved = false;
-  mPathWatch = KDPathWatch();
-  mPathWatchSaved = false;
   mTileTerrainMap.clear();
   for (KDPlayer* thePlayer : mPlayers) delete thePlayer;
   mPlayers.clear();

@@ -139,7 +139,9 @@ void KDGameState::MoveIntoWorld() {
       KDTakeCampaignInPlay(GetGameOptions());
     }
     if (mIsLoadedGame) {
-      gPathManager.GiveUnitsToRepath(theRepath);
+      for (const KDRepathEntry& theEntry : theRepath) {
+        gPathManager.AddUnitToRepath(theEntry.mUnitId, U2DPoint{theEntry.mTargetX, theEntry.mTargetY});
+      }
       gPathManager.RepathLoadedUnits();
     }
     // A random map's units are made once the map and players are the world's.

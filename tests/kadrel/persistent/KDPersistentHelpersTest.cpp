@@ -184,29 +184,20 @@ TEST(KDPWorldHelper, ADamagedBacklogFailsTheSection) {
   EXPECT_FALSE(theRead.GetValues().mAnalysisBacklogSaved);
 }
 
-// The unit list's order follows the backlog from 2.61, and the path
-// manager's watch follows the order from 2.63.
-TEST(KDPWorldHelper, TheUnitListOrderFollowsTheBacklogFrom61AndThePathWatchFollowsItFrom63) {
+// The unit list's order follows the backlog from 2.61.
+TEST(KDPWorldHelper, TheUnitListOrderFollowsTheBacklogFrom61) {
   KDUnitListOrder theOrder;
   theOrder.mWorld = {0x02000006u, 0x01000001u, 0x02000002u};
   theOrder.mPlayerRuns = {{0}, {1, 3, 2}, {}};
   theOrder.mSectors = {{4, {0x01000001u, 0x02000006u}}};
   theOrder.mTiles = {{130, {0x02000002u, 0x01000001u}}, {4095, {0x02000006u, 0x02000002u, 0x01000001u}}};
   theOrder.mSaved = true;
-  // From 2.63 the path manager's watch follows the order.
-  KDPathWatch theWatch;
-  theWatch.mRepeatedRequests[0x01000001u][U2DPoint{7, 9}] = 3;
-  theWatch.mRecentRequests.push_back({7, 9, 0x01000001u, 4200});
-  theWatch.mNextRequestAnalysisTime = 5000;
-  theWatch.mNextRepeatCheckTime = 6000;
-  for (const uint32_t theMinor : {60u, 61u, 63u}) {
+  for (const uint32_t theMinor : {60u, 61u}) {
     SCOPED_TRACE(theMinor);
     KDPWorldValues theValues;
     theValues.mActiveUnitOrder = {{0x01000001u}, {}, {}, true};
     theValues.mAnalysisBacklogSaved = true;
     theValues.mUnitListOrder = theOrder;
-    theValues.mPathWatch = theWatch;
-    theValues.mPathWatchSaved = true;
     KDPWorldHelper theRead;
     ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, theMinor, theRead));
     if (theMinor >= 61) {
@@ -214,8 +205,6 @@ TEST(KDPWorldHelper, TheUnitListOrderFollowsTheBacklogFrom61AndThePathWatchFollo
     } else {
       EXPECT_FALSE(theRead.GetValues().mUnitListOrder.mSaved);
     }
-    EXPECT_EQ(theRead.GetValues().mPathWatchSaved, theMinor >= 63);
-    if (theMinor >= 63) EXPECT_EQ(theRead.GetValues().mPathWatch, theWatch);
   }
 }
 

@@ -54,9 +54,7 @@ namespace {
 constexpr uint8_t kTGRate = 20;        ///< ticks per second: 50 ms of game clock each
 constexpr uint32_t kTGTurns = 300;     ///< one tick each: 15 s of game clock
 constexpr uint32_t kTGCarriageTurns = 1300;  ///< 65 s: the march to the shore
-/// 85 s: boarding, the crossing round the coast, the landing, and the
-/// soldier left behind giving up on a target it cannot reach
-constexpr uint32_t kTGLandingTurns = 1700;
+constexpr uint32_t kTGLandingTurns = 1600;   ///< 80 s: boarding, the crossing round the coast and the landing
 constexpr uint32_t kTGSaveTurn = 200;  ///< saved at the end of the turn before
 constexpr uint32_t kTGFleetTurns = 900;      ///< 45 s: the fleets sail out and meet
 constexpr uint32_t kTGCarriageSaveTurn = 1000;  ///< saved while the soldiers ride the ship
