@@ -202,13 +202,9 @@ bool KDComplexUnit::FleeAttack(KDPlayer* inAttackerPlayer, const KDUnitClass* in
   const bool theUnarmed = mUnitClass != nullptr && KDGetPlayerClassValues(mUnitClass).mUnitType == kUnitTypeUnarmed && GetAttackDamage() == 0.0f;
   if (!(inAttackerPlayer == theOwner || HasZeroStanceToward(theOwner, inAttackerPlayer) || theUnarmed || inForce)) return false;
   if (mActionID == kActionWaitForPosition) {
-    // A gatherer waiting for room at its resource goes to another waiting
-    // place; it does not flee.
-    if (mCurrentGoal != nullptr && mCurrentGoal->mGoalType == kkdugtGather &&
-        mCurrentGoal->GetCommandID() == kActionMoveToWaitingArea) {
-      SetAction(kActionMoveToWaitingArea);
-      if (mUnitClass != nullptr) mUnitClass->DispatchAction(this);
-    }
+    // Moving a waiting gatherer to another place comes with the gather
+    // goals; it stays where it waits.
+    (void)kActionMoveToWaitingArea;
     return false;
   }
   const int32_t s = inAttackerClass != nullptr ? inAttackerClass->mFootprintSize : 1;
