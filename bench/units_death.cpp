@@ -78,7 +78,11 @@ void BM_KillUnits(benchmark::State& ioState) {
     ioState.ResumeTiming();
     for (KDComplexUnit* theUnit : theVictims) theUnit->Kill(true, false, false, false, nullptr);
     ioState.PauseTiming();
-    for (KDComplexUnit* theUnit : theVictims) theUnit->Destroy();
+    // The world takes the dead off its lists before they go back to the pool.
+    for (KDComplexUnit* theUnit : theVictims) {
+      theUnit->Invalidate();
+      theUnit->Destroy();
+    }
     theVictims.clear();
     ioState.ResumeTiming();
   }

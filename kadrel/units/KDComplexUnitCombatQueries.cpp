@@ -202,9 +202,13 @@ bool KDComplexUnit::FleeAttack(KDPlayer* inAttackerPlayer, const KDUnitClass* in
   const bool theUnarmed = mUnitClass != nullptr && KDGetPlayerClassValues(mUnitClass).mUnitType == kUnitTypeUnarmed && GetAttackDamage() == 0.0f;
   if (!(inAttackerPlayer == theOwner || HasZeroStanceToward(theOwner, inAttackerPlayer) || theUnarmed || inForce)) return false;
   if (mActionID == kActionWaitForPosition) {
-    // Moving a waiting gatherer to another place comes with the gather
-    // goals; it stays where it waits.
-    (void)kActionMoveToWaitingArea;
+    // A gatherer waiting for room at its resource goes to another waiting
+    // place; it does not flee.
+    if (mCurrentGoal != nullptr && mCurrentGoal->mGoalType == kkdugtGather &&
+        mCurrentGoal->GetCommandID() == kActionMoveToWaitingArea) {
+      SetAction(kActionMoveToWaitingArea);
+      if (mUnitClass != nullptr) mUnitClass->DispatchAction(this);
+    }
     return false;
   }
   const int32_t s = inAttackerClass != nullptr ? inAttackerClass->mFootprintSize : 1;

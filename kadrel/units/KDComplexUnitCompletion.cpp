@@ -8,6 +8,7 @@
 #include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
+#include "kadrel/scenario/KDScenarioTypes.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -26,6 +27,17 @@ constexpr int32_t kActMoveToResource = 8008;
 constexpr int32_t kEffectSharedGarrison = 97;
 constexpr int32_t kLimitedLifeAbility = 35;  ///< a special-ability kind: the building lives a limited time
 
+/// A finished building of a timed life, or a unit of a limited life, ends
+/// by its own zone.
+void StartLifeTimers(KDComplexUnit& ioUnit) {
+  KDUnitClass* const theClass = ioUnit.mUnitClass;
+  if (theClass == nullptr) return;
+  if (theClass->IsBuilding() && theClass->mContainerValues.mTimedLife > 0) KDStartTimedLife(&ioUnit);
+  if (theClass->mContainerValues.mSpecialAbility.mKind == kLimitedLifeAbility) {
+    ioUnit.StartTimedZone(KDZoneManager::kKindLimitedLife, 0);
+  }
+}
+
 void ReplaceUnitReference(KDUnit*& ioLink, KDUnit* inUnit) {
   if (inUnit != nullptr) inUnit->Reference();
   KDUnit* const theOld = ioLink;
@@ -40,6 +52,11 @@ void KDComplexUnit::SetConstructionComplete(bool inComplete, bool inUpdateSight,
   KDPlayer* const theOwner = GetOwner();
   if (!inComplete || mIsComplete != 0) {
     const bool theStarted = !inComplete && mIsComplete != 0;
+    // A unit made complete (placed by the map, a power or a cheat) never
+    // turns complete below; its first completion still starts the life its
+    // class gives it, or it would stand for ever. Units the editor places
+    // are not in a running game.
+    if (inComplete && mWasEverComplete == 0 && mHitPoints > 0 && !gScenarioEditorOpen) StartLifeTimers(*this);
     mIsComplete = inComplete ? 1 : 0;
     // A wonder laid out as a site is news to every player.
     if (theStarted && theClass != nullptr && theClass->IsBuilding() && theClass->mKind == 4 && theOwner != nullptr &&
@@ -83,12 +100,7 @@ void KDComplexUnit::SetConstructionComplete(bool inComplete, bool inUpdateSight,
     // Preloading the class's technology media comes with the pre-loading
     // thread.
     (void)inPreloadMedia;
-    // A finished building of a timed life, or of a limited life, ends by
-    // its own zone.
-    if (theClass != nullptr && theClass->IsBuilding() && theClass->mContainerValues.mTimedLife > 0) KDStartTimedLife(this);
-    if (theClass != nullptr && theClass->mContainerValues.mSpecialAbility.mKind == kLimitedLifeAbility) {
-      StartTimedZone(KDZoneManager::kKindLimitedLife, 0);
-    }
+    StartLifeTimers(*this);
   }
   if (inComplete) mWasEverComplete = 1;
   if (mDependentUnit != nullptr) mDependentUnit->SetConstructionComplete(inComplete, inUpdateSight, inPreloadMedia);

@@ -10,6 +10,7 @@
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -37,6 +38,7 @@ constexpr int32_t kPowerPromotion = 63;
 constexpr uint32_t kCivFlagPromotion = 25;
 constexpr int32_t kDisabledGiveUpRange = 12;
 constexpr int32_t kPhysicsActionStunned = 3;
+constexpr int32_t kModesAirplaneKind = 3;
 
 /// The damage factor of power 68 (1 without its record).
 float DamageFactorOfPower() {
@@ -142,8 +144,19 @@ void KDComplexUnit::SetDisabled(bool inOn) {
   const uint8_t theValue = inOn ? 1 : 0;
   if (theValue != mIsDisabled) {
     mIsDisabled = theValue;
-    // Air traffic control is not part of the game yet: no airport has an
-    // index to leave or rejoin.
+    // A disabled airport takes no traffic: its control lets it go (even off
+    // the map) and sends its incoming aircraft elsewhere. A finished living
+    // one joins again when enabled.
+    KDPlayer* const theOwner = GetOwner();
+    KDAirTrafficControl* const theControl =
+        theOwner != nullptr && mUnitClass != nullptr && mUnitClass->mKind != kModesAirplaneKind
+            ? theOwner->GetAirTrafficControl(mUnitClass->mContainerValues.mAirTrafficIndex)
+            : nullptr;
+    if (theControl != nullptr && inOn) {
+      theControl->RemoveAirport(this);
+    } else if (theControl != nullptr && mIsComplete != 0 && mHitPoints > 0) {
+      theControl->AddAirport(this);
+    }
     if (inOn && mTile != nullptr) SendAttackersAway();
   }
   mCanAct = (mIsDisabled == 0 && !TestStateBit(kBitForceControl)) ? 1 : 0;

@@ -194,7 +194,11 @@ void KDUCBuilding::LaunchNextAirplane(KDComplexUnit* inAirfield) {
 }
 
 void KDUCBuilding::JoinAirTrafficControl(KDComplexUnit* inAirfield) {
-  if (inAirfield->mIsComplete == 0 || inAirfield->mHitPoints <= 0 || inAirfield->mTile == nullptr) return;
+  // A disabled airfield stays out of its control until it is enabled.
+  if (inAirfield->mIsComplete == 0 || inAirfield->mHitPoints <= 0 || inAirfield->mTile == nullptr ||
+      inAirfield->mIsDisabled != 0) {
+    return;
+  }
   if (KDAirTrafficControl* theControl = AfControl(*inAirfield); theControl != nullptr && !theControl->HasAirport(inAirfield)) {
     theControl->AddAirport(inAirfield);
   }

@@ -380,6 +380,19 @@ class KDAirfieldRulesTest : public KDAirTrafficControlTest {
   std::vector<std::unique_ptr<KDUnitAction>> mActions;
 };
 
+// A disabled airfield stays out of its control at its looks for aircraft to
+// let out; enabled, it is back in.
+TEST_F(KDAirfieldRulesTest, ADisabledAirfieldStaysOutOfItsControlUntilEnabled) {
+  mField->SetDisabled(true);
+  Ask(13000);
+  EXPECT_FALSE(Control().HasAirport(mField));
+  mField->SetDisabled(false);
+  EXPECT_TRUE(Control().HasAirport(mField));
+  mField->SetDisabled(true);
+  Ask(13000);
+  EXPECT_FALSE(Control().HasAirport(mField));
+}
+
 // An airfield placed finished joins its owner's control at its first look
 // for an aircraft to let out; the first held aircraft takes the launch slot
 // once the airfield has an order to give, and no other until it has gone;

@@ -1,8 +1,10 @@
 // End to end, in a 48 x 48 game run by ticks: a soldier stunned by a power
-// stands still while the stun lasts, and its stun ends by itself; a loaded
-// transport is destroyed and its passengers die with it; a barracks with a
-// paid queue is destroyed and the queue is refunded. A second run of the
-// same game gives the same checksum at every tick.
+// and ordered up its column stands still while the stun lasts, its stun
+// ends by itself and it then walks on to the point; a tower of a timed life
+// placed finished dies when its time is up; a loaded transport is destroyed
+// and its passengers die with it; a barracks with a paid queue is destroyed
+// and the queue is refunded. A second run of the same game gives the same
+// checksum at every tick.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/communications/KDMCheatMessages.h"
+#include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "tests/kadrel/physics/KDScriptedGameFixture.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
@@ -21,6 +25,9 @@ constexpr int32_t kDeathGameGameSide = 49;  ///< 48 tiles a side
 constexpr int32_t kDeathGameSoldierClassID = 120;
 constexpr int32_t kDeathGameTransportClassID = 400;
 constexpr int32_t kDeathGameBarracksClassID = 300;
+constexpr int32_t kDeathGameTowerClassID = 310;
+constexpr int32_t kDeathGameTowerLife = 6000;  ///< ms
+constexpr int32_t kDeathGameTickLength = 250;  ///< ms: turns of 10 ticks at 4 ticks a second
 constexpr int32_t kDeathGameDrillItem = 1200;
 constexpr std::array<int32_t, 5> kDeathGameDrillCost{50, 0, 0, 75, 0};
 constexpr int32_t kDeathGameStartAmount = 1000;
@@ -48,6 +55,10 @@ struct GameResult {
   std::vector<uint32_t> mChecksums;
   float mStunStartY = 0.0f;
   float mYWhenStunEnded = 0.0f;
+  float mYAtTheEnd = 0.0f;
+  int32_t mWalkerActionAtTheEnd = 0;
+  bool mTowerPlaced = false;
+  int64_t mTowerLived = -1;  ///< game clock from the placing tick's end to death, ms
   bool mPassengersDied = false;
   std::array<int32_t, 5> mResources{};
 };
@@ -65,10 +76,15 @@ class KDUnitDeathGameTest : public KDScriptedGameFixture {
     KDUnitClass* theTransportClass = MakeScriptedClass(kDeathGameTransportClassID, 18, "Transport", {"Common.tai", "Soldier.tai"});
     theTransportClass->mContainerValues.mPassengerCapacity = 6;
     KDUnitClass* theBarracksClass = MakeScriptedClass(kDeathGameBarracksClassID, 2, "Building", {"Building.tai"});
+    KDUnitClass* theTowerClass = MakeScriptedClass(kDeathGameTowerClassID, 2, "Building", {"Building.tai"});
+    theTowerClass->mContainerValues.mTimedLife = kDeathGameTowerLife;
+    // The placing message finds its class in the game's class table.
+    gUnitClasses[kDeathGameTowerClassID] = theTowerClass;
     KDTestGiveTree(mOwner);
     mData.clear();
     KDTestAddTechItem(mData, mOwner, kDeathGameDrillItem, 0, kDeathGameDrillCost, 40000, 0);
     mOwner->SetAllResources(kDeathGameStartAmount);
+    mOwner->mCommID = 1;
 
     KDComplexUnit* theWalker = Make(theSoldierClass, kDeathGameWalkerAt, mOwner);
     KDComplexUnit* theTransport = Make(theTransportClass, GE3DPoint{20.0f, 10.0f, 0.0f}, mOwner);
@@ -88,6 +104,25 @@ class KDUnitDeathGameTest : public KDScriptedGameFixture {
     theResult.mStunStartY = theWalker->GetPosition().y;
     EXPECT_TRUE(TickUntil([&] { return theWalker->mStunned == 0; }, kDeathGameMostTicks));
     theResult.mYWhenStunEnded = theWalker->GetPosition().y;
+    EXPECT_TRUE(TickUntil([&] { return theWalker->mActionID == kkdaidIdle; }, kDeathGameMostTicks));
+    theResult.mYAtTheEnd = theWalker->GetPosition().y;
+    theResult.mWalkerActionAtTheEnd = theWalker->mActionID;
+
+    // A tower of a timed life is placed finished, by the player's own
+    // message.
+    auto* thePlace = new KDMHackANewUnit(kDeathGameTowerClassID, 10.0f, 40.0f, static_cast<uint8_t>(mOwner->GetNumber()));
+    thePlace->mSource = mOwner->mCommID;
+    SendOrders({thePlace});
+    const uint32_t thePlacedAt = KDGetGameClock();
+    KDComplexUnit* theTower = FindUnitOfClass(kDeathGameTowerClassID);
+    theResult.mTowerPlaced = theTower != nullptr;
+    if (theTower != nullptr) {
+      theTower->Reference();
+      if (TickUntil([&] { return theTower->mHitPoints <= 0; }, kDeathGameMostTicks)) {
+        theResult.mTowerLived = static_cast<int64_t>(KDGetGameClock()) - thePlacedAt;
+      }
+      theTower->Dereference();
+    }
 
     // The passengers board; the barracks is given its queue.
     for (KDComplexUnit* thePassenger : thePassengers) EXPECT_EQ(theTransport->LoadPassenger(thePassenger, false, true), 0);
@@ -103,7 +138,20 @@ class KDUnitDeathGameTest : public KDScriptedGameFixture {
 
     for (int32_t i = 0; i < 100; ++i) Tick();
     theResult.mChecksums = mChecksums;
+    gUnitClasses[kDeathGameTowerClassID] = nullptr;
     return theResult;
+  }
+
+  /// The first unit of the class in the world's list.
+  static KDComplexUnit* FindUnitOfClass(int32_t inClassID) {
+    for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->mLink->mNext) {
+      auto* theUnit = static_cast<KDUnit*>(u);
+      if (theUnit->mComplexUnit != nullptr && theUnit->mComplexUnit->mUnitClass != nullptr &&
+          theUnit->mComplexUnit->mUnitClass->mClassID == inClassID) {
+        return theUnit->mComplexUnit;
+      }
+    }
+    return nullptr;
   }
 
   std::deque<KDTechTreeNodeData> mData;
@@ -112,6 +160,12 @@ class KDUnitDeathGameTest : public KDScriptedGameFixture {
 TEST_F(KDUnitDeathGameTest, StunsAndDeathsPlayOutTheSameWayTwice) {
   const GameResult theFirst = Play();
   EXPECT_NEAR(theFirst.mYWhenStunEnded, theFirst.mStunStartY, 0.01f) << "a stunned soldier stands";
+  EXPECT_EQ(theFirst.mWalkerActionAtTheEnd, kkdaidIdle);
+  EXPECT_NEAR(theFirst.mYAtTheEnd, kDeathGameWalkTarget.y, 1.5f) << "the soldier walks on once the stun ends";
+  EXPECT_TRUE(theFirst.mTowerPlaced);
+  // It dies in the tick its time runs out in.
+  EXPECT_GE(theFirst.mTowerLived, kDeathGameTowerLife - kDeathGameTickLength) << "the timed life ends on time";
+  EXPECT_LE(theFirst.mTowerLived, kDeathGameTowerLife) << "the timed life ends on time";
   EXPECT_TRUE(theFirst.mPassengersDied);
   std::array<int32_t, 5> theStart{};
   theStart.fill(kDeathGameStartAmount);

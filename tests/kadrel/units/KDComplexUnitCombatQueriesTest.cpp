@@ -7,10 +7,14 @@
 
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "tests/kadrel/units/KDUnitMapFixture.h"
 
 namespace {
+
+constexpr int32_t kCqWaitForOpenPosition = 4026;
+constexpr int32_t kCqMoveToWaitingArea = 4023;
 
 /// A class whose units convert any unit they may.
 class KDConvertingClass : public KDUnitClass {
@@ -176,6 +180,29 @@ TEST_F(KDCombatQueriesTest, AnAttackedWorkerFleesToTheAttackersBorder) {
                            thePoint.x >= 9.0f && thePoint.x <= 12.0f && thePoint.y >= 9.0f && thePoint.y <= 12.0f;
   EXPECT_TRUE(theOnBorder) << thePoint.x << ", " << thePoint.y;
 }
+
+// A gatherer waiting for room at its resource is sent to another waiting
+// place instead of fleeing; without a gather goal it stays waiting.
+class KDWaitingGathererAttacked : public KDCombatQueriesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KDWaitingGathererAttacked, MovesToAnotherWaitingPlaceOnlyWithAGatherGoal) {
+  const bool theGathers = GetParam();
+  MakeMap(24);
+  for (int32_t theAction : {kCqWaitForOpenPosition, kCqMoveToWaitingArea}) {
+    mActions[theAction] = std::make_unique<KDUnitAction>(theAction);
+  }
+  KDComplexUnit* theResource = Make(12.0f, 12.0f);
+  KDComplexUnit* theUnit = Make(4.0f, 4.0f);
+  Place(theUnit);
+  if (theGathers) theUnit->PushGoalFront(std::make_unique<KDUGGather>(theResource, nullptr, uint8_t{1}, uint8_t{0}), false, 0);
+  theUnit->SetAction(kCqWaitForOpenPosition);
+  EXPECT_FALSE(theUnit->OnAttacked(mEnemy, mClass, 10, 10, true)) << "a waiting gatherer never flees";
+  EXPECT_EQ(theUnit->GetActionID() != kCqWaitForOpenPosition, theGathers);
+  EXPECT_EQ(theUnit->GetGoalList(0)->GetCount(), theGathers ? 1u : 0u) << "no flight goal";
+  theUnit->ClearGoals(0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDWaitingGathererAttacked, ::testing::Bool());
 
 struct FriendCase {
   const char* mName;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kadrel/calamities/KDAreaEffectTemplate.h"
@@ -13,6 +14,7 @@
 #include "kadrel/calamities/KDZoneAreaEffectKinds.h"
 #include "kadrel/calamities/KDZoneAreaEffect.h"
 #include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "tests/kadrel/units/KDUnitMapFixture.h"
@@ -212,6 +214,48 @@ TEST_F(KDComplexUnitZonesTest, DisablingAUnitOffTheMapSendsNoChanges) {
   EXPECT_TRUE(mEnemy->mUnitStateChanges.empty());
   EXPECT_NE(theTarget->mIsDisabled, 0);
 }
+
+// An airport's control lets it go when it is disabled, on the map or off
+// it, and takes it back when it is enabled, unless it is unfinished or dead
+// by then.
+struct AirportCase {
+  const char* mName;
+  bool mPlaced;
+  bool mCompleteWhenEnabled;
+  bool mAliveWhenEnabled;
+  bool mBackInControl;
+};
+
+class KDDisabledAirport : public KDComplexUnitZonesTest, public ::testing::WithParamInterface<AirportCase> {};
+
+TEST_P(KDDisabledAirport, LeavesItsControlUntilEnabled) {
+  const AirportCase& theCase = GetParam();
+  MakeMap(48);
+  mClass->mContainerValues.mAirTrafficIndex = 1;
+  KDComplexUnit* theAirport = Make(20.0f, 20.0f);
+  if (theCase.mPlaced) Place(theAirport);
+  KDAirTrafficControl* theControl = mOwner->GetAirTrafficControl(1);
+  ASSERT_NE(theControl, nullptr);
+  theControl->AddAirport(theAirport);
+  const int32_t theCapacity = theControl->GetMaxCargoWeight();
+  theAirport->SetDisabled(true);
+  EXPECT_FALSE(theControl->HasAirport(theAirport));
+  theAirport->SetDisabled(true);  // no change: nothing more is taken off
+  EXPECT_FALSE(theControl->HasAirport(theAirport));
+  if (!theCase.mCompleteWhenEnabled) theAirport->mIsComplete = 0;
+  if (!theCase.mAliveWhenEnabled) theAirport->mHitPoints = 0;
+  theAirport->SetDisabled(false);
+  EXPECT_EQ(theControl->HasAirport(theAirport), theCase.mBackInControl);
+  if (theCase.mBackInControl) EXPECT_EQ(theControl->GetMaxCargoWeight(), theCapacity);
+  theControl->RemoveAirport(theAirport);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDDisabledAirport,
+                         ::testing::Values(AirportCase{"OnTheMap", true, true, true, true},
+                                           AirportCase{"OffTheMap", false, true, true, true},
+                                           AirportCase{"Unfinished", true, false, true, false},
+                                           AirportCase{"Dead", true, true, false, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 struct TimerCase {
   const char* mName;
