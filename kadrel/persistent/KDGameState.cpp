@@ -94,7 +94,6 @@ void KDGameState::Reset() {
   mPendingObjects.clear();
   mRubbleAmounts.clear();
   mActiveUnitOrder = KDActiveUnitOrder();
-  mUnitListOrder = KDUnitListOrder();
   mAnalysisBacklog = KDAIAnalysisBacklog();
   mAnalysisBacklogSaved = false;
   mTileTerrainMap.clear();
