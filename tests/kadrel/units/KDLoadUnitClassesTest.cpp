@@ -269,16 +269,18 @@ TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
   EXPECT_EQ(theLand->mBehaviorScript, theSecondLand->mBehaviorScript);
   const KDUnitScriptEntry& theEntry = gUnitScripts.at("Soldier");
   // The land soldier and its second, the warship, which fights as they do,
-  // the commando, and the aura healer and the banner hero.
-  EXPECT_EQ(theEntry.mClasses.size(), 6u);
+  // and the aura healer and the banner hero.
+  EXPECT_EQ(theEntry.mClasses.size(), 5u);
   // Kind 15 makes the classes of kind 5 and answers its code.
   EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5}));
-  // The prophet and the commissar fight as soldiers and carry out cast
-  // orders: their script has the cast's steps, which the soldiers' lacks.
+  // The prophet, the commissar and the commando fight as soldiers and carry
+  // out cast orders: their script has the cast's steps, which the soldiers'
+  // lacks.
   const KDUnitScriptEntry& theCasters = gUnitScripts.at("Caster");
-  EXPECT_EQ(theCasters.mClasses.size(), 2u);
+  EXPECT_EQ(theCasters.mClasses.size(), 3u);
   const KDUnitClass* const theProphet = KDGetUnitClass(1942);
   EXPECT_EQ(KDGetUnitClass(1944)->mBehaviorScript, theProphet->mBehaviorScript);
+  EXPECT_EQ(KDGetUnitClass(1945)->mBehaviorScript, theProphet->mBehaviorScript);
   for (const int32_t theStep : {2012, 2017, 2030, 2033, 5001}) {
     EXPECT_NE(KDFindUnitAction(theProphet, theStep), nullptr) << theStep;
     if (theStep != 5001) EXPECT_EQ(KDFindUnitAction(theLand, theStep), nullptr) << theStep;
