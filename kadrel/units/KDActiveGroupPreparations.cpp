@@ -29,27 +29,27 @@ constexpr int32_t kSeesTargetType = 507;
 constexpr int32_t kAlwaysConvertsType = 779;
 constexpr int32_t kNoWalkTypes[] = {507, 1385, 1463};
 constexpr uint8_t kPlayerZero = 0;
-constexpr int32_t kLandCitizenKind = 6;
-constexpr int32_t kNavalCitizenKind = 22;
-constexpr int32_t kGateKind = 25;
+constexpr int32_t kPrepLandCitizenKind = 6;
+constexpr int32_t kPrepNavalCitizenKind = 22;
+constexpr int32_t kPrepGateKind = 25;
 /// Class flag of citizens kept from gathering and other citizen work.
-constexpr uint32_t kNoCitizenWorkFlag = 61;
+constexpr uint32_t kPrepNoCitizenWorkFlag = 61;
 /// Class flag of carriers whose passengers fight from aboard.
-constexpr uint32_t kFightsFromAboardFlag = 42;
-constexpr int32_t kNoAnimal = 1000;
+constexpr uint32_t kPrepFightsFromAboardFlag = 42;
+constexpr int32_t kPrepNoAnimal = 1000;
 
 bool IsCitizenKind(const KDComplexUnit& inUnit) {
   return inUnit.mUnitClass != nullptr &&
-         (inUnit.mUnitClass->mKind == kLandCitizenKind || inUnit.mUnitClass->mKind == kNavalCitizenKind);
+         (inUnit.mUnitClass->mKind == kPrepLandCitizenKind || inUnit.mUnitClass->mKind == kPrepNavalCitizenKind);
 }
 
 /// A citizen that takes orders and lives, and may do citizen work.
 bool IsWorkingCitizen(const KDComplexUnit& inUnit) {
   return inUnit.mAcceptsOrders != 0 && inUnit.mHitPoints >= 1 && IsCitizenKind(inUnit) &&
-         !inUnit.mUnitClass->TestFlag(kNoCitizenWorkFlag);
+         !inUnit.mUnitClass->TestFlag(kPrepNoCitizenWorkFlag);
 }
 
-bool IsGameAnimal(const KDUnit& inUnit) { return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mAnimalValue != kNoAnimal; }
+bool IsGameAnimal(const KDUnit& inUnit) { return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mAnimalValue != kPrepNoAnimal; }
 
 float PrepDistance(const GE3DPoint& inA, const GE3DPoint& inB) {
   const float dx = inA.x - inB.x, dy = inA.y - inB.y;
@@ -210,11 +210,11 @@ void KDActiveGroup::PrepareBuildOrder(int32_t inTechID, int32_t inColumn, int32_
   const KDTechTreeNode* theNode =
       mOwner != nullptr && mOwner->mTechTree != nullptr ? mOwner->mTechTree->GetDatabaseRecord(inTechID) : nullptr;
   const KDUnitClass* theBuilt = theNode != nullptr && theNode->mData != nullptr ? KDGetUnitClass(theNode->mData->mUnitClass) : nullptr;
-  const bool theGate = theBuilt != nullptr && theBuilt->mKind == kGateKind;
+  const bool theGate = theBuilt != nullptr && theBuilt->mKind == kPrepGateKind;
   std::vector<KDComplexUnit*> theWalkers;
   for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
     bool theBuilds = theUnit->mAcceptsOrders != 0 && theUnit->mHitPoints > 0 && IsCitizenKind(*theUnit) && theNode != nullptr;
-    if (theBuilds && !(theGate && theUnit->mUnitClass->mKind == kLandCitizenKind)) {
+    if (theBuilds && !(theGate && theUnit->mUnitClass->mKind == kPrepLandCitizenKind)) {
       theBuilds = theNode->HasListedID(theUnit->mUnitClass->mClassID);
     }
     if (theBuilds) continue;
@@ -254,7 +254,7 @@ void KDActiveGroup::PrepareGatherOrder(KDComplexUnit* inResource, bool inAcknowl
                          (theMobile || theInRange);
     if (theGoes) {
       const bool theCarriesFighters = theUnit->GetCargoCount() > 0 && theUnit->mUnitClass != nullptr &&
-                                      theUnit->mUnitClass->TestFlag(kFightsFromAboardFlag);
+                                      theUnit->mUnitClass->TestFlag(kPrepFightsFromAboardFlag);
       if (theAnimal && (CanHurt(*theUnit, *inResource) || theCarriesFighters)) {
         theHunters.push_back(theUnit);
       } else if (theMobile) {
