@@ -13,6 +13,7 @@
 #include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDAssignWallBuilders.h"
+#include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGBuildRepair.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 #include "tests/kadrel/units/KDTargetSearchFixture.h"
@@ -505,4 +506,40 @@ TEST_F(KDWorkOrdersMixedTest, ALandCitizenMayBuildAnyGateOtherwiseTheTechnologyL
     theGroup->Dereference();
   }
   KDReleaseUnitClass(409);
+}
+
+// An attack on an enemy by a mixed group: the soldier attacks, the priest
+// converts, and a citizen whose blows cannot hurt the target walks to it in
+// a group of its own.
+TEST_F(KDWorkOrdersMixedTest, AnAttackLetsTheSoldierAttackThePriestConvertAndTheCitizenWalk) {
+  mOwner->mStance[mEnemy->GetNumber()] = 1;
+  KDUnitClass* thePriestClass = MakeClass(411, 5);
+  thePriestClass->mIsPriest = 1;
+  mOwner->GetClassUpgrade(411)->mConversionRate = 0.5f;
+  mOwner->GetClassUpgrade(411)->mSpeed = 2.0f;
+  mCitizen->mAttackType = 60;  // hurts none of the target's family
+  mOwner->GetClassUpgrade(kCitizenClass)->mAttack = 1.0f;
+  mOwner->GetClassUpgrade(kCitizenClass)->mSpeed = 2.0f;
+  KDUnitClass* theTargetClass = MakeClass(412, 5, "Family = 2\n");
+  KDComplexUnit* theTarget = Placed(theTargetClass, 20, 20, mEnemy);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 4, 4);
+  KDComplexUnit* thePriest = Placed(thePriestClass, 6, 4);
+  KDComplexUnit* theCitizen = Placed(mCitizen, 8, 4);
+  auto* theGroup = new KDActiveGroup(mOwner);
+  for (KDComplexUnit* theUnit : {theSoldier, thePriest, theCitizen}) theGroup->AddMember(theUnit);
+  theGroup->SplitOffNonAttackers(theTarget, false, false);
+  EXPECT_EQ(theGroup->GetMembers(), (std::vector<KDComplexUnit*>{theSoldier, thePriest}));
+  theGroup->SetGoal(std::make_unique<KDUGAttackUnit>(nullptr, theTarget, uint8_t{1}), false);
+  theGroup->SetOrderAction(kkdgoaAttackEnemyUnit);
+  theGroup->AssignOrder();
+  EXPECT_EQ(FrontType(theSoldier), kkdugtAttackUnit);
+  EXPECT_EQ(FrontType(thePriest), kkdugtAttackUnit);
+  EXPECT_EQ(FrontType(theCitizen), kkdugtLocation);
+  ASSERT_NE(theCitizen->mActiveGroup, nullptr);
+  EXPECT_NE(theCitizen->mActiveGroup, theGroup);
+  EXPECT_NEAR(FrontTarget(theCitizen).x, 20.0f, 0.5f);
+  EXPECT_NEAR(FrontTarget(theCitizen).y, 20.0f, 0.5f);
+  for (KDComplexUnit* theUnit : {theSoldier, thePriest, theCitizen}) theUnit->ClearGoals(0);
+  theGroup->Clear();
+  theGroup->Dereference();
 }
