@@ -16,6 +16,7 @@
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDActiveGroup.h"
+#include "kadrel/units/KDAssignWallBuilders.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -47,34 +48,31 @@ constexpr uint32_t kCoNoTarget = 0xFFFFFFFFu;
 
 int32_t CoRound(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
 
-/// The sender's own living units whose class the technology lists as a
-/// builder of it.
-std::vector<KDComplexUnit*> CoBuilders(const KDPlayer& inSender, const KDTechTreeNode& inNode) {
-  std::vector<KDComplexUnit*> theBuilders;
-  for (KDComplexUnit* theUnit : KDOwnSelectedUnits(inSender)) {
-    if (theUnit->mHitPoints > 0 && theUnit->mAcceptsOrders != 0 && KDIsCitizen(*theUnit) &&
-        inNode.HasListedID(theUnit->mUnitClass->mClassID)) {
-      theBuilders.push_back(theUnit);
-    }
+/// Lets a sorting group go: its members leave it first.
+struct CoGroupRelease {
+  void operator()(KDActiveGroup* inGroup) const {
+    inGroup->Clear();
+    inGroup->Dereference();
   }
-  return theBuilders;
+};
+using CoGroupRef = std::unique_ptr<KDActiveGroup, CoGroupRelease>;
+
+/// One group of the sender's whole selection that sorts the builders of an
+/// order from the rest; the builders work from their own goals and pending
+/// sites, so the group is let go when the order is done. Null without a
+/// selected unit.
+CoGroupRef CoBuildGroup(KDPlayer& ioSender) {
+  if (ioSender.mSelection == nullptr) return nullptr;
+  CoGroupRef theGroup(new KDActiveGroup(&ioSender));
+  theGroup->FillFromSelection(*ioSender.mSelection, 0, 0, kkdugtBuildRepair);
+  if (theGroup->GetMemberCount() == 0) return nullptr;
+  return theGroup;
 }
 
-bool CoIsGathering(const KDComplexUnit& inUnit) {
-  const KDUnitGoal* theGoal = inUnit.GetFrontGoal(0);
-  return theGoal != nullptr && theGoal->mGoalType == kkdugtGather;
-}
-
-/// The builder takes the site as its next work: stopped (the work it was
-/// doing kept for later) and sent to build, or, queued, after its orders.
-void CoSendBuilder(KDPlayer& ioSender, KDComplexUnit& ioBuilder, KDComplexUnit& ioSite, bool inQueue) {
-  if (!inQueue || CoIsGathering(ioBuilder)) {
-    ioBuilder.StopAndKeepBuildTarget(&ioSite);
-    ioBuilder.ClearGoals(0);
-    KDPushGoalAndAct(ioBuilder, std::make_unique<KDUGBuildRepair>(&ioSender, &ioSite, uint8_t{1}), kCoPrepareToMove);
-  } else {
-    ioBuilder.AddPendingTarget(&ioSite);
-    ioBuilder.AddGoal(std::make_unique<KDUGBuildRepair>(&ioSender, &ioSite, uint8_t{1}), 0);
+void CoAcknowledge(KDPlayer& ioSender, const std::vector<KDComplexUnit*>& inUnits) {
+  const auto theDraw = KDSynchronizedRandomInt(0, static_cast<int32_t>(inUnits.size()) - 1);
+  if (theDraw >= 0 && static_cast<size_t>(theDraw) < inUnits.size()) {
+    ioSender.AcknowledgeOrder(inUnits[static_cast<size_t>(theDraw)]);
   }
 }
 
@@ -93,7 +91,9 @@ void KDMGatherResource::Execute() {
   theFrame.mOrderCode = kkdgoaGatherResource;
   theFrame.mQueue = mQueue;
   const bool theQueue = mQueue;
-  theFrame.mFilter = [theQueue](KDActiveGroup& ioGroup) {
+  theFrame.mFilter = [theQueue, theResource](KDActiveGroup& ioGroup) {
+    // Citizens gather; others hunt a game animal or walk to the resource.
+    ioGroup.RemoveNonGatherers(theResource, true);
     if (!theQueue) ioGroup.ClearMembersPendingTargets();
   };
   theFrame.mMakeGoal = [theResource](KDActiveGroup&) {
@@ -121,10 +121,14 @@ void KDMBuildUnit::Execute() {
   const KDTechTreeNode* theNode = theSender->mTechTree->GetDatabaseRecord(static_cast<int32_t>(mEntryID));
   KDUnitClass* theClass = theNode != nullptr ? KDGetUnitClass(theNode->mData->mUnitClass) : nullptr;
   if (theClass == nullptr) return;
-  const std::vector<KDComplexUnit*> theBuilders = CoBuilders(*theSender, *theNode);
+  const int32_t theColumn = CoRound(mX), theRow = CoRound(mY);
+  const CoGroupRef theGroup = CoBuildGroup(*theSender);
+  if (theGroup == nullptr) return;
+  // Members that cannot build it walk to the site's tile.
+  theGroup->RemoveNonBuilders(static_cast<int32_t>(mEntryID), theColumn, theRow, true);
+  const std::vector<KDComplexUnit*> theBuilders = theGroup->GetMembers();
   if (theBuilders.empty()) return;
   KDComplexUnit* theFirst = theBuilders.front();
-  const int32_t theColumn = CoRound(mX), theRow = CoRound(mY);
   int32_t theText = 0, theReason = 0;
   const bool theAllowed = theSender->CanResearchTech(theNode->GetID(), theFirst->mUnitClass->mClassID, 1, true, 0, false,
                                                      false, &theText, &theReason);
@@ -139,11 +143,11 @@ void KDMBuildUnit::Execute() {
   if (theSite == nullptr) return;
   ESDebugOut("KDMBuildUnit: player %d raises class %d at tile %d, %d\n", static_cast<int>(theSender->GetNumber()),
              static_cast<int>(theClass->mClassID), static_cast<int>(theColumn), static_cast<int>(theRow));
-  for (KDComplexUnit* theBuilder : theBuilders) CoSendBuilder(*theSender, *theBuilder, *theSite, mQueue);
-  const auto theDraw = KDSynchronizedRandomInt(0, static_cast<int32_t>(theBuilders.size()) - 1);
-  if (theDraw >= 0 && static_cast<size_t>(theDraw) < theBuilders.size()) {
-    theSender->AcknowledgeOrder(theBuilders[static_cast<size_t>(theDraw)]);
+  // A land citizen kept for a gate it is not listed for does not build it.
+  for (KDComplexUnit* theBuilder : theBuilders) {
+    if (theNode->HasListedID(theBuilder->mUnitClass->mClassID)) KDSendBuilderToSite(*theSender, *theBuilder, *theSite, mQueue);
   }
+  CoAcknowledge(*theSender, theBuilders);
 }
 
 void KDMBuildWall::Execute() {
@@ -155,23 +159,19 @@ void KDMBuildWall::Execute() {
   const KDTechTreeNode* theNode = theSender->mTechTree->GetDatabaseRecord(static_cast<int32_t>(mEntryID));
   KDUnitClass* theClass = theNode != nullptr ? KDGetUnitClass(theNode->mData->mUnitClass) : nullptr;
   if (theClass == nullptr) return;
-  const std::vector<KDComplexUnit*> theBuilders = CoBuilders(*theSender, *theNode);
-  if (theBuilders.empty()) return;
+  const CoGroupRef theGroup = CoBuildGroup(*theSender);
+  if (theGroup == nullptr) return;
+  theGroup->RemoveNonCitizens();
+  for (uint32_t i = theGroup->GetMemberCount(); i-- > 0;) {
+    KDComplexUnit* theMember = theGroup->GetMember(i);
+    if (!theNode->HasListedID(theMember->mUnitClass->mClassID)) theGroup->RemoveMember(theMember);
+  }
+  if (theGroup->GetMemberCount() == 0) return;
   std::vector<KDUnit*> theSegments;
   KDBuildWallSegments(GE2DPoint{mStartX, mStartY}, GE2DPoint{mEndX, mEndY}, theClass, theSender, true, 0, true, true,
                       theSegments);
-  const auto theDraw = KDSynchronizedRandomInt(0, static_cast<int32_t>(theBuilders.size()) - 1);
-  if (theDraw >= 0 && static_cast<size_t>(theDraw) < theBuilders.size()) {
-    theSender->AcknowledgeOrder(theBuilders[static_cast<size_t>(theDraw)]);
-  }
-  // The pieces are shared out in turn among the builders, each building
-  // its share in wall order.
-  for (size_t i = 0; i < theSegments.size(); ++i) {
-    KDComplexUnit* thePiece = theSegments[i] != nullptr ? theSegments[i]->mComplexUnit : nullptr;
-    if (thePiece == nullptr) continue;
-    KDComplexUnit* theBuilder = theBuilders[i % theBuilders.size()];
-    CoSendBuilder(*theSender, *theBuilder, *thePiece, i >= theBuilders.size());
-  }
+  CoAcknowledge(*theSender, theGroup->GetMembers());
+  if (!theSegments.empty()) KDAssignWallBuilders(*theGroup, theSegments);
 }
 
 void KDMReturnToWork::Execute() {
@@ -217,14 +217,19 @@ void KDMReplantFarms::Execute() {
 void KDMSmartFarmers::Execute() {
   KDPlayer* theSender = KDFindOrderSender(mSource);
   KDComplexUnit* theBuilding = theSender != nullptr ? KDOwnLivingMainUnit(*theSender, mBuildingID) : nullptr;
-  if (theBuilding == nullptr) return;
+  if (theBuilding == nullptr || theSender->mSelection == nullptr) return;
+  auto* theGroup = new KDActiveGroup(theSender);
+  theGroup->FillFromSelection(*theSender->mSelection, 0, 0, kkdugtGather);
+  theGroup->RemoveNonCitizens();
   std::vector<KDComplexUnit*> theMembers;
-  for (KDComplexUnit* theUnit : KDOwnSelectedUnits(*theSender)) {
-    if (theUnit->mHitPoints > 0 && KDIsCitizen(*theUnit) && theUnit->mUnitClass->mKind != kCoAirplaneKind) {
-      theMembers.push_back(theUnit);
-    }
+  for (KDComplexUnit* theUnit : theGroup->GetMembers()) {
+    if (theUnit->mUnitClass->mKind != kCoAirplaneKind) theMembers.push_back(theUnit);
   }
-  if (theMembers.empty()) return;
+  if (theMembers.empty()) {
+    theGroup->Clear();
+    theGroup->Dereference();
+    return;
+  }
   std::vector<KDUnit*> theFarms;
   KDFindAdjacentFarms(*theBuilding, theFarms);
   for (KDComplexUnit* theMember : theMembers) {
@@ -248,6 +253,10 @@ void KDMSmartFarmers::Execute() {
   if (theDraw >= 0 && static_cast<size_t>(theDraw) < theMembers.size()) {
     theSender->AcknowledgeOrder(theMembers[static_cast<size_t>(theDraw)]);
   }
+  // The farmers work from their own goals: the group that sorted them is
+  // let go.
+  theGroup->Clear();
+  theGroup->Dereference();
 }
 
 bool KDFarmPreferenceLess(const KDUnit& inA, const KDUnit& inB, const U2DPoint& inFrom) {

@@ -1,9 +1,11 @@
-// The work orders executed on every machine: the sender's selection split
-// into one active group per unit category, each given the gather, drop-off
-// or build order.
+// The work orders executed on every machine: the sender's selection made
+// one active group, readied for the drop-off order (members that cannot
+// deliver walk), and the repair order.
+#include <algorithm>
 #include <memory>
 
 #include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDOrderFrame.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -15,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kEcFirstCategory = 1;
-constexpr int32_t kEcLastCategory = 14;
 constexpr int32_t kEcMoveToRepairSite = 8017;
 
 /// The living complex unit of the id, or null.
@@ -26,29 +26,31 @@ KDComplexUnit* EcUnit(uint32_t inID) {
   return theComplex != nullptr && theComplex->mIsValid && theComplex->mHitPoints > 0 ? theComplex : nullptr;
 }
 
-/// One active group per category of the sender's selection, each given a
-/// copy of the order made by inMakeGoal.
-template <typename MakeGoal>
-void EcOrderSelection(KDPlayer& ioSender, uint8_t inGoalType, int32_t inOrderAction, bool inQueue, MakeGoal inMakeGoal) {
+/// One active group of the sender's whole selection, readied by inPrepare
+/// and given a copy of the order made by inMakeGoal.
+template <typename Prepare, typename MakeGoal>
+void EcOrderSelection(KDPlayer& ioSender, uint8_t inGoalType, int32_t inOrderAction, bool inQueue, Prepare inPrepare,
+                      MakeGoal inMakeGoal) {
   if (ioSender.mSelection == nullptr) return;
   KDSelectedGroup& theSelection = *ioSender.mSelection;
   if (KDGroupGetFirstUnit(&theSelection) == nullptr) return;
-  for (int32_t theCategory = kEcFirstCategory; theCategory <= kEcLastCategory; ++theCategory) {
-    auto* theGroup = new KDActiveGroup(&ioSender);
-    theGroup->FillFromSelection(theSelection, 0, theCategory, inGoalType);
-    if (theGroup->GetMemberCount() == 0) {
-      theGroup->Dereference();
-      continue;
-    }
-    ioSender.AddNewGroup(theGroup);
+  auto* theGroup = new KDActiveGroup(&ioSender);
+  theGroup->FillFromSelection(theSelection, 0, 0, inGoalType);
+  if (theGroup->GetMemberCount() == 0) {
     theGroup->Dereference();
-    theGroup->RemoveInvalidMembers(false);
-    theGroup->ClearMembersPendingTargets();
-    theGroup->DeleteCurrentGoal();
-    theGroup->SetGoal(inMakeGoal(), inQueue);
-    theGroup->SetOrderAction(inOrderAction);
-    theGroup->AssignOrder();
+    return;
   }
+  ioSender.AddNewGroup(theGroup);
+  theGroup->Dereference();
+  theGroup->RemoveInvalidMembers(false);
+  inPrepare(*theGroup);
+  if (theGroup->GetMemberCount() == 0) return;
+  theGroup->ClearMembersPendingTargets();
+  theGroup->DeleteCurrentGoal();
+  theGroup->SetGoal(inMakeGoal(), inQueue);
+  theGroup->SetOrderAction(inOrderAction);
+  theGroup->AssignOrder();
+  KDAcknowledgeGroupOrder(ioSender, *theGroup);
 }
 
 }  // namespace
@@ -57,7 +59,11 @@ void KDMDropoffResource::Execute() {
   KDPlayer* theSender = gWorld.FindPlayerByID(mSource);
   KDComplexUnit* theStorage = EcUnit(mStorageID);
   if (theSender == nullptr || theStorage == nullptr || theStorage->GetOwner() != theSender) return;
+  // Members that cannot deliver walk to the storage.
   EcOrderSelection(*theSender, kkdugtGather, kkdgoaDropoffResource, false,
+                   [theStorage](KDActiveGroup& ioGroup) {
+                     ioGroup.RemoveNonCarriers(theStorage->mTileX, theStorage->mTileY, true);
+                   },
                    [&] { return std::make_unique<KDUGGather>(nullptr, theStorage, uint8_t{1}, uint8_t{1}); });
 }
 
@@ -65,11 +71,15 @@ void KDMRepairUnit::Execute() {
   KDPlayer* theSender = gWorld.FindPlayerByID(mSource);
   KDComplexUnit* theBuilding = EcUnit(mBuildingID);
   if (theSender == nullptr || theBuilding == nullptr || theBuilding->GetOwner() != theSender) return;
-  if (theSender->mSelection == nullptr) return;
-  // Every selected citizen takes the order; others cannot build.
-  const KDSelectedGroup& theSelection = *theSender->mSelection;
-  std::vector<KDComplexUnit*> theUnits;
-  for (uint32_t i = 0; i < theSelection.GetMemberCount(); ++i) theUnits.push_back(theSelection.GetMember(i));
+  if (theSender->mSelection == nullptr || KDGroupGetFirstUnit(theSender->mSelection.get()) == nullptr) return;
+  // The citizens that may build the building's class repair it; the others
+  // walk to it and stand off its footprint. The repairers work from their
+  // own goals: the group that sorted them is let go at once.
+  auto* theGroup = new KDActiveGroup(theSender);
+  theGroup->FillFromSelection(*theSender->mSelection, 0, 0, kkdugtBuildRepair);
+  theGroup->RemoveNonBuilders(theBuilding->mUnitClass->mTechTreeID, theBuilding->mTileX, theBuilding->mTileY, true);
+  const std::vector<KDComplexUnit*> theUnits = theGroup->GetMembers();
+  theGroup->Clear();
   for (KDComplexUnit* theUnit : theUnits) {
     if (theUnit == nullptr) continue;
     auto theGoal = std::make_unique<KDUGBuildRepair>(theSender, theBuilding, uint8_t{1});
@@ -83,4 +93,9 @@ void KDMRepairUnit::Execute() {
     theUnit->SetAction(kEcMoveToRepairSite);
     if (theUnit->mUnitClass != nullptr) theUnit->mUnitClass->DispatchAction(theUnit);
   }
+  if (!theUnits.empty()) {
+    const auto theDraw = KDSynchronizedRandomInt(0, static_cast<int32_t>(theUnits.size()) - 1);
+    theSender->AcknowledgeOrder(theUnits[static_cast<size_t>(std::max(theDraw, 0))]);
+  }
+  theGroup->Dereference();
 }

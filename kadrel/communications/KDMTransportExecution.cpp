@@ -116,7 +116,7 @@ void KDMUnloadTransport::Execute() {
     theSender->AddNewGroup(theGroup);
     theGroup->Dereference();
     // Units picked with the transports walk to the tile on their own.
-    theGroup->PrepareUnloadOrder(mColumn, mRow, true);
+    theGroup->RemoveNonTransports(mColumn, mRow, true);
     KDComplexUnit* theTransport = nullptr;
     KDComplexUnit* theExamined = nullptr;
     for (KDComplexUnit* theMember : theGroup->GetMembers()) {

@@ -122,6 +122,33 @@ class KDActiveGroup : public KDGroup {
   /// group of their own. With inAcknowledge the owner acknowledges one of
   /// the kept members, drawn by the synchronized generator.
   void PrepareUnloadOrder(int32_t inColumn, int32_t inRow, bool inAcknowledge);
+  void RemoveNonTransports(int32_t inColumn, int32_t inRow, bool inAcknowledge) {
+    PrepareUnloadOrder(inColumn, inRow, inAcknowledge);
+  }
+  void KeepGroundAttackers() { RemoveNonGroundAttackers(); }
+  void KeepExplorers() { RemoveNonExplorers(); }
+  /// Keeps the citizens that take orders, live and may build the unit of
+  /// the owner's technology entry (a land citizen any gate, else a class
+  /// the entry lists as a builder); the others that can move walk to the
+  /// tile as a group of their own, acknowledged with inAcknowledge.
+  void PrepareBuildOrder(int32_t inTechID, int32_t inColumn, int32_t inRow, bool inAcknowledge);
+  void RemoveNonBuilders(int32_t inTechID, int32_t inColumn, int32_t inRow, bool inAcknowledge) {
+    PrepareBuildOrder(inTechID, inColumn, inRow, inAcknowledge);
+  }
+  /// Keeps the living land and naval citizens that take orders.
+  void KeepCitizens();
+  void RemoveNonCitizens() { KeepCitizens(); }
+  /// Keeps the citizens that may gather; of the others, those that can hurt
+  /// a game animal attack it as a second group, and the rest that can move
+  /// (or, at an animal, stand in range of it) walk to it as a third.
+  void PrepareGatherOrder(KDComplexUnit* inResource, bool inAcknowledge);
+  void RemoveNonGatherers(KDComplexUnit* inResource, bool inAcknowledge) { PrepareGatherOrder(inResource, inAcknowledge); }
+  /// Keeps the citizens that may work (deliver, build, gather); the others
+  /// that can move walk to the tile.
+  void PrepareCitizenOrderAt(int32_t inColumn, int32_t inRow, bool inAcknowledge);
+  void RemoveNonCarriers(int32_t inColumn, int32_t inRow, bool inAcknowledge) {
+    PrepareCitizenOrderAt(inColumn, inRow, inAcknowledge);
+  }
 
   /// Lets the order's goal go and hands the group to its owner, which runs
   /// it from its next update (once, however often it is activated).
@@ -161,6 +188,9 @@ class KDActiveGroup : public KDGroup {
   /// footprint tile of inStanding there); null when none of them can go.
   KDActiveGroup* SendWalkers(const std::vector<KDComplexUnit*>& inWalkers, int32_t inColumn, int32_t inRow,
                              const KDUnit* inStanding);
+  /// SendWalkers, then the walkers' acknowledgement with inAcknowledge.
+  void SendWalkersAndAcknowledge(const std::vector<KDComplexUnit*>& inWalkers, int32_t inColumn, int32_t inRow,
+                                 const KDUnit* inStanding, bool inAcknowledge);
   /// Living, able to move and not a mobile building.
   static bool IsWalker(const KDComplexUnit& inUnit);
   /// The four motion values of a member: max velocity, acceleration, max

@@ -2,19 +2,25 @@
 // carry out: the others leave it, and those that can walk are sent together,
 // as a second group, to the order's tile.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDTargetSearch.h"
+#include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitVisibility.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSTile.h"
 
 namespace {
 constexpr int32_t kWalkerExcludedKind = 31;
@@ -23,6 +29,32 @@ constexpr int32_t kSeesTargetType = 507;
 constexpr int32_t kAlwaysConvertsType = 779;
 constexpr int32_t kNoWalkTypes[] = {507, 1385, 1463};
 constexpr uint8_t kPlayerZero = 0;
+constexpr int32_t kPrepLandCitizenKind = 6;
+constexpr int32_t kPrepNavalCitizenKind = 22;
+constexpr int32_t kPrepGateKind = 25;
+/// Class flag of citizens kept from gathering and other citizen work.
+constexpr uint32_t kPrepNoCitizenWorkFlag = 61;
+/// Class flag of carriers whose passengers fight from aboard.
+constexpr uint32_t kPrepFightsFromAboardFlag = 42;
+constexpr int32_t kPrepNoAnimal = 1000;
+
+bool IsCitizenKind(const KDComplexUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr &&
+         (inUnit.mUnitClass->mKind == kPrepLandCitizenKind || inUnit.mUnitClass->mKind == kPrepNavalCitizenKind);
+}
+
+/// A citizen that takes orders and lives, and may do citizen work.
+bool IsWorkingCitizen(const KDComplexUnit& inUnit) {
+  return inUnit.mAcceptsOrders != 0 && inUnit.mHitPoints >= 1 && IsCitizenKind(inUnit) &&
+         !inUnit.mUnitClass->TestFlag(kPrepNoCitizenWorkFlag);
+}
+
+bool IsGameAnimal(const KDUnit& inUnit) { return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mAnimalValue != kPrepNoAnimal; }
+
+float PrepDistance(const GE3DPoint& inA, const GE3DPoint& inB) {
+  const float dx = inA.x - inB.x, dy = inA.y - inB.y;
+  return std::sqrt(dx * dx + dy * dy);
+}
 
 int32_t PrepTypeOf(const KDComplexUnit& inUnit) { return inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mClassID : 0; }
 
@@ -45,10 +77,30 @@ bool CanHurt(const KDComplexUnit& inUnit, const KDUnit& inTarget) {
   return inUnit.CanDamageUnit(&inTarget);
 }
 
+/// Whether the unit covers several tiles and keeps the walker out of them.
+bool BlocksWalker(const KDUnit* inStanding, const KDComplexUnit& inWalker) {
+  if (inStanding == nullptr || inStanding->mUnitClass == nullptr || inStanding->mUnitClass->mFootprintSize <= 1) return false;
+  return inStanding->mComplexUnit == nullptr || !inStanding->mComplexUnit->IsPassableFor(false, &inWalker);
+}
+
+/// The first unit on the tile that covers several tiles and keeps the
+/// walker out, in the tile's own order.
+const KDUnit* BlockerOnTile(int32_t inX, int32_t inY, const KDComplexUnit& inWalker) {
+  const RTSTile* theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inX, inY) : nullptr;
+  if (theTile == nullptr) return nullptr;
+  for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
+    const auto* theUnit = dynamic_cast<const KDUnit*>(theNode->mUnit);
+    if (theUnit != nullptr && theUnit->mComplexUnit != &inWalker && BlocksWalker(theUnit, inWalker)) return theUnit;
+  }
+  return nullptr;
+}
+
 /// The tile a walker heads for: the order's tile, or the nearest tile of the
-/// footprint of a unit that covers several tiles and stands there.
+/// footprint of a unit that covers several tiles, stands there and does not
+/// let the walker through (the given unit, else one found on the tile).
 void WalkTile(const KDComplexUnit& inWalker, const KDUnit* inStanding, int32_t& ioX, int32_t& ioY) {
-  if (inStanding == nullptr || inStanding->mUnitClass == nullptr || inStanding->mUnitClass->mFootprintSize <= 1) return;
+  if (inStanding == nullptr) inStanding = BlockerOnTile(ioX, ioY, inWalker);
+  if (!BlocksWalker(inStanding, inWalker)) return;
   int32_t theX = ioX, theY = ioY;
   inWalker.GetNearestFootprintTile(*inStanding, theX, theY);
   if (gWorld.mMap != nullptr && gWorld.mMap->GetTile(theX, theY) != nullptr) {
@@ -144,4 +196,85 @@ void KDActiveGroup::PrepareUnloadOrder(int32_t inColumn, int32_t inRow, bool inA
   const KDUnit* theStanding = nullptr;
   SendWalkers(theWalkers, inColumn, inRow, theStanding);
   AcknowledgeWithMember(inAcknowledge);
+}
+
+void KDActiveGroup::SendWalkersAndAcknowledge(const std::vector<KDComplexUnit*>& inWalkers, int32_t inColumn, int32_t inRow,
+                                              const KDUnit* inStanding, bool inAcknowledge) {
+  if (KDActiveGroup* theSent = SendWalkers(inWalkers, inColumn, inRow, inStanding)) {
+    theSent->AcknowledgeWithMember(inAcknowledge);
+  }
+}
+
+void KDActiveGroup::PrepareBuildOrder(int32_t inTechID, int32_t inColumn, int32_t inRow, bool inAcknowledge) {
+  // Every machine reads the owner's own table, never the local player's.
+  const KDTechTreeNode* theNode =
+      mOwner != nullptr && mOwner->mTechTree != nullptr ? mOwner->mTechTree->GetDatabaseRecord(inTechID) : nullptr;
+  const KDUnitClass* theBuilt = theNode != nullptr && theNode->mData != nullptr ? KDGetUnitClass(theNode->mData->mUnitClass) : nullptr;
+  const bool theGate = theBuilt != nullptr && theBuilt->mKind == kPrepGateKind;
+  std::vector<KDComplexUnit*> theWalkers;
+  for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
+    bool theBuilds = theUnit->mAcceptsOrders != 0 && theUnit->mHitPoints > 0 && IsCitizenKind(*theUnit) && theNode != nullptr;
+    if (theBuilds && !(theGate && theUnit->mUnitClass->mKind == kPrepLandCitizenKind)) {
+      theBuilds = theNode->HasListedID(theUnit->mUnitClass->mClassID);
+    }
+    if (theBuilds) continue;
+    if (IsWalker(*theUnit)) theWalkers.push_back(theUnit);
+    RemoveMember(theUnit);
+  }
+  SendWalkersAndAcknowledge(theWalkers, inColumn, inRow, nullptr, inAcknowledge);
+}
+
+void KDActiveGroup::KeepCitizens() {
+  for (uint32_t i = GetMemberCount(); i-- > 0;) {
+    KDComplexUnit* theUnit = mMembers[i];
+    if (theUnit->mAcceptsOrders == 0 || theUnit->mHitPoints < 1 || !IsCitizenKind(*theUnit)) RemoveMember(theUnit);
+  }
+}
+
+void KDActiveGroup::PrepareCitizenOrderAt(int32_t inColumn, int32_t inRow, bool inAcknowledge) {
+  std::vector<KDComplexUnit*> theWalkers;
+  for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
+    if (IsWorkingCitizen(*theUnit)) continue;
+    if (IsWalker(*theUnit)) theWalkers.push_back(theUnit);
+    RemoveMember(theUnit);
+  }
+  SendWalkersAndAcknowledge(theWalkers, inColumn, inRow, nullptr, inAcknowledge);
+}
+
+void KDActiveGroup::PrepareGatherOrder(KDComplexUnit* inResource, bool inAcknowledge) {
+  if (inResource == nullptr) return;
+  const bool theAnimal = IsGameAnimal(*inResource);
+  const GE3DPoint theAt = inResource->GetPosition();
+  std::vector<KDComplexUnit*> theHunters, theWalkers;
+  for (KDComplexUnit* theUnit : std::vector<KDComplexUnit*>(mMembers)) {
+    if (IsWorkingCitizen(*theUnit)) continue;
+    const bool theMobile = theUnit->GetMoveSpeed() > 0.0f;
+    const bool theInRange = theAnimal && theUnit->GetAttackRange() >= PrepDistance(theUnit->GetPosition(), theAt);
+    const bool theGoes = theUnit->mHitPoints > 0 && (theUnit->mUnitClass == nullptr || theUnit->mUnitClass->mKind != kWalkerExcludedKind) &&
+                         (theMobile || theInRange);
+    if (theGoes) {
+      const bool theCarriesFighters = theUnit->GetCargoCount() > 0 && theUnit->mUnitClass != nullptr &&
+                                      theUnit->mUnitClass->TestFlag(kPrepFightsFromAboardFlag);
+      if (theAnimal && (CanHurt(*theUnit, *inResource) || theCarriesFighters)) {
+        theHunters.push_back(theUnit);
+      } else if (theMobile) {
+        theWalkers.push_back(theUnit);
+      }
+    }
+    RemoveMember(theUnit);
+  }
+  if (!theHunters.empty()) {
+    auto* theHunt = new KDActiveGroup(mOwner);
+    for (KDComplexUnit* theUnit : theHunters) theHunt->TakeUnit(theUnit, true);
+    if (theHunt->GetMemberCount() > 0 && mOwner != nullptr) {
+      theHunt->SetFormation(GetFormation());
+      theHunt->SetGoal(std::make_unique<KDUGAttackUnit>(theHunt->mMembers.front(), inResource, uint8_t{1}), mQueueOrders != 0);
+      theHunt->SetOrderAction(kkdgoaAttackEnemyUnit);
+      mOwner->AddNewGroup(theHunt);
+      theHunt->AssignOrder();
+      theHunt->AcknowledgeWithMember(inAcknowledge);
+    }
+    theHunt->Dereference();
+  }
+  SendWalkersAndAcknowledge(theWalkers, inResource->mTileX, inResource->mTileY, inResource, inAcknowledge);
 }

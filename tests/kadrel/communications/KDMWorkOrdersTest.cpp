@@ -12,7 +12,11 @@
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDAssignWallBuilders.h"
+#include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGBuildRepair.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
+#include "tests/kadrel/units/KDTargetSearchFixture.h"
 
 namespace {
 
@@ -304,3 +308,238 @@ TEST_F(KDWorkOrdersTest, BackToWorkResumesTheLastWorkThatStillNeedsDoing) {
 }
 
 }  // namespace
+
+namespace {
+/// The point the unit's first goal heads for.
+GE3DPoint FrontTarget(KDComplexUnit* inUnit) {
+  GE3DPoint thePoint{-1.0f, -1.0f, 0.0f};
+  if (const KDUnitGoal* theGoal = inUnit->GetFrontGoal(0)) theGoal->GetTargetPoint(thePoint);
+  return thePoint;
+}
+
+/// The builder lets its sites go before the fixture's units are released.
+void ReleaseWork(KDComplexUnit* inUnit) {
+  inUnit->ClearGoals(0);
+  inUnit->ClearPendingTargets();
+  inUnit->SetWorkTarget(nullptr);
+  inUnit->SetWorkPosition(nullptr);
+}
+}  // namespace
+
+/// The work orders with units that cannot do the work among the citizens:
+/// an armed, walking soldier and a walking unarmed porter.
+class KDWorkOrdersMixedTest : public KDWorkOrdersTest {
+ protected:
+  void SetUp() override {
+    KDWorkOrdersTest::SetUp();
+    KDTestLoadFamilies();
+    mOwner->GetClassUpgrade(kSoldierClass)->mAttack = 10.0f;
+    mOwner->GetClassUpgrade(kSoldierClass)->mSpeed = 2.0f;
+    mPorterClass = MakeClass(407, 5);
+    mOwner->GetClassUpgrade(407)->mSpeed = 2.0f;
+  }
+  void TearDown() override {
+    KDWorkOrdersTest::TearDown();
+    KDReleaseDatabaseTables();
+  }
+  KDUnitClass* mPorterClass = nullptr;
+};
+
+TEST_F(KDWorkOrdersMixedTest, ABuildOrderSendsTheListedCitizensToBuildAndTheOthersWalkToTheSite) {
+  KDComplexUnit* theBuilder = Placed(mCitizen, 4, 4);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 6, 4);
+  KDComplexUnit* thePorter = Placed(mPorterClass, 8, 4);
+  Select({theSoldier, theBuilder, thePorter});
+  KDMBuildUnit theOrder(12.0f, 12.0f, kHouseTech, false, 0.0f);
+  Run(theOrder);
+  EXPECT_EQ(AdoptMade(), 1u);
+  EXPECT_EQ(FrontType(theBuilder), kkdugtBuildRepair);
+  // The soldier is the builder of record for nothing: the site is paid by
+  // the citizen's price, once.
+  EXPECT_EQ(mOwner->GetResourceAmount(2), 990);
+  // The builder works from its own goal; only the walkers move as a group.
+  ASSERT_EQ(Groups().size(), 1u);
+  KDActiveGroup* theWalkers = Groups().back();
+  EXPECT_EQ(theWalkers->GetMembers(), (std::vector<KDComplexUnit*>{theSoldier, thePorter}));
+  EXPECT_EQ(theBuilder->mActiveGroup, nullptr);
+  for (KDComplexUnit* theWalker : {theSoldier, thePorter}) {
+    EXPECT_EQ(FrontType(theWalker), kkdugtLocation);
+  }
+  // The walkers share the site's tile out as formation slots around it.
+  GE3DPoint theCentre{0.0f, 0.0f, 0.0f};
+  for (KDComplexUnit* theWalker : {theSoldier, thePorter}) {
+    theCentre.x += FrontTarget(theWalker).x / 2.0f;
+    theCentre.y += FrontTarget(theWalker).y / 2.0f;
+  }
+  EXPECT_NEAR(theCentre.x, 12.0f, 1.5f);
+  EXPECT_NEAR(theCentre.y, 12.0f, 1.5f);
+  ReleaseWork(theBuilder);
+}
+
+TEST_F(KDWorkOrdersMixedTest, WithoutACitizenABuildOrderPlacesNoSiteAndOnlyWalks) {
+  KDComplexUnit* theSoldier = Placed(mSoldier, 6, 4);
+  Select({theSoldier});
+  KDMBuildUnit theOrder(12.0f, 12.0f, kHouseTech, false, 0.0f);
+  Run(theOrder);
+  EXPECT_EQ(AdoptMade(), 0u);
+  EXPECT_EQ(mOwner->GetResourceAmount(2), 1000);
+  EXPECT_EQ(FrontType(theSoldier), kkdugtLocation);
+}
+
+struct KDMixedGatherCase {
+  const char* mName;
+  int32_t mAnimalValue;       ///< 1000: no animal
+  uint8_t mSoldierFront;      ///< what the soldier does
+};
+
+class KDMixedGather : public KDWorkOrdersMixedTest, public ::testing::WithParamInterface<KDMixedGatherCase> {};
+
+TEST_P(KDMixedGather, CitizensGatherFightersHuntGameAndTheRestWalkToTheResource) {
+  const KDMixedGatherCase& theCase = GetParam();
+  KDUnitClass* theResourceClass = MakeClass(kResourceClass, 1, "Family = 2\n");
+  theResourceClass->mAnimalValue = theCase.mAnimalValue;
+  KDComplexUnit* theResource = Placed(theResourceClass, 16, 10, mEnemy);
+  theResource->mResourceAmount = 50;
+  KDComplexUnit* theGatherer = Placed(mCitizen, 4, 4);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 6, 4);
+  KDComplexUnit* thePorter = Placed(mPorterClass, 8, 4);
+  Select({theSoldier, thePorter, theGatherer});
+  KDMGatherResource theOrder(theResource->mUnitID, false);
+  Run(theOrder);
+  ASSERT_NE(theGatherer->mActiveGroup, nullptr);
+  EXPECT_EQ(theGatherer->mActiveGroup->GetMembers(), std::vector<KDComplexUnit*>{theGatherer});
+  EXPECT_EQ(theGatherer->mActiveGroup->GetOrderAction(), kkdgoaGatherResource);
+  EXPECT_NE(FrontType(theGatherer), kkdugtNone);
+  EXPECT_EQ(FrontType(theSoldier), theCase.mSoldierFront);
+  EXPECT_EQ(FrontType(thePorter), kkdugtLocation);
+  ASSERT_NE(theSoldier->mActiveGroup, nullptr);
+  EXPECT_NE(theSoldier->mActiveGroup, theGatherer->mActiveGroup);
+  EXPECT_EQ(theSoldier->mActiveGroup == thePorter->mActiveGroup, theCase.mAnimalValue == 1000);
+  // The walkers head for the resource's tile.
+  EXPECT_NEAR(FrontTarget(thePorter).x, 16.0f, 2.0f);
+  EXPECT_NEAR(FrontTarget(thePorter).y, 10.0f, 2.0f);
+  for (KDComplexUnit* theUnit : {theGatherer, theSoldier, thePorter}) ReleaseWork(theUnit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Resources, KDMixedGather,
+                         ::testing::Values(KDMixedGatherCase{"GameAnimal", 5, kkdugtAttackUnit},
+                                           KDMixedGatherCase{"Rock", 1000, kkdugtLocation}),
+                         [](const ::testing::TestParamInfo<KDMixedGatherCase>& inInfo) { return inInfo.param.mName; });
+
+TEST_F(KDWorkOrdersMixedTest, ADropOffOrderWalksTheNonCarriersToTheNearestTileOfTheStorage) {
+  KDUnitClass* theStoreClass = MakeClass(408, 2);
+  theStoreClass->mFootprintSize = 3;
+  KDComplexUnit* theStore = Placed(theStoreClass, 14, 14);
+  KDComplexUnit* theCarrier = Placed(mCitizen, 4, 4);
+  theCarrier->mCarriedAmount = 5;
+  KDComplexUnit* thePorter = Placed(mPorterClass, 26, 26);
+  Select({thePorter, theCarrier});
+  KDMDropoffResource theOrder(theStore->mUnitID);
+  Run(theOrder);
+  ASSERT_EQ(Groups().size(), 2u);
+  EXPECT_EQ(Groups().front()->GetMembers(), std::vector<KDComplexUnit*>{theCarrier});
+  EXPECT_EQ(Groups().back()->GetMembers(), std::vector<KDComplexUnit*>{thePorter});
+  EXPECT_NE(FrontType(theCarrier), kkdugtNone);
+  EXPECT_EQ(FrontType(thePorter), kkdugtLocation);
+  // A lone walker's slot is the walk tile itself: the storage's corner
+  // nearest to it, not the storage's own tile.
+  int32_t theX = theStore->mTileX, theY = theStore->mTileY;
+  thePorter->GetNearestFootprintTile(*theStore, theX, theY);
+  EXPECT_NE(std::make_pair(theX, theY), std::make_pair(theStore->mTileX, theStore->mTileY));
+  EXPECT_FLOAT_EQ(FrontTarget(thePorter).x, static_cast<float>(theX));
+  EXPECT_FLOAT_EQ(FrontTarget(thePorter).y, static_cast<float>(theY));
+  ReleaseWork(theCarrier);
+}
+
+TEST_F(KDWorkOrdersTest, WallPiecesAreSharedInTurnEachBuilderStartingOnItsFirst) {
+  KDComplexUnit* theFirst = Placed(mCitizen, 4, 4);
+  KDComplexUnit* theSecond = Placed(mCitizen, 6, 4);
+  std::vector<KDUnit*> thePieces;
+  for (int32_t i = 0; i < 3; ++i) {
+    KDComplexUnit* thePiece = Placed(mHouse, 10 + i, 12);
+    thePiece->mIsComplete = 0;
+    thePieces.push_back(thePiece);
+  }
+  auto* theGroup = new KDActiveGroup(mOwner);
+  theGroup->AddMember(theFirst);
+  theGroup->AddMember(theSecond);
+  KDAssignWallBuilders(*theGroup, thePieces);
+  const auto Site = [](const KDUnitGoal* inGoal) {
+    return inGoal != nullptr && inGoal->mGoalType == kkdugtBuildRepair ? static_cast<const KDUGBuildRepair*>(inGoal)->GetTarget()
+                                                                      : nullptr;
+  };
+  EXPECT_EQ(Site(theFirst->GetFrontGoal(0)), thePieces[0]->mComplexUnit);
+  EXPECT_EQ(Site(theFirst->GetGoalList(0)->Back()), thePieces[2]->mComplexUnit);
+  EXPECT_EQ(Count(theFirst, 0), 2u);
+  EXPECT_EQ(Site(theSecond->GetFrontGoal(0)), thePieces[1]->mComplexUnit);
+  EXPECT_EQ(Count(theSecond, 0), 1u);
+  theGroup->Dereference();
+  for (KDComplexUnit* theUnit : {theFirst, theSecond}) ReleaseWork(theUnit);
+}
+
+// Who may build: a land citizen any gate whether listed or not; otherwise
+// only the classes the technology lists. A citizen that may not build walks
+// to the site's tile.
+TEST_F(KDWorkOrdersMixedTest, ALandCitizenMayBuildAnyGateOtherwiseTheTechnologyListNamesTheBuilders) {
+  KDUnitClass* theGate = MakeClass(409, 25);
+  EXPECT_TRUE(KDRegisterUnitClass(theGate));
+  KDUnitClass* theNaval = MakeClass(410, 22);
+  mOwner->GetClassUpgrade(410)->mSpeed = 2.0f;
+  KDTestAddTechItem(mData, mOwner, 1501, 409, {10, 0, 0, 0, 0}, 0, 0);
+  KDTestAddTechItem(mData, mOwner, 1502, kHouseClass, {10, 0, 0, 0, 0}, 0, 0);
+  mData.back().mLocations = {kCitizenClass, 410};
+  struct Case {
+    int32_t mTech;
+    bool mNavalBuilds;
+  };
+  for (const Case& theCase : {Case{1501, false}, Case{1502, true}, Case{kHouseTech, false}}) {
+    SCOPED_TRACE(theCase.mTech);
+    KDComplexUnit* theLandCitizen = Placed(mCitizen, 4, 4);
+    KDComplexUnit* theNavalCitizen = Placed(theNaval, 6, 4);
+    auto* theGroup = new KDActiveGroup(mOwner);
+    theGroup->AddMember(theLandCitizen);
+    theGroup->AddMember(theNavalCitizen);
+    theGroup->PrepareBuildOrder(theCase.mTech, 12, 12, false);
+    EXPECT_TRUE(theGroup->IsMember(theLandCitizen));
+    EXPECT_EQ(theGroup->IsMember(theNavalCitizen), theCase.mNavalBuilds);
+    EXPECT_EQ(FrontType(theNavalCitizen), theCase.mNavalBuilds ? kkdugtNone : kkdugtLocation);
+    theGroup->Dereference();
+  }
+  KDReleaseUnitClass(409);
+}
+
+// An attack on an enemy by a mixed group: the soldier attacks, the priest
+// converts, and a citizen whose blows cannot hurt the target walks to it in
+// a group of its own.
+TEST_F(KDWorkOrdersMixedTest, AnAttackLetsTheSoldierAttackThePriestConvertAndTheCitizenWalk) {
+  mOwner->mStance[mEnemy->GetNumber()] = 1;
+  KDUnitClass* thePriestClass = MakeClass(411, 5);
+  thePriestClass->mIsPriest = 1;
+  mOwner->GetClassUpgrade(411)->mConversionRate = 0.5f;
+  mOwner->GetClassUpgrade(411)->mSpeed = 2.0f;
+  mCitizen->mAttackType = 60;  // hurts none of the target's family
+  mOwner->GetClassUpgrade(kCitizenClass)->mAttack = 1.0f;
+  mOwner->GetClassUpgrade(kCitizenClass)->mSpeed = 2.0f;
+  KDUnitClass* theTargetClass = MakeClass(412, 5, "Family = 2\n");
+  KDComplexUnit* theTarget = Placed(theTargetClass, 20, 20, mEnemy);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 4, 4);
+  KDComplexUnit* thePriest = Placed(thePriestClass, 6, 4);
+  KDComplexUnit* theCitizen = Placed(mCitizen, 8, 4);
+  auto* theGroup = new KDActiveGroup(mOwner);
+  for (KDComplexUnit* theUnit : {theSoldier, thePriest, theCitizen}) theGroup->AddMember(theUnit);
+  theGroup->SplitOffNonAttackers(theTarget, false, false);
+  EXPECT_EQ(theGroup->GetMembers(), (std::vector<KDComplexUnit*>{theSoldier, thePriest}));
+  theGroup->SetGoal(std::make_unique<KDUGAttackUnit>(nullptr, theTarget, uint8_t{1}), false);
+  theGroup->SetOrderAction(kkdgoaAttackEnemyUnit);
+  theGroup->AssignOrder();
+  EXPECT_EQ(FrontType(theSoldier), kkdugtAttackUnit);
+  EXPECT_EQ(FrontType(thePriest), kkdugtAttackUnit);
+  EXPECT_EQ(FrontType(theCitizen), kkdugtLocation);
+  ASSERT_NE(theCitizen->mActiveGroup, nullptr);
+  EXPECT_NE(theCitizen->mActiveGroup, theGroup);
+  EXPECT_NEAR(FrontTarget(theCitizen).x, 20.0f, 0.5f);
+  EXPECT_NEAR(FrontTarget(theCitizen).y, 20.0f, 0.5f);
+  for (KDComplexUnit* theUnit : {theSoldier, thePriest, theCitizen}) theUnit->ClearGoals(0);
+  theGroup->Clear();
+  theGroup->Dereference();
+}

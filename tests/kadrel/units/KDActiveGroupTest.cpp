@@ -2,6 +2,7 @@
 // disbanding, reservations, and the move order handed to the members.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -401,3 +402,52 @@ INSTANTIATE_TEST_SUITE_P(Categories, KDActiveGroupSpecialTest,
                          ::testing::Values(KDSpecialCase{"Attack", 1055, 12, kkdugtAttackUnit},
                                            KDSpecialCase{"Bombard", 797, 8, kkdugtAttackGround}),
                          [](const ::testing::TestParamInfo<KDSpecialCase>& inInfo) { return inInfo.param.mName; });
+
+// The citizen filters: which members stay, which walk to the order's tile
+// and which are dropped, for a land and a naval citizen, a citizen kept from
+// citizen work (class flag 61), a dead citizen, a walking soldier and a
+// soldier that cannot move. Only the work filter sends anyone walking.
+TEST_F(KDActiveGroupTest, CitizenFiltersKeepTheCitizensTheyNameAndWalkOnlyTheMobileOthers) {
+  KDUnitClass* theLand = MakeClass(31, 6);
+  KDUnitClass* theNaval = MakeClass(32, 22);
+  KDUnitClass* theExempt = MakeClass(33, 6);
+  theExempt->mFlags.Set(61);
+  KDUnitClass* theStanding = MakeClass(34, 1);
+  mOwner->GetClassUpgrade(21)->mSpeed = 2.0f;
+  mOwner->GetClassUpgrade(34)->mSpeed = 0.0f;
+  enum Fate { kStays, kWalks, kDropped };
+  struct Case {
+    const char* mName;
+    bool mCitizenWork;  ///< PrepareCitizenOrderAt, else KeepCitizens
+    std::vector<Fate> mFates;  ///< land, naval, exempt, dead, soldier, standing
+  };
+  const std::vector<Case> theCases{
+      {"KeepCitizens", false, {kStays, kStays, kStays, kDropped, kDropped, kDropped}},
+      {"CitizenOrderAt", true, {kStays, kStays, kWalks, kDropped, kWalks, kDropped}},
+  };
+  for (const Case& theCase : theCases) {
+    SCOPED_TRACE(theCase.mName);
+    const std::vector<KDComplexUnit*> theUnits{MakePlaced(theLand, 2, 2),  MakePlaced(theNaval, 3, 2),
+                                               MakePlaced(theExempt, 4, 2), MakePlaced(theLand, 5, 2),
+                                               MakePlaced(mFoot, 6, 2),    MakePlaced(theStanding, 7, 2)};
+    ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
+    for (KDComplexUnit* theUnit : theUnits) theGroup->TakeUnit(theUnit, true);
+    ASSERT_EQ(theGroup->GetMemberCount(), theUnits.size());
+    // A member killed since the group was formed.
+    theUnits[3]->mHitPoints = 0;
+    const size_t theGroupsBefore = mOwner->mNewGroups.size();
+    if (theCase.mCitizenWork) {
+      theGroup->PrepareCitizenOrderAt(20, 20, false);
+    } else {
+      theGroup->KeepCitizens();
+    }
+    const size_t theWalkersExpected = static_cast<size_t>(std::count(theCase.mFates.begin(), theCase.mFates.end(), kWalks));
+    ASSERT_EQ(mOwner->mNewGroups.size(), theGroupsBefore + (theWalkersExpected > 0 ? 1 : 0));
+    for (size_t i = 0; i < theUnits.size(); ++i) {
+      const Fate theFate = theCase.mFates[i];
+      EXPECT_EQ(theGroup->IsMember(theUnits[i]), theFate == kStays) << i;
+      const KDUnitGoal* theGoal = theUnits[i]->GetFrontGoal(0);
+      EXPECT_EQ(theGoal != nullptr && theGoal->mGoalType == kkdugtLocation, theFate == kWalks) << i;
+    }
+  }
+}
