@@ -186,7 +186,7 @@ TEST(KDPWorldHelper, ADamagedBacklogFailsTheSection) {
 
 // The unit list's order follows the backlog from 2.61, and the path
 // manager's watch follows the order from 2.63.
-TEST(KDPWorldHelper, TheUnitListOrderFollowsTheBacklogFrom61AndThePathWatchIt {
+TEST(KDPWorldHelper, TheUnitListOrderFollowsTheBacklogFrom61AndThePathWatchIt) {
   KDUnitListOrder theOrder;
   theOrder.mWorld = {0x02000006u, 0x01000001u, 0x02000002u};
   theOrder.mPlayerRuns = {{0}, {1, 3, 2}, {}};
