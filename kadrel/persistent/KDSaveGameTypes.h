@@ -27,8 +27,8 @@
 /// and members in order; 2.61 the order of the world's unit list and of
 /// each player's runs of units; 2.63 where a unit's queued tile search
 /// stands and the path manager's watch for units stuck asking for one
-/// target; 2.64 the count of a computer player's units in training; older
-/// files still load.
+/// target; 2.64 a computer player's count of units in training and its
+/// citizen count and target; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
 inline constexpr uint32_t kkdsgMinorVersion = 64;
 /// Oldest header accepted: 1.182.
