@@ -46,6 +46,11 @@ constexpr uint32_t kMaxBuildingMapEntries = 64;
 bool HasBuildingMaps(uint32_t inMajor, uint32_t inMinor) {
   return inMajor > 2 || (inMajor == 2 && inMinor >= kBuildingMapsMinor);
 }
+/// The first version that saves the citizen count and target.
+constexpr uint32_t kCitizenCountsMinor = 64;
+bool HasCitizenCounts(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= kCitizenCountsMinor);
+}
 
 ESResult PersistBuildingMap(const std::map<int32_t, int32_t>& inMap, FSBasicFile& outFile) {
   ESResult r = outFile.Write(static_cast<uint32_t>(inMap.size()));
@@ -456,6 +461,12 @@ ESResult KDCPCivilizationManager::Persist(uint32_t inMajor, uint32_t inMinor, FS
     if (r == keseOK) r = PersistBuildingMap(mMaximumBuildingMap, outFile);
     if (r == keseOK) r = PersistBuildingMap(mUnitToBuildingMap, outFile);
   }
+  // The citizen count and target of the last turn decide the next spending
+  // decisions, which may come before the next turn counts them again.
+  if (r == keseOK && HasCitizenCounts(inMajor, inMinor)) {
+    r = outFile.Write(mCitizenCount);
+    if (r == keseOK) r = outFile.Write(mCitizenTarget);
+  }
   return r;
 }
 
@@ -501,6 +512,14 @@ ESResult KDCPCivilizationManager::Restore(uint32_t inMajor, uint32_t inMinor, FS
     if (r == keseOK) r = RestoreBuildingMap(mUnitToBuildingMap, inFile);
     mBuildingMapsRestored = r == keseOK;
   }
+  // Older files hold none: the next turn counts them.
+  int32_t theCitizens = 0, theTarget = 0;
+  if (r == keseOK && HasCitizenCounts(inMajor, inMinor)) {
+    r = inFile.Read(theCitizens);
+    if (r == keseOK) r = inFile.Read(theTarget);
+  }
+  mCitizenCount = r == keseOK ? theCitizens : 0;
+  mCitizenTarget = r == keseOK ? theTarget : 0;
   mRestoredEpochFlags.reset();
   if (r == keseOK) {
     mRestoredEpochFlags =

@@ -32,8 +32,13 @@ constexpr uint32_t kEntrySize = 14;  ///< class, count, continent (2), town
 constexpr uint32_t kCountSize = 8;
 /// The first version that saves the emptied class lists.
 constexpr uint32_t kEmptyClassesMinor = 53;
+/// The first version that saves the count of units in training.
+constexpr uint32_t kInTrainingMinor = 64;
 bool SavesEmptyClasses(uint32_t inMajor, uint32_t inMinor) {
   return inMajor > 2 || (inMajor == 2 && inMinor >= kEmptyClassesMinor);
+}
+bool SavesInTraining(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= kInTrainingMinor);
 }
 }  // namespace
 
@@ -348,6 +353,10 @@ ESResult KDCPTrainingManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasi
       if (r == keseOK) r = outFile.Write(theClass);
     }
   }
+  // The units ordered and still in training hold back the next orders
+  // (the population they will take) and count in the checksum; a loaded
+  // game that forgot them would order more than the saving game.
+  if (SavesInTraining(inMajor, inMinor) && r == keseOK) r = outFile.Write(mTotalInTraining);
   return r;
 }
 
@@ -397,13 +406,16 @@ ESResult KDCPTrainingManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasi
       if (r == keseOK && KDGetUnitClass(theClass) != nullptr) theEmpty.push_back(theClass);
     }
   }
+  // Older files hold no count: their games start again from none.
+  int32_t theInTraining = 0;
+  if (r == keseOK && SavesInTraining(inMajor, inMinor)) r = inFile.Read(theInTraining);
   if (r != keseOK) return r;
   mLoadedEmptyClasses = std::move(theEmpty);
   mPendingByEpoch = std::move(thePending);
   mQueuedCounts = std::move(theCounts);
   mTotalQueued = theTotal;
   mCanSpendForCitizenMaintenance = theFlag;
-  mTotalInTraining = 0;
+  mTotalInTraining = std::max(theInTraining, 0);
   return keseOK;
 }
 

@@ -24,9 +24,10 @@
 /// collision pushes and the unit that blocked it; 2.53 the classes of a
 /// computer player's emptied unit lists; 2.59 a planted tree's growth;
 /// 2.60 the units' own auras in the zone section, with their pulse times
-/// and members in order; older files still load.
+/// and members in order; 2.64 a computer player's count of units in
+/// training and its citizen count and target; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 60;
+inline constexpr uint32_t kkdsgMinorVersion = 64;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

@@ -453,6 +453,32 @@ INSTANTIATE_TEST_SUITE_P(Versions, KDCPLoadedBuildingMaps,
                                            BuildingMapsCase{"Older", 29, false}),
                          [](const ::testing::TestParamInfo<BuildingMapsCase>& inInfo) { return inInfo.param.mName; });
 
+// The citizen count and target of the last turn, which the next spending
+// decision reads, come back from 2.64 on; an older file holds none, so the
+// loaded manager waits for its next turn to count them.
+TEST_F(KDCPCivilization, TheCitizenCountAndTargetComeBackFrom64) {
+  Own(mCentreClass, 10, 10);
+  Civ().mCitizenCount = 3;
+  Civ().mCitizenTarget = 12;
+  for (const uint32_t theMinor : {63u, 64u}) {
+    SCOPED_TRACE(theMinor);
+    FSMemoryFile theFile;
+    ASSERT_EQ(Civ().Persist(2, theMinor, theFile), keseOK);
+    const std::vector<uint8_t> theBytes = theFile.GetBytes();
+    KDCPCivilizationManager theLoaded(mComputer);
+    theLoaded.mCitizenCount = theLoaded.mCitizenTarget = 7;
+    FSMemoryFile theIn(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    ASSERT_EQ(theLoaded.Restore(2, theMinor, theIn), keseOK);
+    EXPECT_EQ(theIn.GetRemaining(), 0u);
+    EXPECT_EQ(theLoaded.mCitizenCount, theMinor >= 64 ? 3 : 0);
+    EXPECT_EQ(theLoaded.mCitizenTarget, theMinor >= 64 ? 12 : 0);
+    if (theMinor < 64) continue;
+    FSMemoryFile theCut(theBytes.data(), static_cast<uint32_t>(theBytes.size() - 1));
+    KDCPCivilizationManager theCutLoaded(mComputer);
+    EXPECT_NE(theCutLoaded.Restore(2, theMinor, theCut), keseOK);
+  }
+}
+
 // A map count past the bound is refused before anything is sized; a map cut
 // short fails; neither leaves the manager's maps half read.
 TEST_F(KDCPCivilization, AHostileBuildingMapCountIsRefused) {

@@ -192,6 +192,32 @@ TEST_F(KDCPTraining, TheRecordRoundTripsAndDropsImpossibleCounts) {
   EXPECT_EQ(T().mPendingByEpoch[0][0].mClassID, kCitizen);
 }
 
+// The units still in training come back from 2.64 on, so a loaded game
+// holds back its next orders as the saving game does; an older file holds
+// none and its game starts again from none. A 2.64 record cut before the
+// count fails.
+TEST_F(KDCPTraining, TheUnitsInTrainingComeBackFrom64AndOlderFilesStartFromNone) {
+  Own(mBarracksClass, 10, 10);
+  T().QueueUnits(kSoldier, 2, 0, 0);
+  T().mTotalInTraining = 3;
+  for (const uint32_t theMinor : {63u, 64u}) {
+    SCOPED_TRACE(theMinor);
+    FSMemoryFile theFile;
+    ASSERT_EQ(T().Persist(2, theMinor, theFile), keseOK);
+    const std::vector<uint8_t> theBytes = theFile.GetBytes();
+    T().mTotalInTraining = 7;
+    FSMemoryFile theRead(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
+    ASSERT_EQ(T().Restore(2, theMinor, theRead), keseOK);
+    EXPECT_EQ(T().mTotalInTraining, theMinor >= 64 ? 3 : 0);
+    EXPECT_EQ(T().mTotalQueued, 2);
+    T().mTotalInTraining = 3;
+    if (theMinor < 64) continue;
+    FSMemoryFile theCut(theBytes.data(), static_cast<uint32_t>(theBytes.size() - 1));
+    EXPECT_NE(T().Restore(2, theMinor, theCut), keseOK);
+    EXPECT_EQ(T().mTotalInTraining, 3) << "a failed record changes nothing";
+  }
+}
+
 TEST_F(KDCPTraining, ACountTheFileCannotHoldFailsTheRecordAndKeepsTheState) {
   Own(mBarracksClass, 10, 10);
   T().QueueUnits(kSoldier, 2, 0, 0);

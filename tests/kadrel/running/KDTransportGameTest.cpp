@@ -54,16 +54,18 @@ namespace {
 constexpr uint8_t kTGRate = 20;        ///< ticks per second: 50 ms of game clock each
 constexpr uint32_t kTGTurns = 300;     ///< one tick each: 15 s of game clock
 constexpr uint32_t kTGCarriageTurns = 1300;  ///< 65 s: the march to the shore
-constexpr uint32_t kTGLandingTurns = 1600;   ///< 80 s: boarding, the crossing round the coast and the landing
+/// 90 s: boarding, the crossing round the coast, the landing, and the
+/// soldier left behind giving up on a target it cannot reach
+constexpr uint32_t kTGLandingTurns = 1800;
 constexpr uint32_t kTGSaveTurn = 200;  ///< saved at the end of the turn before
-constexpr uint32_t kTGFleetTurns = 900;      ///< 45 s: the fleets sail out and meet
-constexpr uint32_t kTGCarriageSaveTurn = 1000;  ///< saved while the soldiers ride the ship
+constexpr uint32_t kTGFleetTurns = 1000;     ///< 50 s: the fleets sail out and meet
+constexpr uint32_t kTGCarriageSaveTurn = 1200;  ///< saved while the soldiers ride the ship
 constexpr uint32_t kTGPlaceTurn = 2;
 constexpr uint32_t kTGEarlySaveTurn = 2;   ///< saved at the end of the first turn
 constexpr uint32_t kTGContinentsTurn = 3;  ///< the tiles' continents and path areas noted
 constexpr uint32_t kTGAttackTurn = 40;
 constexpr uint32_t kTGProbeEvery = 10;
-constexpr int32_t kTGSoldierClass = 1905;  ///< a sample soldier with a passenger size
+constexpr int32_t kTGSoldierClass = 1963;  ///< a sample soldier with a passenger size, sent to attack
 constexpr int32_t kTGShipClass = 874;      ///< the sample transport ship
 constexpr int32_t kTGSoldiers = 6;
 
@@ -133,24 +135,35 @@ class KDTGPlaceForcesMessage : public NEMessage {
   }
 };
 
-constexpr int32_t kTGWarshipClass = 1950;  ///< the sample warship
+constexpr int32_t kTGWarshipClass = 1964;  ///< the sample gunboat, a warship the dock trains
+constexpr int32_t kTGDockClass = 36;
 constexpr int32_t kTGWarships = 3;
 bool sTGFleets = false;  ///< the game places fleets instead of the soldiers and the ships
 
 /// Gives every computer player a fleet of warships on the water nearest its
-/// town, as a scenario would.
+/// town and a dock on the shore there, as a scenario would, and has it send
+/// its whole attack to sea (a scenario's attribute effect; left to itself a
+/// player weighs the sea by the map's water and the fleets it sees).
 class KDTGPlaceFleetsMessage : public NEMessage {
  public:
   KDTGPlaceFleetsMessage() : NEMessage(216, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDUnitClass* const theShip = KDGetUnitClass(kTGWarshipClass);
-    if (theShip == nullptr || gArtificialIntelligence == nullptr) return;
+    KDUnitClass* const theDock = KDGetUnitClass(kTGDockClass);
+    KDUnitClass* const theWalker = KDGetUnitClass(kTGSoldierClass);
+    if (theShip == nullptr || theDock == nullptr || theWalker == nullptr || gArtificialIntelligence == nullptr) return;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
       const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
       if (theHome == nullptr) continue;
+      p->mMilitarySeaPercent = 100;
       int32_t theX = 0, theY = 0;
       if (!FindTileFor(*theShip, theHome->mTileX, theHome->mTileY, 40, theX, theY)) continue;
+      int32_t theDockX = 0, theDockY = 0;
+      if (FindTileFor(*theWalker, theX, theY, 4, theDockX, theDockY)) {
+        const UMVector3 thePoint{static_cast<float>(theDockX), static_cast<float>(theDockY), 0.0f};
+        if (KDUnit* theUnit = theDock->CreateUnitAt(thePlayer, thePoint, 0.0f)) theUnit->Dereference();
+      }
       for (int32_t i = 0; i < kTGWarships; ++i) {
         int32_t theShipX = 0, theShipY = 0;
         if (!FindTileFor(*theShip, theX + 2 * i, theY, 3, theShipX, theShipY)) continue;
@@ -343,6 +356,9 @@ class KDTGActiveOrderMessage : public NEMessage {
 KDGameOptions IslandOptions() {
   KDGameOptions theOptions;
   theOptions.mGameKind = kkdgkRandomMap;
+  // The fleets' game is a death match, where computer players send their
+  // attacks to sea from the start rather than after the opening minutes.
+  if (sTGFleets) theOptions.mStartingResources = 1;
   theOptions.SetMapType(UWideString("Small Islands"));
   theOptions.mMapSize = 0;
   theOptions.mDifficultyLevel = 1;
@@ -622,9 +638,10 @@ TEST_F(KDTransportGameTest, AnIslandGameSavedWithItsArmiesLoadsAndPlaysOnTickFor
   }
 }
 
-// Each computer player gets a fleet of warships instead: the attack group
-// takes them into a sea subgroup, which sails out, and the fleets fight at
-// sea, alike in two games of one run of the program.
+// Each computer player gets a fleet of gunboats and the dock that trains
+// them instead: the unit selector chooses gunboats for the attack group,
+// which takes the fleet into a sea subgroup; it sails out, and the fleets
+// fight at sea, alike in two games of one run of the program.
 TEST_F(KDTransportGameTest, IslandFleetsSailOutAndFightAtSeaAlikeTwice) {
   if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   sTGFleets = true;
