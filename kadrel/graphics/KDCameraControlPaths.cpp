@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/es/ESDebugOut.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSMap.h"
@@ -33,6 +34,9 @@ void KDCameraControl::StartPath() {
   if (mPathPlaying) return;
   StopFollowingUnit();
   StopLookingAt();
+  // The flight runs on the camera's own clock, which goes on while the game
+  // waits for its turns: the log marks where it begins and ends.
+  ESDebugOut("KDCameraControl: a camera path of %zu points begins\n", mPath.size());
   mWaypointIndex = -1;
   NextPathPoint();
 }
@@ -40,6 +44,7 @@ void KDCameraControl::StartPath() {
 void KDCameraControl::NextPathPoint() {
   mWaypointIndex += 1;
   if (mWaypointIndex >= static_cast<int32_t>(mPath.size())) {
+    ESDebugOut("KDCameraControl: the camera path reaches its last point\n");
     EndPath();
     return;
   }

@@ -6,7 +6,7 @@
 # ends each, and the end-cinematic effect, waiting for the lines, ends it.
 # The log shows these in order, the view moving to the first line's
 # speaker, and three soldiers beginning their salute to its sound; the shots show the game screen's panels gone while the camera
-# flies and the lines show, the view moving during the flight, a line's
+# flies and the lines show, the view moving from the flight to the lines, a line's
 # text, and the panels back after the end; the program ends with 0. An
 # effect due 1.5 s into the game and a trigger held 2 s from before the
 # cinematic run as long after its end as they were due after its start. A
@@ -44,9 +44,13 @@ play() {
 }
 # The flight's shots follow the game's clock, not the wall's: a machine that
 # starts its game behind the turns already sent runs it at twice the pace
-# until it has caught up, and a shot then takes a while to draw. The line's
-# shot waits for the second line, which shows once the game screen is done
-# with the first, by then done with the flight's shots as well.
+# until it has caught up, and a shot then takes a while to draw. The camera
+# flies on its own clock, which goes on while the game waits for a turn, so
+# a shot marked in game time may find it anywhere on its course or already
+# at its end; the view's moves are told from the flight's shots against the
+# line's. The line's shot waits for the second line, which shows once the
+# game screen is done with the first, by then done with the flight's shots
+# as well.
 run_cues() {
   cue 'KDScenarioManager: the effect "flight at 0.4 s" runs' 0 cinematic-cue-fly-1
   cue 'KDScenarioManager: the effect "flight at 1.0 s" runs' 0 cinematic-cue-fly-2
@@ -94,6 +98,13 @@ ended=$(line "KDScenarioManager: the cinematic ends after")
 [ "$begun" -lt "$started" ] && [ "$started" -lt "$spoken" ] && [ "$spoken" -lt "$ended" ] ||
   fail "the game, the cinematic, its lines and its end came out of order"
 [ "$(grep -c -F "KDScenarioManager: a dialog line shows" "$log")" -eq 2 ] || fail "not two dialog lines"
+# The camera flies its three points from the cinematic's start and reaches
+# the last before the lines: its clock runs at least as fast as the game's.
+flown=$(line "KDCameraControl: a camera path of 3 points begins")
+landed=$(line "KDCameraControl: the camera path reaches its last point")
+[ -n "$flown" ] && [ -n "$landed" ] || fail "the camera did not fly its path"
+[ "$started" -lt "$flown" ] && [ "$flown" -lt "$landed" ] && [ "$landed" -lt "$spoken" ] ||
+  fail "the camera's flight did not run between the cinematic's start and its lines"
 # The first line, and only it, moves the view to its speaker.
 moves=$(grep -n -F "KDScenarioManager: the view moves to the line's speaker" "$log" | cut -d: -f1)
 second=$(grep -n -F "KDScenarioManager: a dialog line shows" "$log" | sed -n 2p | cut -d: -f1)
@@ -117,12 +128,14 @@ def panel(shot):
 # The flight's three shots show no panel.
 flight = shots[:3]
 assert all(panel(s) == 0 for s in flight), ("the panels show while the camera flies", [panel(s) for s in flight])
-# The view moves between two of the flight's shots: many points change
-# strongly (a still view changes none, its water's play only faintly).
+# The view the flight drew is not the speaker's the lines moved it to,
+# wherever on its course the flight's first shot found the camera: many
+# points change strongly (a still view changes none, its water's play only
+# faintly). The log tells that the camera flew its path.
 def moved(a, b):
     return sum(abs(x[0] - y[0]) + abs(x[1] - y[1]) + abs(x[2] - y[2]) > 90
                for x, y in zip(pixels(a, 0, 0, 1024, 768), pixels(b, 0, 0, 1024, 768)))
-assert max(moved(a, b) for a, b in zip(flight, flight[1:])) > 20000, "the view stands still during the flight"
+assert moved(flight[0], shots[3]) > 20000, "the view stands still from the flight to the lines"
 # The second dialog line's text, across the middle above the soldiers, in
 # the shot taken while it shows, with no panel beside it. The grass there
 # has no text's colours, so its one short line of small letters ("They come
