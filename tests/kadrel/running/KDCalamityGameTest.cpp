@@ -249,16 +249,26 @@ class KDObserveMessage : public NEMessage {
   }
 };
 
-void RunCalamityTurns() {
-  for (uint32_t t = 0; t < kCalamityTurns; ++t) {
-    std::vector<NEMessage*> theMessages;
-    if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
-    if (t == kPowersTurn) theMessages.push_back(new KDCastMessage);
-    if (t > kPowersTurn) theMessages.push_back(new KDObserveMessage);
+/// Queues turns [inFirst, inLast), a tick each, with the messages inTurn
+/// gives for the turn.
+void QueueCalamityTurns(uint32_t inFirst, uint32_t inLast,
+                        const std::function<std::vector<NEMessage*>(uint32_t)>& inTurn) {
+  for (uint32_t t = inFirst; t < inLast; ++t) {
+    const std::vector<NEMessage*> theMessages = inTurn(t);
     gPhysicsThread->QueueServerMessage(
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
+}
+
+void RunCalamityTurns() {
+  QueueCalamityTurns(0, kCalamityTurns, [](uint32_t t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
+    if (t == kPowersTurn) theMessages.push_back(new KDCastMessage);
+    if (t > kPowersTurn) theMessages.push_back(new KDObserveMessage);
+    return theMessages;
+  });
   sCalamityChecksums.RunUntil(kCalamityTurns);
 }
 
@@ -301,7 +311,7 @@ struct KDSavedPowersGame {
 /// Turns [inFirst, inLast) of the game; with inSave the host saves it in the
 /// turn before the resume turn, after that turn's tick.
 void RunSavedGameTurns(const KDSavedPowersGame& inGame, uint32_t inFirst, uint32_t inLast, bool inSave) {
-  for (uint32_t t = inFirst; t < inLast; ++t) {
+  QueueCalamityTurns(inFirst, inLast, [&](uint32_t t) {
     std::vector<NEMessage*> theMessages;
     if (inSave && t + 1 == inGame.mResumeTurn) {
       theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString(inGame.mName), 0, false, true, 0, false)));
@@ -310,10 +320,8 @@ void RunSavedGameTurns(const KDSavedPowersGame& inGame, uint32_t inFirst, uint32
     if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
     if (t == kPowersTurn) theMessages.push_back(inGame.mCast());
     if (t > kPowersTurn) theMessages.push_back(new KDObserveMessage);
-    gPhysicsThread->QueueServerMessage(
-        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
-    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
-  }
+    return theMessages;
+  });
   sCalamityChecksums.RunUntil(inLast - inFirst);
 }
 
@@ -441,14 +449,12 @@ KDCalamityGameRecord PlayBareForestGame() {
   theRecord.mStarted = KDStartSeededGame(31, theOptions);
   if (!theRecord.mStarted) return theRecord;
   sCalamityChecksums.Listen();
-  for (uint32_t t = 0; t < kBareForestTurns; ++t) {
+  QueueCalamityTurns(0, kBareForestTurns, [](uint32_t t) {
     std::vector<NEMessage*> theMessages;
     if (t == kPowersTurn) theMessages.push_back(new KDBareForestMessage);
     if (t > kPowersTurn) theMessages.push_back(new KDObserveMessage);
-    gPhysicsThread->QueueServerMessage(
-        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
-    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
-  }
+    return theMessages;
+  });
   sCalamityChecksums.RunUntil(kBareForestTurns);
   theRecord.mChecksums = sCalamityChecksums.Sums();
   {
@@ -550,15 +556,13 @@ KDBombRecord PlayBombGame() {
   theRecord.mStarted = KDStartSeededGame(31, theOptions);
   if (!theRecord.mStarted) return theRecord;
   sCalamityChecksums.Listen();
-  for (uint32_t t = 0; t < kBombTurns; ++t) {
+  QueueCalamityTurns(0, kBombTurns, [](uint32_t t) {
     std::vector<NEMessage*> theMessages;
     if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
     if (t == kPowersTurn) theMessages.push_back(new KDDropBombMessage);
     if (t > kPowersTurn) theMessages.push_back(new KDWatchBombMessage(t));
-    gPhysicsThread->QueueServerMessage(
-        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
-    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
-  }
+    return theMessages;
+  });
   sCalamityChecksums.RunUntil(kBombTurns);
   theRecord.mChecksums = sCalamityChecksums.Sums();
   {
