@@ -57,6 +57,8 @@ void KDMChat::Execute() {
   if (mText.IsEmpty() || gCommunications == nullptr) return;
   // This machine showed its own line when it sent it.
   if (mSource == gCommunications->GetLocalPlayerID()) return;
+  // The sender, never the words: the log tells when a line arrived.
+  ESDebugOut("KDMChat: a line from %s reaches this machine\n", mSenderName.ToUTF8().c_str());
   KDPostToInterface({kkdipChat, 0, 0, mSenderName, mText});
 }
 

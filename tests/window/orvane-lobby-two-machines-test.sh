@@ -88,7 +88,9 @@ cue joined
 shot host KD000.bmp
 cue before
 # The changes cross the network in a few passes; the chat line is the
-# joining machine's last.
+# joining machine's last: once it has reached the host, the host's own
+# changes, made as the joining player began its own, have a while more.
+await host "KDMChat: a line from"
 sleep 3
 cue settled
 shot host KD001.bmp
