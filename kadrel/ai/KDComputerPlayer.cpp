@@ -25,6 +25,8 @@ namespace {
 /// The set-up options the players of a new game are made from.
 const KDGameOptions* SetupOptions() { return gWorld.mSetupOptions; }
 constexpr int32_t kCitizenAttackedAction = 8019;
+/// One of the death actions: a dead unit has nothing more to plan with.
+constexpr int32_t kDeadAction = 6003;
 bool IsBuildingUnit(const KDUnit& inUnit) { return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->IsBuilding(); }
 }  // namespace
 
@@ -296,6 +298,14 @@ void KDComputerPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, K
   if (inUnit->mComplexUnit != nullptr && mExplorationManager != nullptr) mExplorationManager->NoteUnitRemoved(inUnit);
   for (const auto& theCenter : mResourceCenters) theCenter->OnUnitRemoved(inUnit);
   OfferResignation(inUnit, inQuietly, inFlag, inAttacker);
+}
+
+void KDComputerPlayer::NotifyUnitChanged(KDUnit* inUnit) {
+  KDPlayer::NotifyUnitChanged(inUnit);
+  if (mActiveComputerPlayer == 0 || inUnit == nullptr || !inUnit->mIsValid) return;
+  if (inUnit->mComplexUnit != nullptr && inUnit->mComplexUnit->GetActionID() == kDeadAction) return;
+  if (mCivilizationManager != nullptr) mCivilizationManager->NoteUnitChanged(inUnit);
+  if (mCombatManager != nullptr) mCombatManager->NoteUnitChanged(inUnit);
 }
 
 void KDComputerPlayer::SetCivilizationTuning(int32_t inCivilization) {

@@ -124,6 +124,9 @@ class KDComputerPlayer : public KDPlayer {
   int32_t GetPopulationLimit(bool inIgnoreHousing) const override;
   void AddToPlayerTally(uint32_t inNumber, int32_t inAmount, const KDUnit* inUnit = nullptr) override;
   void RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* inAttacker) override;
+  /// The civilization and combat managers hear of a changed unit while the
+  /// player is active, unless the unit is gone or dead.
+  void NotifyUnitChanged(KDUnit* inUnit) override;
   void SetCivilizationTuning(int32_t inCivilization) override;
   void SetThreatState(int32_t inState) override;
   int32_t GetSyncValue(uint32_t inFlags) const override;

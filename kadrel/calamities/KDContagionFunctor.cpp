@@ -303,6 +303,8 @@ void KDEcologyFunctor::Apply(KDUnit& ioUnit, float inElapsed, KDCalamity& ioCala
     ioUnit.mGrowthPeriod = mGrowthPeriod;
     ioUnit.mGrowthTimeLeft = mGrowthPeriod;
     ioUnit.mResourceAmount = 1;
+    // The tree now holds wood: its player hears of the change.
+    if (KDPlayer* const theOwner = ioUnit.GetOwner(); theOwner != nullptr) theOwner->NotifyUnitChanged(&ioUnit);
     KDStartCalamityUnitEffect(&ioUnit, kGrowthEffect);
     return;
   }

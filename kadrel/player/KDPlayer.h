@@ -205,6 +205,10 @@ class KDPlayer : public RTSPlayer {
   virtual void OnEpochReached(int32_t inEpoch);
   /// One of the player's technologies was researched.
   virtual void OnTechnologyResearched(int32_t) {}
+  /// One of the player's units changed in a way that those who plan with
+  /// it may care about (a planted tree began to grow wood). The player
+  /// itself keeps nothing of it; a computer player tells its managers.
+  virtual void NotifyUnitChanged(KDUnit* inUnit) { (void)inUnit; }
   /// The limit without a computer player's own adjustment.
   int32_t GetBasePopulationLimit(bool inIgnoreHousing) const;
   KDComputerPlayer* mComputerPlayer = nullptr;  ///< derived: this player, or null

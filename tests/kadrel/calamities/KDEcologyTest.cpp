@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/calamities/KDCCEcology.h"
@@ -16,6 +17,17 @@
 
 namespace {
 
+/// Nature, noting every unit it hears has changed.
+class KDToldPlayer : public KDPlayer {
+ public:
+  explicit KDToldPlayer(uint32_t inNumber) : KDPlayer(inNumber) {}
+  void NotifyUnitChanged(KDUnit* inUnit) override { mTold.push_back(inUnit); }
+  int32_t TimesTold(const KDUnit* inUnit) const {
+    return static_cast<int32_t>(std::count(mTold.begin(), mTold.end(), inUnit));
+  }
+  std::vector<const KDUnit*> mTold;
+};
+
 class KDEcologyTest : public KDCalamityKindFixture {
  protected:
   static constexpr int32_t kTreeClass = 342;
@@ -23,7 +35,7 @@ class KDEcologyTest : public KDCalamityKindFixture {
 
   void SetUp() override {
     KDCalamityKindFixture::SetUp();
-    mNature = new KDPlayer(0);
+    mNature = new KDToldPlayer(0);
     gWorld.mPlayers[0] = mNature;
     mTree = MakeFighter(kTreeClass, 2, 0);
     mTree->mResourceType = 3;
@@ -72,7 +84,7 @@ class KDEcologyTest : public KDCalamityKindFixture {
     mNature->AddUnit(mUnits.back(), false);
   }
 
-  KDPlayer* mNature = nullptr;
+  KDToldPlayer* mNature = nullptr;
   KDUnitClass* mTree = nullptr;
 };
 
@@ -113,6 +125,32 @@ TEST_F(KDEcologyTest, TwentyTreesInFourClumpsGrowRingByRingFromTheCentre) {
   }
   theForest.Finish(theCalamity);
   EXPECT_EQ(HelperOf(theCalamity), nullptr) << "the trees stay, the helper goes";
+}
+
+TEST_F(KDEcologyTest, ATreeTellsItsPlayerOnceWhenItBeginsToGrowWood) {
+  StandTree();
+  const KDComplexUnit* const theStanding = mUnits.back();
+  KDCCEcology& theForest = Forest(10, 10, 20, 20, 4);
+  KDCalamity& theCalamity = AtPoint(theForest, 16.0f, 16.0f, nullptr, 0);
+  ASSERT_TRUE(theForest.Start(theCalamity));
+  theForest.Update(theCalamity, 40.0f);
+  const std::vector<KDComplexUnit*> theTrees = Planted();
+  ASSERT_EQ(theTrees.size(), 20u);
+  // Told as a tree leaves its seedling stage, and never again, neither
+  // while its wood grows nor once it is grown; the rings start apart, so
+  // some are told while others still wait.
+  bool theSomeWaited = false;
+  for (int32_t t = 0; t < 400; ++t) {
+    for (const KDComplexUnit* theTree : theTrees) {
+      ASSERT_EQ(mNature->TimesTold(theTree), theTree->mGrowthState == 1 ? 0 : 1) << "update " << t;
+    }
+    const auto theTold = mNature->mTold.size();
+    theSomeWaited = theSomeWaited || (theTold > 0 && theTold < theTrees.size());
+    if (theForest.Update(theCalamity, 40.0f) == kkdCalamityFinished) break;
+  }
+  EXPECT_TRUE(theSomeWaited);
+  EXPECT_EQ(mNature->mTold.size(), theTrees.size());
+  EXPECT_EQ(mNature->TimesTold(theStanding), 0) << "the tree that stood before is not the forest's";
 }
 
 TEST_F(KDEcologyTest, ATallAreaPlantsInsideItsOwnRectangle) {
