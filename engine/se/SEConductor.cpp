@@ -9,6 +9,7 @@
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/fs/FSHostPath.h"
+#include "engine/se/SEReverb.h"
 #include "engine/se/SESoundDevice.h"
 #include "engine/se/SEVorbisFile.h"
 
@@ -79,7 +80,7 @@ void SEConductor::PumpMain() {
 
 uint32_t SEConductor::Now() const { return mClock ? mClock() : ConductorMilliseconds(); }
 
-bool SEConductor::LoadScore(const std::string& inFolder, Loaded& outLoaded) const {
+bool SEConductor::LoadScore(const std::string& inFolder, bool inReverb, Loaded& outLoaded) const {
   std::string theHostFolder, theText, theError;
   if (FSResolveDirectory(inFolder, theHostFolder) != keseOK) return false;
   if (!ReadMusicFile(FSMapComponents(theHostFolder, {kSEScoreFileName}), kSEScoreMaxBytes, theText)) return false;
@@ -89,7 +90,7 @@ bool SEConductor::LoadScore(const std::string& inFolder, Loaded& outLoaded) cons
   }
   // Segments are decoded whole: a loop must be ready the moment the one
   // before it ends.
-  const auto Load = [&](const SEScoreSegment& inSegment, uint32_t& outSample) {
+  const auto Load = [&](const SEScoreSegment& inSegment, bool inLooping, uint32_t& outSample) {
     std::vector<std::string> theComponents;
     std::string theBytes;
     SEWaveSound theSound;
@@ -100,16 +101,17 @@ bool SEConductor::LoadScore(const std::string& inFolder, Loaded& outLoaded) cons
       ESDebugOut("SEConductor: cannot play %s%s\n", inFolder.c_str(), inSegment.mFile.c_str());
       return false;
     }
+    if (inReverb) SEApplyReverb(theSound, inLooping);
     outSample = mDevice->AddSample(&theSound);
     return outSample != 0;
   };
   bool theLoaded = true;
   for (const SEScoreSegment& theLoop : outLoaded.mScore.mLoops) {
     uint32_t theSample = 0;
-    theLoaded = theLoaded && Load(theLoop, theSample);
+    theLoaded = theLoaded && Load(theLoop, true, theSample);
     outLoaded.mLoopSamples.push_back(theSample);
   }
-  if (theLoaded && !outLoaded.mScore.mEnding.mFile.empty()) theLoaded = Load(outLoaded.mScore.mEnding, outLoaded.mEndingSample);
+  if (theLoaded && !outLoaded.mScore.mEnding.mFile.empty()) theLoaded = Load(outLoaded.mScore.mEnding, false, outLoaded.mEndingSample);
   return theLoaded;
 }
 
@@ -128,6 +130,7 @@ void SEConductor::StopVoiceLocked() {
   if (mDevice != nullptr && mVoice != 0) mDevice->StopVoice(mVoice);
   mVoice = 0;
   mSegment = -1;
+  mSwitching = false;
 }
 
 bool SEConductor::StartSegmentLocked(int32_t inSegment) {
@@ -154,7 +157,8 @@ bool SEConductor::StartSegmentLocked(int32_t inSegment) {
 
 float SEConductor::GainLocked(uint32_t inNow) const {
   if (mState == 0 || mSuspended) return 0.0f;
-  return Faded(mFadeFrom, mVolume, mFadeStart, mFadeLength, inNow);
+  const float theGain = Faded(mFadeFrom, mVolume, mFadeStart, mFadeLength, inNow);
+  return mSwitching ? theGain * Faded(1.0f, 0.0f, mSwitchStart, kSwitchFadeMilliseconds, inNow) : theGain;
 }
 
 void SEConductor::ApplyGainLocked() {
@@ -165,10 +169,11 @@ void SEConductor::Update() {
   const std::lock_guard theGuard(mLock);
   if (mDevice == nullptr || !mScorePlaying || mEndingDone) return;
   ApplyGainLocked();
-  if (mVoice != 0 && mDevice->GetVoicePlaying(mVoice)) return;
+  const uint32_t theNow = Now();
+  if (mVoice != 0 && mDevice->GetVoicePlaying(mVoice) && !SwitchDueLocked(theNow)) return;
   const bool theEndingPlayed = mSegment == kEndingIndex;
-  mVoice = 0;
-  mSegment = -1;
+  // A loop faded out for a forced level ends here as if it had played out.
+  StopVoiceLocked();
   if (theEndingPlayed || (mEnding && mLoaded.mEndingSample == 0)) {
     mEndingDone = true;
     return;
@@ -251,10 +256,26 @@ void SEConductor::SetVolume(float inVolume, uint32_t inFadeMilliseconds) {
   ApplyGainLocked();
 }
 
-void SEConductor::SetAction(uint32_t inLevel, bool inAtOnce, bool) {
+void SEConductor::SetAction(uint32_t inLevel, bool inAtOnce, bool inForce) {
   const std::lock_guard theGuard(mLock);
   mAction = inLevel;
-  if (inAtOnce) SwitchLoopLocked();
+  if (inAtOnce) {
+    SwitchLoopLocked();
+  } else if (inForce && mVoice != 0 && mSegment != kEndingIndex && !mEnding) {
+    const bool theServes = LoopServesLocked();
+    // A fade under way goes on; a level the loop serves again calls it off.
+    if (!theServes && !mSwitching) mSwitchStart = Now();
+    mSwitching = !theServes;
+    ApplyGainLocked();
+  }
+}
+
+bool SEConductor::LoopServesLocked() const {
+  return mLoaded.mScore.ChooseLoop(mAction, mMood, mSegment - 1) == mSegment;
+}
+
+bool SEConductor::SwitchDueLocked(uint32_t inNow) const {
+  return mSwitching && inNow - mSwitchStart >= kSwitchFadeMilliseconds;
 }
 
 void SEConductor::SetMood(uint32_t inMood, bool inAtOnce) {
@@ -265,10 +286,14 @@ void SEConductor::SetMood(uint32_t inMood, bool inAtOnce) {
 
 void SEConductor::SwitchLoopLocked() {
   if (mVoice == 0 || mSegment == kEndingIndex || mEnding) return;
-  // The loop playing goes on when it serves the new level and mood.
-  const SEScore& theScore = mLoaded.mScore;
-  if (theScore.ChooseLoop(mAction, mMood, mSegment - 1) == mSegment) return;
-  const int32_t theNext = theScore.ChooseLoop(mAction, mMood, mSegment);
+  // The loop playing goes on, at its full gain, when it serves the new
+  // level and mood.
+  if (LoopServesLocked()) {
+    mSwitching = false;
+    ApplyGainLocked();
+    return;
+  }
+  const int32_t theNext = mLoaded.mScore.ChooseLoop(mAction, mMood, mSegment);
   StopVoiceLocked();
   StartSegmentLocked(theNext);
 }
@@ -283,7 +308,7 @@ uint32_t SEConductor::GetMood() const {
   return mMood;
 }
 
-ESResult SEConductor::SetMusicFolder(const std::string& inFolder, bool) {
+ESResult SEConductor::SetMusicFolder(const std::string& inFolder, bool inReverb) {
   if (inFolder.empty()) return keseInvalidName;
   SESoundDevice* theDevice = nullptr;
   {
@@ -300,7 +325,7 @@ ESResult SEConductor::SetMusicFolder(const std::string& inFolder, bool) {
   if (theDevice == nullptr) return keseOK;
   // Files are read outside the lock, so that the pump and the volume go on.
   Loaded theLoaded;
-  const bool theReady = LoadScore(inFolder, theLoaded);
+  const bool theReady = LoadScore(inFolder, inReverb, theLoaded);
   const std::lock_guard theGuard(mLock);
   mLoaded = std::move(theLoaded);
   if (!theReady || mMusicFolder != inFolder) {

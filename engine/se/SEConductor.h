@@ -65,14 +65,19 @@ class SEConductor {
   /// The volume reached over inFadeMilliseconds (0: at once).
   virtual void SetVolume(float inVolume, uint32_t inFadeMilliseconds);
   virtual float GetVolume() const;
-  /// The action level of the score (0 calm .. 100 battle); inAtOnce changes
-  /// the loop now rather than at its end.
+  /// The action level of the score (0 calm .. 100 battle). inAtOnce cuts
+  /// to the loop that serves it now; otherwise inForce fades the playing
+  /// loop out over kSwitchFadeMilliseconds and then starts that loop, and
+  /// without either the level waits for the playing loop's end. A loop that
+  /// serves the new level plays on in every case.
   virtual void SetAction(uint32_t inLevel, bool inAtOnce, bool inForce);
+  static constexpr uint32_t kSwitchFadeMilliseconds = 1500;
   virtual void SetMood(uint32_t inMood, bool inAtOnce);
   uint32_t GetAction() const;
   uint32_t GetMood() const;
 
   /// The folder of the score to play next (ends with a separator).
+  /// inReverb plays its segments in a small room (SEReverb.h).
   virtual ESResult SetMusicFolder(const std::string& inFolder, bool inReverb);
   std::string GetMusicFolder() const;
   /// Whether a score is set and can play.
@@ -116,7 +121,7 @@ class SEConductor {
   uint32_t Now() const;
   /// Reads the score of inFolder and gives its segments to the device;
   /// false when the score or a segment cannot be read.
-  bool LoadScore(const std::string& inFolder, Loaded& outLoaded) const;
+  bool LoadScore(const std::string& inFolder, bool inReverb, Loaded& outLoaded) const;
   void ReleaseScoreLocked();
   void StopVoiceLocked();
   /// Starts loop or ending inSegment (kEndingIndex); false when it cannot.
@@ -125,6 +130,10 @@ class SEConductor {
   void ApplyGainLocked();
   /// At once: the loop that serves the action level and mood now.
   void SwitchLoopLocked();
+  /// Whether the playing loop serves the action level and mood.
+  bool LoopServesLocked() const;
+  /// A forced switch has faded the playing loop out.
+  bool SwitchDueLocked(uint32_t inNow) const;
   void PumpMain();
 
   std::atomic<bool> mSuspended{false};
@@ -149,6 +158,8 @@ class SEConductor {
   uint32_t mVoice = 0;         ///< 0: none
   int32_t mSegment = -1;       ///< what mVoice plays
   int32_t mLastLoop = -1;      ///< the loop that played last
+  bool mSwitching = false;     ///< the playing loop fades out for a forced level
+  uint32_t mSwitchStart = 0;   ///< ms
   uint32_t mSegmentsStarted = 0;
   // The pump.
   std::thread mPump;

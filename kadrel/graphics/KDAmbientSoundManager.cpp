@@ -10,9 +10,15 @@
 #include "engine/se/SESMInstanceNode.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/tm/TMTime.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDAIForest.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
 
 KDAmbientSoundManager gAmbientSoundManager;
 
@@ -83,14 +89,51 @@ void KDAmbientWorldAnalyzer::CountUnit(const KDAmbientUnitFacts& inFacts) {
   if (inFacts.mClassType == 20 && !Has(32) && inFacts.mIntruder) c.mE += 1;
 }
 
-KDAmbientUnitFacts KDAmbientWorldAnalyzer::FactsOf(const KDUnit& inUnit) {
+KDAmbientUnitFacts KDAmbientWorldAnalyzer::FactsOf(const KDUnit& inUnit, const KDPlayer* inLocal) {
   KDAmbientUnitFacts theFacts;
   const KDUnitClass* const theClass = inUnit.mUnitClass;
   if (theClass == nullptr) return theFacts;
   theFacts.mKind = theClass->mKind;
+  theFacts.mObjectType = theClass->mClassID;
+  theFacts.mClassType = theClass->mFamily;
   theFacts.mAttackType = theClass->mAttackType;
-  theFacts.mHasAbility = [theClass](uint32_t inBit) { return theClass->TestAbility(inBit); };
+  // The counting names bits of the class's whole flag set (up to 64).
+  theFacts.mHasAbility = [theClass](uint32_t inBit) { return theClass->TestFlag(inBit); };
+  if (const KDComplexUnit* const theUnit = inUnit.mComplexUnit) {
+    theFacts.mGoalCode = theUnit->mActionID;
+    if (const KDUnitGoal* const theGoal = theUnit->mCurrentGoal) {
+      // A move goal is the unit's movement; attacking and gathering are its
+      // action, aimed at the goal's target.
+      if (theGoal->mGoalType == kkdugtLocation) theFacts.mMovementKind = 1;
+      theFacts.mActionKind = theGoal->mGoalType;
+      const KDUnit* const theTarget = theGoal->GetTargetUnit();
+      if (theTarget != nullptr && theTarget->mUnitClass != nullptr) {
+        theFacts.mHasActionTarget = true;
+        theFacts.mActionTargetAbility53 = theTarget->mUnitClass->TestFlag(53);
+      }
+    }
+    if (theUnit->mActiveGroup != nullptr) theFacts.mGroup = reinterpret_cast<intptr_t>(theUnit->mActiveGroup);
+  }
+  theFacts.mIntruder = inLocal != nullptr && IsIntruder(inUnit, *inLocal);
   return theFacts;
+}
+
+bool KDAmbientWorldAnalyzer::IsIntruder(const KDUnit& inUnit, const KDPlayer& inLocal) {
+  constexpr int32_t kAlarmClassType = 20;
+  constexpr int32_t kAlarmEpoch = 8;
+  const KDUnitClass* const theClass = inUnit.mUnitClass;
+  if (theClass == nullptr || theClass->mFamily != kAlarmClassType || theClass->TestFlag(32)) {
+    return false;
+  }
+  const KDPlayer* const theOwner = inUnit.GetOwner();
+  if (theOwner == nullptr || theOwner == &inLocal || !inLocal.IsHostileToward(theOwner->GetNumber())) return false;
+  if (inLocal.mTechTree == nullptr || inLocal.mTechTree->mCurrentEpoch < kAlarmEpoch) return false;
+  return inLocal.FindTownAtPoint(U2DPoint{inUnit.mTileX, inUnit.mTileY}) != nullptr;
+}
+
+int32_t KDAmbientWorldAnalyzer::ForestTypeOf(const KDUnit& inTree) {
+  const KDAIForest* const theForest = gContinentManager.GetForestAtUnit(&inTree);
+  return theForest != nullptr ? theForest->GetVariety() : -1;
 }
 
 void KDAmbientWorldAnalyzer::CountTree(int32_t inForestType) {

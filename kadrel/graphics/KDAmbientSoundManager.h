@@ -24,6 +24,7 @@
 #include "engine/u/URandom.h"
 
 class FSBasicFile;
+class KDPlayer;
 class KDUnit;
 class KDSoundObject;
 class SESMInstanceNode;
@@ -59,17 +60,17 @@ class KDAmbientSound {
 struct KDAmbientUnitFacts {
   int32_t mKind = -1;        ///< the class kind (6 land citizen, 22 naval citizen, 24 mining building)
   int32_t mObjectType = -1;  ///< 326, 327: the animals whose calls play
-  int32_t mClassType = -1;   ///< 20: a unit that sounds the alarm in a town
+  int32_t mClassType = -1;   ///< the class family; 20: a unit that sounds the alarm in a town
   int32_t mAttackType = 0;
   bool mMarker = false;
-  std::function<bool(uint32_t)> mHasAbility;  ///< null: none
+  std::function<bool(uint32_t)> mHasAbility;  ///< the class's flag bits; null: none
   int32_t mGoalCode = 0;       ///< 4002, 4004
   int32_t mMovementKind = 0;   ///< 1: moving
   int32_t mActionKind = 0;     ///< 2 attacking, 6 gathering
   bool mActionTargetAbility53 = false;
   bool mActionTargetMarker = false;
   bool mHasActionTarget = false;
-  int32_t mGroup = -1;  ///< -1: in no group
+  intptr_t mGroup = -1;  ///< the group the unit moves with; -1: in no group
   /// Another player's unit in one of the local player's town areas, while
   /// the local player is at war with it and in epoch 8 or later.
   bool mIntruder = false;
@@ -80,16 +81,26 @@ struct KDAmbientCounts {
   uint32_t mE = 0, mC = 0, mA2 = 0, mG2 = 0, mA8 = 0, mA53 = 0, mM = 0, mB44 = 0, mB53 = 0, mT326 = 0, mT327 = 0,
            mT = 0;
   int32_t mForestType = -1;  ///< of the first tree counted
-  std::map<int32_t, uint32_t> mGroups;  ///< group → moving members
+  std::map<intptr_t, uint32_t> mGroups;  ///< group → moving members
   uint32_t GetLargestGroup() const;
 };
 
 class KDAmbientWorldAnalyzer {
  public:
   void CountUnit(const KDAmbientUnitFacts& inFacts);
-  /// The unit's facts as the counting reads them.
-  static KDAmbientUnitFacts FactsOf(const KDUnit& inUnit);
+  /// The unit's facts as the counting reads them, seen by the local player
+  /// (null: a watcher, for whom no unit intrudes).
+  static KDAmbientUnitFacts FactsOf(const KDUnit& inUnit, const KDPlayer* inLocal);
+  /// Whether the unit stands in one of the local player's towns as an enemy
+  /// the town would raise the alarm for: another player's unit of class
+  /// family 20 without flag 32, while the local player is hostile to its owner
+  /// and in epoch 8 or later.
+  static bool IsIntruder(const KDUnit& inUnit, const KDPlayer& inLocal);
+  /// The type of the forest the tree stands in (-1: in none).
+  static int32_t ForestTypeOf(const KDUnit& inTree);
   void CountTree(int32_t inForestType);
+  /// Only the first tree of a frame names the forest.
+  bool NeedsForestType() const { return mCounts.mT == 0; }
   void Clear() { mCounts = KDAmbientCounts{}; }
   KDAmbientCounts mCounts;
 };

@@ -610,9 +610,9 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
           if (ClassifyUnit(theUnit, theVisibility, theSeen) != kDraw) continue;
           if (theAmbientDue) {
             if (IsTree(theUnit)) {
-              theAnalyzer.CountTree(-1);
+              theAnalyzer.CountTree(theAnalyzer.NeedsForestType() ? KDAmbientWorldAnalyzer::ForestTypeOf(theUnit) : -1);
             } else {
-              theAnalyzer.CountUnit(KDAmbientWorldAnalyzer::FactsOf(theUnit));
+              theAnalyzer.CountUnit(KDAmbientWorldAnalyzer::FactsOf(theUnit, theLocalPlayer));
             }
           }
           if (IsTree(theUnit)) {

@@ -96,7 +96,7 @@ TEST_F(SEConductorPlayTest, LoopsFollowOneAnotherAndTheActionLevel) {
   Run(400);
   EXPECT_EQ(mConductor.GetPlayingSegment(), 0);
   // A level for the loop's end waits for it; one at once cuts it.
-  mConductor.SetAction(80, false, true);
+  mConductor.SetAction(80, false, false);
   Run(100);
   EXPECT_EQ(mConductor.GetPlayingSegment(), 0);
   Run(300);
@@ -214,3 +214,46 @@ TEST(SEConductorHeadlessTest, WithoutADeviceTheEndingHasPlayedAtOnce) {
 }
 
 }  // namespace
+
+TEST_F(SEConductorPlayTest, AForcedLevelFadesThePlayingLoopOutAndThenSwitches) {
+  // Loops long enough that only the forced switch can end them.
+  WriteWave(mFolder / "calm-a.wav", 6000);
+  WriteWave(mFolder / "battle.wav", 6000);
+  WriteScore(
+      "score = 1\n"
+      "[loop]\nFile = \"calm-a.wav\"\nAction = 0 50\n"
+      "[loop]\nFile = \"battle.wav\"\nAction = 51 100\n"
+      "[ending]\nFile = \"end.wav\"\n");
+  ASSERT_EQ(mConductor.SetMusicFolder(Folder(), false), keseOK);
+  ASSERT_EQ(mConductor.Play(), keseOK);
+  Run(500);
+  EXPECT_FLOAT_EQ(mConductor.GetCurrentGain(), 1.0f);
+  mConductor.SetAction(90, false, true);
+  Run(750);
+  EXPECT_EQ(mConductor.GetPlayingSegment(), 0);
+  EXPECT_NEAR(mConductor.GetCurrentGain(), 0.5f, 0.05f);
+  // Asking again does not start the fade over.
+  mConductor.SetAction(95, false, true);
+  Run(800);
+  EXPECT_EQ(mConductor.GetPlayingSegment(), 1);
+  EXPECT_FLOAT_EQ(mConductor.GetCurrentGain(), 1.0f);
+  EXPECT_EQ(mConductor.GetSegmentsStarted(), 2u);
+  // A level the playing loop serves again calls a fade off at full gain.
+  mConductor.SetAction(10, false, true);
+  Run(500);
+  EXPECT_LT(mConductor.GetCurrentGain(), 1.0f);
+  mConductor.SetAction(70, false, true);
+  EXPECT_FLOAT_EQ(mConductor.GetCurrentGain(), 1.0f);
+  Run(3000);
+  EXPECT_EQ(mConductor.GetPlayingSegment(), 1);
+  EXPECT_EQ(mConductor.GetSegmentsStarted(), 2u);
+  // The ending asked for during a fade follows it, not another loop.
+  mConductor.SetAction(10, false, true);
+  EXPECT_EQ(mConductor.CallScriptRoutine("PlayEnding"), keseOK);
+  Run(1500);
+  EXPECT_EQ(mConductor.GetPlayingSegment(), SEConductor::kEndingIndex);
+  EXPECT_EQ(mConductor.GetSegmentsStarted(), 3u);
+  EXPECT_EQ(MusicOn(), 1);
+  Run(300);
+  EXPECT_EQ(MusicOn(), 0);
+}
