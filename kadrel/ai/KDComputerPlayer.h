@@ -198,9 +198,13 @@ class KDComputerPlayer : public KDPlayer {
   bool IsTimeForIslandExpansion(uint32_t inNow) const;
   static bool IsPastEarlyGame();
   int32_t GetDropoffBonus(int32_t inAmount) const;
-  /// The largest population among the human players, each counted as the
-  /// population limit and the resignation test count it, capped at inCap.
-  int32_t GetLargestHumanPopulation(int32_t inCap) const;
+  /// The largest population among the human players, capped at inCap.
+  /// With inByRoom (the population limit's count) a human whose units take
+  /// half the room counts half, and all count double when this player's do.
+  int32_t GetLargestHumanPopulation(int32_t inCap, bool inByRoom = false) const;
+  /// Whether a team this player is not in already holds the wonders that
+  /// win the game.
+  bool AnotherTeamHasEnoughWonders() const;
 
   // Resource centres and expansion (KDComputerPlayerCenters.cpp). The home
   // point is the build manager's starting position.

@@ -19,6 +19,8 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDTeam.h"
+#include "kadrel/world/KDVictoryCondition.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/physics/RTSPhysics.h"
 
@@ -297,24 +299,39 @@ void KDComputerPlayer::SetNextIslandExpansionTime() {
 }
 
 // ------------------------------------------------------ population limit
-int32_t KDComputerPlayer::GetLargestHumanPopulation(int32_t inCap) const {
+int32_t KDComputerPlayer::GetLargestHumanPopulation(int32_t inCap, bool inByRoom) const {
   int32_t theLargest = 0;
   for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
     const KDPlayer* const thePlayer = gWorld.GetKDPlayer(i);
     if (thePlayer == nullptr || !thePlayer->IsHuman()) continue;
-    theLargest = std::max(theLargest, std::min(thePlayer->GetPopulation(true, true), inCap));
+    int32_t thePopulation = thePlayer->GetPopulation(true, true);
+    if (inByRoom) {
+      // A civilization whose units take half the room has twice the units
+      // for its limit: measured in room, a human of such a civilization
+      // counts half, and this player's own room goes twice as far.
+      if (thePlayer->TestCivFlag(kCivFlagDoubleRoom)) thePopulation /= 2;
+      if (TestCivFlag(kCivFlagDoubleRoom)) thePopulation *= 2;
+    }
+    theLargest = std::max(theLargest, std::min(thePopulation, inCap));
   }
   return theLargest;
+}
+
+bool KDComputerPlayer::AnotherTeamHasEnoughWonders() const {
+  for (const KDTeam& theTeam : gWorld.mTeams) {
+    if (!theTeam.Contains(GetNumber()) && theTeam.GetVictoryCondition().HasEnoughWonders()) return true;
+  }
+  return false;
 }
 
 void KDComputerPlayer::RecomputePopulationLimit() {
   if (mIgnoreHumanPlayers != 0 || mInitialTimerSet == 0) return;
   const int32_t F = GetBasePopulationLimit(true);
-  if (KDIsDeathMatchGame()) {
+  if (KDIsDeathMatchGame() || AnotherTeamHasEnoughWonders()) {
     mAdjustedPopulationLimit = F;
     return;
   }
-  const int32_t H = GetLargestHumanPopulation(F);
+  const int32_t H = GetLargestHumanPopulation(F, true);
   const float a = KDComputerPlayerBehaviorTable::GetAdjusted(92, KDComputerPlayerBehaviorTable::kSlotC, 0);
   const float b = KDComputerPlayerBehaviorTable::GetAdjusted(93, KDComputerPlayerBehaviorTable::kSlotC, 0);
   // Without the weights (rows 92 and 93 missing) the base limit serves.

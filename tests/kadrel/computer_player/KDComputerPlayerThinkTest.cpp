@@ -170,6 +170,47 @@ INSTANTIATE_TEST_SUITE_P(Rows, KDPopulationLimit,
                          ::testing::Values(LimitCase{"Weighted", true, 20}, LimitCase{"RowsMissing", false, 40}),
                          [](const ::testing::TestParamInfo<LimitCase>& inInfo) { return inInfo.param.mName; });
 
+struct HumanLimitCase {
+  const char* mName;
+  bool mHumanHalfRoom;   ///< the human's units take half the room
+  bool mOwnHalfRoom;     ///< this player's units take half the room
+  uint32_t mWonderTeam;  ///< the player whose team holds the winning wonder (0: none)
+  int32_t mExpected;
+};
+class KDPopulationLimitAgainstHumans : public KDComputerPlayerFixture,
+                                       public ::testing::WithParamInterface<HumanLimitCase> {};
+TEST_P(KDPopulationLimitAgainstHumans, CountsTheHumansByRoomUnlessAnotherTeamHasWonByWonders) {
+  const HumanLimitCase& c = GetParam();
+  KDTestLoadBehavior({{92, 0, 0, 1.0f}, {93, 0, 0, 1.0f}, {98, 80, 100, 120.0f}});
+  Seat("pch");
+  KDComputerPlayer& p = C(1);
+  KDPlayer& theHuman = *gWorld.GetKDPlayer(2);
+  p.SetDifficultyLevel(0);
+  p.mPopulationLimit = 50;
+  p.mInitialTimerSet = 1;
+  theHuman.mPopulation = 30;
+  theHuman.SetCivFlag(KDPlayer::kCivFlagDoubleRoom, c.mHumanHalfRoom);
+  p.SetCivFlag(KDPlayer::kCivFlagDoubleRoom, c.mOwnHalfRoom);
+  gWorld.RebuildTeams();
+  gWorld.mWondersRequired = 1;
+  if (c.mWonderTeam != 0) gWorld.GetKDPlayer(c.mWonderTeam)->mCompletedWonders = {{7, 5000}};
+  p.RecomputePopulationLimit();
+  EXPECT_EQ(p.mAdjustedPopulationLimit, c.mExpected);
+  gWorld.mTeams.clear();
+  gWorld.mWondersRequired = 1;
+}
+// Easy level (80%), weights 1 and 1, a base limit of 50 (99 with half-room
+// units) against a human of 30.
+INSTANTIATE_TEST_SUITE_P(
+    Humans, KDPopulationLimitAgainstHumans,
+    ::testing::Values(HumanLimitCase{"Plain", false, false, 0, 32},              // (30 + 50) / 2 = 40, x 0.8
+                      HumanLimitCase{"HumanHalfRoom", true, false, 0, 26},       // (15 + 50) / 2 = 33, x 0.8
+                      HumanLimitCase{"OwnHalfRoom", false, true, 0, 64},         // (60 + 99) / 2 = 80, x 0.8
+                      HumanLimitCase{"BothHalfRoom", true, true, 0, 52},         // (30 + 99) / 2 = 65, x 0.8
+                      HumanLimitCase{"AnotherTeamsWonder", false, false, 2, 50}, // the base limit
+                      HumanLimitCase{"OwnWonder", false, false, 1, 32}),
+    [](const ::testing::TestParamInfo<HumanLimitCase>& inInfo) { return inInfo.param.mName; });
+
 // ---------------------------------------------------------- epoch catch-up
 struct CatchUpCase {
   const char* mName;
