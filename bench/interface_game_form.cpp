@@ -2,10 +2,14 @@
 // the pointer shape with 200 units selected and an enemy under the
 // pointer, the minimap's way-point marks of 200 units with five orders
 // each, the frame's data copy, and the command panel's per-frame update
-// and page rebuild for an object with 40 queued items.
+// and page rebuild for an object with 40 queued items; one frame of the
+// heads-up controls (a full icon bar with ten saved groups, the portrait,
+// eight flares on the minimap and a full chat column).
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bench/KDBenchUnitWorld.h"
 #include "engine/ui/UIForm.h"
@@ -17,7 +21,13 @@
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIFMGStatusBar.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
+#include "kadrel/ui/KDUICChatLine.h"
+#include "kadrel/ui/KDUICPortrait.h"
+#include "kadrel/ui/KDUICUnitIconBar.h"
 #include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUIMiniMap.h"
+#include "engine/tm/TMTime.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUGLocation.h"
@@ -148,6 +158,48 @@ void RunCommandPanel(benchmark::State& ioState, bool inRebuild) {
   }
   theSelection.GetMembers().front()->mProductionQueue.clear();
 }
+
+// The heads-up controls' data copy: the icon bar full (19 selected units
+// and ten saved groups), the portrait of the first selected unit, eight
+// flares blinking on the minimap and eight chat lines each holding a
+// message that runs on.
+void BM_HeadsUpControlsFrame(benchmark::State& ioState) {
+  KDBenchGameForm theBench;
+  UIForm* const f = theBench.mForm.get();
+  auto theRecord = [](uint32_t inID, uint32_t inHeight) {
+    UIControlRecord theRecord;
+    theRecord.mID = inID;
+    theRecord.mPixelHeight = inHeight;
+    return theRecord;
+  };
+  auto* theBar = new KDUICUnitIconBar(f, theRecord(470, 0), {170.0f, 660.0f, 460.0f, 100.0f});
+  f->AddControl(theBar);
+  f->AddControl(new KDUICPortrait(f, theRecord(469, 0), {900.0f, 650.0f, 48.0f, 48.0f}));
+  f->AddControl(new KDUIMiniMap(f, theRecord(471, 0), {10.0f, 600.0f, 160.0f, 160.0f}));
+  for (uint32_t i = 0; i < 8; ++i) {
+    f->AddControl(new KDUICChatLine(f, theRecord(460 + i, 11), {170.0f, 420.0f + 14.0f * static_cast<float>(i), 460.0f, 14.0f}));
+  }
+  KDPlayer& thePlayer = *theBench.mWorld.mPlayers[0];
+  const std::vector<KDComplexUnit*> theMembers = thePlayer.mSelection->GetMembers();
+  for (int32_t g = 0; g < 10; ++g) {
+    for (size_t i = 0; i < 5; ++i) thePlayer.GetSavedGroup(g)->AddMember(theMembers[static_cast<size_t>(g) * 5 + i]);
+  }
+  const uint32_t theNow = TMGetTime();
+  for (int32_t i = 0; i < 8; ++i) theBench.mMiniMap.AddFlare(static_cast<float>(4 + 3 * i), 12.0f, theNow);
+  for (uint32_t i = 0; i < 8; ++i) {
+    theBench.mForm->GetChatColumn().AddMessage({0.2f, 0.8f, 1.0f, 1.0f}, "Rinna", "",
+                                               "A message long enough to fill the line and run on " + std::to_string(i), 600000, false);
+  }
+  theBar->Refresh();
+  UIDrawList theItems;
+  for (auto _ : ioState) {
+    theItems.clear();
+    f->CopyData(theItems);
+    benchmark::DoNotOptimize(theItems.data());
+  }
+  for (int32_t g = 0; g < 10; ++g) thePlayer.GetSavedGroup(g)->Clear();
+}
+BENCHMARK(BM_HeadsUpControlsFrame);
 
 void BM_CommandPanelFrame(benchmark::State& ioState) { RunCommandPanel(ioState, false); }
 BENCHMARK(BM_CommandPanelFrame);

@@ -20,6 +20,7 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassImprovement.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 void UpgradeSound(int64_t inSound) {
@@ -57,6 +58,7 @@ bool KDUIBUpgrade::CanBuy(KDComplexUnit*& outUnit, int32_t& outRefusal) const {
   outUnit = UnitInQuestion();
   if (outUnit == nullptr || outUnit->mUnitClass == nullptr || mKind < 0 || mKind >= kSpecialKind) return false;
   if (mEditorMode) return KDUnitClassImprovement::IsApplicable(*outUnit->mUnitClass, mKind);
+  if (gWorld.mUnitImprovementOption != 1) return false;
   const KDPlayer* theOwner = outUnit->GetOwner();
   return theOwner != nullptr && theOwner->ImproveUnitAttribute(outUnit->mUnitClass->mClassID, mKind, &outRefusal);
 }
@@ -65,6 +67,7 @@ bool KDUIBUpgrade::IsUnavailable() const {
   const KDComplexUnit* theUnit = UnitInQuestion();
   if (theUnit == nullptr || theUnit->mUnitClass == nullptr || mKind < 0 || mKind >= kSpecialKind) return true;
   if (mEditorMode) return !KDUnitClassImprovement::IsApplicable(*theUnit->mUnitClass, mKind);
+  if (gWorld.mUnitImprovementOption != 1) return true;
   const KDPlayer* theOwner = theUnit->GetOwner();
   if (theOwner == nullptr || !theOwner->CanImproveAttribute(theUnit->mUnitClass->mClassID, mKind, 0)) return true;
   return KDUnitClassImprovement::GetStep(*theUnit->mUnitClass, mKind) <= 0.0f;
@@ -142,7 +145,10 @@ bool KDUIBUpgrade::SetHelpString(std::string& outText) const {
     return false;
   }
   const uint32_t theName = KDUnitClassImprovement::GetNameStringID(*theUnit->mUnitClass, mKind);
-  const bool theNoLevels = mKind == kSpecialKind;
+  // The carrying kind of a class that carries nothing says so instead of
+  // naming itself.
+  const KDUnitClass& theClass = *theUnit->mUnitClass;
+  const bool theNoLevels = mKind == kSpecialKind && theClass.mBaseCarryAmount < 1 && theClass.mBaseMaxObjectCarry < 1;
   const std::string theText = KDGetString(theNoLevels ? kSpecialKindString : theName).ToUTF8();
   KDUITOPTechGETextParser theParser(theUnit);
   outText = theParser.Parse(theText);

@@ -1,10 +1,14 @@
 // The technology help-text parser: pre-parse and draw-time tags.
 #include "kadrel/ui/KDUITOPTechGETextParser.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cstdlib>
 
 #include "engine/ui/UIMarkup.h"
+#include "kadrel/calamities/KDCalamityClass.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDMousePointerServices.h"
 #include "kadrel/graphics/KDDMousePointers.h"
@@ -323,6 +327,19 @@ std::string KDUITOPTechGETextParser::HotKeyText() const {
   return theText;
 }
 
+bool KDUITOPTechGETextParser::ManaText(std::string& outText) const {
+  const int32_t thePower = KDCalamityManager::GetTechnologyCalamityType(ItemRecord());
+  // These powers cost what the unit casting them has or takes; without
+  // that rule the tag shows as its text rather than a wrong cost.
+  if (thePower == 0 || std::find(std::begin(kUnitManaPowers), std::end(kUnitManaPowers), thePower) != std::end(kUnitManaPowers)) {
+    return false;
+  }
+  const KDCalamityClass* theClass = KDCalamityManager::Instance().GetCalamityClass(thePower);
+  if (theClass == nullptr) return false;
+  outText = KDGetString(kManaString).ToUTF8() + ": " + std::to_string(theClass->GetManaCost());
+  return true;
+}
+
 std::string KDUITOPTechGETextParser::Parse(const std::string& inText) {
   std::string thePrepared;
   PreprocessString(inText, thePrepared);
@@ -335,8 +352,8 @@ std::string KDUITOPTechGETextParser::Parse(const std::string& inText) {
     outText = HotKeyText();
     return true;
   };
-  // The special powers' mana and the engage flag are not read here: those
-  // tags show as their text.
+  const auto theMana = [this](std::string& outText) { return ManaText(outText); };
+  // The engage flag is not read here: that tag shows as its text.
   const auto theMissing = [](std::string&) { return false; };
-  return KDUIExpandDrawTimeTags(thePrepared, {{"action", theAction}, {"hotkey", theHotKey}, {"mana", theMissing}, {"engage", theMissing}});
+  return KDUIExpandDrawTimeTags(thePrepared, {{"action", theAction}, {"hotkey", theHotKey}, {"mana", theMana}, {"engage", theMissing}});
 }

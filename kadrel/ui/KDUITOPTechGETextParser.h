@@ -34,6 +34,8 @@ class KDUITOPTechGETextParser {
   static constexpr int32_t kSweatShopPower = 67;
   static constexpr int32_t kSiegePower = 78;
   static constexpr int32_t kDoubleRoomPower = 90;
+  /// Special powers whose mana depends on the casting unit.
+  static constexpr int32_t kUnitManaPowers[] = {6, 20, 57, 58};
   /// The global hot key "hotkey" names when there is no item.
   static constexpr const char* kGlobalHotKeyName = "Global_Action Select";
 
@@ -81,6 +83,9 @@ class KDUITOPTechGETextParser {
   float CostFactor(const KDTechTreeNode& inItem) const;
   /// The key text of "hotkey", "(Ctrl-A)" style; empty when none is bound.
   std::string HotKeyText() const;
+  /// "mana": the mana name and what the special power the item names
+  /// costs; false without such a power.
+  bool ManaText(std::string& outText) const;
   bool IsLocalParser() const;
   bool HasUnmetPrerequisites(std::string& outList) const;
 };

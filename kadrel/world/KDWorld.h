@@ -320,6 +320,10 @@ class KDWorld : public RTSWorld {
   /// The byte the computer players read; set at game start from the game
   /// state and saved with the world.
   uint8_t mComputerPlayerFlag = 1;
+  /// The current game's unit-improvement option: players buy class
+  /// improvements from the game screen only while it is 1. No set-up screen
+  /// offers it yet, so every game keeps it on.
+  uint8_t mUnitImprovementOption = 1;
   bool mStandardVictory = false;
   bool mEditorGame = false;   ///< the scenario editor runs this world
   bool mReloading = false;    ///< the running game is being replaced

@@ -3,9 +3,11 @@
 // the technology effect index.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -205,6 +207,28 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
       EXPECT_GT(gTechnologyEvents.at(static_cast<size_t>(theEvent)).mEffectCount, 0u) << theID;
     }
   }
+  // Every help text a technology names is in the database string table
+  // (its buttons' help lines read it there).
+  std::set<int32_t> theStrings;
+  std::ifstream theTable(fs::path(ORVANE_SOURCE_DIR) / "data" / "strings" / "Language2.txt");
+  for (std::string theLine; std::getline(theTable, theLine);) {
+    if (!theLine.empty() && std::isdigit(static_cast<unsigned char>(theLine[0]))) theStrings.insert(std::stoi(theLine));
+  }
+  ASSERT_FALSE(theStrings.empty());
+  size_t theHelpTexts = 0;
+  for (int32_t e = 0; e < kkdttEpochCount; ++e) {
+    std::vector<int32_t> theIDs;
+    gTechTree.CollectEpochTechIDs(e, theIDs);
+    for (int32_t theID : theIDs) {
+      const KDTechTreeNodeData& theData = *gTechTree.GetDatabaseRecord(theID)->mData;
+      for (int32_t theHelp : {theData.mHelpStringID, theData.mAdvancedHelpStringID}) {
+        if (theHelp < 1) continue;
+        ++theHelpTexts;
+        EXPECT_EQ(theStrings.count(theHelp), 1u) << "technology " << theID << " names help " << theHelp;
+      }
+    }
+  }
+  EXPECT_GT(theHelpTexts, 0u);
 }
 
 // ------------------------------------------------------------ effect index

@@ -18,6 +18,7 @@
 #include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIBUpgrade.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/world/KDWorld.h"
 #include "kadrel/ui/KDUICChatLine.h"
 #include "kadrel/ui/KDUICPortrait.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
@@ -43,6 +44,7 @@ class KDUIBUpgradeTest : public KDGameFormFixture {
   }
   void TearDown() override {
     gPreferences.GetData().mUseAdvancedHelp = mSavedHelp;
+    gWorld.mUnitImprovementOption = 1;
     KDGameFormFixture::TearDown();
   }
   size_t Removals() const {
@@ -236,5 +238,51 @@ TEST_F(KDUIBUpgradeTest, EditorModeNamesTheKindAndLevelOrSaysItDoesNotApply) {
   std::string theText;
   EXPECT_FALSE(theEditorButton.SetHelpString(theText)) << "no unit selected in the editor";
   theHooks.mFirstSelectedUnit = theSavedHook;
+  gResource = theSaved;
+}
+
+TEST_F(KDUIBUpgradeRefusalTest, WithImprovementsOffNothingIsBoughtRefusedOrOffered) {
+  mOwner->SetAllResources(1000);
+  KDComplexUnit* thePlaced = Placed(mLand, 4, 4);
+  Select({thePlaced});
+  ASSERT_FALSE(mButton->IsUnavailable());
+  gWorld.mUnitImprovementOption = 0;
+  KDComplexUnit* theUnit = nullptr;
+  int32_t theRefusal = 0;
+  EXPECT_FALSE(mButton->CanBuy(theUnit, theRefusal));
+  EXPECT_EQ(theUnit, thePlaced) << "the unit in question is still given";
+  EXPECT_EQ(theRefusal, 0) << "no reason to show: the game offers no improvements";
+  EXPECT_TRUE(mButton->IsUnavailable());
+  for (int i = 0; i < 2; ++i) Click();
+  EXPECT_TRUE(mSent.empty());
+  EXPECT_EQ(mButton->GetRefusalsShown(), 0u);
+  gWorld.mUnitImprovementOption = 1;
+  Click();
+  ASSERT_EQ(mSent.size(), 1u);
+  EXPECT_EQ(mSent[0]->mType, KDMImproveUnit::kID);
+}
+
+TEST_F(KDUIBUpgradeTest, TheCarryingKindNamesItselfOnlyForAClassThatCarries) {
+  UResourceFile theStrings;
+  theStrings.SetString(KDUIBUpgrade::kSpecialKindString, UWideString("No level yet."));
+  theStrings.SetString(30003, UWideString("Carrying"));
+  UResourceFile* theSaved = gResource;
+  gResource = &theStrings;
+  gPreferences.GetData().mUseAdvancedHelp = 1;
+  Select({Placed(mLand, 4, 4)});
+  mButton->SetKind(KDUIBUpgrade::kSpecialKind);
+  struct Case {
+    int32_t mCarryAmount, mObjectCarry;
+    const char* mText;
+  };
+  for (const Case& theCase : {Case{0, 0, "No level yet."}, Case{5, 0, "Carrying"}, Case{0, 2, "Carrying"}, Case{-1, 0, "No level yet."}}) {
+    mLand->mBaseCarryAmount = theCase.mCarryAmount;
+    mLand->mBaseMaxObjectCarry = theCase.mObjectCarry;
+    std::string theText;
+    EXPECT_TRUE(mButton->SetHelpString(theText)) << theCase.mCarryAmount << " " << theCase.mObjectCarry;
+    EXPECT_EQ(theText, theCase.mText) << theCase.mCarryAmount << " " << theCase.mObjectCarry;
+  }
+  mLand->mBaseCarryAmount = 0;
+  mLand->mBaseMaxObjectCarry = 0;
   gResource = theSaved;
 }

@@ -385,3 +385,31 @@ TEST_F(KDUITOPTechGETextParserItemTest, PowersScaleTheCostsAndHalveThePopulation
   gCivPowersManager.Clear();
   theEntry = theSavedClass;
 }
+
+TEST_F(KDUITOPTechGETextParserItemTest, ManaNamesTheCostOfThePowerTheItemCasts) {
+  mMain.SetString(KDUITOPTechGETextParser::kManaString, UWideString("Mana"));
+  for (const auto& [thePower, theCost] : {std::pair{14, 50}, std::pair{58, 70}}) {
+    KDRecord theRecord = KDMakeTestCalamityRecord(thePower, 2, 1000);
+    theRecord.SetInt32(KDCalamityLayout::kManaCost.mOffset, theCost);
+    KDAddTestCalamityClass<KDTestGlobalKind>(KDCalamityManager::Instance(), theRecord);
+  }
+  struct Case {
+    int32_t mItem, mKind, mCommand, mPower;
+    const char* mShown;
+  };
+  constexpr int32_t kCast = 41;
+  for (const Case& theCase : {
+           Case{1510, 5, 0, 14, "Costs Mana: 50."},      // a power the unit holds
+           Case{1511, 3, kCast, 14, "Costs Mana: 50."},  // a command that casts it
+           Case{1512, 3, 7, 14, "Costs /mana."},         // a command that casts nothing
+           Case{1513, 5, 0, 58, "Costs /mana."},         // costs what the caster has
+           Case{1514, 5, 0, 33, "Costs /mana."},         // no such power
+       }) {
+    KDTestAddTechItem(mData, mOwner, theCase.mItem, 0, {0, 0, 0, 0, 0}, 1000, theCase.mKind);
+    mData.back().mCommand = theCase.mCommand;
+    mData.back().mCommandValue = theCase.mPower;
+    EXPECT_EQ(ItemShown("Costs /mana.", theCase.mItem), theCase.mShown) << theCase.mItem;
+  }
+  EXPECT_EQ(ItemShown("Costs /mana.", KDUITOPTechGETextParser::kNoItem), "Costs /mana.") << "the unit's own class casts nothing";
+  KDCalamityManager::Instance().DeleteClasses();
+}
