@@ -150,6 +150,7 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mRubbleAmounts = mState.mWorldValues.mRubbleAmounts;
       mState.mTileTerrainMap = mState.mWorldValues.mTileTerrainMap;
       mState.mActiveUnitOrder = mState.mWorldValues.mActiveUnitOrder;
+      mState.mUnitListOrder = mState.mWorldValues.mUnitListOrder;
       // The game goes on at its saved speed; a speed no clock can run at
       // (a damaged file) leaves the normal one.
       if (std::isfinite(mState.mWorldValues.mGameSpeed) && mState.mWorldValues.mGameSpeed > 0.0f) {

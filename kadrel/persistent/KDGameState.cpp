@@ -94,6 +94,7 @@ void KDGameState::Reset() {
   mPendingObjects.clear();
   mRubbleAmounts.clear();
   mActiveUnitOrder = KDActiveUnitOrder();
+  mUnitListOrder = KDUnitListOrder();
   mAnalysisBacklog = KDAIAnalysisBacklog();
   mAnalysisBacklogSaved = false;
   mTileTerrainMap.clear();

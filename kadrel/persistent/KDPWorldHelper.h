@@ -78,6 +78,9 @@ struct KDPWorldValues {
   /// Written after the unit order from 2.30: the map analysis's backlog.
   KDAIAnalysisBacklog mAnalysisBacklog;
   bool mAnalysisBacklogSaved = false;
+  /// Written after the backlog from 2.65: the order of the world's unit
+  /// list and of the players' runs.
+  KDUnitListOrder mUnitListOrder;
 };
 
 /// The game screen's scenario-information blink byte, saved with the world:

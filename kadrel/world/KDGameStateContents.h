@@ -59,6 +59,8 @@ class KDGameStateContents : public TSLockable {
   std::map<std::pair<int32_t, int32_t>, KDTileTerrainRecord> mTileTerrainMap;
   /// A loaded game's per-tick unit set as saved; a new game builds its own.
   KDActiveUnitOrder mActiveUnitOrder;
+  /// A loaded game's unit list and player runs in their saved order (2.65).
+  KDUnitListOrder mUnitListOrder;
   /// A loaded game's map-analysis backlog, when its file holds one (2.30):
   /// the analysis reads the changed tiles the saved way and takes it over.
   KDAIAnalysisBacklog mAnalysisBacklog;
