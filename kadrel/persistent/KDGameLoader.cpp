@@ -166,6 +166,8 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mCounterB = static_cast<uint16_t>(mState.mWorldValues.mCounter2);
       mState.mAnalysisBacklog = mState.mWorldValues.mAnalysisBacklog;
       mState.mAnalysisBacklogSaved = mState.mWorldValues.mAnalysisBacklogSaved;
+      mState.mPathWatch = mState.mWorldValues.mPathWatch;
+      mState.mPathWatchSaved = mState.mWorldValues.mPathWatchSaved;
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
       mState.SetFXManager(theHelper->TakeEffects());
       if (KDTerrainEffectManager* const theTerrain = theHelper->TakeTerrainEffects()) {

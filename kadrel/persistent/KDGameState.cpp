@@ -97,6 +97,8 @@ void KDGameState::Reset() {
   mUnitListOrder = KDUnitListOrder();
   mAnalysisBacklog = KDAIAnalysisBacklog();
   mAnalysisBacklogSaved = false;
+  mPathWatch = KDPathWatch();
+  mPathWatchSaved = false;
   mTileTerrainMap.clear();
   for (KDPlayer* thePlayer : mPlayers) delete thePlayer;
   mPlayers.clear();

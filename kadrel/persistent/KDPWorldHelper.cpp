@@ -4,6 +4,7 @@
 #include "engine/fs/FSBasicFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDTerrainEffectManager.h"
@@ -21,6 +22,8 @@ constexpr uint32_t kUnitIDBytes = 4;
 constexpr uint32_t kAnalysisBacklogMinor = 30;
 /// The unit list's order follows the backlog from 2.65.
 constexpr uint32_t kUnitListOrderMinor = 65;
+/// The path manager's watch follows the unit list's order from 2.66.
+constexpr uint32_t kPathWatchMinor = 66;
 /// The world's terrain effect list is written from 2.50.
 constexpr uint32_t kTerrainEffectsMinor = 50;
 // Tile coordinates are written as a float point; they must be whole and sane.
@@ -192,6 +195,8 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   theValues.mAnalysisBacklog = gContinentManager.GetBacklog();
   theValues.mAnalysisBacklogSaved = theValues.mActiveUnitOrder.mSaved;
   theValues.mUnitListOrder = inWorld.GetUnitListOrder();
+  theValues.mPathWatch = gPathManager.GetWatch();
+  theValues.mPathWatchSaved = theValues.mAnalysisBacklogSaved && theValues.mUnitListOrder.mSaved;
   theValues.mInstructionsBlink = gKDReadScenarioInfoBlink != nullptr ? gKDReadScenarioInfoBlink() : 0;
   if (gKDReadChatLog != nullptr) theValues.mChatLog = gKDReadChatLog();
   auto* const theHelper = new KDPWorldHelper(theValues);
@@ -271,6 +276,10 @@ ESResult KDPWorldHelper::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   if (theResult == keseOK && v.mActiveUnitOrder.mSaved && v.mAnalysisBacklogSaved && v.mUnitListOrder.mSaved &&
       KDWorldSectionAtLeast(inMajor, inMinor, kUnitListOrderMinor)) {
     theResult = WriteUnitListOrder(v.mUnitListOrder, outFile);
+    // The watch follows the unit list's order, which it needs to be read.
+    if (theResult == keseOK && v.mPathWatchSaved && KDWorldSectionAtLeast(inMajor, inMinor, kPathWatchMinor)) {
+      theResult = v.mPathWatch.Persist(outFile);
+    }
   }
   return theResult;
 }
@@ -368,6 +377,11 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   if (theResult == keseOK && v.mAnalysisBacklogSaved && inFile.GetRemaining() != 0 &&
       KDWorldSectionAtLeast(inMajor, inMinor, kUnitListOrderMinor)) {
     theResult = ReadUnitListOrder(inFile, v.mUnitListOrder);
+    if (theResult == keseOK && inFile.GetRemaining() != 0 && KDWorldSectionAtLeast(inMajor, inMinor, kPathWatchMinor)) {
+      theResult = v.mPathWatch.Restore(inFile);
+      if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
+      v.mPathWatchSaved = theResult == keseOK;
+    }
   }
   if (theResult == keseOK) {
     mValues = std::move(v);

@@ -345,6 +345,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // Every machine starts the game's path searches from the same state.
   gPathManager.Reset();
   if (theBacklogSaved) gContinentManager.RestoreBacklog(ioState.mAnalysisBacklog);
+  // The watch for units stuck asking for one target goes on as saved, so
+  // that the loaded game gives up on the same units at the same ticks.
+  if (theLoaded && ioState.mPathWatchSaved) gPathManager.RestoreWatch(ioState.mPathWatch);
   // The towns gather at the players' start-of-game step below, so that
   // their roads are asked for after the searches were reset.
   mTrackAreas = !mEditorGame;

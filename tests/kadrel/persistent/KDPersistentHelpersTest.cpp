@@ -184,20 +184,29 @@ TEST(KDPWorldHelper, ADamagedBacklogFailsTheSection) {
   EXPECT_FALSE(theRead.GetValues().mAnalysisBacklogSaved);
 }
 
-// The unit list's order follows the backlog from 2.65.
-TEST(KDPWorldHelper, TheUnitListOrderFollowsTheBacklogFrom65) {
+// The unit list's order follows the backlog from 2.65, and the path
+// manager's watch follows the order from 2.66.
+TEST(KDPWorldHelper, TheUnitListOrderFollowsTheBacklogFrom65AndThePathWatchFollowsItFrom66) {
   KDUnitListOrder theOrder;
   theOrder.mWorld = {0x02000006u, 0x01000001u, 0x02000002u};
   theOrder.mPlayerRuns = {{0}, {1, 3, 2}, {}};
   theOrder.mSectors = {{4, {0x01000001u, 0x02000006u}}};
   theOrder.mTiles = {{130, {0x02000002u, 0x01000001u}}, {4095, {0x02000006u, 0x02000002u, 0x01000001u}}};
   theOrder.mSaved = true;
-  for (const uint32_t theMinor : {64u, 65u}) {
+  // From 2.66 the path manager's watch follows the order.
+  KDPathWatch theWatch;
+  theWatch.mRepeatedRequests[0x01000001u][U2DPoint{7, 9}] = 3;
+  theWatch.mRecentRequests.push_back({7, 9, 0x01000001u, 4200});
+  theWatch.mNextRequestAnalysisTime = 5000;
+  theWatch.mNextRepeatCheckTime = 6000;
+  for (const uint32_t theMinor : {64u, 65u, 66u}) {
     SCOPED_TRACE(theMinor);
     KDPWorldValues theValues;
     theValues.mActiveUnitOrder = {{0x01000001u}, {}, {}, true};
     theValues.mAnalysisBacklogSaved = true;
     theValues.mUnitListOrder = theOrder;
+    theValues.mPathWatch = theWatch;
+    theValues.mPathWatchSaved = true;
     KDPWorldHelper theRead;
     ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, theMinor, theRead));
     if (theMinor >= 65) {
@@ -205,6 +214,8 @@ TEST(KDPWorldHelper, TheUnitListOrderFollowsTheBacklogFrom65) {
     } else {
       EXPECT_FALSE(theRead.GetValues().mUnitListOrder.mSaved);
     }
+    EXPECT_EQ(theRead.GetValues().mPathWatchSaved, theMinor >= 66);
+    if (theMinor >= 66) EXPECT_EQ(theRead.GetValues().mPathWatch, theWatch);
   }
 }
 
