@@ -58,15 +58,6 @@ void RecycleMachine(Machine* inMachine, std::deque<Machine*>& ioSpares, size_t i
   ioSpares.push_back(inMachine);
 }
 
-/// Raises a paused search's limit by one while it is below the budget, so
-/// that searches that wait get further in each later tick.
-template <class Machine>
-void RaiseSearchLimit(Machine& ioMachine) {
-  const int32_t theLimit = ioMachine.GetSearchLimit();
-  if (static_cast<uint32_t>(theLimit) < static_cast<uint32_t>(KDPathManager::kRevolutionBudget)) {
-    ioMachine.SetSearchLimit(theLimit + 1);
-  }
-}
 
 int32_t UnitIdOf(const KDComplexUnit* inUnit) { return inUnit != nullptr ? static_cast<int32_t>(inUnit->mUnitID) : 0; }
 
@@ -116,7 +107,7 @@ void KDPathManager::UpdateAutoPaths() {
     ++theNode->mQueuedCount;
     theWork += theMachine->GetRevolutionsThisStep();
     if (theMachine->IsInProgress()) {
-      RaiseSearchLimit(*theMachine);
+      KDRaiseSearchLimit(*theMachine);
       mAutoPathQueue.push_back(theNode);
     } else {
       CompleteAutoPath(*theNode);
@@ -137,7 +128,7 @@ void KDPathManager::UpdatePaths() {
     ++theNode->mQueuedCount;
     theWork += theMachine->GetRevolutionsThisStep();
     if (theMachine->IsInProgress()) {
-      RaiseSearchLimit(*theMachine);
+      KDRaiseSearchLimit(*theMachine);
       mPathQueue.push_back(theNode);
     } else {
       DeliverPath(*theNode);
@@ -424,6 +415,48 @@ size_t KDPathManager::GetSpareGraphMachineCount() const { return mSpareGraphMach
 
 void KDPathManager::AddUnitToRepath(uint32_t inUnitId, const U2DPoint& inTarget) {
   mUnitsToRepath.push_back(KDRepathEntry{inUnitId, inTarget.mX, inTarget.mY});
+}
+
+bool KDPathManager::GetQueuedSearch(const KDComplexUnit* inUnit, KDQueuedSearch& outSearch) const {
+  outSearch = KDQueuedSearch();
+  if (inUnit == nullptr) return false;
+  for (size_t i = 0; i < mPathQueue.size(); ++i) {
+    const KDPathManagerNode* theNode = mPathQueue[i];
+    if (theNode->mUnit != inUnit) continue;
+    // A caller's request object and its modifiers are not saved: such a
+    // search is asked for afresh after a load.
+    if (theNode->mRequest != nullptr) return false;
+    outSearch.mStart = theNode->mSearchStart;
+    outSearch.mTileCap = theNode->mTileMachine != nullptr ? theNode->mTileMachine->GetTileCap() : 0;
+    outSearch.mQueuedCount = theNode->mQueuedCount;
+    outSearch.mQueueIndex = static_cast<int32_t>(i);
+    return true;
+  }
+  return false;
+}
+
+void KDPathManager::SetUnitRepathSearch(uint32_t inUnitId, const KDQueuedSearch& inSearch) {
+  for (size_t i = mUnitsToRepath.size(); i-- > 0;) {
+    if (mUnitsToRepath[i].mUnitId != inUnitId) continue;
+    mUnitsToRepath[i].mResume = true;
+    mUnitsToRepath[i].mSearch = inSearch;
+    return;
+  }
+}
+
+KDPathWatch KDPathManager::GetWatch() const {
+  return KDPathWatch{mRepeatedRequests, mRecentRequests, mNextRequestAnalysisTime, mNextRepeatCheckTime};
+}
+
+void KDPathManager::RestoreWatch(const KDPathWatch& inWatch) {
+  mRepeatedRequests = inWatch.mRepeatedRequests;
+  mRecentRequests = inWatch.mRecentRequests;
+  mNextRequestAnalysisTime = inWatch.mNextRequestAnalysisTime;
+  mNextRepeatCheckTime = inWatch.mNextRepeatCheckTime;
+}
+
+void KDPathManager::GiveUnitsToRepath(const std::vector<KDRepathEntry>& inEntries) {
+  mUnitsToRepath.insert(mUnitsToRepath.end(), inEntries.begin(), inEntries.end());
 }
 
 std::vector<KDRepathEntry> KDPathManager::TakeUnitsToRepath() {

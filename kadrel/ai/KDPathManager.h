@@ -21,6 +21,7 @@
 #include "engine/u/U2DRectangle.h"
 #include "engine/u/UMemoryPool.h"
 #include "kadrel/ai/KDPathRequest.h"
+#include "kadrel/ai/KDPathWatch.h"
 
 // The modifier and unit classes are declared with the requests.
 class FSBasicFile;
@@ -76,21 +77,28 @@ class KDPathManagerNode {
   KDPathRequest* mRequest = nullptr;              ///< referenced
   KDComplexUnit* mUnit = nullptr;                 ///< referenced
   int32_t mQueuedCount = 0;                       ///< 1 when queued, +1 per Run by Update
+  U2DPoint mSearchStart;                          ///< where a unit's queued tile search started
 };
 
-/// One recorded tile path request of a unit.
-struct KDRecentPathRequest {
-  int32_t mTargetX = 0;
-  int32_t mTargetY = 0;
-  uint32_t mUnitId = 0;
-  uint32_t mTime = 0;  ///< game time, ms
+/// Where a queued tile search stands: what it was started with and how
+/// many times it ran, and its place in the path queue.
+struct KDQueuedSearch {
+  U2DPoint mStart;
+  int32_t mTileCap = 0;
+  int32_t mQueuedCount = 0;  ///< the node's count: one Run each
+  int32_t mQueueIndex = 0;
+
+  bool operator==(const KDQueuedSearch&) const = default;
 };
 
-/// A unit that was saved with a queued tile search, to be sent again.
+/// A unit that was saved with a queued tile search, to be sent again, or,
+/// with the search's progress, to go on with it.
 struct KDRepathEntry {
   uint32_t mUnitId = 0;
   int32_t mTargetX = 0;
   int32_t mTargetY = 0;
+  bool mResume = false;  ///< the search below is known
+  KDQueuedSearch mSearch;
 };
 
 /// The passability options of a route request.
@@ -163,9 +171,21 @@ class KDPathManager {
   void RecordRequest(const KDComplexUnit* inUnit, const U2DPoint& inTarget);
   /// A loaded unit that was saved with a queued tile search.
   void AddUnitToRepath(uint32_t inUnitId, const U2DPoint& inTarget);
+  /// As GetQueuedPathTarget, with where the search stands; false when the
+  /// unit has no queued tile search, or one made with a request object.
+  bool GetQueuedSearch(const KDComplexUnit* inUnit, KDQueuedSearch& outSearch) const;
+  /// The loaded unit's queued search goes on from where it stood rather
+  /// than starting again (the unit's last entry to re-path).
+  void SetUnitRepathSearch(uint32_t inUnitId, const KDQueuedSearch& inSearch);
+  /// The repeated-request watch, for a saved game.
+  KDPathWatch GetWatch() const;
+  /// A loaded game's watch, as the saved game had it.
+  void RestoreWatch(const KDPathWatch& inWatch);
   /// The list of units to re-path, handed over and emptied: a game read
   /// from a file keeps it across the resets that start the game.
   std::vector<KDRepathEntry> TakeUnitsToRepath();
+  /// Hands back a list TakeUnitsToRepath took, after the resets.
+  void GiveUnitsToRepath(const std::vector<KDRepathEntry>& inEntries);
 
   // Requests (KDPathManagerRequests.cpp).
   /// A unit's tile path: a short bounded search first, then a sliced search
@@ -266,12 +286,20 @@ class KDPathManager {
   void UpdateAnalysis();
   void AnalyzeRecentRequests(uint32_t inNow);
   void HandleRepeatedRequests();
+  /// Sets a loaded unit's tile search up again from where the saved game
+  /// stood: the same start, target and cap, run as many times as it ran
+  /// there, so that it ends at the same tick.
+  void ResumeSearch(KDComplexUnit& ioUnit, const KDRepathEntry& inEntry);
   /// Drops every queued search and spare machine and the watch data.
   void ForgetGame();
   /// The bounded machine for the map with nothing of an earlier search
   /// attached: the given modifier, or a sea modifier for sea searches.
   KDAIBoundedPathMachine* TakeBoundedMachine(KDMap* inMap, int32_t inMovementKind, KDAIPathGoalModifierBase* inModifier);
   static void SetBounds(KDAIBoundedPathMachine& ioMachine, const U2DRectangle& inBounds);
+  /// Gives the node the unit's tile search from the start to the target
+  /// and runs it once (its limit and cap already set).
+  void StartTileSearch(KDPathManagerNode& ioNode, KDComplexUnit* inUnit, KDAIPathfindingMachine& ioMachine,
+                       const U2DPoint& inStart, const U2DPoint& inTarget, KDAIPathGoalModifierBase* inPathfindingModifier);
   /// Runs the first queued route that matches to its end and completes it.
   template <class Match>
   void FinishRoute(Match inMatch);

@@ -344,7 +344,21 @@ void KDPathManager::FinishAutoPathRequest(KDAutoPathRequest* inRequest) {
 void KDPathManager::RepathLoadedUnits() {
   std::vector<KDRepathEntry> theEntries;
   theEntries.swap(mUnitsToRepath);
+  // Searches whose progress was saved go on in their saved queue order.
+  std::vector<const KDRepathEntry*> theResumed;
+  for (const KDRepathEntry& theEntry : theEntries) {
+    if (theEntry.mResume) theResumed.push_back(&theEntry);
+  }
+  std::stable_sort(theResumed.begin(), theResumed.end(), [](const KDRepathEntry* a, const KDRepathEntry* b) {
+    return a->mSearch.mQueueIndex < b->mSearch.mQueueIndex;
+  });
+  for (const KDRepathEntry* theEntry : theResumed) {
+    if (auto* theUnit = dynamic_cast<KDComplexUnit*>(gWorld.FindUnit(theEntry->mUnitId)); theUnit != nullptr) {
+      ResumeSearch(*theUnit, *theEntry);
+    }
+  }
   for (size_t i = theEntries.size(); i-- > 0;) {
+    if (theEntries[i].mResume) continue;
     auto* theUnit = dynamic_cast<KDComplexUnit*>(gWorld.FindUnit(theEntries[i].mUnitId));
     if (theUnit == nullptr) continue;
     theUnit->ClearWaypoints();

@@ -39,3 +39,13 @@ inline U2DRectangle KDPathRectangleAround(const U2DPoint& inCentre, int32_t inDi
   theRectangle.mGreatestY = std::clamp(inCentre.mY + inDistance, 0, theLast);
   return theRectangle;
 }
+
+/// Raises a paused search's limit by one while it is below the budget, so
+/// that searches that wait get further in each later tick.
+template <class Machine>
+void KDRaiseSearchLimit(Machine& ioMachine) {
+  const int32_t theLimit = ioMachine.GetSearchLimit();
+  if (static_cast<uint32_t>(theLimit) < static_cast<uint32_t>(KDPathManager::kRevolutionBudget)) {
+    ioMachine.SetSearchLimit(theLimit + 1);
+  }
+}

@@ -238,15 +238,7 @@ KDPathRequest* KDPathManager::RequestPath(KDComplexUnit* inUnit, U2DPoint inStar
   } else {
     ComputePathTileCap(*theMachine, inUnit, theLongStart, inTarget, inScale);
   }
-  theNode->TakeTileSearch(inUnit, theMachine, inTarget);
-  theMachine->SetStartPoint(theLongStart);
-  theMachine->SetDestinationPoint(inTarget);
-  KDAIAStarPathfindingGoal& theGoal = theMachine->GetGoal();
-  theGoal.mRequestedTarget = inTarget;
-  theGoal.SetUnit(KDMakePathUnitQuery(inUnit));
-  theMachine->SetDiagonalMoves(KDAIAStarDiagonals::kCornerChecked);
-  if (inPathfindingModifier != nullptr) theGoal.SetModifier(inPathfindingModifier);
-  theMachine->Run();
+  StartTileSearch(*theNode, inUnit, *theMachine, theLongStart, inTarget, inPathfindingModifier);
 
   if (!theMachine->IsInProgress()) {
     DeliverPath(*theNode);
@@ -257,6 +249,47 @@ KDPathRequest* KDPathManager::RequestPath(KDComplexUnit* inUnit, U2DPoint inStar
     mPathQueue.push_back(theNode);
   }
   return theRequest;
+}
+
+void KDPathManager::StartTileSearch(KDPathManagerNode& ioNode, KDComplexUnit* inUnit, KDAIPathfindingMachine& ioMachine,
+                                   const U2DPoint& inStart, const U2DPoint& inTarget,
+                                   KDAIPathGoalModifierBase* inPathfindingModifier) {
+  ioNode.TakeTileSearch(inUnit, &ioMachine, inTarget);
+  ioNode.mSearchStart = inStart;
+  ioMachine.SetStartPoint(inStart);
+  ioMachine.SetDestinationPoint(inTarget);
+  KDAIAStarPathfindingGoal& theGoal = ioMachine.GetGoal();
+  theGoal.mRequestedTarget = inTarget;
+  theGoal.SetUnit(KDMakePathUnitQuery(inUnit));
+  ioMachine.SetDiagonalMoves(KDAIAStarDiagonals::kCornerChecked);
+  if (inPathfindingModifier != nullptr) theGoal.SetModifier(inPathfindingModifier);
+  ioMachine.Run();
+}
+
+void KDPathManager::ResumeSearch(KDComplexUnit& ioUnit, const KDRepathEntry& inEntry) {
+  KDMap* const theMap = RunningMap();
+  KDPathManagerNode* theNode = AllocateQueueNode();
+  KDAIPathfindingMachine* theMachine = GetTileMachine(MovementKindOf(ioUnit), theMap);
+  theMachine->AbandonSearch();
+  theMachine->SetSearchLimit(kRequestSearchLimit);
+  theMachine->SetTileCap(inEntry.mSearch.mTileCap);
+  StartTileSearch(*theNode, &ioUnit, *theMachine, SnapToClosestTile(theMap, inEntry.mSearch.mStart),
+                  SnapToClosestTile(theMap, U2DPoint{inEntry.mTargetX, inEntry.mTargetY}), nullptr);
+  // The later runs as the queue made them, each with its raised limit.
+  int32_t theRuns = 1;
+  for (; theRuns < inEntry.mSearch.mQueuedCount && theMachine->IsInProgress(); ++theRuns) {
+    theMachine->Run();
+    if (theMachine->IsInProgress()) KDRaiseSearchLimit(*theMachine);
+  }
+  if (!theMachine->IsInProgress()) {
+    // The map is not what the search saw: it ends here rather than never.
+    DeliverPath(*theNode);
+    RecycleTileMachine(theMachine);
+    ReleaseQueueNode(theNode);
+    return;
+  }
+  theNode->mQueuedCount = theRuns;
+  mPathQueue.push_back(theNode);
 }
 
 KDAIBoundedPathMachine* KDPathManager::TakeBoundedMachine(KDMap* inMap, int32_t inMovementKind,

@@ -150,6 +150,7 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mRubbleAmounts = mState.mWorldValues.mRubbleAmounts;
       mState.mTileTerrainMap = mState.mWorldValues.mTileTerrainMap;
       mState.mActiveUnitOrder = mState.mWorldValues.mActiveUnitOrder;
+      mState.mUnitListOrder = mState.mWorldValues.mUnitListOrder;
       // The game goes on at its saved speed; a speed no clock can run at
       // (a damaged file) leaves the normal one.
       if (std::isfinite(mState.mWorldValues.mGameSpeed) && mState.mWorldValues.mGameSpeed > 0.0f) {
@@ -165,6 +166,8 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mCounterB = static_cast<uint16_t>(mState.mWorldValues.mCounter2);
       mState.mAnalysisBacklog = mState.mWorldValues.mAnalysisBacklog;
       mState.mAnalysisBacklogSaved = mState.mWorldValues.mAnalysisBacklogSaved;
+      mState.mPathWatch = mState.mWorldValues.mPathWatch;
+      mState.mPathWatchSaved = mState.mWorldValues.mPathWatchSaved;
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
       mState.SetFXManager(theHelper->TakeEffects());
       if (KDTerrainEffectManager* const theTerrain = theHelper->TakeTerrainEffects()) {

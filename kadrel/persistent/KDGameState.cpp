@@ -94,8 +94,11 @@ void KDGameState::Reset() {
   mPendingObjects.clear();
   mRubbleAmounts.clear();
   mActiveUnitOrder = KDActiveUnitOrder();
+  mUnitListOrder = KDUnitListOrder();
   mAnalysisBacklog = KDAIAnalysisBacklog();
   mAnalysisBacklogSaved = false;
+  mPathWatch = KDPathWatch();
+  mPathWatchSaved = false;
   mTileTerrainMap.clear();
   for (KDPlayer* thePlayer : mPlayers) delete thePlayer;
   mPlayers.clear();

@@ -139,9 +139,7 @@ void KDGameState::MoveIntoWorld() {
       KDTakeCampaignInPlay(GetGameOptions());
     }
     if (mIsLoadedGame) {
-      for (const KDRepathEntry& theEntry : theRepath) {
-        gPathManager.AddUnitToRepath(theEntry.mUnitId, U2DPoint{theEntry.mTargetX, theEntry.mTargetY});
-      }
+      gPathManager.GiveUnitsToRepath(theRepath);
       gPathManager.RepathLoadedUnits();
     }
     // A random map's units are made once the map and players are the world's.

@@ -4,6 +4,7 @@
 #include "engine/fs/FSBasicFile.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDTerrainEffectManager.h"
@@ -19,6 +20,10 @@ constexpr uint32_t kTerrainChangeBytes = 8;
 constexpr uint32_t kUnitIDBytes = 4;
 /// The map analysis's backlog follows the unit order from 2.30.
 constexpr uint32_t kAnalysisBacklogMinor = 30;
+/// The unit list's order follows the backlog from 2.65.
+constexpr uint32_t kUnitListOrderMinor = 65;
+/// The path manager's watch follows the unit list's order from 2.66.
+constexpr uint32_t kPathWatchMinor = 66;
 /// The world's terrain effect list is written from 2.50.
 constexpr uint32_t kTerrainEffectsMinor = 50;
 // Tile coordinates are written as a float point; they must be whole and sane.
@@ -59,6 +64,57 @@ ESResult ReadIDs(FSBasicFile& inFile, std::vector<uint32_t>& outIDs) {
   for (uint32_t& theID : outIDs) {
     if (theResult == keseOK) theResult = inFile.Read(theID);
   }
+  return theResult;
+}
+
+// The unit list's order: the ids in list order, then per player slot its
+// runs' bucket numbers in list order.
+ESResult WriteUnitListOrder(const KDUnitListOrder& inOrder, FSBasicFile& outFile) {
+  ESResult theResult = WriteIDs(inOrder.mWorld, outFile);
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(inOrder.mPlayerRuns.size()));
+  for (const std::vector<uint8_t>& theRuns : inOrder.mPlayerRuns) {
+    if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(theRuns.size()));
+    if (theResult == keseOK && !theRuns.empty()) {
+      theResult = outFile.Write(theRuns.data(), static_cast<uint32_t>(theRuns.size()));
+    }
+  }
+  for (const auto* theLists : {&inOrder.mSectors, &inOrder.mTiles}) {
+    if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(theLists->size()));
+    for (const auto& [theIndex, theIDs] : *theLists) {
+      if (theResult == keseOK) theResult = outFile.Write(theIndex);
+      if (theResult == keseOK) theResult = WriteIDs(theIDs, outFile);
+    }
+  }
+  return theResult;
+}
+
+ESResult ReadUnitListOrder(FSBasicFile& inFile, KDUnitListOrder& outOrder) {
+  ESResult theResult = ReadIDs(inFile, outOrder.mWorld);
+  uint32_t thePlayers = 0;
+  if (theResult == keseOK) theResult = inFile.Read(thePlayers);
+  if (theResult == keseOK && thePlayers > KDWorld::kMaxPlayers) theResult = kkdsgDamaged;
+  if (theResult == keseOK) outOrder.mPlayerRuns.resize(thePlayers);
+  for (std::vector<uint8_t>& theRuns : outOrder.mPlayerRuns) {
+    uint32_t theCount = 0;
+    if (theResult == keseOK) theResult = inFile.Read(theCount);
+    if (theResult == keseOK && (theCount > RTSPlayer::kBucketCount || !FitsIn(theCount, 1, inFile))) {
+      theResult = kkdsgDamaged;
+    }
+    if (theResult == keseOK) theRuns.resize(theCount);
+    if (theResult == keseOK && theCount != 0) theResult = inFile.Read(theRuns.data(), theCount);
+  }
+  for (auto* theLists : {&outOrder.mSectors, &outOrder.mTiles}) {
+    uint32_t theCount = 0;
+    if (theResult == keseOK) theResult = inFile.Read(theCount);
+    // Each list is its index and a count.
+    if (theResult == keseOK && !FitsIn(theCount, 2 * kUnitIDBytes, inFile)) theResult = kkdsgDamaged;
+    if (theResult == keseOK) theLists->resize(theCount);
+    for (auto& [theIndex, theIDs] : *theLists) {
+      if (theResult == keseOK) theResult = inFile.Read(theIndex);
+      if (theResult == keseOK) theResult = ReadIDs(inFile, theIDs);
+    }
+  }
+  outOrder.mSaved = theResult == keseOK;
   return theResult;
 }
 
@@ -138,6 +194,9 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   theValues.mActiveUnitOrder = inWorld.GetActiveUnitOrder();
   theValues.mAnalysisBacklog = gContinentManager.GetBacklog();
   theValues.mAnalysisBacklogSaved = theValues.mActiveUnitOrder.mSaved;
+  theValues.mUnitListOrder = inWorld.GetUnitListOrder();
+  theValues.mPathWatch = gPathManager.GetWatch();
+  theValues.mPathWatchSaved = theValues.mAnalysisBacklogSaved && theValues.mUnitListOrder.mSaved;
   theValues.mInstructionsBlink = gKDReadScenarioInfoBlink != nullptr ? gKDReadScenarioInfoBlink() : 0;
   if (gKDReadChatLog != nullptr) theValues.mChatLog = gKDReadChatLog();
   auto* const theHelper = new KDPWorldHelper(theValues);
@@ -213,6 +272,14 @@ ESResult KDPWorldHelper::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   if (theResult == keseOK && v.mActiveUnitOrder.mSaved && v.mAnalysisBacklogSaved &&
       KDWorldSectionAtLeast(inMajor, inMinor, kAnalysisBacklogMinor)) {
     theResult = v.mAnalysisBacklog.Persist(outFile);
+  }
+  if (theResult == keseOK && v.mActiveUnitOrder.mSaved && v.mAnalysisBacklogSaved && v.mUnitListOrder.mSaved &&
+      KDWorldSectionAtLeast(inMajor, inMinor, kUnitListOrderMinor)) {
+    theResult = WriteUnitListOrder(v.mUnitListOrder, outFile);
+    // The watch follows the unit list's order, which it needs to be read.
+    if (theResult == keseOK && v.mPathWatchSaved && KDWorldSectionAtLeast(inMajor, inMinor, kPathWatchMinor)) {
+      theResult = v.mPathWatch.Persist(outFile);
+    }
   }
   return theResult;
 }
@@ -306,6 +373,15 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
     theResult = v.mAnalysisBacklog.Restore(inFile);
     if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
     v.mAnalysisBacklogSaved = theResult == keseOK;
+  }
+  if (theResult == keseOK && v.mAnalysisBacklogSaved && inFile.GetRemaining() != 0 &&
+      KDWorldSectionAtLeast(inMajor, inMinor, kUnitListOrderMinor)) {
+    theResult = ReadUnitListOrder(inFile, v.mUnitListOrder);
+    if (theResult == keseOK && inFile.GetRemaining() != 0 && KDWorldSectionAtLeast(inMajor, inMinor, kPathWatchMinor)) {
+      theResult = v.mPathWatch.Restore(inFile);
+      if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
+      v.mPathWatchSaved = theResult == keseOK;
+    }
   }
   if (theResult == keseOK) {
     mValues = std::move(v);

@@ -28,6 +28,7 @@
 #include "engine/ge/GETypes.h"
 #include "engine/u/UWideString.h"
 #include "kadrel/ai/KDAIAnalysisBacklog.h"
+#include "kadrel/ai/KDPathWatch.h"
 #include "kadrel/world/KDTeam.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -78,6 +79,13 @@ struct KDPWorldValues {
   /// Written after the unit order from 2.30: the map analysis's backlog.
   KDAIAnalysisBacklog mAnalysisBacklog;
   bool mAnalysisBacklogSaved = false;
+  /// Written after the backlog from 2.65: the order of the world's unit
+  /// list and of the players' runs.
+  KDUnitListOrder mUnitListOrder;
+  /// Written after the unit list order from 2.66: the path manager's watch for
+  /// units that keep asking for the same target.
+  KDPathWatch mPathWatch;
+  bool mPathWatchSaved = false;
 };
 
 /// The game screen's scenario-information blink byte, saved with the world:

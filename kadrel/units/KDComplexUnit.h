@@ -1109,6 +1109,7 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void LoadCollisionPartners(KDRecordReader& ioReader);
   /// Reads the pending pushes and the blocker of 2.52.
   void LoadCollisionPush(KDRecordReader& ioReader, KDComplexUnitSavedLinks& outLinks);
+  void LoadQueuedSearch(KDRecordReader& ioReader);
   ESResult RepairComplexPointers(uint32_t inMajor, uint32_t inMinor);
   void ResolveComplexHitPoints();
   void RepairClassLinks(uint32_t inMajor, uint32_t inMinor, bool& ioCleanUp);

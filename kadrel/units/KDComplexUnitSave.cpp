@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/ai/KDPathManager.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/physics/KDPForceObject.h"
 #include "kadrel/units/KDCUPhysicsManeuverData.h"
@@ -37,6 +38,10 @@ constexpr uint32_t kUnitStepTargetMemory = 32;
 constexpr uint32_t kUnitStepPathMemory = 33;
 constexpr uint32_t kUnitStepCollisionPartners = 42;
 constexpr uint32_t kUnitStepCollisionPush = 52;
+constexpr uint32_t kUnitStepQueuedSearch = 66;
+/// Runs of a saved queued search a load replays at most: far above any
+/// search, whose tile cap ends it long before.
+constexpr int32_t kMostSavedSearchRuns = 1 << 16;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// Bytes of one collision partner in the record: its unit id.
@@ -226,6 +231,15 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   // so a loaded crowd would otherwise stand where the saved one moves.
   if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPush)) return w.Result();
   w(mCollisionPushX)(mCollisionPushY)(SavedUnitIdOf(mSecondaryTarget));
+  // Where its queued tile search stands: a loaded unit goes on with it
+  // rather than starting again, and gets its path at the same tick.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepQueuedSearch)) return w.Result();
+  KDQueuedSearch theSearch;
+  const bool theQueued = gPathManager.GetQueuedSearch(this, theSearch);
+  w(static_cast<uint8_t>(theQueued ? 1 : 0));
+  if (theQueued) {
+    w(theSearch.mStart.mX)(theSearch.mStart.mY)(theSearch.mTileCap)(theSearch.mQueuedCount)(theSearch.mQueueIndex);
+  }
   return w.Result();
 }
 
@@ -253,6 +267,19 @@ void KDComplexUnit::LoadCollisionPush(KDRecordReader& ioReader, KDComplexUnitSav
   mCollisionPushX = theFinite ? thePushX : 0.0f;
   mCollisionPushY = theFinite ? thePushY : 0.0f;
   outLinks.mSecondaryTarget = theBlocker;
+}
+
+void KDComplexUnit::LoadQueuedSearch(KDRecordReader& ioReader) {
+  uint8_t theQueued = 0;
+  ioReader(theQueued);
+  if (!ioReader.Ok() || theQueued == 0) return;
+  KDQueuedSearch theSearch;
+  ioReader(theSearch.mStart.mX)(theSearch.mStart.mY)(theSearch.mTileCap)(theSearch.mQueuedCount)(theSearch.mQueueIndex);
+  // A damaged count would run the search without end; a search with none
+  // is asked for afresh.
+  if (ioReader.Ok() && theSearch.mQueuedCount > 0 && theSearch.mQueuedCount <= kMostSavedSearchRuns) {
+    gPathManager.SetUnitRepathSearch(mUnitID, theSearch);
+  }
 }
 
 void KDComplexUnit::LoadPathMemory(KDRecordReader& ioReader) {
@@ -482,5 +509,6 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPartners)) LoadCollisionPartners(r);
   mCollisionPushX = mCollisionPushY = 0.0f;
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPush)) LoadCollisionPush(r, theLinks);
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepQueuedSearch)) LoadQueuedSearch(r);
   return r.Result();
 }

@@ -248,6 +248,18 @@ void KDUCBuilding::InitUnit(KDUnit* inUnit) {
 }
 
 void KDUCBuilding::AddToTile(KDUnit* inUnit) { AddFootprintToTiles(inUnit); }
+
+bool KDUCBuilding::IsListedOnTheMap(const KDUnit* inUnit) {
+  // The dying step takes the building out of its tiles and sector, and
+  // nothing puts it back: a felled deposit worked until spent stays out,
+  // though its action has moved on from dying; so does a chained part sent
+  // dying with its head, whatever its hit points.
+  const KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  if (theUnit == nullptr) return true;
+  const int32_t theAction = theUnit->mActionID;
+  const bool theDying = theAction == kkdaidDying || theAction == kkdaidResourcesRotting || theAction == kkdaidUnitRotting;
+  return theUnit->mHitPoints >= 1 && !theDying;
+}
 void KDUCBuilding::RemoveFromTile(KDUnit* inUnit) { RemoveFootprintFromTiles(inUnit); }
 
 KDUnitConditionFunction KDUCBuilding::GetConditionFunction(int32_t inConditionID) {

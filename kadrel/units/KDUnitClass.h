@@ -259,6 +259,10 @@ class KDUnitClass : public UReferenceCounter {
   virtual void ResetHitPoints(KDUnit* inUnit);
   virtual void AddToSector(KDUnit* inUnit);
   virtual void AddToTile(KDUnit* inUnit);
+  /// Whether the unit belongs in its tiles' lists and its sector: false
+  /// for one its class took out of them while it stays in the world, which
+  /// a unit entering the world (a loaded game's units too) must not undo.
+  virtual bool IsListedOnTheMap(const KDUnit* inUnit);
   /// Waypoints every (2 × speed / turn rate) along the line; only inTo when
   /// the points meet or the step is not a finite positive length.
   virtual void AddWaypointsAlongLine(KDUnit* inUnit, const UMVector3& inFrom, const UMVector3& inTo, bool inClamp,

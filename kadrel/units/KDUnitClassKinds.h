@@ -137,6 +137,8 @@ class KDUCBuilding : public KDUnitClass {
   void InitUnit(KDUnit* inUnit) override;
   void AddToTile(KDUnit* inUnit) override;
   void RemoveFromTile(KDUnit* inUnit) override;
+  /// A building felled or dying left its tiles and sector as it fell.
+  bool IsListedOnTheMap(const KDUnit* inUnit) override;
   KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
   /// Working buildings (unit set 108) take the working update, every other
   /// building the building update with production (KDUnitClassBuildingSteps.cpp).

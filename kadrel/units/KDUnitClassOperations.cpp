@@ -94,6 +94,7 @@ void KDUnitClass::AddToSector(KDUnit* inUnit) {
   RTSRegion<KDComplexUnit>* theSector = SectorOf(inUnit);
   if (theSector != nullptr) theSector->Add(inUnit->mComplexUnit);
 }
+bool KDUnitClass::IsListedOnTheMap(const KDUnit*) { return true; }
 bool KDUnitClass::TestTileForUnit(const KDUnit* inUnit, int32_t inTileX, int32_t inTileY) {
   if (gWorld.mMap == nullptr || gWorld.mMap->GetTile(inTileX, inTileY) == nullptr) return false;
   // A unit off the map is picked through the parts chained after it.

@@ -15,6 +15,7 @@
 #include "engine/ge/GETypes.h"
 #include "engine/ts/TSLockable.h"
 #include "kadrel/ai/KDAIAnalysisBacklog.h"
+#include "kadrel/ai/KDPathWatch.h"
 #include "kadrel/world/KDTeam.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -59,10 +60,15 @@ class KDGameStateContents : public TSLockable {
   std::map<std::pair<int32_t, int32_t>, KDTileTerrainRecord> mTileTerrainMap;
   /// A loaded game's per-tick unit set as saved; a new game builds its own.
   KDActiveUnitOrder mActiveUnitOrder;
+  /// A loaded game's unit list and player runs in their saved order (2.65).
+  KDUnitListOrder mUnitListOrder;
   /// A loaded game's map-analysis backlog, when its file holds one (2.30):
   /// the analysis reads the changed tiles the saved way and takes it over.
   KDAIAnalysisBacklog mAnalysisBacklog;
   bool mAnalysisBacklogSaved = false;
+  /// A loaded game's path watch, when its file holds one (2.66).
+  KDPathWatch mPathWatch;
+  bool mPathWatchSaved = false;
   /// Entry 0 is nature. Owned until the world takes them.
   std::vector<KDPlayer*> mPlayers;
   /// Restored but not played; repaired and deleted at game start.

@@ -54,6 +54,23 @@ struct KDActiveUnitOrder {
   bool operator==(const KDActiveUnitOrder&) const = default;
 };
 
+/// The order of the world's unit list and of each player's runs of units,
+/// by unit id and bucket number, as a saved game keeps them. Units of one
+/// column and a player's runs stand in the order the game's history gave
+/// them, and every walk that stops at the first of equals follows it, so a
+/// loaded game must find both as they were saved.
+struct KDUnitListOrder {
+  std::vector<uint32_t> mWorld;                   ///< unit ids in list order
+  std::vector<std::vector<uint8_t>> mPlayerRuns;  ///< per slot: buckets in list order
+  /// The searches' sectors and the map's tiles that hold more than one
+  /// unit, by cell index and by column + row × tiles per side: their ids
+  /// in list order.
+  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> mSectors;
+  std::vector<std::pair<uint32_t, std::vector<uint32_t>>> mTiles;
+  bool mSaved = false;  ///< false: a file written before the order was kept
+  bool operator==(const KDUnitListOrder&) const = default;
+};
+
 /// Deletes a per-game object the world took at game start.
 struct KDPerGameObjectDeleter {
   void operator()(FSPersistent* inObject) const;
@@ -156,6 +173,15 @@ class KDWorld : public RTSWorld {
   void RestoreActiveUnitSet(const KDActiveUnitOrder& inOrder);
   /// Releases and empties the active set, its index and both queues.
   void ReleaseActiveUnits();
+  /// The unit list and every player's runs, for a saved game.
+  KDUnitListOrder GetUnitListOrder() const;
+  /// Puts the linked units in the saved order. A list that does not name
+  /// every linked unit once, or would break the column order, is left as
+  /// it is (false).
+  bool RestoreUnitListOrder(const std::vector<uint32_t>& inOrder);
+  /// Puts the units of the named sectors and tiles in the saved order; a
+  /// sector or tile whose units are not the named ones keeps its own.
+  void RestoreSectorAndTileOrder(const KDUnitListOrder& inOrder);
   int32_t GetUnitCounter(const RTSUnit* inUnit);
   void IncrementUnitCounter(const RTSUnit* inUnit);
   void DecrementUnitCounter(const RTSUnit* inUnit);

@@ -345,6 +345,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // Every machine starts the game's path searches from the same state.
   gPathManager.Reset();
   if (theBacklogSaved) gContinentManager.RestoreBacklog(ioState.mAnalysisBacklog);
+  // The watch for units stuck asking for one target goes on as saved, so
+  // that the loaded game gives up on the same units at the same ticks.
+  if (theLoaded && ioState.mPathWatchSaved) gPathManager.RestoreWatch(ioState.mPathWatch);
   // The towns gather at the players' start-of-game step below, so that
   // their roads are asked for after the searches were reset.
   mTrackAreas = !mEditorGame;
@@ -434,6 +437,11 @@ void KDWorld::SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera) 
     // hit-point factors join them with the variant's upgrade rules.
     // A restored unit knows its tile only by its coordinates: it stands on
     // the tile again before it joins the tile's and the sector's lists.
+    // A loaded player's runs come back in bucket order: they stand again
+    // as the saved game had them.
+    if (theLoaded && ioState.mUnitListOrder.mSaved && i < ioState.mUnitListOrder.mPlayerRuns.size()) {
+      thePlayer->RestoreRunOrder(ioState.mUnitListOrder.mPlayerRuns[i]);
+    }
     ForEachUnit(*thePlayer, [this, theLoaded](RTSUnit* inUnit) {
       if (theLoaded && mMap != nullptr) inUnit->RefreshTilePointer(*mMap);
       QueueUnit(inUnit, nullptr);
@@ -467,6 +475,12 @@ void KDWorld::SetUpPlayers(KDGameStateContents& ioState, bool& outCentreCamera) 
     }
   }
   FlushQueuedUnits();
+  // The units were linked player by player: units of one column stand again
+  // in the saved game's order.
+  if (theLoaded && ioState.mUnitListOrder.mSaved) {
+    RestoreUnitListOrder(ioState.mUnitListOrder.mWorld);
+    RestoreSectorAndTileOrder(ioState.mUnitListOrder);
+  }
   if (theLoaded) {
     // Every unit stands on its tile again: the contacts become the saved ones.
     for (uint32_t i = 0; i < ioState.GetPlayerCount(); ++i) {

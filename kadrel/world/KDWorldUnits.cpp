@@ -2,6 +2,7 @@
 // set with its two queues, the gather counts and rubble amounts, and the
 // sight of every unit around changes of sight ranges.
 #include <algorithm>
+#include <map>
 
 #include "engine/es/ESVerify.h"
 #include "kadrel/calamities/KDCalamityManager.h"
@@ -62,12 +63,16 @@ void KDWorld::InsertQueuedUnits() {
     const int32_t theKey = theUnit->mTileX;
     auto* const theGameUnit = dynamic_cast<KDUnit*>(theUnit);
     KDUnitClass* const theClass = theGameUnit != nullptr ? theGameUnit->mUnitClass : nullptr;
+    // A unit its class took off the map's lists (a felled building) keeps
+    // off them: a loaded game finds its searches' sectors and its tiles as
+    // the saved game had them.
+    const bool theListed = theClass != nullptr && theClass->IsListedOnTheMap(theGameUnit);
     if (theClass != nullptr) {
-      theClass->AddToTile(theGameUnit);
+      if (theListed) theClass->AddToTile(theGameUnit);
       theGameUnit->AddUnitAtTile();
     }
     const bool theLinked = theUnit->HasWorldLink();
-    if (theLinked && theClass != nullptr && theUnit->mTile != nullptr) theClass->AddToSector(theGameUnit);
+    if (theLinked && theListed && theUnit->mTile != nullptr) theClass->AddToSector(theGameUnit);
     // A unit made complete before it stood on the map spreads its own auras
     // now that it stands there, in its sector too: an aura holds its bearer.
     if (KDComplexUnit* const theComplex = theClass != nullptr ? theGameUnit->mComplexUnit : nullptr;
@@ -256,6 +261,104 @@ void KDWorld::RestoreActiveUnitSet(const KDActiveUnitOrder& inOrder) {
     RTSUnit* const theUnit = FindUnit(theID);
     if (theUnit != nullptr && !Holds(mDeactivationQueue, theUnit)) Append(mDeactivationQueue, theUnit);
   }
+}
+
+KDUnitListOrder KDWorld::GetUnitListOrder() const {
+  KDUnitListOrder theOrder;
+  for (const RTSUnit* theUnit = GetFirstUnit(); theUnit != nullptr; theUnit = NextOf(theUnit)) {
+    theOrder.mWorld.push_back(theUnit->mUnitID);
+  }
+  theOrder.mPlayerRuns.resize(std::min(mNumberOfPlayers, kMaxPlayers));
+  for (uint32_t i = 0; i < theOrder.mPlayerRuns.size(); ++i) {
+    if (const RTSPlayer* const thePlayer = GetPlayer(i); thePlayer != nullptr) {
+      theOrder.mPlayerRuns[i] = thePlayer->GetRunOrder();
+    }
+  }
+  if (auto* const theMap = dynamic_cast<KDMap*>(mMap); theMap != nullptr) {
+    if (RTSRegionTable<KDComplexUnit>* const theTable = theMap->GetComplexUnitTable(); theTable != nullptr) {
+      for (int32_t y = 0; y < theTable->GetCellsY(); ++y) {
+        for (int32_t x = 0; x < theTable->GetCellsX(); ++x) {
+          const std::vector<KDComplexUnit*>& theEntries = theTable->GetRegion(x, y)->GetEntries();
+          if (theEntries.size() < 2) continue;
+          std::vector<uint32_t> theIDs;
+          for (const KDComplexUnit* theUnit : theEntries) theIDs.push_back(theUnit->mUnitID);
+          theOrder.mSectors.emplace_back(static_cast<uint32_t>(x + y * theTable->GetCellsX()), std::move(theIDs));
+        }
+      }
+    }
+    const int32_t theSide = theMap->GetTilesPerSide();
+    for (int32_t y = 0; y < theSide; ++y) {
+      for (int32_t x = 0; x < theSide; ++x) {
+        const RTSTile* const theTile = theMap->GetTile(x, y);
+        const RTSTUnitList* const theFirst = theTile != nullptr ? theTile->GetUnitList() : nullptr;
+        if (theFirst == nullptr || theFirst->mNext == nullptr) continue;
+        std::vector<uint32_t> theIDs;
+        for (const RTSTUnitList* theNode = theFirst; theNode != nullptr; theNode = theNode->mNext) {
+          theIDs.push_back(theNode->mUnit != nullptr ? theNode->mUnit->mUnitID : kRTSNoUnitID);
+        }
+        theOrder.mTiles.emplace_back(static_cast<uint32_t>(x + y * theSide), std::move(theIDs));
+      }
+    }
+  }
+  theOrder.mSaved = true;
+  return theOrder;
+}
+
+void KDWorld::RestoreSectorAndTileOrder(const KDUnitListOrder& inOrder) {
+  auto* const theMap = dynamic_cast<KDMap*>(mMap);
+  if (theMap == nullptr) return;
+  if (RTSRegionTable<KDComplexUnit>* const theTable = theMap->GetComplexUnitTable(); theTable != nullptr) {
+    const uint32_t theCellsX = static_cast<uint32_t>(std::max(theTable->GetCellsX(), 1));
+    for (const auto& [theIndex, theIDs] : inOrder.mSectors) {
+      RTSRegion<KDComplexUnit>* const theSector = theTable->GetRegion(
+          static_cast<int32_t>(theIndex % theCellsX), static_cast<int32_t>(std::min(theIndex / theCellsX, 0x7fffffffu)));
+      if (theSector == nullptr) continue;
+      std::vector<KDComplexUnit*> theUnits;
+      for (const uint32_t theID : theIDs) {
+        auto* const theUnit = dynamic_cast<KDUnit*>(FindUnit(theID));
+        theUnits.push_back(theUnit != nullptr ? theUnit->mComplexUnit : nullptr);
+      }
+      theSector->SetOrder(theUnits);
+    }
+  }
+  const uint32_t theSide = static_cast<uint32_t>(std::max(theMap->GetTilesPerSide(), 1));
+  for (const auto& [theIndex, theIDs] : inOrder.mTiles) {
+    RTSTile* const theTile = theMap->GetTile(static_cast<int32_t>(theIndex % theSide),
+                                             static_cast<int32_t>(std::min(theIndex / theSide, 0x7fffffffu)));
+    if (theTile == nullptr) continue;
+    std::vector<RTSUnit*> theUnits;
+    for (const uint32_t theID : theIDs) theUnits.push_back(FindUnit(theID));
+    theTile->SetUnitOrder(theUnits);
+  }
+}
+
+bool KDWorld::RestoreUnitListOrder(const std::vector<uint32_t>& inOrder) {
+  std::vector<RTSUnit*> theLinked;
+  for (RTSUnit* theUnit = GetFirstUnit(); theUnit != nullptr; theUnit = NextOf(theUnit)) theLinked.push_back(theUnit);
+  if (theLinked.size() != inOrder.size()) return false;
+  std::map<uint32_t, RTSUnit*> theByID;
+  for (RTSUnit* theUnit : theLinked) {
+    if (!theByID.emplace(theUnit->mUnitID, theUnit).second) return false;
+  }
+  std::vector<RTSUnit*> theOrdered;
+  theOrdered.reserve(inOrder.size());
+  for (const uint32_t theID : inOrder) {
+    const auto theFound = theByID.find(theID);
+    if (theFound == theByID.end() || theFound->second == nullptr) return false;
+    // Searches walk the list by column: the saved order may only settle ties.
+    if (!theOrdered.empty() && theOrdered.back()->mTileX > theFound->second->mTileX) return false;
+    theOrdered.push_back(theFound->second);
+    theFound->second = nullptr;
+  }
+  RTSUnit* thePlace = &mUnitListHead;
+  for (RTSUnit* theUnit : theOrdered) {
+    if (PreviousOf(theUnit) != thePlace) {
+      theUnit->UnlinkFromWorldList();
+      theUnit->LinkToWorldList(thePlace);
+    }
+    thePlace = theUnit;
+  }
+  return true;
 }
 
 // ------------------------------------------------ gather counts and rubble

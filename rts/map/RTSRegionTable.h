@@ -22,6 +22,14 @@ class RTSRegion {
   }
   /// Entries in the order they were added.
   const std::vector<T*>& GetEntries() const { return mEntries; }
+  /// Puts the entries in the given order; false, changing nothing, when it
+  /// does not hold the same entries.
+  bool SetOrder(const std::vector<T*>& inEntries) {
+    if (inEntries.size() != mEntries.size() || !std::is_permutation(mEntries.begin(), mEntries.end(), inEntries.begin()))
+      return false;
+    mEntries = inEntries;
+    return true;
+  }
 
  private:
   std::vector<T*> mEntries;

@@ -1,6 +1,7 @@
 // Tile visibility counts, unit list, save, checksum and dump.
 #include "rts/map/RTSTile.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -95,6 +96,22 @@ void RTSTile::SetTerrainType(int32_t inType, int32_t /*inColumn*/, int32_t /*inR
 void RTSTile::ReleaseUnitListNode(RTSTUnitList* inNode) { delete inNode; }
 
 void RTSTile::AddUnit(RTSUnit* inUnit) { mUnitList = CreateUnitListNode(inUnit, mUnitList); }
+
+bool RTSTile::SetUnitOrder(const std::vector<RTSUnit*>& inUnits) {
+  std::vector<RTSTUnitList*> theNodes;
+  std::vector<RTSUnit*> theUnits;
+  for (RTSTUnitList* theNode = mUnitList; theNode != nullptr; theNode = theNode->mNext) {
+    theNodes.push_back(theNode);
+    theUnits.push_back(theNode->mUnit);
+  }
+  if (theUnits.size() != inUnits.size() || !std::is_permutation(theUnits.begin(), theUnits.end(), inUnits.begin())) {
+    return false;
+  }
+  // Each node holds one reference to its unit: the same units in other
+  // nodes keep every count.
+  for (size_t i = 0; i < theNodes.size(); ++i) theNodes[i]->mUnit = inUnits[i];
+  return true;
+}
 
 void RTSTile::RemoveUnit(RTSUnit* inUnit) {
   for (RTSTUnitList** theLink = &mUnitList; *theLink != nullptr; theLink = &(*theLink)->mNext) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/es/ESResult.h"
 
@@ -80,6 +81,9 @@ class RTSTile {
   RTSTUnitList* GetUnitList() const { return mUnitList; }
   /// Puts the unit first in the list.
   void AddUnit(RTSUnit* inUnit);
+  /// Puts the listed units in the given order, first first; false, changing
+  /// nothing, when the list does not hold the same units.
+  bool SetUnitOrder(const std::vector<RTSUnit*>& inUnits);
   void RemoveUnit(RTSUnit* inUnit);
   bool ContainsUnit(const RTSUnit* inUnit) const;
   void ClearUnitList();

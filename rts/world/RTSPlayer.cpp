@@ -137,6 +137,46 @@ void RTSPlayer::LinkUnit(RTSUnit* inUnit) {
   }
 }
 
+std::vector<uint8_t> RTSPlayer::GetRunOrder() const {
+  std::vector<uint8_t> theOrder;
+  for (const RTSUnit* theUnit = mFirstUnit; theUnit != nullptr;) {
+    const uint32_t theBucket = theUnit->mUnitID & kBucketMask;
+    theOrder.push_back(static_cast<uint8_t>(theBucket));
+    const uint32_t theCount = mUnitBuckets[theBucket].mCount;
+    for (uint32_t i = 0; i < theCount && theUnit != nullptr; ++i) theUnit = theUnit->mNextPlayerUnit;
+  }
+  return theOrder;
+}
+
+bool RTSPlayer::RestoreRunOrder(const std::vector<uint8_t>& inOrder) {
+  std::array<bool, kBucketCount> theNamed{};
+  for (const uint8_t theBucket : inOrder) {
+    if (theBucket >= kBucketCount || theNamed[theBucket] || mUnitBuckets[theBucket].mCount == 0) return false;
+    theNamed[theBucket] = true;
+  }
+  for (uint32_t b = 0; b < kBucketCount; ++b) {
+    if (mUnitBuckets[b].mCount > 0 && !theNamed[b]) return false;
+  }
+  std::vector<RTSUnit*> theUnits;
+  theUnits.reserve(static_cast<size_t>(std::max(mUnitCount, 0)));
+  for (const uint8_t theBucket : inOrder) {
+    RTSUnit* theUnit = mUnitBuckets[theBucket].mFirst;
+    for (uint32_t i = 0; i < mUnitBuckets[theBucket].mCount && theUnit != nullptr; ++i) {
+      theUnits.push_back(theUnit);
+      theUnit = theUnit->mNextPlayerUnit;
+    }
+  }
+  for (RTSUnit* theUnit : theUnits) theUnit->UnlinkFromPlayerList();
+  RTSUnit* thePrevious = nullptr;
+  for (RTSUnit* theUnit : theUnits) {
+    theUnit->LinkToPlayerList(thePrevious);
+    thePrevious = theUnit;
+  }
+  mFirstUnit = theUnits.empty() ? nullptr : theUnits.front();
+  mLastUnit = thePrevious;
+  return true;
+}
+
 RTSUnit* RTSPlayer::FindUnitByID(uint32_t inUnitID) const {
   const Bucket& theBucket = mUnitBuckets[inUnitID & kBucketMask];
   RTSUnit* theUnit = theBucket.mFirst;

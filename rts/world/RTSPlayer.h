@@ -82,6 +82,11 @@ class RTSPlayer {
   void RemoveScheduledUnits();
   /// Releases the restore index.
   void ClearUnitIndex();
+  /// The buckets of the list's runs, first run first.
+  std::vector<uint8_t> GetRunOrder() const;
+  /// Puts the runs in the given order. An order that does not name every
+  /// filled bucket once is refused (false) and the list stays as it is.
+  bool RestoreRunOrder(const std::vector<uint8_t>& inOrder);
   /// Lists a unit for registration at the next Update; takes a reference.
   void QueuePendingUnit(RTSUnit* inUnit);
 

@@ -328,6 +328,99 @@ TEST_F(KDPathManagerDelivery, AUnitSavedWithAQueuedSearchAsksAgainAfterLoading) 
   EXPECT_FALSE(theUnit->mWaypoints.empty()) << "its short path came at once";
 }
 
+// A search saved half-way goes on where it stood: after the load it has run
+// as often and as far as in the saved game, keeps its place in the queue,
+// and delivers the same path at the same tick. The unit keeps the waypoints
+// it had and counts no new request.
+TEST_F(KDPathManagerDelivery, AUnitSavedWithAHalfRunSearchGoesOnWithItAfterLoading) {
+  UseMap(KDTestCorridor(61, 30), false);
+  KDComplexUnit* theFirst = MakeComputerWalker(2, 30);
+  KDComplexUnit* theUnit = MakeComputerWalker(4, 30);
+  Request(theFirst, U2DPoint{2, 30}, U2DPoint{57, 30});
+  Request(theUnit, U2DPoint{4, 30}, U2DPoint{55, 30});
+  ASSERT_FALSE(gPathManager.IsNotInPathQueue(theFirst));
+  ASSERT_FALSE(gPathManager.IsNotInPathQueue(theUnit));
+  gPathManager.Update();
+  KDQueuedSearch theSaved, theSavedFirst;
+  ASSERT_TRUE(gPathManager.GetQueuedSearch(theUnit, theSaved));
+  ASSERT_TRUE(gPathManager.GetQueuedSearch(theFirst, theSavedFirst));
+  ASSERT_GT(theSaved.mQueuedCount, 1) << "the search ran in the queue before the save";
+  const int32_t theRevolutions = MachineOf(gPathManager.FindPathNode(theUnit)).GetTotalRevolutions();
+  const auto theWaypoints = theUnit->mWaypoints;
+  const int32_t theRequests = theUnit->mPathRequestCount;
+
+  // The saved game plays on until the path comes.
+  const auto TicksToDelivery = [&] {
+    int theTicks = 0;
+    while (!gPathManager.IsNotInPathQueue(theUnit) && theTicks < 1000) {
+      gPathManager.Update();
+      ++theTicks;
+    }
+    return theTicks;
+  };
+  const int theTicks = TicksToDelivery();
+  ASSERT_LT(theTicks, 1000);
+  const auto theDelivered = theUnit->mWaypoints;
+
+  gPathManager.Reset();
+  theUnit->mWaypoints = theWaypoints;
+  theUnit->mPathRequestCount = theRequests;
+  // Saved in the world's unit order, which is not the queue's.
+  gPathManager.AddUnitToRepath(theUnit->mUnitID, U2DPoint{55, 30});
+  gPathManager.SetUnitRepathSearch(theUnit->mUnitID, theSaved);
+  gPathManager.AddUnitToRepath(theFirst->mUnitID, U2DPoint{57, 30});
+  gPathManager.SetUnitRepathSearch(theFirst->mUnitID, theSavedFirst);
+  gPathManager.RepathLoadedUnits();
+
+  KDQueuedSearch theLoaded;
+  ASSERT_TRUE(gPathManager.GetQueuedSearch(theUnit, theLoaded));
+  EXPECT_EQ(theLoaded, theSaved);
+  EXPECT_EQ(MachineOf(gPathManager.FindPathNode(theUnit)).GetTotalRevolutions(), theRevolutions);
+  ASSERT_EQ(gPathManager.GetPathQueueLength(), 2u);
+  EXPECT_EQ(gPathManager.GetPathQueue()[static_cast<size_t>(theSaved.mQueueIndex)]->mUnit, theUnit)
+      << "the queue keeps its saved order";
+  EXPECT_EQ(gPathManager.GetPathQueue()[static_cast<size_t>(theSavedFirst.mQueueIndex)]->mUnit, theFirst);
+  EXPECT_EQ(theUnit->mWaypoints.size(), theWaypoints.size()) << "no short path was asked for again";
+  EXPECT_EQ(theUnit->mPathRequestCount, theRequests) << "no new request was counted";
+  EXPECT_EQ(TicksToDelivery(), theTicks);
+  ASSERT_EQ(theUnit->mWaypoints.size(), theDelivered.size());
+  for (size_t i = 0; i < theDelivered.size(); ++i) {
+    EXPECT_EQ(TileOf(theUnit->mWaypoints[i].mPoint), TileOf(theDelivered[i].mPoint)) << "waypoint " << i;
+  }
+}
+
+// The watch for units stuck asking for one target reads back as written,
+// and a cut record is an error that leaves the watch alone.
+TEST_F(KDPathManagerDelivery, ThePathWatchReadsBackAsSavedAndACutRecordChangesNothing) {
+  KDPathWatch theWatch;
+  theWatch.mNextRequestAnalysisTime = 11000;
+  theWatch.mNextRepeatCheckTime = 31000;
+  theWatch.mRecentRequests = {{5, 6, 0x01000002u, 10900}, {5, 6, 0x01000002u, 10100}, {9, 1, 0x01000001u, 9000}};
+  theWatch.mRepeatedRequests[0x01000001u][U2DPoint{9, 1}] = 2;
+  theWatch.mRepeatedRequests[0x01000002u][U2DPoint{5, 6}] = 8;
+  theWatch.mRepeatedRequests[0x01000002u][U2DPoint{4, 6}] = 3;
+  FSMemoryFile theFile;
+  ASSERT_EQ(theWatch.Persist(theFile), keseOK);
+  ASSERT_EQ(theFile.SetPosition(0), keseOK);
+  KDPathWatch theRead;
+  ASSERT_EQ(theRead.Restore(theFile), keseOK);
+  EXPECT_EQ(theRead, theWatch);
+
+  const uint32_t theLength = theFile.GetLength();
+  for (const uint32_t theCut : {4u, 20u, theLength - 4}) {
+    SCOPED_TRACE(theCut);
+    std::vector<unsigned char> theBytes(theLength);
+    ASSERT_EQ(theFile.SetPosition(0), keseOK);
+    ASSERT_EQ(theFile.Read(theBytes.data(), theLength), keseOK);
+    FSMemoryFile theShort(theBytes.data(), theCut);
+    KDPathWatch theKept;
+    theKept.mNextRepeatCheckTime = 7;
+    EXPECT_NE(theKept.Restore(theShort), keseOK);
+    EXPECT_EQ(theKept.mNextRepeatCheckTime, 7u);
+    EXPECT_TRUE(theKept.mRecentRequests.empty());
+  }
+}
+
 TEST_F(KDPathManagerDelivery, TruncatedRecordIsAnErrorAndQueuesNothing) {
   KDComplexUnit* theUnit = MakeWalker(2, 30);
   const unsigned char theBytes[5] = {0, 7, 0, 0, 0};

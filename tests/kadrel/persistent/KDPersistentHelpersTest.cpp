@@ -42,6 +42,7 @@ TEST(KDPChecksum, ACountBeyondTheChunkIsRefusedAndChangesNothing) {
 /// whole body back into outRead.
 void RoundTrip(const KDPWorldValues& inValues, uint32_t inMinor, KDPWorldHelper& outRead) {
   KDPWorldHelper theSaved(inValues);
+  theSaved.SetTerrainEffects(nullptr);  // written from 2.50
   FSMemoryFile theFile;
   ASSERT_EQ(theSaved.Persist(2, inMinor, theFile), keseOK);
   theFile.Rewind();
@@ -181,6 +182,64 @@ TEST(KDPWorldHelper, ADamagedBacklogFailsTheSection) {
   KDPWorldHelper theRead;
   EXPECT_EQ(theRead.Restore(2, 30, theDamaged), kkdsgDamaged);
   EXPECT_FALSE(theRead.GetValues().mAnalysisBacklogSaved);
+}
+
+// The unit list's order follows the backlog from 2.65, and the path
+// manager's watch follows the order from 2.66.
+TEST(KDPWorldHelper, TheUnitListOrderFollowsTheBacklogFrom65AndThePathWatchFollowsItFrom66) {
+  KDUnitListOrder theOrder;
+  theOrder.mWorld = {0x02000006u, 0x01000001u, 0x02000002u};
+  theOrder.mPlayerRuns = {{0}, {1, 3, 2}, {}};
+  theOrder.mSectors = {{4, {0x01000001u, 0x02000006u}}};
+  theOrder.mTiles = {{130, {0x02000002u, 0x01000001u}}, {4095, {0x02000006u, 0x02000002u, 0x01000001u}}};
+  theOrder.mSaved = true;
+  // From 2.66 the path manager's watch follows the order.
+  KDPathWatch theWatch;
+  theWatch.mRepeatedRequests[0x01000001u][U2DPoint{7, 9}] = 3;
+  theWatch.mRecentRequests.push_back({7, 9, 0x01000001u, 4200});
+  theWatch.mNextRequestAnalysisTime = 5000;
+  theWatch.mNextRepeatCheckTime = 6000;
+  for (const uint32_t theMinor : {64u, 65u, 66u}) {
+    SCOPED_TRACE(theMinor);
+    KDPWorldValues theValues;
+    theValues.mActiveUnitOrder = {{0x01000001u}, {}, {}, true};
+    theValues.mAnalysisBacklogSaved = true;
+    theValues.mUnitListOrder = theOrder;
+    theValues.mPathWatch = theWatch;
+    theValues.mPathWatchSaved = true;
+    KDPWorldHelper theRead;
+    ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, theMinor, theRead));
+    if (theMinor >= 65) {
+      EXPECT_EQ(theRead.GetValues().mUnitListOrder, theOrder);
+    } else {
+      EXPECT_FALSE(theRead.GetValues().mUnitListOrder.mSaved);
+    }
+    EXPECT_EQ(theRead.GetValues().mPathWatchSaved, theMinor >= 66);
+    if (theMinor >= 66) EXPECT_EQ(theRead.GetValues().mPathWatch, theWatch);
+  }
+}
+
+TEST(KDPWorldHelper, AUnitListOrderBeyondItsBoundsFailsTheSection) {
+  // After the world ids (none): the slot count, then one slot's run count
+  // (with no slot: the sectors' count).
+  const std::vector<std::pair<uint32_t, uint32_t>> theCases = {{18, 0}, {1, 129}, {1, 5}, {0, 0x10000000}};
+  for (const auto& [theSlots, theRuns] : theCases) {
+    SCOPED_TRACE(testing::Message() << theSlots << " slots, " << theRuns << " runs");
+    KDPWorldValues theValues;
+    theValues.mActiveUnitOrder = {{}, {}, {}, true};
+    theValues.mAnalysisBacklogSaved = true;
+    KDPWorldHelper theSaved(theValues);
+    theSaved.SetTerrainEffects(nullptr);
+    FSMemoryFile theFile;
+    ASSERT_EQ(theSaved.Persist(2, 64, theFile), keseOK);
+    theFile.Write(static_cast<uint32_t>(0));
+    theFile.Write(theSlots);
+    theFile.Write(theRuns);
+    theFile.Write(static_cast<uint8_t>(1));  // one byte only
+    theFile.Rewind();
+    KDPWorldHelper theRead;
+    EXPECT_EQ(theRead.Restore(2, 65, theFile), kkdsgDamaged);
+  }
 }
 
 TEST(KDPWorldHelper, AnActiveUnitCountBeyondTheChunkIsRefused) {

@@ -63,6 +63,9 @@ constexpr uint32_t kPowerCount = 10;
 /// The first turn of a loaded game: the host saves after the tick of the
 /// turn before.
 constexpr uint32_t kForestSaveTurn = 150;
+/// The barrage's preparation (3 s at 25 ms a tick) ends in the tick of turn
+/// 123, which queues its volley for the next tick; the save follows it.
+constexpr uint32_t kBarrageSaveTurn = 124;
 
 struct KDCalamityGameRecord {
   bool mStarted = false;
@@ -214,6 +217,18 @@ class KDNoteSavedCalamitiesMessage : public NEMessage {
  public:
   KDNoteSavedCalamitiesMessage() : NEMessage(225, kNEAddressAll, 1, 0) {}
   void Execute() override { NoteActiveCalamities(*sCalamityRecord); }
+};
+
+/// An artillery piece lays a barrage on the crowd.
+class KDCastBarrageMessage : public NEMessage {
+ public:
+  KDCastBarrageMessage() : NEMessage(226, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const std::vector<int32_t> theCasters = CasterIDs();
+    if (theCasters.size() < 4) return;
+    sCalamityRecord->mCasts +=
+        KDCalamityManager::Instance().CastLocationCalamity(kBarrage, theCasters[1], GE3DPoint{33.0f, 31.0f, 0.0f}, 1, -1) ? 1 : 0;
+  }
 };
 
 /// The contagion's out-of-sync dump text.
@@ -421,6 +436,19 @@ TEST_F(KDCalamityGameTest, AGameSavedWhileTheForestGrowsTheFireBurnsAndTheCloudD
   EXPECT_EQ(theGames[0].mActiveAtSave, (std::vector<int32_t>{kForest, kFire, kCloud}));
   EXPECT_GE(theGames[0].mMostPlanted, 20);
   EXPECT_NE(theGames[0].mContagionDump.find("Helper"), std::string::npos) << theGames[0].mContagionDump;
+}
+
+TEST_F(KDCalamityGameTest, AGameSavedOnTheTickTheBarrageQueuesItsVolleyFiresItOnceLoaded) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const KDSavedPowersGame theGame{[] { return new KDCastBarrageMessage; }, "barrage", kBarrageSaveTurn};
+  const std::vector<KDCalamityGameRecord> theGames = PlaySavedAndLoadedInProgram<KDCalamityGameRecord>(
+      [&theGame] { return PlaySavingGame(theGame); }, [&theGame] { return LoadSavedGame(theGame); });
+  ExpectPlaysOnAlike(theGame, theGames);
+  ASSERT_EQ(theGames.size(), 2u);
+  // Saved between the barrage's end and its volley's start.
+  EXPECT_EQ(theGames[0].mActiveAtSave, std::vector<int32_t>{});
+  EXPECT_EQ(theGames[0].mPendingAtSave, std::vector<int32_t>{kVolley});
+  EXPECT_TRUE(theGames[1].mVolleyRan);
 }
 
 /// Nature's tree classes, in order, once each.

@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <numeric>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -350,6 +352,60 @@ KDWorkRecord LoadAndPlayOn(const KDWorkRecord& inSaving) {
   return theRecord;
 }
 
+/// Where a unit is listed on the map: in how many search sectors and on
+/// how many tiles, and its hit points.
+struct KDMapListing {
+  uint32_t mID = 0;
+  int32_t mClass = 0;
+  int32_t mHitPoints = 0;
+  int32_t mSectors = 0;
+  int32_t mTiles = 0;
+  bool operator==(const KDMapListing&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& outStream, const KDMapListing& inListing) {
+  return outStream << std::hex << inListing.mID << std::dec << " (hit points " << inListing.mHitPoints << ", "
+                   << inListing.mSectors << " sectors, " << inListing.mTiles << " tiles)";
+}
+
+/// Nature's units as the map lists them, by id, read under the world lock.
+std::vector<KDMapListing> ReadNaturesListings() {
+  std::vector<KDMapListing> theListings;
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  auto* const theMap = dynamic_cast<KDMap*>(gWorld.mMap);
+  const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+  if (theMap != nullptr && theNature != nullptr) {
+    std::map<const RTSUnit*, KDMapListing> theByUnit;
+    for (RTSUnit* u = theNature->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const auto* const theUnit = static_cast<KDUnit*>(u);
+      theByUnit[u] = KDMapListing{u->mUnitID, theUnit->mUnitClass->mClassID, theUnit->mHitPoints, 0, 0};
+    }
+    if (RTSRegionTable<KDComplexUnit>* const theTable = theMap->GetComplexUnitTable(); theTable != nullptr) {
+      for (int32_t y = 0; y < theTable->GetCellsY(); ++y) {
+        for (int32_t x = 0; x < theTable->GetCellsX(); ++x) {
+          for (const KDComplexUnit* theUnit : theTable->GetRegion(x, y)->GetEntries()) {
+            if (const auto theFound = theByUnit.find(theUnit); theFound != theByUnit.end()) ++theFound->second.mSectors;
+          }
+        }
+      }
+    }
+    for (int32_t y = 0; y < theMap->GetTilesPerSide(); ++y) {
+      for (int32_t x = 0; x < theMap->GetTilesPerSide(); ++x) {
+        const RTSTile* const theTile = theMap->GetTile(x, y);
+        for (const RTSTUnitList* n = theTile != nullptr ? theTile->GetUnitList() : nullptr; n != nullptr; n = n->mNext) {
+          if (const auto theFound = theByUnit.find(n->mUnit); theFound != theByUnit.end()) ++theFound->second.mTiles;
+        }
+      }
+    }
+    for (const auto& [theUnit, theListing] : theByUnit) theListings.push_back(theListing);
+    std::sort(theListings.begin(), theListings.end(),
+              [](const KDMapListing& a, const KDMapListing& b) { return a.mID < b.mID; });
+  }
+  theLock->ReadUnlock();
+  return theListings;
+}
+
 class KDWorkGameTest : public KDEntryGameTest {
  protected:
   KDWorkGameTest() : KDEntryGameTest("kdworkgame") {}
@@ -419,4 +475,66 @@ TEST_F(KDWorkGameTest, CitizensGatherCarryHomeBuildAndRebuildTwiceAlikeAndWorkOn
   EXPECT_EQ(theLoaded.mSiteHitPoints, theUnsaved.mSiteHitPoints);
 }
 
+/// Whether one of nature's deposits has fallen.
+bool AnyFelled(const std::vector<KDMapListing>& inListings) {
+  return std::any_of(inListings.begin(), inListings.end(), [](const KDMapListing& inListing) {
+    return (inListing.mClass == kWorkOakClass || inListing.mClass == kWorkSeamClass) && inListing.mHitPoints < 1;
+  });
+}
+
+// The citizens go to work the oaks and the seam; one blow fells a deposit,
+// and the game is saved as soon as one has fallen. A fallen deposit left its tiles and its search sector as it fell,
+// and the loaded game finds it off them too, with every other deposit
+// where it stood.
+TEST_F(KDWorkGameTest, AFelledDepositStaysOffItsTilesAndSectorInTheLoadedGame) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  constexpr uint32_t kStep = 10;
+  constexpr uint32_t kLastFellTurn = 3000;
+  KDWorkRecord thePlaced;
+  std::vector<KDMapListing> theSaving;
+  std::vector<KDMapListing> theLoaded;
+  std::string theSavedAgain = "not loaded";
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&] {
+    KDGameOptions theGame = KDNewGameOptions(2);
+    theGame.mMapSize = 1;
+    if (!KDStartSeededGame(23, theGame)) return;
+    sStateChecksums.Clear();
+    sFirstCounted = 0;
+    RunTurns(0, kWorkSetupTurns, {});
+    TSReadWriteLock* const theLock = gWorld.GetLock();
+    theLock->ReadLock();
+    FindPlacedUnits(thePlaced);
+    theLock->ReadUnlock();
+    if (thePlaced.mCitizens.size() != static_cast<size_t>(kWorkCitizens) || thePlaced.mOak == 0) return;
+    uint32_t t = kStep * 2;
+    std::vector<std::pair<uint32_t, KDMessage*>> theOrders = Orders(thePlaced);
+    RunTurns(kWorkSetupTurns, t, theOrders);
+    for (; t < kLastFellTurn && !AnyFelled(ReadNaturesListings()); t += kStep) RunTurns(t, t + kStep, {});
+    // Saved after the tick of the turn before the last.
+    RunTurns(t, t + 2, {}, t + 2);
+    theSaving = ReadNaturesListings();
+    RunTurns(t + 2, t + 4, {});
+    gPhysicsThread->PostAndWait(kKDPhysicsReset);
+    if (gKDGameServices.mLoadGame == nullptr || gKDGameServices.mLoadGame(UWideString("working")) != keseOK) return;
+    theSavedAgain = KDSaveAgainAndCompare("working");
+    theLoaded = ReadNaturesListings();
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  // A deposit fell before the save and left the map's lists; the standing
+  // deposits are listed in one sector and on their footprints.
+  ASSERT_TRUE(AnyFelled(theSaving));
+  for (const KDMapListing& theListing : theSaving) {
+    if (theListing.mClass != kWorkOakClass && theListing.mClass != kWorkSeamClass) continue;
+    const bool theFelled = theListing.mHitPoints < 1;
+    EXPECT_EQ(theListing.mSectors, theFelled ? 0 : 1) << theListing;
+    if (theFelled) {
+      EXPECT_EQ(theListing.mTiles, 0) << theListing;
+    } else {
+      EXPECT_GE(theListing.mTiles, 1) << theListing;
+    }
+  }
+  EXPECT_EQ(theLoaded, theSaving);
+  EXPECT_EQ(theSavedAgain, "");
+}
 }  // namespace kdworkgame

@@ -128,4 +128,29 @@ TEST(RTSTileUnits, ListKeepsNewestFirstAndRemovesOnce) {
   EXPECT_EQ(theTile.GetUnitList(), nullptr);
 }
 
+// A loaded game puts a tile's units back in the saved order; a list that is
+// not the tile's own is refused and changes nothing.
+TEST(RTSTileUnits, TheSavedOrderIsTakenOnlyForTheSameUnits) {
+  TestTile theTile;
+  RTSUnit* theA = reinterpret_cast<RTSUnit*>(0x1000);
+  RTSUnit* theB = reinterpret_cast<RTSUnit*>(0x2000);
+  RTSUnit* theC = reinterpret_cast<RTSUnit*>(0x3000);
+  for (RTSUnit* theUnit : {theA, theB, theC}) theTile.AddUnit(theUnit);
+  const auto theOrder = [&theTile] {
+    std::vector<RTSUnit*> theUnits;
+    for (const RTSTUnitList* n = theTile.GetUnitList(); n != nullptr; n = n->mNext) theUnits.push_back(n->mUnit);
+    return theUnits;
+  };
+  const std::vector<std::vector<RTSUnit*>> theRefused = {{theA, theB}, {theA, theB, theB}, {theA, theB, theC, theC}, {}};
+  for (const std::vector<RTSUnit*>& theUnits : theRefused) {
+    EXPECT_FALSE(theTile.SetUnitOrder(theUnits)) << theUnits.size();
+    EXPECT_EQ(theOrder(), (std::vector<RTSUnit*>{theC, theB, theA}));
+  }
+  EXPECT_TRUE(theTile.SetUnitOrder({theB, theA, theC}));
+  EXPECT_EQ(theOrder(), (std::vector<RTSUnit*>{theB, theA, theC}));
+  theTile.AddUnit(theA);  // the newest still goes first
+  EXPECT_EQ(theTile.GetUnitList()->mUnit, theA);
+  theTile.ClearUnitList();
+}
+
 }  // namespace

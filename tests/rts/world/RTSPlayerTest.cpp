@@ -313,6 +313,43 @@ TEST_F(RTSPlayerRecord, RemovalThenSaveLoadKeepsOrder) {
   theCopy.RepairPointers(2, 25);
 }
 
+// A run whose bucket emptied and filled again moves to the list's end; a
+// load rebuilds the runs in bucket order, and the saved run order puts them
+// back.
+TEST_F(RTSPlayerRecord, ARefilledRunComesBackAtTheEndOnceItsOrderIsRestored) {
+  Fill();
+  RTSUnit* const theSix = mPlayer.FindUnitByID(3u * 0x1000000u + 6u);
+  mPlayer.ScheduleUnitRemoval(theSix, false);
+  mPlayer.RemoveScheduledUnits();
+  Aim(mPlayer, 134);  // bucket 6 again: its run now follows bucket 7's
+  Add(mPlayer);
+  const std::vector<uint8_t> theRuns = mPlayer.GetRunOrder();
+  EXPECT_EQ(theRuns, (std::vector<uint8_t>{5, 7, 6}));
+  FSMemoryFile theFile = Save();
+  TestPlayer theCopy;
+  ASSERT_EQ(theCopy.Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theCopy.GetRunOrder(), (std::vector<uint8_t>{5, 6, 7}));
+  ASSERT_TRUE(theCopy.RestoreRunOrder(theRuns));
+  EXPECT_EQ(ListIDs(theCopy), ListIDs(mPlayer));
+  EXPECT_EQ(theCopy.GetLastUnit()->mUnitID, 3u * 0x1000000u + 134u);
+  EXPECT_EQ(theCopy.GetBucket(7).mFirst, theCopy.FindUnitByID(3u * 0x1000000u + 7u));
+  theCopy.RepairPointers(2, 25);
+}
+
+TEST_F(RTSPlayerRecord, AnOrderThatDoesNotNameEveryRunOnceIsRefused) {
+  Fill();
+  const std::vector<uint32_t> theBefore = ListIDs(mPlayer);
+  const std::vector<std::vector<uint8_t>> theOrders = {
+      {5, 6}, {5, 6, 7, 7}, {5, 6, 7, 8}, {5, 6, 200}, {}};
+  for (const std::vector<uint8_t>& theOrder : theOrders) {
+    EXPECT_FALSE(mPlayer.RestoreRunOrder(theOrder)) << theOrder.size();
+    EXPECT_EQ(ListIDs(mPlayer), theBefore);
+  }
+  EXPECT_TRUE(mPlayer.RestoreRunOrder({7, 5, 6}));
+  EXPECT_EQ(mPlayer.GetRunOrder(), (std::vector<uint8_t>{7, 5, 6}));
+  EXPECT_EQ(mPlayer.GetFirstUnit()->mUnitID, 3u * 0x1000000u + 7u);
+}
+
 TEST_F(RTSPlayerRecord, ASavedColourThatIsNotANumberPacksToDefinedChannels) {
   // Red NaN, green below 0, blue infinite: each channel is held in 0..255.
   mPlayer.mColor = {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::infinity(),
