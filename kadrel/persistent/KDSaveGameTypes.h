@@ -25,9 +25,10 @@
 /// computer player's emptied unit lists; 2.59 a planted tree's growth;
 /// 2.60 the units' own auras in the zone section, with their pulse times
 /// and members in order; 2.64 a computer player's count of units in
-/// training and its citizen count and target; older files still load.
+/// training and its citizen count and target; 2.67 a unit's spur from a
+/// commissar's example; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 64;
+inline constexpr uint32_t kkdsgMinorVersion = 67;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

@@ -37,6 +37,7 @@ constexpr uint32_t kUnitStepTargetMemory = 32;
 constexpr uint32_t kUnitStepPathMemory = 33;
 constexpr uint32_t kUnitStepCollisionPartners = 42;
 constexpr uint32_t kUnitStepCollisionPush = 52;
+constexpr uint32_t kUnitStepExampleSpur = 67;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// Bytes of one collision partner in the record: its unit id.
@@ -226,6 +227,10 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   // so a loaded crowd would otherwise stand where the saved one moves.
   if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPush)) return w.Result();
   w(mCollisionPushX)(mCollisionPushY)(SavedUnitIdOf(mSecondaryTarget));
+  // A commissar's spur: without it a loaded unit would keep its faster
+  // countdown when the example ends, or take the spur twice.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepExampleSpur)) return w.Result();
+  w(mCalamityCounterB)(mSpurredByExample);
   return w.Result();
 }
 
@@ -482,5 +487,11 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPartners)) LoadCollisionPartners(r);
   mCollisionPushX = mCollisionPushY = 0.0f;
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPush)) LoadCollisionPush(r, theLinks);
+  mCalamityCounterB = 0;
+  mSpurredByExample = 0;
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepExampleSpur)) {
+    r(mCalamityCounterB)(mSpurredByExample);
+    if (r.Ok()) mSpurredByExample = mSpurredByExample != 0 ? 1 : 0;
+  }
   return r.Result();
 }
