@@ -136,6 +136,15 @@ void KDAEOneTimeFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
       break;
     }
     case 12: theUnit->mImmobilized = 1; break;
+    case 43:
+      // Comrades who saw the example fire faster, once however many
+      // examples overlap them.
+      if (theUnit->mSpurredByExample == 0) {
+        theUnit->mCalamityCounterB += 1;
+        theUnit->mCombatState.mReloadRate += mBonusA;
+        theUnit->mSpurredByExample = 1;
+      }
+      break;
     case 73:
       if (theUnit->mCalamityCount == 0 && mPercentage != 0) theUnit->mAttackFactor *= theFactor;
       theUnit->mCalamityCount += 1;
@@ -160,6 +169,13 @@ void KDAEOneTimeFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
   const float theUndo = mPercentage != 0 ? 100.0f / static_cast<float>(mPercentage) : 1.0f;
   switch (ioCalamity.GetType()) {
     case 12: theUnit->mImmobilized = 0; break;
+    case 43:
+      if (theUnit->mSpurredByExample != 0) {
+        theUnit->mCalamityCounterB -= 1;
+        theUnit->mCombatState.mReloadRate -= mBonusA;
+        theUnit->mSpurredByExample = 0;
+      }
+      break;
     case 73:
       theUnit->mCalamityCount = std::max(0, theUnit->mCalamityCount - 1);
       if (theUnit->mCalamityCount == 0) theUnit->mAttackFactor *= theUndo;

@@ -28,9 +28,10 @@
 /// training and its citizen count and target; 2.65 the order of the
 /// world's unit list and of each player's runs of units; 2.66 where a
 /// unit's queued tile search stands and the path manager's watch for units
-/// stuck asking for one target; older files still load.
+/// stuck asking for one target; 2.67 a unit's spur from a commissar's
+/// example; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 66;
+inline constexpr uint32_t kkdsgMinorVersion = 67;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

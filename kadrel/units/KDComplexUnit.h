@@ -306,6 +306,10 @@ struct KDComplexUnitState {
   int32_t mWallSegmentIndex = 0;
   uint32_t mWallConnections = 0;  ///< a wall piece's joins to its neighbours (KDWallSegment mask)
   int32_t mCalamityCount = 0;
+  /// Commissars' examples the unit is spurred by (one at a time), and
+  /// whether its countdown rate carries that spur.
+  int32_t mCalamityCounterB = 0;
+  uint8_t mSpurredByExample = 0;
   int32_t mLongTimer = 300000;
   int32_t mCopiedValueD = 0, mCopiedValueE = 0;
   uint16_t mCollisionState = 0;

@@ -42,6 +42,7 @@ constexpr uint32_t kUnitStepQueuedSearch = 66;
 /// Runs of a saved queued search a load replays at most: far above any
 /// search, whose tile cap ends it long before.
 constexpr int32_t kMostSavedSearchRuns = 1 << 16;
+constexpr uint32_t kUnitStepExampleSpur = 67;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// Bytes of one collision partner in the record: its unit id.
@@ -240,6 +241,10 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   if (theQueued) {
     w(theSearch.mStart.mX)(theSearch.mStart.mY)(theSearch.mTileCap)(theSearch.mQueuedCount)(theSearch.mQueueIndex);
   }
+  // A commissar's spur: without it a loaded unit would keep its faster
+  // countdown when the example ends, or take the spur twice.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepExampleSpur)) return w.Result();
+  w(mCalamityCounterB)(mSpurredByExample);
   return w.Result();
 }
 
@@ -510,5 +515,11 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   mCollisionPushX = mCollisionPushY = 0.0f;
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepCollisionPush)) LoadCollisionPush(r, theLinks);
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepQueuedSearch)) LoadQueuedSearch(r);
+  mCalamityCounterB = 0;
+  mSpurredByExample = 0;
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepExampleSpur)) {
+    r(mCalamityCounterB)(mSpurredByExample);
+    if (r.Ok()) mSpurredByExample = mSpurredByExample != 0 ? 1 : 0;
+  }
   return r.Result();
 }

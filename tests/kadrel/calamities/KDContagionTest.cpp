@@ -158,6 +158,48 @@ INSTANTIATE_TEST_SUITE_P(Rows, KDOneTimeTest,
                                            KDOneTimeCase{86, 40}, KDOneTimeCase{86, 0}, KDOneTimeCase{98, 25},
                                            KDOneTimeCase{98, 0}));
 
+// A commissar's example spurs each comrade once, however many examples
+// overlap it: counter B and the countdown rate rise by bonus A on the
+// first, and the first example to end takes it back, once.
+TEST_F(KDContagionTest, AnExampleSpursAComradeOnceAndTheFirstToEndTakesItBack) {
+  constexpr float kBonus = 0.5f;
+  KDRecord theRecord = KDMakeTestCalamityRecord(43, 17, 20000);
+  theRecord.SetFloat(kKindParameters.GetElementOffset(0), kBonus);
+  KDTestUnitKind* theClass = KDAddTestCalamityClass<KDTestUnitKind>(Manager(), theRecord);
+  std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(nullptr, nullptr, 1);
+  KDAEOneTimeFunctor theFirst(*theClass, theRecord);
+  KDAEOneTimeFunctor theSecond(*theClass, theRecord);
+  KDComplexUnit* theUnit = MakeKnown(10, 10, mEnemy);
+  theUnit->mCombatState.mReloadRate = 1.25f;
+  struct Step {
+    const char* mWhat;
+    KDAEOneTimeFunctor* mFunctor;
+    bool mInfect;
+    int32_t mWantCount;
+    float mWantRate;
+    uint8_t mWantFlag;
+  };
+  const Step kSteps[] = {
+      {"a release before any spur changes nothing", &theFirst, false, 0, 1.25f, 0},
+      {"the first example spurs", &theFirst, true, 1, 1.75f, 1},
+      {"an overlapping example adds nothing", &theSecond, true, 1, 1.75f, 1},
+      {"the first example ends: the spur goes", &theFirst, false, 0, 1.25f, 0},
+      {"the other ends after it: nothing is taken twice", &theSecond, false, 0, 1.25f, 0},
+      {"a later example spurs again", &theSecond, true, 1, 1.75f, 1},
+  };
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE(s.mWhat);
+    if (s.mInfect) {
+      s.mFunctor->OnInfect(*theUnit, *theCalamity);
+    } else {
+      s.mFunctor->OnRelease(*theUnit, *theCalamity);
+    }
+    EXPECT_EQ(theUnit->mCalamityCounterB, s.mWantCount);
+    EXPECT_FLOAT_EQ(theUnit->mCombatState.mReloadRate, s.mWantRate);
+    EXPECT_EQ(theUnit->mSpurredByExample, s.mWantFlag);
+  }
+}
+
 TEST_F(KDContagionTest, TheSpreadWaitsUntilThePeriodIsExceeded) {
   KDProbeFunctor theFunctor;
   theFunctor.mCustom = true;

@@ -371,6 +371,44 @@ TEST_F(KDComplexUnitSaveTest, PendingPushesAndTheBlockerComeBackFrom252) {
   EXPECT_EQ(SaveBytes(*mOthers[0], kPushMinor).size(), SaveBytes(*mOthers[0], kPartnerMinor).size() + 3 * 4);
 }
 
+// A commissar's spur: its count and flag come back from 2.67, a flag byte
+// other than 0 or 1 from a damaged file reads as set, and older files hold
+// neither (the unit is not spurred).
+TEST_F(KDComplexUnitSaveTest, TheExampleSpurComesBackFrom267) {
+  constexpr uint32_t kSpurMinor = 67, kPushMinor = 52;
+  struct Case {
+    const char* mWhat;
+    uint32_t mMinor;
+    int32_t mCount;
+    uint8_t mFlag;
+    int32_t mWantCount;
+    uint8_t mWantFlag;
+  };
+  const Case kCases[] = {
+      {"spurred", kSpurMinor, 1, 1, 1, 1},
+      {"not spurred", kSpurMinor, 0, 0, 0, 0},
+      {"damaged flag", kSpurMinor, 1, 7, 1, 1},
+      {"2.52 holds neither", kPushMinor, 1, 1, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mWhat);
+    KDComplexUnit* const theWalker = mOthers[0];
+    theWalker->mCalamityCounterB = c.mCount;
+    theWalker->mSpurredByExample = c.mFlag;
+    const Bytes theBytes = SaveBytes(*theWalker, c.mMinor);
+    theWalker->mCalamityCounterB = 0;
+    theWalker->mSpurredByExample = 0;
+    ESResult theResult = keseUnsupported;
+    KDComplexUnit* const theLoaded = Load(theBytes, theResult, c.mMinor, mWalkerClass);
+    ASSERT_EQ(theResult, keseOK);
+    EXPECT_EQ(theLoaded->mCalamityCounterB, c.mWantCount);
+    EXPECT_EQ(theLoaded->mSpurredByExample, c.mWantFlag);
+  }
+  // The count and the flag come last: a 2.67 record is five bytes longer
+  // than one of 2.66, which holds neither.
+  EXPECT_EQ(SaveBytes(*mOthers[0], kSpurMinor).size(), SaveBytes(*mOthers[0], kSpurMinor - 1).size() + 4 + 1);
+}
+
 TEST_F(KDComplexUnitSaveTest, PendingTargetsNoLongerValidAreLeftOut) {
   mBuilding->AddPendingTarget(mOthers[0]);
   mBuilding->AddPendingTarget(mOthers[1]);
