@@ -91,8 +91,10 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // deer and the wolf; the airfield and its fighter; the warship; the
   // prophet, the converter, the commissar and the commando; the wagon and
   // its camp; the aura healer and the banner hero; the two trees a forest
-  // grows on a bare map and the bomb a power drops.
-  EXPECT_EQ(gUnitClassIdsByName.size(), 40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u);
+  // grows on a bare map and the bomb a power drops; the trooper and the
+  // gunboat; the hovercraft and the helicopter that answer orders.
+  EXPECT_EQ(gUnitClassIdsByName.size(),
+            40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -269,10 +271,11 @@ TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
   EXPECT_EQ(theLand->mBehaviorScript, theSecondLand->mBehaviorScript);
   const KDUnitScriptEntry& theEntry = gUnitScripts.at("Soldier");
   // The land soldier and its second, the warship, which fights as they do,
-  // and the aura healer and the banner hero.
-  EXPECT_EQ(theEntry.mClasses.size(), 5u);
+  // the aura healer and the banner hero, the trooper and the gunboat, and the
+  // hovercraft and the helicopter that answer orders.
+  EXPECT_EQ(theEntry.mClasses.size(), 9u);
   // Kind 15 makes the classes of kind 5 and answers its code.
-  EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5, 7, 8}));
   // The prophet, the commissar and the commando fight as soldiers and carry
   // out cast orders: their script has the cast's steps, which the soldiers'
   // lacks.
@@ -379,9 +382,9 @@ TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
     EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
     EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
   }
-  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 4 + 1 + 2)
+  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 4 + 1 + 2 + 1 + 1)
       << "with the random map's citizens, the healer, the deer, the wolf, the four of the casters' armies, the "
-         "wagon and the two aura bearers";
+         "wagon, the two aura bearers, the trooper and the hovercraft that answers orders";
 }
 
 // Record values that the constructor converts or bounds.
