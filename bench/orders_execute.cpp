@@ -22,24 +22,31 @@ constexpr int32_t kTargets = 64;
 constexpr uint8_t kSenderID = 21;
 constexpr float kSoldierSpeed = 2.0f;
 
-void BM_PathToAndAttackUnits(benchmark::State& ioState) {
-  KDBenchUnitWorld theWorld(0);
-  // Land soldiers that can walk: a move order sorts units by their domain
-  // and keeps only those that move.
-  theWorld.mClass->mMovementDomain = kkdmdLand;
-  theWorld.mUpgrade->mSpeed = kSoldierSpeed;
-  const uint32_t theSavedCount = gWorld.mNumberOfPlayers;
+/// Player 1 as the sender of orders, with 200 of its soldiers selected,
+/// made land soldiers that can walk (a move order sorts units by their
+/// domain and keeps only those that move); the ids of 64 enemies go to
+/// outTargets.
+KDPlayer* SetUpSender(KDBenchUnitWorld& ioWorld, std::vector<uint32_t>& outTargets) {
+  ioWorld.mClass->mMovementDomain = kkdmdLand;
+  ioWorld.mUpgrade->mSpeed = kSoldierSpeed;
   gWorld.mNumberOfPlayers = 3;
-  KDPlayer* theSender = theWorld.mPlayers[0];
+  KDPlayer* theSender = ioWorld.mPlayers[0];
   theSender->mCommID = kSenderID;
-  std::vector<uint32_t> theTargets;
-  for (KDComplexUnit* theUnit : theWorld.mUnits) {
+  for (KDComplexUnit* theUnit : ioWorld.mUnits) {
     if (theUnit->mPlayer == theSender && theSender->mSelection->GetMemberCount() < kSelected) {
       theSender->mSelection->AddMember(theUnit);
-    } else if (theUnit->mPlayer != theSender && theTargets.size() < kTargets) {
-      theTargets.push_back(theUnit->mUnitID);
+    } else if (theUnit->mPlayer != theSender && outTargets.size() < kTargets) {
+      outTargets.push_back(theUnit->mUnitID);
     }
   }
+  return theSender;
+}
+
+void BM_PathToAndAttackUnits(benchmark::State& ioState) {
+  KDBenchUnitWorld theWorld(0);
+  const uint32_t theSavedCount = gWorld.mNumberOfPlayers;
+  std::vector<uint32_t> theTargets;
+  KDPlayer* theSender = SetUpSender(theWorld, theTargets);
   for (auto theRound : ioState) {
     KDMPathTo theMove(80.0f, 80.0f, true, true, 0.5f, true, false, false, false);
     theMove.mSource = kSenderID;
@@ -73,19 +80,9 @@ KDAutoPathRequest* MakeFoundRoute(int32_t inNodes) {
 
 void BM_DeliverGroupPath(benchmark::State& ioState) {
   KDBenchUnitWorld theWorld(0);
-  // Land soldiers that can walk: a move order sorts units by their domain
-  // and keeps only those that move.
-  theWorld.mClass->mMovementDomain = kkdmdLand;
-  theWorld.mUpgrade->mSpeed = kSoldierSpeed;
   const uint32_t theSavedCount = gWorld.mNumberOfPlayers;
-  gWorld.mNumberOfPlayers = 3;
-  KDPlayer* theSender = theWorld.mPlayers[0];
-  theSender->mCommID = kSenderID;
-  for (KDComplexUnit* theUnit : theWorld.mUnits) {
-    if (theUnit->mPlayer == theSender && theSender->mSelection->GetMemberCount() < kSelected) {
-      theSender->mSelection->AddMember(theUnit);
-    }
-  }
+  std::vector<uint32_t> theTargets;
+  KDPlayer* theSender = SetUpSender(theWorld, theTargets);
   KDAutoPathRequest* theRoute = MakeFoundRoute(static_cast<int32_t>(ioState.range(0)));
   uint32_t theDelivered = 0;
   for (auto theRound : ioState) {
