@@ -55,12 +55,12 @@ constexpr int32_t kAircraftClass = 1976;
 constexpr int32_t kFootSoldiers = 12;
 constexpr int32_t kAircraft = 3;
 constexpr int32_t kUnits = kFootSoldiers + 1 + kAircraft;
-/// The rocks: a wall across the map at column kWallX from row 0 to
-/// kWallLastY; the ground units go round its end.
-constexpr int32_t kWallX = 20;
-constexpr int32_t kWallLastY = 19;
-constexpr float kTargetX = 27.0f, kTargetY = 14.0f;
-constexpr float kHeading = 1.2f;
+/// The rocks: a wall across the map at column kMixedWallX from row 0 to
+/// kMixedWallLastY; the ground units go round its end.
+constexpr int32_t kMixedWallX = 20;
+constexpr int32_t kMixedWallLastY = 19;
+constexpr float kMixedTargetX = 27.0f, kMixedTargetY = 14.0f;
+constexpr float kMixedHeading = 1.2f;
 
 /// One unit as the game left it, with the slot the order gave it.
 struct KDMixedUnit {
@@ -109,11 +109,11 @@ class KDPlaceMixedMessage : public NEMessage {
       return;
     }
     std::vector<U2DPoint> theTiles;
-    for (int32_t y = 0; sRocks && y <= kWallLastY; ++y) {
-      RTSTile* const theTile = gWorld.mMap->GetTile(kWallX, y);
+    for (int32_t y = 0; sRocks && y <= kMixedWallLastY; ++y) {
+      RTSTile* const theTile = gWorld.mMap->GetTile(kMixedWallX, y);
       if (theTile == nullptr) continue;
-      theTile->SetTerrainType(kRTSTerrainCliff, kWallX, y, *gWorld.mMap);
-      theTiles.push_back({kWallX, y});
+      theTile->SetTerrainType(kRTSTerrainCliff, kMixedWallX, y, *gWorld.mMap);
+      theTiles.push_back({kMixedWallX, y});
     }
     sRecord->mRockTiles = static_cast<int32_t>(theTiles.size());
     if (!theTiles.empty()) {
@@ -229,7 +229,7 @@ void QueueMixedTurns(uint32_t inFirst, uint32_t inSaveTurn) {
     if (t == kMixedOrderTurn) {
       // The map click's order, as the interface sends it, with a facing.
       theMessages.push_back(new KDCountRoutesMessage);
-      theMessages.push_back(KDSendAsHost(new KDMPathTo(kTargetX, kTargetY, true, true, kHeading, true, false, false, false)));
+      theMessages.push_back(KDSendAsHost(new KDMPathTo(kMixedTargetX, kMixedTargetY, true, true, kMixedHeading, true, false, false, false)));
       theMessages.push_back(new KDLookAtOrderMessage);
     }
     if (t > kMixedOrderTurn) theMessages.push_back(new KDWatchMixedMessage(t == kMixedSaveTurn));
@@ -250,7 +250,7 @@ void RecordMixedEnd(KDMixedRecord& ioRecord) {
       theEntry.mClass = theMember->mUnitClass->mClassID;
       theEntry.mEnd = theMember->GetPosition();
       theEntry.mEndYaw = theMember->mOrientation.mYaw;
-      theEntry.mHolding = theMember->TestStateBit(17) && theMember->mFormationYaw == kHeading;
+      theEntry.mHolding = theMember->TestStateBit(17) && theMember->mFormationYaw == kMixedHeading;
     }
   }
   theLock->ReadUnlock();
@@ -308,7 +308,7 @@ class KDMixedGroupMoveGameTest : public KDEntryGameTest {
 void ExpectOrderCarriedOut(const KDMixedRecord& inGame) {
   ASSERT_TRUE(inGame.mStarted);
   ASSERT_EQ(inGame.mChecksums.size(), kMixedTurns);
-  ASSERT_EQ(inGame.mRockTiles, sRocks ? kWallLastY + 1 : 0);
+  ASSERT_EQ(inGame.mRockTiles, sRocks ? kMixedWallLastY + 1 : 0);
   // One group per unit category: air, land and water.
   const std::map<int32_t, uint32_t> theExpectedGroups{{1, kAircraft}, {2, kFootSoldiers}, {3, 1}};
   EXPECT_EQ(inGame.mGroupMembers, theExpectedGroups);
@@ -322,9 +322,9 @@ void ExpectOrderCarriedOut(const KDMixedRecord& inGame) {
   int32_t theGroundInSlot = 0;
   for (const auto& [theID, theUnit] : inGame.mUnits) {
     ASSERT_TRUE(theUnit.mHasSlot) << theID;
-    EXPECT_EQ(theUnit.mSlotYaw, kHeading) << theID;
+    EXPECT_EQ(theUnit.mSlotYaw, kMixedHeading) << theID;
     EXPECT_TRUE(theUnit.mHolding) << theID;
-    EXPECT_LT(std::hypot(theUnit.mSlot.x - kTargetX, theUnit.mSlot.y - kTargetY), 4.0f) << theID;
+    EXPECT_LT(std::hypot(theUnit.mSlot.x - kMixedTargetX, theUnit.mSlot.y - kMixedTargetY), 4.0f) << theID;
     for (const GE3DPoint& theOther : theSlotsByClass[theUnit.mClass]) {
       EXPECT_GE(std::hypot(theUnit.mSlot.x - theOther.x, theUnit.mSlot.y - theOther.y), 0.9f) << theID;
     }
@@ -333,7 +333,7 @@ void ExpectOrderCarriedOut(const KDMixedRecord& inGame) {
     if (theUnit.mClass == kAircraftClass) {
       // Over the rocks and into their slots, turned to the heading.
       EXPECT_LT(theOff, 0.5f) << theID;
-      EXPECT_LT(std::fabs(AngleBetween(theUnit.mEndYaw, kHeading)), 0.05f) << theID;
+      EXPECT_LT(std::fabs(AngleBetween(theUnit.mEndYaw, kMixedHeading)), 0.05f) << theID;
       continue;
     }
     // Round the rocks, never over them, and on towards the slot. (Many stop
@@ -341,7 +341,7 @@ void ExpectOrderCarriedOut(const KDMixedRecord& inGame) {
     EXPECT_FALSE(theUnit.mEverOnRock) << theID;
     const float theStartOff = std::hypot(theUnit.mAtOrder.x - theUnit.mSlot.x, theUnit.mAtOrder.y - theUnit.mSlot.y);
     EXPECT_LT(theOff, theStartOff / 2.0f) << theID;
-    if (theOff < 1.0f && std::fabs(AngleBetween(theUnit.mEndYaw, kHeading)) < 0.1f) ++theGroundInSlot;
+    if (theOff < 1.0f && std::fabs(AngleBetween(theUnit.mEndYaw, kMixedHeading)) < 0.1f) ++theGroundInSlot;
   }
   // Some stand in their slots turned to the heading.
   EXPECT_GE(theGroundInSlot, 1);
