@@ -62,6 +62,12 @@ bool GiveGoal(KDComplexUnit& ioUnit, std::unique_ptr<KDUnitGoal> inGoal, bool in
   return true;
 }
 
+/// A unit of the weapon-queue role that has a goal queue 1 to take orders.
+bool TakesOrdersOnQueue1(const KDComplexUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->GetRoleCode() == kkdRoleWeaponQueue &&
+         KDComplexUnit::GetGoalQueueCount(inUnit.mUnitClass) > 1;
+}
+
 float LeaderYaw(const KDComplexUnit& inUnit) {
   const UMVector3 theAxis = UMVec3TransformNormal(UMVector3{0.0f, 1.0f, 0.0f}, inUnit.mModelTransformation);
   return UMArcTan2(-theAxis.x, theAxis.y);
@@ -271,6 +277,17 @@ void KDActiveGroup::OrderMemberToAttackUnit(KDComplexUnit& ioUnit, const KDUGAtt
     if (GiveGoal(ioUnit, inGoal.Clone(), theQueued)) StartAction(ioUnit, kActionInitialAttack);
     return;
   }
+  // A unit of the weapon-queue role takes the attack on queue 1.
+  if (TakesOrdersOnQueue1(ioUnit)) {
+    if (theQueued && ioUnit.GetFrontGoal(1) != nullptr) {
+      ioUnit.AddGoal(inGoal.Clone(), 1);
+      return;
+    }
+    ioUnit.ClearGoals(1);
+    ioUnit.PushGoalFront(inGoal.Clone(), false, 1);
+    StartAction(ioUnit, kActionWeaponsFire);
+    return;
+  }
   // Any other member goes at the target without its conversion effect.
   if (theSiege) {
     if (GiveGoal(ioUnit, theAttackGround(), theQueued)) StartAction(ioUnit, kkdgoaPrepareToMove);
@@ -367,6 +384,24 @@ void KDActiveGroup::MoveInFormation() {
     if (!theQueued || !theBusy) {
       theGoal->mPathRequested = 1;
       if (theQueued) theNeedPaths.push_back(theUnit);
+    }
+    if (TakesOrdersOnQueue1(*theUnit)) {
+      // On land its move goes to queue 1 with its weapons; over water (or
+      // off the map) to queue 0 as any unit's.
+      const GE3DPoint theGround = gWorld.GetGroundPoint(GE3DPoint(theSlot.x, theSlot.y, 0.0f));
+      const bool theOnLand = gWorld.mMap != nullptr &&
+                             gWorld.mMap->GetTile(static_cast<int32_t>(std::lround(theSlot.x)),
+                                                  static_cast<int32_t>(std::lround(theSlot.y))) != nullptr &&
+                             theGround.z >= 0.0f;
+      const uint32_t theQueue = theOnLand ? 1 : 0;
+      if (theQueued && theUnit->GetFrontGoal(theQueue) != nullptr) {
+        theUnit->AddGoal(std::move(theGoal), theQueue);
+      } else {
+        theUnit->ClearGoals(theQueue);
+        theUnit->PushGoalFront(std::move(theGoal), false, theQueue);
+        StartAction(*theUnit, theOnLand ? kActionWeaponsFire : kkdgoaPrepareToMove);
+      }
+      continue;
     }
     if (!GiveGoal(*theUnit, std::move(theGoal), theQueued)) {
       for (KDComplexUnit* theFollower : theSetAside) theFollower->SetFollowedUnit(theUnit);

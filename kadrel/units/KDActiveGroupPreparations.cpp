@@ -173,7 +173,13 @@ void KDActiveGroup::SplitOffNonAttackers(KDUnit* inTarget, bool inConvert, bool 
     if (theStays) continue;
     const bool theKeepsPlace = std::find(std::begin(kNoWalkTypes), std::end(kNoWalkTypes), PrepTypeOf(*theUnit)) != std::end(kNoWalkTypes);
     const bool theArmedBuilding = theUnit->IsBuildingClass() && theUnit->GetAttackDamage() > 0.0f;
-    if (!theHurts && !theKeepsPlace && !theArmedBuilding && theUnit->mContainer == nullptr && IsWalker(*theUnit)) {
+    // Units of the weapon-queue role and those that fight from aboard stay
+    // where they are.
+    const KDUnitClass* theClass = theUnit->mUnitClass;
+    const bool theStaysPut = theClass != nullptr && (theClass->GetRoleCode() == kkdRoleWeaponQueue ||
+                                                     theClass->TestFlag(kPrepFightsFromAboardFlag));
+    if (!theHurts && !theKeepsPlace && !theArmedBuilding && !theStaysPut && theUnit->mContainer == nullptr &&
+        IsWalker(*theUnit)) {
       theWalkers.push_back(theUnit);
     }
     RemoveMember(theUnit);

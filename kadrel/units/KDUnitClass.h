@@ -57,6 +57,8 @@ class KDUnitClassRef {
 /// The record offset sizes of the object record.
 inline constexpr uint32_t kkdZoneBlockSize = 148;
 inline constexpr uint32_t kkdMaxClassTechIDs = 200;
+/// The role code of units whose group orders go to goal queue 1.
+inline constexpr int32_t kkdRoleWeaponQueue = 15;
 
 /// Members are public and read across the program; only the loader, the
 /// media operations and the class itself write them.
@@ -344,6 +346,10 @@ class KDUnitClass : public UReferenceCounter {
   /// 5 for a listed building, 2 for ships and naval buildings of list 2,
   /// 1 for the others.
   int32_t GetUnitCategory();
+  /// The class's role code: the first of the record's four words at 560.
+  /// Groups hand a unit of role kkdRoleWeaponQueue its move and attack
+  /// orders on goal queue 1, where its weapons act.
+  int32_t GetRoleCode() const { return mRecordWords560[0]; }
   /// The low tile of the class's footprint for a unit centred at the point
   /// (the inverse of GetTileCenter).
   void GetFootprintOrigin(float inX, float inY, int32_t& outTileX, int32_t& outTileY) const;

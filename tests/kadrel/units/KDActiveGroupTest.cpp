@@ -451,3 +451,49 @@ TEST_F(KDActiveGroupTest, CitizenFiltersKeepTheCitizensTheyNameAndWalkOnlyTheMob
     }
   }
 }
+
+// A unit of the weapon-queue role (role code 15) takes its group's orders on
+// goal queue 1: a move whose slot lies on land and an attack. A slot off the
+// map goes to queue 0 as any unit's move, and a unit of another role moves
+// on queue 0.
+TEST_F(KDActiveGroupTest, AUnitOfTheWeaponQueueRoleTakesItsGroupOrdersOnQueueOne) {
+  KDUnitClass* const theRoleClass = MakeClass(31, 31, "MaxVelocity = 1\nRecordWords560 = 15 0 0 0\n");
+  KDUnitClass* const theOtherClass = MakeClass(32, 31, "MaxVelocity = 1\n");
+  ASSERT_EQ(theRoleClass->GetRoleCode(), kkdRoleWeaponQueue);
+  ASSERT_EQ(theOtherClass->GetRoleCode(), 0);
+  KDComplexUnit* const theTarget = MakePlaced(mFoot, 20, 20, mEnemy);
+  struct Case {
+    const char* mName;
+    KDUnitClass* mClass;
+    bool mAttack;       ///< an attack on theTarget, else a move to mX, mY
+    float mX, mY;
+    uint32_t mQueue;    ///< the queue that holds the order
+  };
+  const Case theCases[] = {
+      {"move on land", theRoleClass, false, 24.0f, 24.0f, 1},
+      {"move off the map", theRoleClass, false, 40.0f, 40.0f, 0},
+      {"attack", theRoleClass, true, 0.0f, 0.0f, 1},
+      {"move of another role", theOtherClass, false, 24.0f, 24.0f, 0},
+  };
+  int32_t theColumn = 2;
+  for (const Case& theCase : theCases) {
+    KDComplexUnit* const theUnit = MakePlaced(theCase.mClass, theColumn, 2);
+    theColumn += 2;
+    ASSERT_GT(KDComplexUnit::GetGoalQueueCount(theCase.mClass), 1u) << theCase.mName;
+    ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
+    theGroup->AddMember(theUnit);
+    if (theCase.mAttack) {
+      theGroup->SetGoal(std::make_unique<KDUGAttackUnit>(nullptr, theTarget, uint8_t{1}), false);
+      theGroup->SetOrderAction(kkdgoaAttackEnemyUnit);
+    } else {
+      theGroup->SetGoal(std::make_unique<KDUGLocation>(GE3DPoint(theCase.mX, theCase.mY, 0), 1, 1, 0, 0.0f, 0, 0, 0, 0, 0),
+                        false);
+      theGroup->SetOrderAction(kkdgoaPrepareToMove);
+    }
+    theGroup->AssignOrder();
+    const KDUnitGoal* const theOrder = theUnit->GetFrontGoal(theCase.mQueue);
+    ASSERT_NE(theOrder, nullptr) << theCase.mName;
+    EXPECT_EQ(theOrder->mGoalType, theCase.mAttack ? kkdugtAttackUnit : kkdugtLocation) << theCase.mName;
+    EXPECT_EQ(theUnit->GetFrontGoal(1 - theCase.mQueue), nullptr) << theCase.mName;
+  }
+}

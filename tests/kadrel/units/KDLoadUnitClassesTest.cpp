@@ -92,9 +92,10 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // prophet, the converter, the commissar and the commando; the wagon and
   // its camp; the aura healer and the banner hero; the two trees a forest
   // grows on a bare map and the bomb a power drops; the gunboat and the
-  // trooper; the veteran and the stronghold.
+  // trooper; the veteran and the stronghold; the hovercraft and the
+  // helicopter that answer orders.
   EXPECT_EQ(gUnitClassIdsByName.size(),
-            40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u);
+            40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -272,11 +273,11 @@ TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
   const KDUnitScriptEntry& theEntry = gUnitScripts.at("Soldier");
   // The land soldier and its second, the warship, which fights as they do,
   // the aura healer, the banner hero, the gunboat, the trooper and the
-  // veteran.
-  EXPECT_EQ(theEntry.mClasses.size(), 8u);
+  // veteran, and the hovercraft and the helicopter that answer orders.
+  EXPECT_EQ(theEntry.mClasses.size(), 10u);
   EXPECT_EQ(KDGetUnitClass(1973)->mBehaviorScript, theLand->mBehaviorScript);
   // Kind 15 makes the classes of kind 5 and answers its code.
-  EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5, 7, 8}));
   // The prophet, the commissar and the commando fight as soldiers and carry
   // out cast orders: their script has the cast's steps, which the soldiers'
   // lacks.
@@ -383,9 +384,9 @@ TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
     EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
     EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
   }
-  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 4 + 1 + 2 + 2)
+  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 4 + 1 + 2 + 2 + 1)
       << "with the random map's citizens, the healer, the deer, the wolf, the four of the casters' armies, the "
-         "wagon, the two aura bearers, the trooper and the veteran";
+         "wagon, the two aura bearers, the trooper and the veteran, and the hovercraft that answers orders";
 }
 
 // Record values that the constructor converts or bounds.
