@@ -106,6 +106,17 @@ class KDTurnChecksums {
   std::vector<uint32_t> mSums;
 };
 
+/// Queues turns [inFirst, inLast) at inRate ticks a second, a tick each,
+/// with the messages inTurn gives for the turn.
+inline void KDQueueTurns(uint32_t inFirst, uint32_t inLast, uint8_t inRate,
+                         const std::function<std::vector<NEMessage*>(uint32_t)>& inTurn) {
+  for (uint32_t t = inFirst; t < inLast; ++t) {
+    const std::vector<NEMessage*> theMessages = inTurn(t);
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, inRate, 1, 0));
+    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
+  }
+}
+
 /// Starts a new game from inOptions as the host does, with the session seed
 /// given, then resets the simulation and seeds it with the game's seed.
 /// False when no game runs.

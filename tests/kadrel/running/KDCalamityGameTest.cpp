@@ -264,20 +264,8 @@ class KDObserveMessage : public NEMessage {
   }
 };
 
-/// Queues turns [inFirst, inLast), a tick each, with the messages inTurn
-/// gives for the turn.
-void QueueCalamityTurns(uint32_t inFirst, uint32_t inLast,
-                        const std::function<std::vector<NEMessage*>(uint32_t)>& inTurn) {
-  for (uint32_t t = inFirst; t < inLast; ++t) {
-    const std::vector<NEMessage*> theMessages = inTurn(t);
-    gPhysicsThread->QueueServerMessage(
-        new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCalamityTickRate, 1, 0));
-    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
-  }
-}
-
 void RunCalamityTurns() {
-  QueueCalamityTurns(0, kCalamityTurns, [](uint32_t t) {
+  KDQueueTurns(0, kCalamityTurns, kCalamityTickRate, [](uint32_t t) {
     std::vector<NEMessage*> theMessages;
     if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
     if (t == kPowersTurn) theMessages.push_back(new KDCastMessage);
@@ -326,7 +314,7 @@ struct KDSavedPowersGame {
 /// Turns [inFirst, inLast) of the game; with inSave the host saves it in the
 /// turn before the resume turn, after that turn's tick.
 void RunSavedGameTurns(const KDSavedPowersGame& inGame, uint32_t inFirst, uint32_t inLast, bool inSave) {
-  QueueCalamityTurns(inFirst, inLast, [&](uint32_t t) {
+  KDQueueTurns(inFirst, inLast, kCalamityTickRate, [&](uint32_t t) {
     std::vector<NEMessage*> theMessages;
     if (inSave && t + 1 == inGame.mResumeTurn) {
       theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString(inGame.mName), 0, false, true, 0, false)));
@@ -477,7 +465,7 @@ KDCalamityGameRecord PlayBareForestGame() {
   theRecord.mStarted = KDStartSeededGame(31, theOptions);
   if (!theRecord.mStarted) return theRecord;
   sCalamityChecksums.Listen();
-  QueueCalamityTurns(0, kBareForestTurns, [](uint32_t t) {
+  KDQueueTurns(0, kBareForestTurns, kCalamityTickRate, [](uint32_t t) {
     std::vector<NEMessage*> theMessages;
     if (t == kPowersTurn) theMessages.push_back(new KDBareForestMessage);
     if (t > kPowersTurn) theMessages.push_back(new KDObserveMessage);
@@ -584,7 +572,7 @@ KDBombRecord PlayBombGame() {
   theRecord.mStarted = KDStartSeededGame(31, theOptions);
   if (!theRecord.mStarted) return theRecord;
   sCalamityChecksums.Listen();
-  QueueCalamityTurns(0, kBombTurns, [](uint32_t t) {
+  KDQueueTurns(0, kBombTurns, kCalamityTickRate, [](uint32_t t) {
     std::vector<NEMessage*> theMessages;
     if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
     if (t == kPowersTurn) theMessages.push_back(new KDDropBombMessage);

@@ -196,7 +196,7 @@ void RunCasterTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
   // The game state's share of each turn's checksum: a save is an input of
   // the session's.
   sCgChecksums.Resume(true);
-  for (uint32_t t = inFirst; t < inLast; ++t) {
+  KDQueueTurns(inFirst, inLast, kCgRate, [inSave](uint32_t t) {
     std::vector<NEMessage*> theMessages;
     if (inSave && t + 1 == kCgSaveTurn) {
       theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("casters"), 0, false, true, 0, false)));
@@ -206,9 +206,8 @@ void RunCasterTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
       if (t == theTurn) theMessages.push_back(new KDCgAttackTimerMessage);
     }
     if (t > kCgAttackTurns[0]) theMessages.push_back(new KDCgObserveMessage);
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCgRate, 1, 0));
-    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
-  }
+    return theMessages;
+  });
   sCgChecksums.RunUntil(inLast - inFirst);
   sCgChecksums.Stop();
 }

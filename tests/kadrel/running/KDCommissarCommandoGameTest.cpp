@@ -206,7 +206,7 @@ class KDCcObserveMessage : public NEMessage {
 /// the game as "commissars" in the turn before kCcSaveTurn.
 void RunTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
   sCcChecksums.Resume(true);
-  for (uint32_t t = inFirst; t < inLast; ++t) {
+  KDQueueTurns(inFirst, inLast, kCcRate, [inSave](uint32_t t) {
     std::vector<NEMessage*> theMessages;
     if (inSave && t + 1 == kCcSaveTurn) {
       theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("commissars"), 0, false, true, 0, false)));
@@ -216,9 +216,8 @@ void RunTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
       if (t == theTurn) theMessages.push_back(new KDCcAttackTimerMessage);
     }
     if (t > kCcPlaceTurn) theMessages.push_back(new KDCcObserveMessage);
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kCcRate, 1, 0));
-    for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
-  }
+    return theMessages;
+  });
   sCcChecksums.RunUntil(inLast - inFirst);
   sCcChecksums.Stop();
 }
