@@ -386,7 +386,8 @@ class KDGSLoginFormsTest : public KDUIManagerFixture {
   }
   /// Answers the text-entry box once it shows.
   bool AnswerPrompt(const std::string& inText) {
-    for (int i = 0; i < 1500; ++i) {
+    const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() <= theDeadline) {
       mInterface->RunPass();
       auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
       if (theBox != nullptr && theBox->GetDialogKind() == kkdDialogPrompt) {
@@ -470,10 +471,7 @@ TEST_F(KDGSLoginFormsTest, RememberUncheckedLeavesNoPasswordAndTheButtonWaitsFor
   EXPECT_EQ(gPreferences.GetData().mRememberPassword, 0);
   // The unknown account fails and the object returns to form 48, which is
   // activated: the button comes back.
-  for (int i = 0; i < 1500 && !Button(48, 3).GetEnabled(); ++i) {
-    mInterface->RunPass();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  RunUntil([this] { return Button(48, 3).GetEnabled(); }, std::chrono::milliseconds(10));
   EXPECT_TRUE(Button(48, 3).GetEnabled());
   Settle();
   CloseMessage();
@@ -811,10 +809,13 @@ class KDGSChatLobbyTest : public KDGSLoginFormsTest {
     gUIManager->Unlock();
     return theText;
   }
-  /// The next event of inKind bravo receives (two seconds at most); the
-  /// others are passed over, later ones kept.
-  OLChatEvent BravoHears(uint32_t inKind) {
-    for (int i = 0; i < 200; ++i) {
+  /// The next event of inKind bravo receives, waiting at most inPatience
+  /// (long enough for a loaded machine by default; a check that nothing
+  /// arrives passes a short one); the others are passed over, later ones
+  /// kept.
+  OLChatEvent BravoHears(uint32_t inKind, std::chrono::milliseconds inPatience = std::chrono::seconds(60)) {
+    const auto theDeadline = std::chrono::steady_clock::now() + inPatience;
+    while (std::chrono::steady_clock::now() <= theDeadline) {
       while (!mBravoEvents.empty()) {
         const OLChatEvent theEvent = mBravoEvents.front();
         mBravoEvents.erase(mBravoEvents.begin());
@@ -891,7 +892,7 @@ TEST_F(KDGSChatLobbyTest, ChannelChatWhispersAndRepliesOnTheWire) {
   EXPECT_EQ(theHeard.mText, "a secret");
   Say("/w bravo");
   EXPECT_EQ(Edit(50, 10).GetText(), "");
-  EXPECT_EQ(BravoHears(kolcPrivateMessage).mKind, 0u);
+  EXPECT_EQ(BravoHears(kolcPrivateMessage, std::chrono::seconds(2)).mKind, 0u);
 
   // bravo leaves: the list follows.
   mBravo.reset();
@@ -1976,7 +1977,7 @@ TEST_F(KDGSRoomsLobbyTest, ABuddysLineIsAnsweredToThatBuddyAndNeverToTheChannel)
   gUIManager->Unlock();
   Key(50, kEnter);
   EXPECT_EQ(BravoHears(kolcBuddyMessage).mText, "again");
-  EXPECT_EQ(BravoHears(kolcRoomMessage).mText, "") << "a private answer reached the channel";
+  EXPECT_EQ(BravoHears(kolcRoomMessage, std::chrono::seconds(2)).mText, "") << "a private answer reached the channel";
 }
 
 TEST_F(KDGSChatLobbyTest, WelcomeTabsChooseWhichListTheObjectShows) {

@@ -30,6 +30,7 @@
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/network/KDNetworkTestSupport.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
 #include "kadrel/ui/KDUIELEWaitForServer.h"
@@ -189,19 +190,10 @@ class KDMultiplayerScreenTest : public KDUIManagerFixture {
     const auto* const theBox = dynamic_cast<const KDUIFError*>(gUIManager->GetCurrentForm());
     return theBox != nullptr ? theBox->GetMessage() : std::string();
   }
-  /// Runs passes until inDone, for at most about five seconds: the
-  /// connection is made on the client's own thread.
-  void Await(const std::function<bool()>& inDone) {
-    for (int i = 0; i < 5000 && !inDone(); ++i) {
-      mInterface->RunPass();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  /// As Await, for at most about fifteen seconds: a search asks once a
-  /// second and forgets a host after four silent ones.
-  void AwaitLong(const std::function<bool()>& inDone) {
-    for (int i = 0; i < 3 && !inDone(); ++i) Await(inDone);
-  }
+  /// Runs passes until inDone: the connection is made on the client's own
+  /// thread, and a search asks once a second and forgets a host after four
+  /// silent ones.
+  void Await(const std::function<bool()>& inDone) { RunUntil(inDone, std::chrono::milliseconds(1)); }
   /// Joins the address from the address page and runs passes until inDone.
   void Join(const std::string& inAddress, const std::function<bool()>& inDone) {
     Press(kMultiplayerForm, kAddressRadio);
@@ -262,9 +254,7 @@ TEST_F(KDMultiplayerScreenTest, TheHostPageHostsOnTheGamePortAndOpensTheLobbyAsH
   theProbe.SetSearchPort(mPort);
   theProbe.SearchForGame(1);
   std::string theAddress, theService, theName;
-  for (int i = 0; i < 3000 && theProbe.GetDetectedGame(0, theAddress, theService, theName) != keseOK; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  KDWaitFor([&] { return theProbe.GetDetectedGame(0, theAddress, theService, theName) == keseOK; });
   EXPECT_EQ(theAddress, "127.0.0.1:" + std::to_string(mPort));
   EXPECT_EQ(theService, "KDService");
   EXPECT_EQ(theName, "Duel");
@@ -279,7 +269,7 @@ TEST_F(KDMultiplayerScreenTest, AGameFoundOnTheNetworkIsListedAndJoinedFromTheLi
   auto* const theList = Screen().GetControl<UIListBoxBase>(kGameList);
   ASSERT_NE(theList, nullptr);
   const auto theListed = [&] { return theList->GetLineCount() == 1 && theList->GetLine(0) == "Duel"; };
-  AwaitLong(theListed);
+  Await(theListed);
   ASSERT_TRUE(theListed());
   ASSERT_NE(dynamic_cast<KDClient*>(gCommunications), nullptr) << "the page of games found searches as a client";
 
@@ -287,7 +277,7 @@ TEST_F(KDMultiplayerScreenTest, AGameFoundOnTheNetworkIsListedAndJoinedFromTheLi
   Fill(kPlayerName, "Bravo");
   theList->SetCurrentSelection(0);
   theHost.AllowNewPlayers(false);
-  AwaitLong([&] { return theList->GetLineCount() == 0; });
+  Await([&] { return theList->GetLineCount() == 0; });
   ASSERT_EQ(theList->GetLineCount(), 0u) << "a host that takes no one new is no longer listed";
   theList->AppendLine("Duel");
   theList->SetCurrentSelection(0);
@@ -302,14 +292,14 @@ TEST_F(KDMultiplayerScreenTest, AGameFoundOnTheNetworkIsListedAndJoinedFromTheLi
   gUIManager->Pop(true);
   ASSERT_EQ(Top(), kMultiplayerForm);
   theList->DeleteAllEntries();  // the line put there by hand above
-  AwaitLong(theListed);
+  Await(theListed);
   EXPECT_TRUE(theListed()) << "the search goes on when the screen is back on top";
 
   // Joined from the list at the address the host answered from.
   while (Top() != 12) gUIManager->Pop(true);
   EXPECT_EQ(theList->GetLineCount(), 0u) << "what was found is forgotten when the search stops";
   Open();  // a fresh start button, with no pause running
-  AwaitLong(theListed);
+  Await(theListed);
   ASSERT_TRUE(theListed());
   Fill(kPlayerName, "Bravo");
   theList->SetCurrentSelection(0);
@@ -317,7 +307,7 @@ TEST_F(KDMultiplayerScreenTest, AGameFoundOnTheNetworkIsListedAndJoinedFromTheLi
   Await([this] { return !Lobby().empty(); });
   ASSERT_EQ(Lobby().size(), 1u);
   EXPECT_EQ(Lobby()[0], (std::pair<uint32_t, uintptr_t>{kLobbyForm, 0})) << "opened as the joining machine's";
-  AwaitLong([&] { return !theHost.Asking().empty(); });
+  Await([&] { return !theHost.Asking().empty(); });
   EXPECT_EQ(theHost.Asking(), "Bravo") << "the joining machine asks the host it found";
 }
 

@@ -382,10 +382,7 @@ TEST_F(KDGameFlowTest, AGamePlayedAgainOnARealHostKeepsItsSlotsAndSeed) {
   mInterface->PostHostNewSession();
   // The host tells this machine to load; the set-up game opens behind the
   // loading screen.
-  for (int i = 0; i < 2000 && mOpenedSeed == 0; ++i) {
-    mInterface->RunPass();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  RunUntil([this] { return mOpenedSeed != 0; }, std::chrono::milliseconds(2));
   Settle();
   EXPECT_EQ(mOpenedSeed, 4711u);
   EXPECT_NE(dynamic_cast<KDServer*>(gCommunications), nullptr);

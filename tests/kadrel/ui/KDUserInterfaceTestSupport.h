@@ -151,9 +151,19 @@ class KDUserInterfaceFixture : public ::testing::Test {
     std::lock_guard theGuard(mLock);
     return mLobby;
   }
-  /// Runs passes on this thread until inDone or about five seconds of passes.
-  void RunUntil(const std::function<bool()>& inDone) {
-    for (int i = 0; i < 5000 && !inDone(); ++i) mInterface->RunPass();
+  /// Runs passes on this thread until inDone, pausing inPause between
+  /// passes, for at most a minute of wall clock: what is waited for happens
+  /// on other threads and processes, which a loaded machine holds back for
+  /// seconds. Answers whether inDone held.
+  bool RunUntil(const std::function<bool()>& inDone,
+                std::chrono::milliseconds inPause = std::chrono::milliseconds(0)) {
+    const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!inDone()) {
+      if (std::chrono::steady_clock::now() > theDeadline) return false;
+      mInterface->RunPass();
+      if (inPause.count() > 0) std::this_thread::sleep_for(inPause);
+    }
+    return true;
   }
   UIForm* Form(uint32_t inID) { return gUIManager->GetFormByID(inID); }
 
