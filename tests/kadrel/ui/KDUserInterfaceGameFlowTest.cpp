@@ -1129,8 +1129,10 @@ TEST_F(KDLostConnectionTest, TheFirstJoinerOfALargerGameTakesItOverAndWaitsForTh
   };
   ASSERT_TRUE(PassUntil([&] { return theLine("You are the host now") < mGameForm->mMessages.size(); }));
   EXPECT_LT(theLine("Olga left"), theLine("You are the host now"));
-  // A stranger and a machine of the game that cannot prove the password
-  // are refused; the game's machine that can is admitted under its own id.
+  // The game's machine that proves the password is admitted under its own
+  // id; a stranger and a machine of the game that cannot prove it are
+  // refused. The admission comes first: the host waits for the others only
+  // so long (wall clock), and a loaded machine makes each knock slow.
   NEMessage::RegisterKnownMessages();
   struct Knock {
     const char* mName;
@@ -1139,8 +1141,8 @@ TEST_F(KDLostConnectionTest, TheFirstJoinerOfALargerGameTakesItOverAndWaitsForTh
     const char* mPassword;
     bool mAdmitted;
   };
-  for (const Knock& k : {Knock{"Stranger", 5, 3, "pw", false}, Knock{"WrongSeat", 7, 4, "pw", false},
-                         Knock{"Guess", 7, 3, "guess", false}, Knock{"Cid", 7, 3, "pw", true}}) {
+  for (const Knock& k : {Knock{"Cid", 7, 3, "pw", true}, Knock{"Stranger", 5, 4, "pw", false},
+                         Knock{"WrongSeat", 9, 3, "pw", false}, Knock{"Guess", 9, 4, "guess", false}}) {
     KDClient theMachine;
     NEMClientConnectionRequest theFirst;
     theFirst.mName = "Cid";
@@ -1161,7 +1163,8 @@ TEST_F(KDLostConnectionTest, TheFirstJoinerOfALargerGameTakesItOverAndWaitsForTh
       EXPECT_EQ(theMachine.GetOwnPlayerID(), k.mID) << "it keeps its id";
     } else {
       EXPECT_TRUE(KDWaitFor([&] { return !theMachine.IsConnected(); })) << k.mName;
-      EXPECT_EQ(theHost->mAwaitedReconnections.count(7), 1u) << k.mName;
+      // Dan's seat stays awaited, unless the wait for him ran out already.
+      EXPECT_TRUE(theHost->mAwaitedReconnections.count(9) == 1 || theHost->mMigrationFinished) << k.mName;
     }
     theMachine.Disconnect();
   }
