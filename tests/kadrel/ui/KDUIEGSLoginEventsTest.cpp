@@ -1700,6 +1700,12 @@ TEST_F(KDGSRoomsPeer, Run) {
     theResult << "lobby " << mLobbyOpened.front() << "\nconnected " << WaitFor([&] { return theClient->IsConnected(); })
               << "\n";
     WritePeerResult(theDirectory / "joiner-result", theResult.str());
+    // Stay until the host has seen this machine take its slot: leaving at
+    // once would give the slot up before a slow host got to it.
+    KDWaitFor([&] {
+      mInterface->RunPass();
+      return std::filesystem::exists(theDirectory / "host-result");
+    });
   }
 }
 
