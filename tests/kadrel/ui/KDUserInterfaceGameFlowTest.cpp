@@ -383,10 +383,11 @@ TEST_F(KDGameFlowTest, AGamePlayedAgainOnARealHostKeepsItsSlotsAndSeed) {
   // The host tells this machine to load; the set-up game opens behind the
   // loading screen.
   RunUntil([this] { return mOpenedSeed != 0; }, std::chrono::milliseconds(2));
-  Settle();
   EXPECT_EQ(mOpenedSeed, 4711u);
   EXPECT_NE(dynamic_cast<KDServer*>(gCommunications), nullptr);
-  EXPECT_EQ(Top(), 11u) << "the host took the game to its main screen";
+  // The host's begin comes back over its own thread.
+  EXPECT_TRUE(RunUntil([this] { return Top() == 11u; }, std::chrono::milliseconds(2)))
+      << "the host took the game to its main screen, not " << Top();
   {
     TSReadLockGuard theGuard(*theSetup.GetLock());
     const KDPlayerSlotOptions& theRival = theSetup.mPlayerSlots[1];
