@@ -7,8 +7,8 @@
 // trip after trip. Two wood gatherers are sent to lay out another
 // storehouse, the player deletes its site and orders it again, and they
 // raise it. The game is played twice with the same checksum at every turn;
-// the second is saved halfway, and the saved game, loaded, works on to the
-// same amounts.
+// the second is saved halfway, and the saved game, loaded, plays on with
+// the same checksum at every turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -459,14 +459,18 @@ TEST_F(KDWorkGameTest, CitizensGatherCarryHomeBuildAndRebuildTwiceAlikeAndWorkOn
   ASSERT_EQ(theUnsaved.mStateChecksums.size(), kWorkTurns);
   KDExpectSameChecksums(theUnsaved.mStateChecksums, theSaving.mStateChecksums);
   EXPECT_EQ(theUnsaved.mGained, theSaving.mGained);
-  // The loaded game works on: its deposits hold what they held, the same
-  // amounts leave them and reach the player or its carriers, the same
-  // citizens still gather and the rebuilt storehouse stands. (Its turns are
-  // not the unsaved game's tick for tick: the player's groups under orders
-  // and nature's town are not in the saved record.)
   // Loaded and saved again at once, the game writes what it loaded.
   EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  // The loaded game plays on turn for turn as the unsaved one: citizens
+  // walking, waiting, gathering and carrying mid-trip, deposits felled and
+  // worked, the rebuilt storehouse standing.
   ASSERT_EQ(theLoaded.mStateChecksums.size(), kWorkTurns - kWorkSaveTurn);
+  KDExpectSameChecksums(std::vector<uint32_t>(theUnsaved.mStateChecksums.begin() + kWorkSaveTurn,
+                                              theUnsaved.mStateChecksums.end()),
+                        theLoaded.mStateChecksums);
+  // So it ends with the same amounts: its deposits hold what they held, the
+  // same amounts left them and reached the player or its carriers, the same
+  // citizens still gather and the rebuilt storehouse stands.
   EXPECT_EQ(theLoaded.mTaken, theUnsaved.mTaken);
   for (size_t k = 0; k < 7; ++k) {
     EXPECT_EQ(theLoaded.mGained[k] + theLoaded.mCarried[k], theUnsaved.mGained[k] + theUnsaved.mCarried[k]) << "resource " << k;
