@@ -220,8 +220,13 @@ void KDUCBuilding::DispatchAction(KDUnit* inUnit) {
       }
       KDUnitClass::DispatchAction(theUnit);
       // The ruin no longer stands in anyone's way; it collapses where it is.
-      RemoveFromSector(theUnit);
-      RemoveFromTile(theUnit);
+      // A felled deposit still holding resources keeps its ground until it
+      // is spent, as a resource does: it still blocks, nothing is built on
+      // it, and searches for that resource still find it.
+      if (!IsListedOnTheMap(theUnit)) {
+        RemoveFromSector(theUnit);
+        RemoveFromTile(theUnit);
+      }
       break;
     }
     case kkdaidResourcesRotting:
@@ -251,14 +256,15 @@ void KDUCBuilding::AddToTile(KDUnit* inUnit) { AddFootprintToTiles(inUnit); }
 
 bool KDUCBuilding::IsListedOnTheMap(const KDUnit* inUnit) {
   // The dying step takes the building out of its tiles and sector, and
-  // nothing puts it back: a felled deposit worked until spent stays out,
-  // though its action has moved on from dying; so does a chained part sent
-  // dying with its head, whatever its hit points.
+  // nothing puts it back; so does a chained part sent dying with its head,
+  // whatever its hit points. A felled deposit stays on them while it holds
+  // resources, and leaves once it is spent or rots.
   const KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr) return true;
   const int32_t theAction = theUnit->mActionID;
-  const bool theDying = theAction == kkdaidDying || theAction == kkdaidResourcesRotting || theAction == kkdaidUnitRotting;
-  return theUnit->mHitPoints >= 1 && !theDying;
+  const bool theRotting = theAction == kkdaidResourcesRotting || theAction == kkdaidUnitRotting || theAction == kkdaidDead;
+  if (KDIsNaturesDeposit(*theUnit) && theUnit->mResourceAmount > 0) return !theRotting;
+  return theUnit->mHitPoints >= 1 && !theRotting && theAction != kkdaidDying;
 }
 void KDUCBuilding::RemoveFromTile(KDUnit* inUnit) { RemoveFootprintFromTiles(inUnit); }
 

@@ -381,6 +381,11 @@ void KDUnit::TakeResources(int32_t inAmount) {
   } else if (mUnitClass != nullptr && mUnitClass->mKind == 1) {
     RemoveFromWorld();
   }
+  // A spent deposit that fell earlier gives up the ground it kept.
+  if (mComplexUnit != nullptr && mUnitClass != nullptr && mHitPoints < 1 && !mUnitClass->IsListedOnTheMap(this)) {
+    mUnitClass->RemoveFromSector(this);
+    mUnitClass->RemoveFromTile(this);
+  }
 }
 
 bool KDUnit::IsHostileCorpseFor(const KDPlayer* inPlayer) const {

@@ -3,7 +3,8 @@
 // would, two of the citizens the map gave it to the tree nearest its town
 // centre and two to the nearest mine. They walk there, fell and gather, and
 // carry their loads to the town centre. The game is played twice with the
-// same checksum at every turn.
+// same checksum at every turn; saved while they work and loaded, it plays on
+// with the same checksums as well.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
@@ -34,6 +36,7 @@ namespace kdrmgathergame {
 
 constexpr uint32_t kRMGSetupTurns = 4;
 constexpr uint32_t kRMGTurns = 1800;
+constexpr uint32_t kRMGSaveTurn = 900;  ///< the citizens are at work by then
 constexpr uint8_t kRMGTickRate = 40;  ///< ticks per second
 constexpr uint8_t kRMGHost = 254;     ///< the host's own player
 constexpr int32_t kRMGCitizenKind = 6;
@@ -100,9 +103,15 @@ void FindUnits(KDRMGatherRecord& ioRecord) {
   for (int32_t k = 0; k < 7; ++k) ioRecord.mStart[static_cast<size_t>(k)] = theHost->GetResourceAmount(k);
 }
 
-void QueueTurns(uint32_t inFirst, uint32_t inLast, const std::vector<std::pair<uint32_t, KDMessage*>>& inOrders) {
+/// With inSaveTurn the host saves the game as "gathering" in the turn
+/// before it.
+void QueueTurns(uint32_t inFirst, uint32_t inLast, const std::vector<std::pair<uint32_t, KDMessage*>>& inOrders,
+                uint32_t inSaveTurn = 0) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
+    if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("gathering"), 0, false, true, 0, false)));
+    }
     for (const auto& [theTurn, theOrder] : inOrders) {
       if (theTurn == t) theMessages.push_back(KDSendAsHost(theOrder));
     }
@@ -126,7 +135,13 @@ KDGameOptions PlainsOptions() {
   return theOptions;
 }
 
-KDRMGatherRecord PlayGather() {
+/// The citizens' loads, what the host gained since inRecord's start and
+/// what the mine holds, read under the world lock.
+void ReadEnd(KDRMGatherRecord& ioRecord);
+
+/// A new game on "Plains" where the host orders two citizens to the tree
+/// and two to the mine; with inSaveTurn it is saved on the way.
+KDRMGatherRecord PlayGather(uint32_t inSaveTurn = 0) {
   KDRMGatherRecord theRecord;
   theRecord.mStarted = KDStartSeededGame(41, PlainsOptions());
   if (!theRecord.mStarted) return theRecord;
@@ -147,10 +162,18 @@ KDRMGatherRecord PlayGather() {
              {{kRMGSetupTurns + 1, new KDMSelectTheseUnits({c[0], c[1]})},
               {kRMGSetupTurns + 2, new KDMGatherResource(theRecord.mTree, false)},
               {kRMGSetupTurns + 3, new KDMSelectTheseUnits({c[2], c[3]})},
-              {kRMGSetupTurns + 4, new KDMGatherResource(theRecord.mMine, false)}});
+              {kRMGSetupTurns + 4, new KDMGatherResource(theRecord.mMine, false)}},
+             inSaveTurn);
   theSums.RunUntil(kRMGTurns);
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
+  ReadEnd(theRecord);
+  return theRecord;
+}
+
+void ReadEnd(KDRMGatherRecord& ioRecord) {
+  KDRMGatherRecord& theRecord = ioRecord;
+  TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   for (uint32_t theID : theRecord.mCitizens) {
     const auto* theCitizen = static_cast<const KDUnit*>(gWorld.FindUnit(theID));
@@ -172,6 +195,26 @@ KDRMGatherRecord PlayGather() {
     theRecord.mMineLeft = theMine->mResourceAmount;
   }
   theLock->ReadUnlock();
+}
+
+/// Loads "gathering" as the load screen does and plays its turns on from
+/// kRMGSaveTurn; its checksums are those of the turns played after the
+/// load, its amounts counted from inSaving's start.
+KDRMGatherRecord LoadAndPlayOn(const KDRMGatherRecord& inSaving) {
+  KDRMGatherRecord theRecord = inSaving;
+  theRecord.mChecksums.clear();
+  theRecord.mGained = {};
+  theRecord.mCarried = {};
+  theRecord.mMineLeft = -1;
+  theRecord.mStarted = KDLoadSavedGame("gathering");
+  if (!theRecord.mStarted) return theRecord;
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  QueueTurns(kRMGSaveTurn, kRMGTurns, {});
+  theSums.RunUntil(kRMGTurns - kRMGSaveTurn);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  ReadEnd(theRecord);
   return theRecord;
 }
 
@@ -182,7 +225,7 @@ class KDRandomMapGatherGameTest : public KDEntryGameTest {
 
 TEST_F(KDRandomMapGatherGameTest, CitizensGatherTheMapsTreeAndMineTwiceAlike) {
   if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
-  const std::vector<KDRMGatherRecord> theGames = PlayTwiceInProgram<KDRMGatherRecord>(&PlayGather);
+  const std::vector<KDRMGatherRecord> theGames = PlayTwiceInProgram<KDRMGatherRecord>([] { return PlayGather(); });
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDRMGatherRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
@@ -202,6 +245,28 @@ TEST_F(KDRandomMapGatherGameTest, CitizensGatherTheMapsTreeAndMineTwiceAlike) {
   }
   EXPECT_EQ(theGames[0].mGained, theGames[1].mGained);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+// Saved while the citizens walk, fell, gather and carry, the game loads and
+// plays on turn for turn as the game that went on: the deposits, the loads
+// and the player's stock end alike.
+TEST_F(KDRandomMapGatherGameTest, AGameSavedWhileCitizensGatherPlaysOnAlikeAfterItsLoad) {
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  KDRMGatherRecord theFirst;
+  const std::vector<KDRMGatherRecord> theGames = PlaySavedAndLoadedInProgram<KDRMGatherRecord>(
+      [&theFirst] { return theFirst = PlayGather(kRMGSaveTurn); }, [&theFirst] { return LoadAndPlayOn(theFirst); });
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDRMGatherRecord& theSaving = theGames[0];
+  const KDRMGatherRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_TRUE(theLoaded.mStarted);
+  ASSERT_EQ(theSaving.mChecksums.size(), kRMGTurns);
+  KDExpectSameChecksums(std::vector<uint32_t>(theSaving.mChecksums.begin() + kRMGSaveTurn, theSaving.mChecksums.end()),
+                        theLoaded.mChecksums);
+  EXPECT_EQ(theLoaded.mGained, theSaving.mGained);
+  EXPECT_EQ(theLoaded.mCarried, theSaving.mCarried);
+  EXPECT_EQ(theLoaded.mMineLeft, theSaving.mMineLeft);
+  EXPECT_GE(theLoaded.mGained[kRMGWood], 10) << "wood";
 }
 
 constexpr std::array<int32_t, 2> kRMGDecorations = {70, 71};  ///< the grass's decoration classes

@@ -7,8 +7,8 @@
 // trip after trip. Two wood gatherers are sent to lay out another
 // storehouse, the player deletes its site and orders it again, and they
 // raise it. The game is played twice with the same checksum at every turn;
-// the second is saved halfway, and the saved game, loaded, works on to the
-// same amounts.
+// the second is saved halfway, and the saved game, loaded, plays on with
+// the same checksum at every turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -353,19 +353,20 @@ KDWorkRecord LoadAndPlayOn(const KDWorkRecord& inSaving) {
 }
 
 /// Where a unit is listed on the map: in how many search sectors and on
-/// how many tiles, and its hit points.
+/// how many tiles, its hit points and the resources it holds.
 struct KDMapListing {
   uint32_t mID = 0;
   int32_t mClass = 0;
   int32_t mHitPoints = 0;
+  int32_t mResources = 0;
   int32_t mSectors = 0;
   int32_t mTiles = 0;
   bool operator==(const KDMapListing&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& outStream, const KDMapListing& inListing) {
-  return outStream << std::hex << inListing.mID << std::dec << " (hit points " << inListing.mHitPoints << ", "
-                   << inListing.mSectors << " sectors, " << inListing.mTiles << " tiles)";
+  return outStream << std::hex << inListing.mID << std::dec << " (hit points " << inListing.mHitPoints << ", holding "
+                   << inListing.mResources << ", " << inListing.mSectors << " sectors, " << inListing.mTiles << " tiles)";
 }
 
 /// Nature's units as the map lists them, by id, read under the world lock.
@@ -379,7 +380,8 @@ std::vector<KDMapListing> ReadNaturesListings() {
     std::map<const RTSUnit*, KDMapListing> theByUnit;
     for (RTSUnit* u = theNature->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
       const auto* const theUnit = static_cast<KDUnit*>(u);
-      theByUnit[u] = KDMapListing{u->mUnitID, theUnit->mUnitClass->mClassID, theUnit->mHitPoints, 0, 0};
+      theByUnit[u] =
+          KDMapListing{u->mUnitID, theUnit->mUnitClass->mClassID, theUnit->mHitPoints, theUnit->mResourceAmount, 0, 0};
     }
     if (RTSRegionTable<KDComplexUnit>* const theTable = theMap->GetComplexUnitTable(); theTable != nullptr) {
       for (int32_t y = 0; y < theTable->GetCellsY(); ++y) {
@@ -459,14 +461,18 @@ TEST_F(KDWorkGameTest, CitizensGatherCarryHomeBuildAndRebuildTwiceAlikeAndWorkOn
   ASSERT_EQ(theUnsaved.mStateChecksums.size(), kWorkTurns);
   KDExpectSameChecksums(theUnsaved.mStateChecksums, theSaving.mStateChecksums);
   EXPECT_EQ(theUnsaved.mGained, theSaving.mGained);
-  // The loaded game works on: its deposits hold what they held, the same
-  // amounts leave them and reach the player or its carriers, the same
-  // citizens still gather and the rebuilt storehouse stands. (Its turns are
-  // not the unsaved game's tick for tick: the player's groups under orders
-  // and nature's town are not in the saved record.)
   // Loaded and saved again at once, the game writes what it loaded.
   EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  // The loaded game plays on turn for turn as the unsaved one: citizens
+  // walking, waiting, gathering and carrying mid-trip, deposits felled and
+  // worked, the rebuilt storehouse standing.
   ASSERT_EQ(theLoaded.mStateChecksums.size(), kWorkTurns - kWorkSaveTurn);
+  KDExpectSameChecksums(std::vector<uint32_t>(theUnsaved.mStateChecksums.begin() + kWorkSaveTurn,
+                                              theUnsaved.mStateChecksums.end()),
+                        theLoaded.mStateChecksums);
+  // So it ends with the same amounts: its deposits hold what they held, the
+  // same amounts left them and reached the player or its carriers, the same
+  // citizens still gather and the rebuilt storehouse stands.
   EXPECT_EQ(theLoaded.mTaken, theUnsaved.mTaken);
   for (size_t k = 0; k < 7; ++k) {
     EXPECT_EQ(theLoaded.mGained[k] + theLoaded.mCarried[k], theUnsaved.mGained[k] + theUnsaved.mCarried[k]) << "resource " << k;
@@ -483,10 +489,12 @@ bool AnyFelled(const std::vector<KDMapListing>& inListings) {
 }
 
 // The citizens go to work the oaks and the seam; one blow fells a deposit,
-// and the game is saved as soon as one has fallen. A fallen deposit left its tiles and its search sector as it fell,
-// and the loaded game finds it off them too, with every other deposit
-// where it stood.
-TEST_F(KDWorkGameTest, AFelledDepositStaysOffItsTilesAndSectorInTheLoadedGame) {
+// and the game is saved as soon as one has fallen. A fallen deposit that
+// still holds resources keeps its tiles and its search sector, as one
+// standing does: it is still in the way, nothing is built on it, and the
+// searches for its resource find it. The loaded game lists every deposit
+// where the saving game did.
+TEST_F(KDWorkGameTest, AFelledDepositKeepsItsTilesAndSectorUntilSpentAlsoInTheLoadedGame) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   constexpr uint32_t kStep = 10;
   constexpr uint32_t kLastFellTurn = 3000;
@@ -521,17 +529,18 @@ TEST_F(KDWorkGameTest, AFelledDepositStaysOffItsTilesAndSectorInTheLoadedGame) {
   }));
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
   EXPECT_EQ(KDMain(theOptions), 0);
-  // A deposit fell before the save and left the map's lists; the standing
-  // deposits are listed in one sector and on their footprints.
+  // A deposit fell before the save; every deposit holding resources, felled
+  // or standing, is listed in one sector and on its footprint, and a spent
+  // one on none.
   ASSERT_TRUE(AnyFelled(theSaving));
   for (const KDMapListing& theListing : theSaving) {
     if (theListing.mClass != kWorkOakClass && theListing.mClass != kWorkSeamClass) continue;
-    const bool theFelled = theListing.mHitPoints < 1;
-    EXPECT_EQ(theListing.mSectors, theFelled ? 0 : 1) << theListing;
-    if (theFelled) {
-      EXPECT_EQ(theListing.mTiles, 0) << theListing;
-    } else {
+    const bool theHolding = theListing.mResources > 0;
+    EXPECT_EQ(theListing.mSectors, theHolding ? 1 : 0) << theListing;
+    if (theHolding) {
       EXPECT_GE(theListing.mTiles, 1) << theListing;
+    } else {
+      EXPECT_EQ(theListing.mTiles, 0) << theListing;
     }
   }
   EXPECT_EQ(theLoaded, theSaving);

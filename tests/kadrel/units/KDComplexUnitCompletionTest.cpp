@@ -1,5 +1,5 @@
-// Completion of buildings, work positions at a gathering place and the
-// resources a unit carries.
+// Completion of buildings, work positions at a gathering place, the
+// resources a unit carries, and the ground a felled deposit keeps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -199,6 +199,99 @@ TEST_F(KDCompletionTest, AbsorbedUnitsFillTheBuildingAndLeaveTheMap) {
   EXPECT_EQ(theThird->mTileX, 4);
   EXPECT_GT(theThird->mHitPoints, 0);
   gWorld.ReleaseActiveUnits();
+}
+
+// ------------------------------------------------------------- felled deposits
+
+/// Nature's player (index 0) beside the fixture's two; it outlives their
+/// units.
+class KDFelledDepositTest : public KDCompletionTest {
+ protected:
+  void SetUp() override {
+    KDCompletionTest::SetUp();
+    mNature = new KDPlayer(0);
+    mSavedNature = gWorld.mPlayers[0];
+    gWorld.mPlayers[0] = mNature;
+  }
+  void TearDown() override {
+    KDCompletionTest::TearDown();
+    gWorld.mPlayers[0] = mSavedNature;
+    delete mNature;
+  }
+  /// Whether the unit stands on its footprint's first tile and in the
+  /// search sector of that tile.
+  bool OnItsGround(KDComplexUnit* inUnit) const {
+    const RTSTile* const theTile = mMap->GetTile(inUnit->mTileX, inUnit->mTileY);
+    bool theOnTile = false;
+    for (const RTSTUnitList* n = theTile != nullptr ? theTile->GetUnitList() : nullptr; n != nullptr; n = n->mNext) {
+      theOnTile = theOnTile || n->mUnit == inUnit;
+    }
+    const auto* const theSector = mMap->GetComplexUnitTable()->GetRegionOfTile(inUnit->mTileX, inUnit->mTileY);
+    const auto& theEntries = theSector->GetEntries();
+    const bool theInSector = std::find(theEntries.begin(), theEntries.end(), inUnit) != theEntries.end();
+    EXPECT_EQ(theOnTile, theInSector);
+    return theOnTile && theInSector;
+  }
+
+  KDPlayer* mNature = nullptr;
+  RTSPlayer* mSavedNature = nullptr;
+};
+
+// A felled deposit stays on the map's lists while it holds resources, as a
+// standing one does; spent or rotting it leaves them. Other buildings leave
+// them as they fall.
+TEST_F(KDFelledDepositTest, AFelledDepositIsListedOnTheMapWhileItHoldsResources) {
+  KDUnitClass* const theSeam = MakeClass(1122, 2, "ResourceType = 4\nResourceAmount = 30\nFootprintSize = 2\n");
+  mNature->mUnitClassUpgrades[1122] = mUpgrades.back().get();
+  struct Case {
+    bool mNatures;
+    int32_t mHeld;
+    int32_t mHitPoints;
+    int32_t mAction;
+    bool mListed;
+  };
+  const Case theCases[] = {
+      {true, 30, 100, kkdaidIdle, true},
+      {true, 30, 0, kkdaidDying, true},
+      {true, 30, 0, kkdaidResourcesDepleting, true},
+      {true, 0, 0, kkdaidResourcesDepleting, false},
+      {true, 30, 0, kkdaidResourcesRotting, false},
+      {false, 30, 0, kkdaidDying, false},
+      {false, 30, 100, kkdaidIdle, true},
+      {false, 0, 0, kkdaidResourcesDepleting, false},
+  };
+  for (const Case& c : theCases) {
+    SCOPED_TRACE(testing::Message() << "nature's " << c.mNatures << ", holding " << c.mHeld << ", hit points "
+                                    << c.mHitPoints << ", action " << c.mAction);
+    KDComplexUnit* const theUnit = MakeUnit(theSeam, 4.0f, 4.0f, c.mNatures ? mNature : mOwner);
+    theUnit->mResourceType = 4;  // the fixture's units skip the class's set-up
+    theUnit->mResourceAmount = c.mHeld;
+    theUnit->mHitPoints = c.mHitPoints;
+    theUnit->mActionID = c.mAction;
+    EXPECT_EQ(theSeam->IsListedOnTheMap(theUnit), c.mListed);
+  }
+}
+
+TEST_F(KDFelledDepositTest, AFelledDepositGivesUpItsGroundOnlyOnceSpent) {
+  KDUnitClass* const theSeam = MakeClass(1122, 2, "ResourceType = 4\nResourceAmount = 30\nFootprintSize = 2\n");
+  mNature->mUnitClassUpgrades[1122] = mUpgrades.back().get();
+  KDComplexUnit* const theUnit = MakePlaced(theSeam, 6, 6, mNature);
+  theUnit->mResourceType = 4;
+  theUnit->mResourceAmount = 30;
+  theUnit->mHitPoints = 0;
+  theUnit->mActionID = kkdaidResourcesDepleting;
+  theUnit->TakeResources(29);
+  EXPECT_EQ(theUnit->mResourceAmount, 1);
+  EXPECT_TRUE(OnItsGround(theUnit));
+  theUnit->TakeResources(1);
+  EXPECT_EQ(theUnit->mResourceAmount, 0);
+  EXPECT_FALSE(OnItsGround(theUnit));
+  // A standing one keeps its ground even spent.
+  KDComplexUnit* const theStanding = MakePlaced(theSeam, 12, 12, mNature);
+  theStanding->mResourceType = 4;
+  theStanding->mResourceAmount = 1;
+  theStanding->TakeResources(1);
+  EXPECT_TRUE(OnItsGround(theStanding));
 }
 
 }  // namespace kdcompletion
