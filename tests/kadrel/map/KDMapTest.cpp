@@ -16,6 +16,7 @@
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/player/KDPlayer.h"
 
 namespace {
@@ -316,6 +317,37 @@ TEST_F(KDMapBody, SaveRestoreRoundTrip) {
   theCopy.reset();
   const std::vector<int32_t> theOnce = UseCounts();
   for (size_t i = 0; i < theOnce.size(); ++i) EXPECT_EQ(theTwice[i], 2 * theOnce[i]) << "entry " << i;
+}
+
+// The sample cliffs: steep ground painted with each sample cliff type, saved
+// and restored, gives every tile the type it had, its cliffs' 9 among them
+// (a loaded map takes its tiles' types from the terrain painted on them).
+TEST_F(KDMapBody, SampleCliffsAreCliffsAgainAfterARestore) {
+  KDReleaseDatabaseTables();
+  LoadTable(kkdttTerrain, KDTestReadSample("dbterrain.txt"));
+  LoadTable(kkdttCliffTerrain, KDTestReadSample("dbcliffterrain.txt"));
+  ASSERT_GE(KDCliffTerrainTable::GetCount(), 1u);
+  for (uint32_t theType = 0; theType < KDCliffTerrainTable::GetCount(); ++theType) {
+    SCOPED_TRACE(testing::Message() << "cliff type " << theType);
+    auto theMap = std::make_unique<KDMap>(24, 24, 2, KDTerrainTable::GetDefaultSlot());
+    theMap->SetCliffType(static_cast<int32_t>(theType));
+    int32_t a = 6, b = 9, t = 12, d = 8;
+    theMap->SetElevationInArea(a, b, t, d, 3.0f, 0.0f, 2.0f, 1.0f, true);
+    theMap->UpdateTileModels(0, 24, 0, 24, true);
+    FSMemoryFile theFile = Save(*theMap, kkdsgMajorVersion, kkdsgMinorVersion);
+    KDMap theCopy;
+    ASSERT_EQ(theCopy.Restore(kkdsgMajorVersion, kkdsgMinorVersion, theFile), keseOK);
+    int32_t theCliffs = 0;
+    for (int32_t r = 0; r < 24; ++r) {
+      for (int32_t c = 0; c < 24; ++c) {
+        const RTSTile* const theTile = theMap->GetTile(c, r);
+        if (theTile == nullptr) continue;
+        if (theTile->GetTerrainType() == kRTSTerrainCliff) ++theCliffs;
+        ASSERT_EQ(theCopy.GetTile(c, r)->GetTerrainType(), theTile->GetTerrainType()) << c << "," << r;
+      }
+    }
+    EXPECT_GE(theCliffs, 8);
+  }
 }
 
 TEST_F(KDMapBody, VersionRules) {

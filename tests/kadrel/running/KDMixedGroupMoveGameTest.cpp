@@ -24,6 +24,8 @@
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -92,10 +94,12 @@ struct KDMixedRecord {
 };
 
 KDMixedRecord* sRecord = nullptr;
-bool sRocks = true;  ///< whether the game raises the wall of rocks
 
-/// The units for the host's player, and the rocks, as a scenario's trigger
-/// would raise them: the map analysis is told of the changed tiles.
+/// The units for the host's player, and the rocks, painted as the map's
+/// own cliff face (a terrain kind of the cliff type) the way the editor
+/// paints terrain, so that the tiles are rock in the map's terrain itself
+/// and a loaded game finds them rock again; the map analysis is told of the
+/// changed tiles.
 class KDPlaceMixedMessage : public NEMessage {
  public:
   KDPlaceMixedMessage() : NEMessage(246, kNEAddressAll, 1, 0) {}
@@ -104,16 +108,18 @@ class KDPlaceMixedMessage : public NEMessage {
     KDUnitClass* const theSoldier = KDGetUnitClass(kFootSoldierClass);
     KDUnitClass* const theHovercraft = KDGetUnitClass(kHovercraftClass);
     KDUnitClass* const theAircraft = KDGetUnitClass(kAircraftClass);
+    auto* const theMap = static_cast<KDMap*>(gWorld.mMap);
+    const KDCliffTerrainEntry* const theCliff =
+        theMap != nullptr ? KDCliffTerrainTable::Get(theMap->GetCliffType()) : nullptr;
     if (thePlayer == nullptr || theSoldier == nullptr || theHovercraft == nullptr || theAircraft == nullptr ||
-        gWorld.mMap == nullptr) {
+        theCliff == nullptr) {
       return;
     }
     std::vector<U2DPoint> theTiles;
-    for (int32_t y = 0; sRocks && y <= kMixedWallLastY; ++y) {
-      RTSTile* const theTile = gWorld.mMap->GetTile(kMixedWallX, y);
-      if (theTile == nullptr) continue;
-      theTile->SetTerrainType(kRTSTerrainCliff, kMixedWallX, y, *gWorld.mMap);
-      theTiles.push_back({kMixedWallX, y});
+    theMap->PaintTerrainInRectangle(kMixedWallX, kMixedWallX, kMixedWallLastY, 0, theCliff->mValues[0], true, 0);
+    for (int32_t y = 0; y <= kMixedWallLastY; ++y) {
+      const RTSTile* const theTile = theMap->GetTile(kMixedWallX, y);
+      if (theTile != nullptr && theTile->GetTerrainType() == kRTSTerrainCliff) theTiles.push_back({kMixedWallX, y});
     }
     sRecord->mRockTiles = static_cast<int32_t>(theTiles.size());
     if (!theTiles.empty()) {
@@ -308,7 +314,7 @@ class KDMixedGroupMoveGameTest : public KDEntryGameTest {
 void ExpectOrderCarriedOut(const KDMixedRecord& inGame) {
   ASSERT_TRUE(inGame.mStarted);
   ASSERT_EQ(inGame.mChecksums.size(), kMixedTurns);
-  ASSERT_EQ(inGame.mRockTiles, sRocks ? kMixedWallLastY + 1 : 0);
+  ASSERT_EQ(inGame.mRockTiles, kMixedWallLastY + 1);
   // One group per unit category: air, land and water.
   const std::map<int32_t, uint32_t> theExpectedGroups{{1, kAircraft}, {2, kFootSoldiers}, {3, 1}};
   EXPECT_EQ(inGame.mGroupMembers, theExpectedGroups);
@@ -349,7 +355,6 @@ void ExpectOrderCarriedOut(const KDMixedRecord& inGame) {
 
 TEST_F(KDMixedGroupMoveGameTest, FootSoldiersHovercraftAndAircraftCrossTheRocksToTheirSlotsTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  sRocks = true;
   const std::vector<KDMixedRecord> theGames = PlayTwiceInProgram<KDMixedRecord>([] { return PlayMixed(); });
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDMixedRecord& theGame : theGames) ExpectOrderCarriedOut(theGame);
@@ -358,11 +363,10 @@ TEST_F(KDMixedGroupMoveGameTest, FootSoldiersHovercraftAndAircraftCrossTheRocksT
   }
 }
 
-// Played without the rocks: a game that raised them gives another checksum
-// from the first turn after its load, whatever the turn it was saved at.
+// The loaded game finds the rocks in the map's terrain and plays on as the
+// saving game did, the wall's tiles in the checksum alike.
 TEST_F(KDMixedGroupMoveGameTest, SavedHalfWayAndLoadedTheGroupsMoveOnTurnForTurn) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  sRocks = false;
   const std::vector<KDMixedRecord> theGames =
       PlaySavedAndLoadedInProgram<KDMixedRecord>([] { return PlayMixed(kMixedSaveTurn); }, &LoadAndPlayOn);
   ASSERT_EQ(theGames.size(), 2u);
