@@ -95,9 +95,13 @@ class KDSERecordingLoadServices : public KDSELoadServices {
     std::lock_guard theGuard(mLock);
     return mLog;
   }
-  /// Waits (up to two seconds) until the log holds inCount entries.
+  /// Waits (a minute of clock at most: a loaded machine holds the thread
+  /// back) until the log holds inCount entries.
   bool WaitFor(size_t inCount) {
-    for (int i = 0; i < 2000 && Log().size() < inCount; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Log().size() < inCount && std::chrono::steady_clock::now() < theDeadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return Log().size() >= inCount;
   }
   bool mForward = false;  ///< posts go on to the interface thread too

@@ -1040,7 +1040,7 @@ TEST_F(KDSEPlayersTabTest, TabEditsSurviveAQuickSaveAndLoad) {
   // Changed after the save; the load brings the saved state back.
   Player(1).mName = UWideString("Changed");
   ClickCommand(kSEQuickLoadButton);
-  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  RunUntil([this] { return !Editor()->GetInputBlocked(); });
   ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
   EXPECT_EQ(Player(1).mName.ToUTF8(), "Saved");
   EXPECT_EQ(Player(2).mTechTree->mCurrentEpoch, 6);
@@ -1077,7 +1077,7 @@ TEST_F(KDSEPlayersTabTest, ColourComputerOptionSharedVisionAndSpeedSurviveAQuick
   mOptions.mGameSpeed = 1;
   gWorld.mGameSpeed = 2.0f;
   ClickCommand(kSEQuickLoadButton);
-  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  RunUntil([this] { return !Editor()->GetInputBlocked(); });
   ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
   EXPECT_EQ(gWorld.mGameSpeed, 4.0f) << "the loaded game keeps its saved speed";
   EXPECT_EQ(Player(2).mColor.mGreen, 1.0f) << "white, not red";

@@ -34,7 +34,7 @@ TEST_F(KDSEQuickRoundTripTest, QuickLoadBringsTheQuickSaveBack) {
   gWorld.mPlayers[2]->mName = UWideString("Renamed");
   KDSEInstalledMapGraphics theGraphics;
   ClickCommand(kSEQuickLoadButton);
-  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  RunUntil([this] { return !Editor()->GetInputBlocked(); });
   ASSERT_FALSE(Editor()->GetInputBlocked());
   ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
   // Drawing, stopped while the world was replaced, goes on.
@@ -60,7 +60,7 @@ TEST_F(KDSEQuickRoundTripTest, AQuickLoadLooksWhereTheViewLookedAtTheSave) {
   ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
   gCameraControl.CenterOnPoint(GE3DPoint{theWidth * 0.7f, theWidth * 0.2f, 0.0f}, true, true);
   ClickCommand(kSEQuickLoadButton);
-  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  RunUntil([this] { return !Editor()->GetInputBlocked(); });
   ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
   // The point the load read, where the world turns the view: the passes
   // run meanwhile may have scrolled the view a little before the save.
@@ -94,7 +94,7 @@ TEST_F(KDSEQuickRoundTripTest, AQuickLoadInTheEditorKeepsAPlayerInEverySlot) {
   ClickCommand(kSEQuickSaveButton);
   ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
   ClickCommand(kSEQuickLoadButton);
-  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  RunUntil([this] { return !Editor()->GetInputBlocked(); });
   ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
   EXPECT_TRUE(gGameState.mAllSlots) << "the mark lasts the editor's session";
   int32_t thePlayers = 0;
@@ -153,7 +153,7 @@ TEST_P(KDSEQuickLoadDamagedTest, AReadThatFailsAfterTheChecksKeepsTheScenarioBei
   GetParam().mDamage(theBytes);
   std::ofstream(thePath, std::ios::binary | std::ios::trunc) << theBytes;
   ClickCommand(kSEQuickLoadButton);
-  for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+  RunUntil([this] { return !Editor()->GetInputBlocked(); });
   ASSERT_FALSE(Editor()->GetInputBlocked());
   EXPECT_NE(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK);
   ASSERT_NE(gWorld.mMap, nullptr);
@@ -164,7 +164,8 @@ TEST_P(KDSEQuickLoadDamagedTest, AReadThatFailsAfterTheChecksKeepsTheScenarioBei
   EXPECT_NE(gWorld.GetScenarioManager(), nullptr);
   // The designer is told, with the reader's own reason.
   EXPECT_EQ(Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8(), "Lost (unreadable): kept");
-  EXPECT_NE(dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()), nullptr);
+  // The message box comes up on a later pass.
+  EXPECT_TRUE(RunUntil([] { return dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()) != nullptr; }));
 }
 
 /// Where the first section starts (its "FSCK" mark).

@@ -35,11 +35,9 @@ class KDSEQuickTest : public KDSEEditorFixture {
     KDSEEditorFixture::TearDown();
   }
   KDUIFError* Box() { return dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm()); }
-  /// Runs passes until the editor takes input again (or about two seconds).
+  /// Runs passes until the editor takes input again.
   void SettleUntilUnblocked() {
-    for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) {
-      mInterface->RunPass();
-    }
+    RunUntil([this] { return !Editor()->GetInputBlocked(); });
     Settle();
   }
   KDSERecordingLink mLink;

@@ -62,14 +62,10 @@ class KDSETestGameTest : public KDSERoundTripFixture {
     gWorld.mSetupOptions = nullptr;
     KDSERoundTripFixture::TearDown();
   }
-  /// Runs interface passes until inDone holds (about ten seconds at most).
+  /// Runs interface passes until inDone holds (a minute of clock at most).
   template <typename Condition>
   bool RunUntil(Condition inDone) {
-    for (int i = 0; i < 5000 && !inDone(); ++i) {
-      mInterface->RunPass();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return inDone();
+    return KDUIManagerFixture::RunUntil(inDone, std::chrono::milliseconds(2));
   }
   bool Seen(uint32_t inID) const { return std::find(mFlow.begin(), mFlow.end(), inID) != mFlow.end(); }
   std::filesystem::path Copy() const { return mFolder / "data" / "Scenarios" / "Scenario test.scn"; }

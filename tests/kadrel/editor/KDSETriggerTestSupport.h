@@ -89,7 +89,7 @@ class KDSERoundTripFixture : public KDSETriggerTabFixture {
   /// load must succeed.
   void QuickLoad() {
     ClickCommand(kSEQuickLoadButton);
-    for (int i = 0; i < 2000 && Editor()->GetInputBlocked(); ++i) mInterface->RunPass();
+    RunUntil([this] { return !Editor()->GetInputBlocked(); });
     ASSERT_FALSE(Editor()->GetInputBlocked());
     ASSERT_EQ(Editor()->GetQuickSaveLoad()->GetLastResult(), keseOK) << Editor()->GetQuickSaveLoad()->GetLastError().ToUTF8();
   }

@@ -476,12 +476,9 @@ TEST_F(KDSEPlaceTest, TheLoaderThreadMakesTheFirstGhostOfTheChosenClassWithTheTa
   Tab()->GetUnitList().SelectLine(Tab()->GetUnitList().FindClass(607));
   Tab()->BeginPlacement();
   ASSERT_NE(Editor()->GetLoadThread(), nullptr);
-  bool theMade = false;
-  for (int i = 0; i < 2000 && !theMade; ++i) {
-    Settle();
-    theMade = KDGetGhostCount() == 1;
-  }
-  ASSERT_TRUE(theMade);
+  // The ghost's model comes from the load thread.
+  ASSERT_TRUE(RunUntil([] { return KDGetGhostCount() == 1; }));
+  Settle();
   EXPECT_EQ(KDGetGhost(0)->mUnitClass->mClassID, 607);
   float theFacing = Tab()->GetPlacementFacing();
   KDGetUnitClass(607)->SnapPlacementYaw(theFacing);

@@ -54,9 +54,13 @@ class KDSETerrainMediaLog : public KDSERecordingLoadServices {
     std::lock_guard theGuard(mMediaLock);
     return mMedia;
   }
-  /// Waits (up to two seconds) for the thread to have handled inCount posts.
+  /// Waits (a minute of clock at most: a loaded machine holds the thread
+  /// back) for the thread to have handled inCount posts.
   std::vector<std::string> WaitForMedia(size_t inCount) {
-    for (int i = 0; i < 2000 && Media().size() < inCount; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Media().size() < inCount && std::chrono::steady_clock::now() < theDeadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     return Media();
   }
 

@@ -257,7 +257,8 @@ TEST(KDMusicManagerThread, TheThreadPlaysOnAStartAndStopsAtItsEnd) {
   theManager.Create(&theConductor, 0);
   ASSERT_TRUE(theManager.GetHasThread());
   theManager.Start();
-  for (int i = 0; i < 400 && theManager.GetState() != KDMusicManager::kPlaying; ++i) {
+  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (theManager.GetState() != KDMusicManager::kPlaying && std::chrono::steady_clock::now() < theDeadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(theManager.GetState(), KDMusicManager::kPlaying);

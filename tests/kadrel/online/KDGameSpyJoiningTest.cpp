@@ -77,10 +77,12 @@ class KDGameSpyJoiningTest : public KDOnlineServiceFixture {
   static bool Has(const std::vector<std::string>& inLines, const std::string& inLine) {
     return std::find(inLines.begin(), inLines.end(), inLine) != inLines.end();
   }
-  // Runs the rendezvous turns of both sides until inDone (at most some 10 s).
+  // Runs the rendezvous turns of both sides until inDone (a minute of clock
+  // at most).
   template <typename Done>
   void RunRendezvous(KDGameSpy& ioHost, KDGameSpy& ioJoiner, Done inDone) {
-    for (int i = 0; i < 1000 && !inDone(); ++i) {
+    const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!inDone() && std::chrono::steady_clock::now() < theDeadline) {
       for (KDGameSpy* theObject : {&ioHost, &ioJoiner}) {
         TSCriticalSectionGuard theGuard(theObject->GetLock());
         theObject->RunRoomTurn(false, {});
