@@ -10,8 +10,10 @@
 // hostile to and its exploration runs on its timer. Midway each attack timer
 // is made due, as a scenario's attack command would: every computer player
 // then plans an attack on a neighbour, and its attack group recruits its
-// pooled soldiers. Played twice, the game gives the same checksum at every
-// tick. Saved by the host midway, it plays the unsaved game's states, and
+// pooled soldiers. In the three-player game each player has a town centre
+// and troopers, the class it trains: the unit selector chooses troopers and
+// the personnel serves them from the pool; the groups march and fight within
+// a minute. Played twice, the game gives the same checksum at every tick. Saved by the host midway, it plays the unsaved game's states, and
 // the saved file loads and plays on with every computer-player timer where
 // it stood when the game was saved.
 #include <gtest/gtest.h>
@@ -62,18 +64,32 @@ constexpr uint32_t kCPPlaceTurn = 2;
 constexpr uint32_t kCPAttackTurn = 600;
 constexpr uint32_t kCPSaveTurn = 900;  ///< groups march; saved at the end of the turn before
 constexpr int32_t kCPUnitClass = 1905;  ///< a sample walker
+/// The three-player game's armies: troopers, which the town centre trains,
+/// so that the unit selector chooses their class and the personnel serves
+/// the groups from the pooled troopers. A trooper sees 10 tiles and fires at
+/// 4, so the groups march a while, waypoint by waypoint, before they meet.
+constexpr int32_t kCPTrooperClass = 1963;
+constexpr int32_t kCPTownCentreClass = 507;
+constexpr uint32_t kCPBattleTurns = 6000;  ///< one tick each: 60 s of game clock
 
 /// The row a player's walkers start on: far apart, so that the groups walk
 /// a while before the fighting (where the fallen leave) begins.
 int32_t HomeRow(uint32_t inPlayer) { return 4 + 20 * (static_cast<int32_t>(inPlayer) - 1); }
 
-/// Places four units of every playing player, as a scenario would.
+/// The soldiers each player gets, and whether it gets a town centre too
+/// (set before a game is played).
+int32_t sCPSoldierClass = kCPUnitClass;
+bool sCPWithTownCentre = false;
+
+/// Places four soldiers of every playing player, and its town centre off
+/// their row when the game has them, as a scenario would.
 class KDCPPlaceUnitsMessage : public NEMessage {
  public:
   KDCPPlaceUnitsMessage() : NEMessage(201, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    KDUnitClass* const theClass = KDGetUnitClass(kCPUnitClass);
+    KDUnitClass* const theClass = KDGetUnitClass(sCPSoldierClass);
     if (theClass == nullptr) return;
+    KDUnitClass* const theCentre = sCPWithTownCentre ? KDGetUnitClass(kCPTownCentreClass) : nullptr;
     for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
       if (thePlayer == nullptr) continue;
@@ -82,6 +98,11 @@ class KDCPPlaceUnitsMessage : public NEMessage {
         if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, thePoint, 0.0f); theUnit != nullptr) {
           theUnit->Dereference();  // the owner and the world hold it now
         }
+      }
+      if (theCentre == nullptr) continue;
+      const UMVector3 thePoint{30.0f, static_cast<float>(HomeRow(p) + 4), 0.0f};
+      if (KDUnit* theUnit = theCentre->CreateUnitAt(thePlayer, thePoint, 0.0f); theUnit != nullptr) {
+        theUnit->Dereference();
       }
     }
   }
@@ -268,6 +289,7 @@ struct KDComputerSeat {
   size_t mScanned = 0;              ///< subgroups that have scanned round their units
   std::vector<uint32_t> mTargets;   ///< the task groups' target players
   size_t mLiving = 0;               ///< soldiers still alive
+  size_t mBuildings = 0;            ///< buildings still standing
   std::vector<uint32_t> mFiles;     ///< players the intelligence keeps files on
   std::vector<uint32_t> mHostile;   ///< players of slots 1 and up it is hostile to
   uint8_t mExplorationOn = 0;
@@ -348,7 +370,8 @@ void ReadSeats(KDComputerGameRecord& ioRecord) {
       }
       for (RTSUnit* u = p->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
         const auto* const theUnit = dynamic_cast<const KDUnit*>(u);
-        if (theUnit != nullptr && theUnit->mHitPoints > 0 && theUnit->mQueuedForDelete == 0) ++s.mLiving;
+        if (theUnit == nullptr || theUnit->mHitPoints <= 0 || theUnit->mQueuedForDelete != 0) continue;
+        ++(theUnit->mUnitClass != nullptr && theUnit->mUnitClass->IsBuilding() ? s.mBuildings : s.mLiving);
       }
       for (uint32_t i = 1; i < gWorld.mNumberOfPlayers; ++i) {
         if (i != p->GetNumber() && p->IsHostileToward(i)) s.mHostile.push_back(i);
@@ -453,8 +476,8 @@ KDComputerGameRecord PlayComputerGame(uint32_t inComputers = 3, bool inSave = fa
 
 void PlayComputerGamesTwice() {
   sCPFirstAttacks.clear();
-  sCPGames.push_back(PlayComputerGame());
-  sCPGames.push_back(PlayComputerGame());
+  sCPGames.push_back(PlayComputerGame(3, false, kCPBattleTurns));
+  sCPGames.push_back(PlayComputerGame(3, false, kCPBattleTurns));
 }
 
 class KDComputerPlayerGameTest : public KDEntryGameTest {
@@ -463,11 +486,15 @@ class KDComputerPlayerGameTest : public KDEntryGameTest {
   void SetUp() override {
     KDEntryGameTest::SetUp();
     sCPGames.clear();
+    sCPSoldierClass = kCPUnitClass;
+    sCPWithTownCentre = false;
   }
 };
 
 TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTwice) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  sCPSoldierClass = kCPTrooperClass;
+  sCPWithTownCentre = true;
   KDEntryOptions theOptions = RunOptions(KDPlayingInterface(PlayComputerGamesTwice));
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
   EXPECT_EQ(KDMain(theOptions), 0);
@@ -491,10 +518,11 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_GT(static_cast<uint32_t>(s.mNextExpansion), r.mClock - 1000u);
       // The resignation check waits for the first attack time.
       EXPECT_TRUE(s.mResignationEnabled == 1 ? s.mResignationTime == -1 : s.mResignationTime == s.mFirstCombat);
-      // Of its four walkers it still counts the living and the fallen not
-      // yet removed; a seat may have lost them all to its neighbours.
-      EXPECT_LE(s.mUnits, 4);
-      EXPECT_GE(s.mUnits, static_cast<int32_t>(s.mLiving));
+      // Of its four troopers (and any it trained) it still counts the living
+      // and the fallen not yet removed, and its town centre while it stands;
+      // a seat may have lost its troopers to its neighbours.
+      EXPECT_LE(s.mBuildings, 1u);
+      EXPECT_GE(s.mUnits, static_cast<int32_t>(s.mLiving + s.mBuildings));
       // With units the full think runs: the population limit is recomputed
       // every minute from the first full think on.
       EXPECT_GT(s.mNextLimitTime, 60000);
@@ -518,8 +546,8 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       EXPECT_GT(s.mNextDistributionTime, 0u);
       EXPECT_LE(s.mNextDistributionTime, r.mClock + 5000u);
       EXPECT_TRUE(s.mNextWallCheckTime == 0 || s.mNextWallCheckTime >= 510000u);
-      // The armed walkers came to the pool as new soldiers, leave it as they
-      // fall to the neighbours' walkers and join the attack groups; the
+      // The troopers came to the pool as new soldiers, leave it as they fall
+      // to the neighbours' troopers and join the attack groups; the
       // opponents it is hostile to each have a file, and so has the player
       // itself since it planned an attack.
       EXPECT_EQ(s.mPooled + s.mGrouped, s.mLiving);
@@ -528,9 +556,10 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
       std::vector<uint32_t> theFiled = s.mHostile;
       theFiled.insert(std::lower_bound(theFiled.begin(), theFiled.end(), s.mNumber), s.mNumber);
       EXPECT_EQ(s.mFiles, theFiled);
-      // The due timer made an attack group against an enemy; it recruited
-      // pooled soldiers through the personnel (a group whose soldiers have
-      // all fallen since is gone).
+      // The due timer made an attack group against an enemy; the unit
+      // selector chose troopers, the class the town centre trains, and the
+      // personnel served them from the pool (a group whose soldiers have all
+      // fallen since is gone).
       EXPECT_GE(s.mGroupsMade, 1);
       for (uint32_t theTarget : s.mTargets) {
         EXPECT_TRUE(std::find(s.mHostile.begin(), s.mHostile.end(), theTarget) != s.mHostile.end()) << theTarget;
@@ -554,10 +583,10 @@ TEST_F(KDComputerPlayerGameTest, ThreeComputerPlayersThinkInTurnAndPlayTheSameTw
     EXPECT_GT(theScanned, 0u) << "the groups' subgroups scanned round their soldiers";
     // Each drew its own personality.
     EXPECT_NE(r.mSeats[0].mPersonalityA, r.mSeats[1].mPersonalityA);
-    ASSERT_EQ(r.mChecksums.size(), kCPTurns);
+    ASSERT_EQ(r.mChecksums.size(), kCPBattleTurns);
   }
   EXPECT_EQ(sCPGames[0].mSeats, sCPGames[1].mSeats);
-  for (uint32_t t = 0; t < kCPTurns; ++t) {
+  for (uint32_t t = 0; t < kCPBattleTurns; ++t) {
     ASSERT_EQ(sCPGames[0].mChecksums[t], sCPGames[1].mChecksums[t]) << "tick " << t;
   }
 }
