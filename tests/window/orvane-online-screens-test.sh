@@ -7,7 +7,7 @@
 # Alpha answers it with "/r " and a line. Alpha hosts a game room locked by
 # a password for two players; Bravo double-clicks it in the chat lobby's
 # list, types the password into the password form, and both reach the
-# set-up lobby, whose online list shows the channel's players. The shots
+# set-up lobby, whose channel tab lists the channel's players. The shots
 # show the log-on form, the welcome form, the chat lobby, the password form
 # and the set-up lobby on both; Alpha's settings hold its remembered
 # password, but never in the clear.
@@ -137,8 +137,9 @@ assert letters(lobby, 20, 72, 246, 40) > 20, "the chat lobby lists no players"
 assert letters(lobby, 280, 14, 500, 200) > 60, "the chat lobby shows no lines"
 # The password form's panel over the chat lobby.
 assert near(at(password, 250, 380), (24, 32, 48)), ("password form", at(password, 250, 380))
-# Both set-up lobbies: the online list shows the channel's players.
+# Both set-up lobbies' channel tab: the online list, over the game options,
+# shows the channel's players; nothing of the options reaches this far right.
 for setup in (alpha_setup, bravo_setup):
-    assert letters(setup, 510, 250, 275, 60) > 20, "the set-up lobby's online list is empty"
+    assert letters(setup, 610, 250, 170, 18) > 10, "the set-up lobby's online list is empty"
 PY
 echo "1 passed, 0 failed"
