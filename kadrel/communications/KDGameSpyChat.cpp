@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/communications/KDGameSpy.h"
 
@@ -86,6 +87,7 @@ void KDGameSpy::FetchChatEvents() {
     }
   }
   if (thePlayersChanged) {
+    ESDebugOut("KDGameSpy: players in the channel: %zu\n", mRoomMembers.size());
     SortPlayerList(mPlayerSortKind);
     GetScreens().PlayersChanged();
   }
@@ -94,6 +96,7 @@ void KDGameSpy::FetchChatEvents() {
 void KDGameSpy::OnRoomMessage(const std::string& inSender, const std::string& inText) {
   const std::string theNick = KDGSDisplayNickOf(inSender);
   if (IsIgnored(0, theNick)) return;
+  ESDebugOut("KDGameSpy: a channel line from %s\n", theNick.c_str());
   GetScreens().AppendChatLine(kGSCYellow + UIMarkup::Escape(theNick) + ": " + kGSCWhite + UIMarkup::Escape(inText));
 }
 
@@ -101,6 +104,7 @@ void KDGameSpy::OnPlayerMessage(const std::string& inSender, uint32_t inProfileI
   const std::string theNick = KDGSDisplayNickOf(inSender);
   if (inSender == mChatNick || inSender == "SERVER" || IsIgnored(0, theNick)) return;
   if (inProfileId != 0 && IsIgnored(inProfileId, {})) return;
+  ESDebugOut("KDGameSpy: a whisper from %s\n", theNick.c_str());
   if (AddToChatWindow(theNick, theNick, inText, false)) return;
   KDGameSpyScreens& theScreens = GetScreens();
   theScreens.AppendChatLine(kGSCRed + UIMarkup::Escape(theScreens.GetString(kGSCWhisperFrom)) + kGSCYellow +

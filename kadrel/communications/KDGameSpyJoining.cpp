@@ -179,6 +179,8 @@ void KDGameSpy::HostGameRoom(const std::string& inName, int32_t inMaxPlayers, co
   }
   mJoinedRoom = theRoom;
   mHosting = true;
+  ESDebugOut("KDGameSpy: hosting room %u for %d players%s\n", theRoom, inMaxPlayers,
+             inPassword.empty() ? "" : " with a password");
   SetStagingRoomLimits(inMaxPlayers);
   // The first report carries every key.
   mRoomKeysChanged = 1u | 2u | 4u | 8u | 0x10u | 0x20u;
@@ -238,6 +240,7 @@ bool KDGameSpy::JoinGameRoom(int32_t inIndex) {
     // The room is joined only with its password: the lobby's activation
     // when form 60 closes must not leave it.
     mPasswordRoom = theRoom;
+    ESDebugOut("KDGameSpy: room %u asks for its password\n", theRoom);
     KDGSJPushPasswordForm();
     return true;
   }

@@ -157,6 +157,7 @@ void KDGameSpy::StepProfiles() {
   mStep = kStepNone;
   KDGameSpyScreens& theScreens = GetScreens();
   theScreens.PopTo(kkdgsLoginForm);
+  ESDebugOut("KDGameSpy: the service asks for a unique nick\n");
   theScreens.AskText(34561, [](const std::string& inText) {
     KDGameSpyLockGuard theGuard;
     if (gGameSpy != nullptr) gGameSpy->UniqueNickTyped(inText);
@@ -200,6 +201,7 @@ void KDGameSpy::StepChat() {
     mStep = kStepNone;
     if (!mUniqueNick.empty()) mChatNick = mUniqueNick;
     mLoggedIn = true;
+    ESDebugOut("KDGameSpy: logged on as %s\n", mChatNick.c_str());
     LoadIgnoreList();
     EnterChannelList();
     StartPeerThread();
@@ -299,6 +301,7 @@ void KDGameSpy::CreateAccount(const std::string& inEmail, const std::string& inP
   // Only the e-mail is remembered, and only when asked: no password or key
   // that logs on alone is ever stored.
   if (inRemember) mRememberedEmail = inEmail;
+  ESDebugOut("KDGameSpy: a new account is made\n");
   KDGameSpyScreens& theScreens = GetScreens();
   theScreens.AccountCreated(inEmail, inPassword);
   auto* theEvent = new KDUIEGSLSELogon();
@@ -313,6 +316,7 @@ void KDGameSpy::ChangePassword(const std::string& inNewPassword) {
     return;
   }
   mPassword = inNewPassword;
+  ESDebugOut("KDGameSpy: the password is changed\n");
   GetScreens().PasswordChanged();
   KDGameSpyShowNoticeForm(GetScreens().GetString(34644));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/u/UWideString.h"
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/communications/KDGameSpy.h"
@@ -258,6 +259,7 @@ void KDGameSpy::EnterChannelList() {
                                       static_cast<int32_t>(theChannel.mGames)});
   }
   OnChannelsListed(theReported);
+  ESDebugOut("KDGameSpy: channels listed: %zu\n", mChannels.size());
 }
 
 bool KDGameSpy::JoinChannel(int32_t inIndex) {
@@ -271,6 +273,7 @@ bool KDGameSpy::JoinChannel(int32_t inIndex) {
   StopListingGames();
   mCurrentChannel = theGroup;
   RefreshPlayerList();
+  ESDebugOut("KDGameSpy: entered channel %u with %zu players\n", theGroup, mRoomMembers.size());
   if (GetScreens().IsFormVisible(kkdgsChatLobbyForm)) StartListingGames();
   return true;
 }
@@ -317,6 +320,7 @@ void KDGameSpy::OnGameListed(uint64_t inServer, const std::string& inName, const
     constexpr size_t kMaxGameRooms = 4096;
     if (mGameRooms.size() >= kMaxGameRooms) return;
     mGameRooms.push_back(std::move(theGame));
+    ESDebugOut("KDGameSpy: game rooms listed: %zu\n", mGameRooms.size());
   }
   KDGSRSortKeepingSelection(mGameRooms, mGameSortColumn, mGameSortAscending, mSelectedGameRoom);
 }

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Two players on the online service, each a real window under a virtual X
+# server of its own, with a home and a copy of the game of its own. Alpha
+# goes from the multiplayer screen to the log-on form, logs on with its
+# password remembered, and enters a channel from the welcome form's list.
+# Bravo logs on and enters the same channel, and whispers "/w A hello";
+# Alpha answers it with "/r " and a line. Alpha hosts a game room locked by
+# a password for two players; Bravo double-clicks it in the chat lobby's
+# list, types the password into the password form, and both reach the
+# set-up lobby, whose channel tab lists the channel's players. The shots
+# show the log-on form, the welcome form, the chat lobby, the password form
+# and the set-up lobby on both; Alpha's settings hold its remembered
+# password, but never in the clear.
+# Usage: orvane-online-screens-test.sh <xvfb-run> <folder of orvane> <service folder> <alpha script> <bravo script>
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+xvfb="$1"
+game="$(cd "$2" && pwd)"
+service="$3"
+[ -f "$service/address" ] || { echo "no online service runs (the fixture orvane_online_service starts it)"; exit 1; }
+address="$(cat "$service/address")"
+key="$(cat "$service/key")"
+work="$(mktemp -d /tmp/orvane-online-XXXXXX)"
+pids=()
+watchers=()
+# Each player runs in a process group of its own, ended whole: asked
+# first, then killed, so that a failed run leaves no program behind.
+end_group() {
+  kill -TERM -- "-$1" 2>/dev/null || return 0
+  for _ in $(seq 100); do kill -0 -- "-$1" 2>/dev/null || return 0; sleep 0.1; done
+  kill -KILL -- "-$1" 2>/dev/null || true
+}
+cleanup() {
+  for pid in "${watchers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do end_group "$pid"; done
+  [ -n "${ORVANE_KEEP_RUN:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+cues="$work/cues"
+mkdir -p "$cues"
+for side in alpha bravo; do
+  mkdir -p "$work/$side"
+  cp -a "$game" "$work/$side/game"
+  rm -f "$work/$side/game"/KD[0-9][0-9][0-9].bmp
+done
+sed "s|wait @|wait $cues/|" "$4" >"$work/alpha.script"
+sed "s|wait @|wait $cues/|" "$5" >"$work/bravo.script"
+# The local network's game search of both players uses a port of this run
+# alone.
+port=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
+run() {
+  local side="$1"
+  mkdir -p "$work/$side/runtime"
+  chmod 700 "$work/$side/runtime"
+  setsid bash -c 'cd "$1/$2" && HOME="$1/$2" XDG_CONFIG_HOME="$1/$2/config" XDG_RUNTIME_DIR="$1/$2/runtime" \
+    ORVANE_GAME_PORT="$3" ORVANE_ONLINE_SERVICE="$5" ORVANE_ONLINE_SERVICE_KEY="$6" \
+    timeout -k 20 420 "$4" -a -s "-screen 0 1024x768x24" "$1/$2/game/orvane" \
+    -inputscript "$1/$2.script" >"$1/$2.log" 2>&1; echo $? >"$1/$2.status"' run "$work" "$side" "$port" "$xvfb" \
+    "$address" "$key" &
+  pids+=($!)
+}
+fail() {
+  echo "$1"
+  for side in alpha bravo; do echo "---- $side"; cat "$work/$side.log" 2>/dev/null || true; done
+  exit 1
+}
+# Waits up to 120 s for a line in a player's log, without a busy loop.
+await() {
+  local side="$1" text="$2"
+  timeout 120 python3 "$here/logcue.py" "$work/$side.log" "$text" & watchers+=($!)
+  wait "${watchers[-1]}" || fail "the $side never logged \"$text\""
+}
+cue() { : >"$cues/$1"; }
+# Waits up to 60 s for a player's screenshot.
+shot() {
+  timeout 60 python3 "$here/logcue.py" --exists "$work/$1/game/$2" & watchers+=($!)
+  wait "${watchers[-1]}" || fail "the $1 took no $2"
+}
+run alpha
+await alpha "KDGameSpy: logged on as A"
+await alpha "KDGameSpy: channels listed: "
+cue alpha-welcome
+await alpha "KDGameSpy: entered channel "
+run bravo
+await bravo "KDGameSpy: logged on as B"
+await bravo "KDGameSpy: channels listed: "
+cue bravo-welcome
+await bravo "KDGameSpy: entered channel "
+cue bravo-in
+# Bravo's whisper reaches Alpha, and Alpha's answer reaches Bravo.
+await alpha "KDGameSpy: a whisper from B"
+cue whispered
+await bravo "KDGameSpy: a whisper from A"
+cue answered
+await alpha "KDGameSpy: hosting room "
+await alpha "KDAJoinOrHostAGame: hosting on port "
+await bravo "KDGameSpy: game rooms listed: 1"
+cue listed
+await bravo "KDGameSpy: room "
+cue locked
+await bravo "KDClient: admitted to slot 1"
+cue joined
+shot alpha KD003.bmp
+shot bravo KD001.bmp
+cue done
+wait "${pids[@]}"
+for side in alpha bravo; do
+  [ "$(cat "$work/$side.status")" -eq 0 ] || fail "the $side ended with $(cat "$work/$side.status")"
+done
+grep -q -F "KDGameSpy: hosting room " "$work/alpha.log" &&
+  grep -q -F "for 2 players with a password" "$work/alpha.log" || fail "Alpha did not host a locked room for two"
+# Both players are in the channel when Bravo enters it.
+grep -q -F "KDGameSpy: entered channel " "$work/bravo.log" &&
+  grep -F "KDGameSpy: entered channel " "$work/bravo.log" | grep -q -F "with 2 players" ||
+  fail "Bravo did not find Alpha in the channel"
+# The remembered password is kept, scrambled: its words appear in none of
+# Alpha's files, and the setting is not empty.
+if grep -r -l -F "alpha-pw-1" "$work/alpha/config" "$work/alpha"/.[!.]* 2>/dev/null | grep -q .; then
+  fail "Alpha's password is stored in the clear"
+fi
+grep -r -q -F "Online Remember Password" "$work/alpha/config" || fail "Alpha's settings do not remember the password"
+grep -r -h -F "Online Password" "$work/alpha/config" | grep -v -F "Remember" | grep -q '[^[:space:]]' ||
+  fail "Alpha's settings hold no password"
+cd "$work"
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the online screens"
+from screenshots import load, at, near, letters
+logon, welcome, lobby, alpha_setup = (load("alpha/game/KD00%d.bmp" % i) for i in range(4))
+password, bravo_setup = load("bravo/game/KD000.bmp"), load("bravo/game/KD001.bmp")
+# The log-on form's panel (24, 32, 48) over the multiplayer screen.
+assert near(at(logon, 210, 130), (24, 32, 48)), ("log-on form", at(logon, 210, 130))
+assert letters(logon, 340, 180, 240, 24) > 20, "no e-mail typed into the log-on form"
+# The welcome form lists a channel and greets in its message label.
+assert near(at(welcome, 10, 300), (20, 28, 40)), ("welcome form", at(welcome, 10, 300))
+assert letters(welcome, 20, 50, 246, 40) > 10, "the welcome form lists no channel"
+# The chat lobby lists both players and shows the whisper and its answer.
+assert letters(lobby, 20, 72, 246, 40) > 20, "the chat lobby lists no players"
+assert letters(lobby, 280, 14, 500, 200) > 60, "the chat lobby shows no lines"
+# The password form's panel over the chat lobby.
+assert near(at(password, 250, 380), (24, 32, 48)), ("password form", at(password, 250, 380))
+# Both set-up lobbies' channel tab: the online list, over the game options,
+# shows the channel's players; nothing of the options reaches this far right.
+for setup in (alpha_setup, bravo_setup):
+    assert letters(setup, 610, 250, 170, 18) > 10, "the set-up lobby's online list is empty"
+PY
+echo "1 passed, 0 failed"
