@@ -9,6 +9,7 @@
 
 #include "kadrel/communications/KDMTransportOrders.h"
 #include "kadrel/communications/KDOrderFrame.h"
+#include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/player/KDPPlayerEvent.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDActiveGroup.h"
@@ -199,6 +200,11 @@ void KDMClearAirportCommands::Execute() {
     if (theBuilding || theKind == kTrNavalBuildingKind) {
       theUnit->SetAction(kTrStandDown);
       theUnit->mUnitClass->DispatchAction(theUnit);
+      // Its aircraft waiting on the ground give up their places in the
+      // take-off queue, so none leaves on an order just cleared.
+      if (KDAirTrafficControl* theControl = theSender->GetAirTrafficControl(KDGetAirplaneKind(theUnit))) {
+        theControl->ReleaseTakeoffs(theUnit, 0);
+      }
     }
     theUnit->UpdateCurrentGoal();
     theUnit->UpdatePrimaryGoal();

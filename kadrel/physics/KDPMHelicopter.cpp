@@ -59,6 +59,15 @@ const RTSTile* TileAt(float inX, float inY) {
 
 }  // namespace
 
+GE3DPoint KDPMHelicopter::AboveGround(GE3DPoint inPoint) {
+  // The steps turn the pitch at a limited rate: pitched down steeply after
+  // a ridge, a helicopter would carry on into the slope below its waypoint.
+  if (gWorld.mMap != nullptr && TileAt(inPoint.x, inPoint.y) != nullptr) {
+    inPoint.z = std::max(inPoint.z, gWorld.mMap->GetTerrainMesh().GetMeshZ(inPoint.x, inPoint.y));
+  }
+  return inPoint;
+}
+
 KDPMHelicopter::~KDPMHelicopter() = default;
 
 void KDPMHelicopter::UpdateMotion(KDComplexUnit* inUnit) {
@@ -164,7 +173,7 @@ void KDPMHelicopter::MoveStep(KDComplexUnit* inUnit) {
     theRate = std::max(theRate, 0.5f * theTop);
     thePoint.z = std::max(thePosition.z - theRate * dt, theWaypoint.z);
   }
-  ShowAngles(inUnit, theYaw, thePitch, theYawRate, 0.5f, thePoint);
+  ShowAngles(inUnit, theYaw, thePitch, theYawRate, 0.5f, AboveGround(thePoint));
   if (inUnit->mUnitClass != nullptr) {
     inUnit->mArrivedAtWaypoint = inUnit->mUnitClass->HasReachedWaypoint(inUnit, theSpeed) ? 1 : 0;
   }
@@ -192,7 +201,7 @@ void KDPMHelicopter::EngageStep(KDComplexUnit* inUnit) {
   inUnit->SetOrientation(KDOrientation{theYaw, thePitch, 0.0f}, true);
   const float theSpeed = std::max(inUnit->mVelocity - inUnit->GetAcceleration() * dt, 0.0f);
   inUnit->SetCurrentSpeed(theSpeed);
-  const GE3DPoint thePoint = KDPMAirplane::Advance(thePosition, theYaw, thePitch, theSpeed * dt);
+  const GE3DPoint thePoint = AboveGround(KDPMAirplane::Advance(thePosition, theYaw, thePitch, theSpeed * dt));
   ShowAngles(inUnit, theYaw, thePitch, theYawRate, 0.5f, thePoint);
   if (inUnit->mUnitClass != nullptr) {
     inUnit->mArrivedAtWaypoint = inUnit->mUnitClass->HasReachedWaypoint(inUnit, theSpeed) ? 1 : 0;
@@ -221,7 +230,8 @@ void KDPMHelicopter::CoastStep(KDComplexUnit* inUnit) {
     const float theSpeed =
         std::clamp(inUnit->mVelocity - inUnit->GetAcceleration() * dt, 0.0f, std::max(inUnit->GetMoveSpeed(), 0.0f));
     inUnit->SetCurrentSpeed(theSpeed);
-    ShowAngles(inUnit, theYaw, thePitch, theRate, 0.5f, KDPMAirplane::Advance(thePosition, theYaw, thePitch, theSpeed * dt));
+    ShowAngles(inUnit, theYaw, thePitch, theRate, 0.5f,
+               AboveGround(KDPMAirplane::Advance(thePosition, theYaw, thePitch, theSpeed * dt)));
   }
   ApplyAppearance(inUnit, inUnit->mAppearanceOrientation);
 }

@@ -38,6 +38,11 @@ class KDPMHelicopter : public KDPhysicsModel {
   /// The shown roll for a yaw rate; none below a tenth of the maximum rate.
   virtual float GetBankAngle(const KDComplexUnit* inUnit, float inYawRate);
 
+  /// The point lifted to the ground where it lies below the ground of a
+  /// map tile; as it is off the map or above the ground. Flying steps only:
+  /// a falling helicopter ends in the ground.
+  static GE3DPoint AboveGround(GE3DPoint inPoint);
+
   /// The class that turns on the spot to aim and falls faster.
   static constexpr int32_t kTurningClassID = 1561;
 

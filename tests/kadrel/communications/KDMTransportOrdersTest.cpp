@@ -8,6 +8,8 @@
 #include "kadrel/communications/KDMTransportOrders.h"
 #include "kadrel/communications/KDOrderFrame.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
+#include "kadrel/physics/KDAirTrafficControl.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDUGLocation.h"
 
@@ -185,6 +187,33 @@ TEST_F(KDTransportOrdersTest, ClearingAirportCommandsEmptiesABuildingsQueuesAndS
   Run(theOrder);
   for (uint32_t q = 0; q <= 4; ++q) EXPECT_EQ(Count(theAirport, q), 0u) << q;
   EXPECT_EQ(Count(theSoldier, 0), 0u);
+}
+
+TEST_F(KDTransportOrdersTest, ClearingAirportCommandsDropsTheWaitingTakeoffsOfTheSelectedAirportOnly) {
+  mBuilding->mContainerValues.mAirTrafficIndex = 1;
+  KDAirTrafficControl* theControl = mOwner->GetAirTrafficControl(1);
+  ASSERT_NE(theControl, nullptr);
+  KDComplexUnit* theCleared = Placed(mBuilding, 10, 10);
+  KDComplexUnit* theOther = Placed(mBuilding, 20, 10);
+  KDComplexUnit* theWaiting = Placed(mPlane, 10, 14);
+  KDComplexUnit* theRolling = Placed(mPlane, 10, 16);
+  KDComplexUnit* theElsewhere = Placed(mPlane, 20, 14);
+  for (KDComplexUnit* theAirport : {theCleared, theOther}) theControl->AddAirport(theAirport);
+  // The test classes have no behaviour scripts: the actions are set as is.
+  theWaiting->mActionID = 5000;
+  theRolling->mActionID = 1000;  // already on its take-off run
+  theElsewhere->mActionID = 5000;
+  ASSERT_EQ(theControl->RequestClearance(theCleared, theWaiting, KDAirTrafficControl::kTakeoff), KDAirTrafficControl::kGranted);
+  ASSERT_EQ(theControl->RequestClearance(theCleared, theRolling, KDAirTrafficControl::kTakeoff), KDAirTrafficControl::kGranted);
+  ASSERT_EQ(theControl->RequestClearance(theOther, theElsewhere, KDAirTrafficControl::kTakeoff), KDAirTrafficControl::kGranted);
+  theCleared->mClearedAircraftId = static_cast<int32_t>(theWaiting->mUnitID);
+  Select({theCleared});
+  KDMClearAirportCommands theOrder;
+  Run(theOrder);
+  EXPECT_FALSE(theControl->HasRequestOf(theWaiting));
+  EXPECT_EQ(theCleared->mClearedAircraftId, -1) << "its slot is free for the next";
+  EXPECT_TRUE(theControl->HasRequestOf(theRolling)) << "a plane under way keeps its clearance";
+  EXPECT_TRUE(theControl->HasRequestOf(theElsewhere)) << "another airport's queue is untouched";
 }
 
 TEST_F(KDTransportOrdersTest, UnitsOfTheStopShortSetThatCannotBoardStayWithinFourTilesOrStopFourShort) {

@@ -226,6 +226,24 @@ TEST_F(KDPMAircraftTest, AHoveringHelicopterSettlesLevelAtItsHeight) {
   EXPECT_EQ(theHelicopter->mAppearanceOrientation.mRoll, 0.0f);
 }
 
+TEST_F(KDPMAircraftTest, AHelicopterDivingTowardTheGroundPullsUpWithoutGoingUnderIt) {
+  MakeMap(32);
+  Limits(mHelicopterClass, 1.0f, 1.0f, 0.5f, 2.0f);
+  KDComplexUnit* theHelicopter = Flyer(mHelicopterClass, 10.0f, 10.0f, 0.4f);
+  // Nose well down at speed: the pitch turns up at half a radian a second.
+  theHelicopter->mOrientation = KDOrientation{0.0f, -1.2f, 0.0f};
+  theHelicopter->SetCurrentSpeed(2.0f);
+  theHelicopter->AddWaypoint(GE3DPoint{10.0f, 25.0f, 2.0f}, false);
+  float theLowest = theHelicopter->GetPosition().z;
+  for (int i = 0; i < 200; ++i) {
+    mHelicopter.UpdateMotion(theHelicopter);
+    theLowest = std::min(theLowest, theHelicopter->GetPosition().z);
+  }
+  EXPECT_GE(theLowest, 0.0f) << "never under the ground";
+  EXPECT_GT(theHelicopter->GetPosition().y, 12.0f) << "flew on along the ground toward its waypoint";
+  EXPECT_GT(theHelicopter->GetPosition().z, 1.0f) << "and climbed back toward its height";
+}
+
 TEST_F(KDPMAircraftTest, OverlappingHelicoptersArePushedApartWithinTheirLimit) {
   MakeMap(32);
   mHelicopterClass->mTerrainPassable[3] = 1;

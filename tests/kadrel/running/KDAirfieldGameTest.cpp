@@ -5,10 +5,14 @@
 // runway, climbs, flies to the rally point, circles there until its flight
 // time is spent, asks to land, comes down the runway and goes back in.
 // Played twice, the same checksum at every turn; saved while the fighters
-// are in the air, the loaded game flies on tick for tick.
+// are in the air, the loaded game flies on tick for tick. Meanwhile a
+// helicopter the player selects and sends across a ridge raised on the map
+// flies over it at its height and hovers, level, at its point.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,10 +21,12 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -57,6 +63,16 @@ constexpr int32_t kCircle = 1008;
 constexpr int32_t kRequestLanding = 1021;
 constexpr int32_t kWaitForLandingClearance = 1009;
 constexpr int32_t kBrake = 1014;
+constexpr int32_t kHelicopterClass = 1976;
+constexpr float kHeliStartX = 4.0f;
+constexpr float kHeliPointX = 26.0f;  ///< across the ridge, on the same row
+constexpr float kHeliY = 44.0f;
+/// The ridge: tiles in columns kRidgeFirstX..kRidgeLastX, rows
+/// kRidgeLowY..kRidgeHighY, raised to kRidgeHeight with ramps around, clear
+/// of the fighters' way to the rally point and their circle there.
+constexpr int32_t kRidgeFirstX = 14, kRidgeLastX = 15;
+constexpr int32_t kRidgeLowY = 34, kRidgeHighY = 54;
+constexpr float kRidgeHeight = 3.0f;
 
 /// What one fighter went through, in turns; 0 for not yet.
 struct KDFlight {
@@ -79,6 +95,18 @@ struct KDAirRecord {
   std::map<uint32_t, KDFlight> mFlights;  ///< by the fighter's id
   int32_t mMostAirborne = 0;
   float mHighest = 0.0f;           ///< the highest any fighter flew
+  uint32_t mHelicopter = 0;
+  float mHeliCruise = 0.0f;        ///< its class's height over the ground
+  float mRidgeTop = 0.0f;          ///< the raised ground under the ridge's crest
+  float mHeliHighest = 0.0f;
+  float mHeliOverRidge = 0.0f;     ///< its least height while over the crest's tiles
+  bool mHeliCrossed = false;       ///< seen over the crest
+  float mHeliLeastClearance = 1e9f;  ///< its least height above the ground at its place
+  GE3DPoint mHeliEnd;
+  float mHeliEndGround = 0.0f;     ///< the ground under its last place
+  float mHeliEndSpeed = -1.0f;
+  float mHeliEndPitch = 0.0f, mHeliEndRoll = 0.0f;
+  float mHeliEndClimb = 0.0f;      ///< its change of height over its last watched turns
 };
 
 KDAirRecord* sRecord = nullptr;  ///< written on the simulation thread while the clock runs
@@ -94,8 +122,51 @@ class KDPlaceAirfieldMessage : public NEMessage {
     if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{kAirfieldX, kAirfieldY, 0.0f}, 0.0f)) {
       theUnit->Dereference();
     }
+    // The ridge, as the editor's elevation brush raises it, and the
+    // helicopter on its near side.
+    KDUnitClass* const theHelicopter = KDGetUnitClass(kHelicopterClass);
+    auto* const theMap = dynamic_cast<KDMap*>(gWorld.mMap);
+    if (theHelicopter == nullptr || theMap == nullptr) return;
+    int32_t a = kRidgeFirstX, b = kRidgeLastX, t = kRidgeHighY, d = kRidgeLowY;
+    theMap->SetElevationInArea(a, b, t, d, kRidgeHeight, 0.0f, 1.0f, 1.0f, true);
+    theMap->RefreshTerrainAfterHeightChange(a, b + 1, d, t + 1);
+    if (KDUnit* theUnit = theHelicopter->CreateUnitAt(thePlayer, UMVector3{kHeliStartX, kHeliY, 0.0f}, 0.0f)) {
+      theUnit->Dereference();
+    }
   }
 };
+
+/// The highest corner of tile (x, y): the ground a flyer over it must clear.
+float GroundUnder(int32_t inX, int32_t inY) {
+  float theHighest = gWorld.mMap->GetVertexHeight(inX, inY);
+  for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+    theHighest = std::max(theHighest, gWorld.mMap->GetVertexHeight(inX + dx, inY + dy));
+  }
+  return theHighest;
+}
+
+/// Notes the helicopter's height over the ground and over the ridge.
+void WatchHelicopter(const KDComplexUnit& inHelicopter) {
+  const GE3DPoint p = inHelicopter.GetPosition();
+  const int32_t x = static_cast<int32_t>(std::floor(p.x));
+  const int32_t y = static_cast<int32_t>(std::floor(p.y));
+  sRecord->mHelicopter = inHelicopter.mUnitID;
+  sRecord->mHeliCruise = inHelicopter.mUnitClass->mCruiseAltitude;
+  sRecord->mRidgeTop = GroundUnder(kRidgeFirstX, (kRidgeLowY + kRidgeHighY) / 2);
+  sRecord->mHeliHighest = std::max(sRecord->mHeliHighest, p.z);
+  const float theGround = gWorld.mMap->GetTerrainMesh().GetMeshZ(p.x, p.y);
+  sRecord->mHeliLeastClearance = std::min(sRecord->mHeliLeastClearance, p.z - theGround);
+  if (x >= kRidgeFirstX && x <= kRidgeLastX) {
+    sRecord->mHeliOverRidge = sRecord->mHeliCrossed ? std::min(sRecord->mHeliOverRidge, p.z) : p.z;
+    sRecord->mHeliCrossed = true;
+  }
+  sRecord->mHeliEndClimb = p.z - sRecord->mHeliEnd.z;
+  sRecord->mHeliEnd = p;
+  sRecord->mHeliEndGround = GroundUnder(x, y);
+  sRecord->mHeliEndSpeed = inHelicopter.mVelocity;
+  sRecord->mHeliEndPitch = inHelicopter.mOrientation.mPitch;
+  sRecord->mHeliEndRoll = inHelicopter.mOrientation.mRoll;
+}
 
 /// Notes each fighter's stage from inside the tick; changes nothing.
 class KDWatchFightersMessage : public NEMessage {
@@ -111,6 +182,10 @@ class KDWatchFightersMessage : public NEMessage {
       if (theUnit->mUnitClass->mClassID == kAirfieldClass) {
         const KDAirTrafficControl* theControl = thePlayer->GetAirTrafficControl(1);
         sRecord->mJoined = theControl != nullptr && theControl->HasAirport(theUnit);
+        continue;
+      }
+      if (theUnit->mUnitClass->mClassID == kHelicopterClass && theUnit->mHitPoints > 0) {
+        WatchHelicopter(*theUnit);
         continue;
       }
       if (theUnit->mUnitClass->mClassID != kFighterClass || theUnit->mHitPoints <= 0) continue;
@@ -139,7 +214,8 @@ class KDWatchFightersMessage : public NEMessage {
 
 /// The turns from the setup's end to inLast; with inSaveTurn the host saves
 /// as "airfield" at the end of the turn before it.
-void QueueFlightTurns(uint32_t inFirst, uint32_t inLast, uint32_t inAirfield, uint32_t inSaveTurn) {
+void QueueFlightTurns(uint32_t inFirst, uint32_t inLast, uint32_t inAirfield, uint32_t inHelicopter,
+                      uint32_t inSaveTurn) {
   KDQueueTurns(inLast - inFirst, kAirTickRate, [=](uint32_t inTurn) {
     const uint32_t t = inFirst + inTurn;
     std::vector<NEMessage*> theMessages;
@@ -150,6 +226,12 @@ void QueueFlightTurns(uint32_t inFirst, uint32_t inLast, uint32_t inAirfield, ui
       }
       if (inTurn == 4) {
         theMessages.push_back(KDSendAsHost(new KDMSetRallyGoal(inAirfield, kAirRallyX, kAirRallyY, kAirNoRallyTarget, false)));
+      }
+      if (inTurn == 5) theMessages.push_back(KDSendAsHost(new KDMSelectTheseUnits({inHelicopter})));
+      if (inTurn == 6) {
+        // A map click across the ridge.
+        theMessages.push_back(
+            KDSendAsHost(new KDMPathTo(kHeliPointX, kHeliY, false, false, 0.0f, true, false, false, false)));
       }
     }
     if (t % kAirProbeEvery == 0) theMessages.push_back(new KDWatchFightersMessage(t));
@@ -176,13 +258,15 @@ KDAirRecord PlayAirfield(uint32_t inSaveTurn, uint32_t inTurns) {
   if (KDPlayer* const theOwner = gWorld.FindPlayerByID(kAirHost)) {
     for (RTSUnit* u = theOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
       const auto* theUnit = static_cast<const KDUnit*>(u);
-      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kAirfieldClass) theRecord.mAirfield = u->mUnitID;
+      if (theUnit->mUnitClass == nullptr) continue;
+      if (theUnit->mUnitClass->mClassID == kAirfieldClass) theRecord.mAirfield = u->mUnitID;
+      if (theUnit->mUnitClass->mClassID == kHelicopterClass) theRecord.mHelicopter = u->mUnitID;
     }
     // The scenario's purse: a new test game starts with nothing.
     for (int32_t k = 0; k < kAirResourceKinds; ++k) theOwner->SetResourceAmount(k, 100);
   }
   theLock->WriteUnlock();
-  QueueFlightTurns(kAirSetupTurns, inTurns, theRecord.mAirfield, inSaveTurn);
+  QueueFlightTurns(kAirSetupTurns, inTurns, theRecord.mAirfield, theRecord.mHelicopter, inSaveTurn);
   theSums.RunUntil(inTurns);
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
@@ -200,7 +284,7 @@ KDAirRecord LoadAndFlyOn() {
   theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("airfield");
   KDTurnChecksums theSums;
   theSums.Listen(true);
-  QueueFlightTurns(kAirSaveTurn, kAirSavedTurns, 0, 0);
+  QueueFlightTurns(kAirSaveTurn, kAirSavedTurns, 0, 0, 0);
   theSums.RunUntil(kAirSavedTurns - kAirSaveTurn);
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
@@ -238,6 +322,23 @@ TEST_F(KDAirfieldGameTest, TwoFightersTakeOffInTurnFlyToTheRallyPointCircleAndLa
     }
     ASSERT_EQ(theTakeoffs.size(), 2u);
     EXPECT_NE(theTakeoffs[0], theTakeoffs[1]) << "one at a time";
+    // The helicopter: over the ridge at its height, never into the ground,
+    // and at the end hovering level at its point.
+    ASSERT_NE(theGame.mHelicopter, 0u);
+    const float theCruise = theGame.mHeliCruise;
+    EXPECT_GT(theCruise, 0.0f);
+    EXPECT_GT(theGame.mRidgeTop, kRidgeHeight - 0.5f) << "the ridge was raised";
+    ASSERT_TRUE(theGame.mHeliCrossed) << "flew over the ridge";
+    EXPECT_GT(theGame.mHeliOverRidge, theGame.mRidgeTop) << "above the crest";
+    EXPECT_GE(theGame.mHeliLeastClearance, 0.0f) << "never into the ground";
+    EXPECT_LE(theGame.mHeliHighest, 12.0f);
+    EXPECT_NEAR(theGame.mHeliEnd.x, kHeliPointX, 1.0f);
+    EXPECT_NEAR(theGame.mHeliEnd.y, kHeliY, 1.0f);
+    EXPECT_NEAR(theGame.mHeliEnd.z - theGame.mHeliEndGround, theCruise, 0.5f) << "hovers at its height";
+    EXPECT_NEAR(theGame.mHeliEndSpeed, 0.0f, 0.05f);
+    EXPECT_NEAR(theGame.mHeliEndClimb, 0.0f, 0.01f) << "settled, neither climbing nor sinking";
+    EXPECT_NEAR(theGame.mHeliEndPitch, 0.0f, 0.02f) << "level";
+    EXPECT_NEAR(theGame.mHeliEndRoll, 0.0f, 0.02f) << "level";
   }
   EXPECT_EQ(theGames[0].mFlights, theGames[1].mFlights);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
