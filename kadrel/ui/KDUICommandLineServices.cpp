@@ -7,6 +7,7 @@
 #include "engine/es/ESDebugOut.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDAJoinOrHostAGame.h"
 #include "kadrel/ui/KDUIEMainScreenEvents.h"
 #include "kadrel/ui/KDUIEMultiplayerScreen.h"

@@ -303,7 +303,8 @@ void KDUIGameSpyScreens::ShowMessageBox(uint32_t inStringID) {
 
 void KDInstallGameSpyScreens(bool inInstall) {
   KDGameSpy::SetScreens(inInstall ? &gGameSpyScreens : nullptr);
-  // Online games are hosted where the join-or-host action hosts them.
-  KDGameSpy::SetGamePort(inInstall ? kkdNetworkGamePort : 0);
+  // Online games are hosted where the join-or-host action hosts them: the
+  // game port, or the one the machine's settings name.
+  KDGameSpy::SetGamePort(inInstall ? KDNetworkGamePort() : 0);
   KDGetScreenHooks().mOnline = inInstall ? &GSOnlineMessage : nullptr;
 }

@@ -15,6 +15,7 @@
 #include "engine/ge/GERasterizer.h"
 #include "engine/ge/GEWindow.h"
 #include "engine/is/ISInputScript.h"
+#include "kadrel/ui/KDOnlineScript.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/is/ISMouse.h"
 #include "engine/tm/TMTime.h"
@@ -49,6 +50,8 @@ KDUserInterface* gUserInterfaceThread = nullptr;
 namespace {
 /// The command-line word that names an input script (test builds only).
 constexpr const char* kInputScriptWord = "-inputscript";
+/// The command-line word that names an online script (test builds only).
+constexpr const char* kOnlineScriptWord = "-onlinescript";
 
 void Sleep(uint32_t inMilliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(inMilliseconds)); }
 
@@ -73,11 +76,11 @@ KDHotKeyStore TableHotKeyStore(KDHotKeyTable& inTable) {
   return theStore;
 }
 
-/// The file named after the input-script word, or empty.
-std::string FindInputScript(const std::string& inCommandLine) {
-  const size_t theWord = inCommandLine.find(kInputScriptWord);
+/// The file named after inWord (a script word), or empty.
+std::string FindScriptPath(const std::string& inCommandLine, const char* inWord) {
+  const size_t theWord = inCommandLine.find(inWord);
   if (theWord == std::string::npos) return std::string();
-  size_t theStart = inCommandLine.find_first_not_of(' ', theWord + std::string(kInputScriptWord).size());
+  size_t theStart = inCommandLine.find_first_not_of(' ', theWord + std::string(inWord).size());
   if (theStart == std::string::npos) return std::string();
   if (inCommandLine[theStart] == '"') {
     const size_t theEnd = inCommandLine.find('"', theStart + 1);
@@ -125,7 +128,7 @@ int32_t KDUserInterface::Run(const UWideString& inCommandLine) {
   std::setlocale(LC_NUMERIC, "C");
   std::setlocale(LC_ALL, nullptr);
 
-  const std::string theScript = FindInputScript(inCommandLine.ToUTF8());
+  const std::string theScript = FindScriptPath(inCommandLine.ToUTF8(), kInputScriptWord);
   if (!theScript.empty()) {
     auto theLoaded = std::make_unique<ISInputScript>();
     const ESResult theResult = theLoaded->Load(theScript);
@@ -134,6 +137,18 @@ int32_t KDUserInterface::Run(const UWideString& inCommandLine) {
       mInputScript = std::move(theLoaded);
     } else {
       ESDebugOut("KDUserInterface: input script %s not run (%s)\n", theScript.c_str(), ESResultName(theResult));
+    }
+  }
+  const std::string theOnline = FindScriptPath(inCommandLine.ToUTF8(), kOnlineScriptWord);
+  if (!theOnline.empty()) {
+    auto theLoaded = std::make_unique<KDOnlineScript>();
+    const ESResult theResult = theLoaded->Load(theOnline);
+    if (theResult == keseOK) {
+      ESDebugOut("KDUserInterface: online script %s\n", theOnline.c_str());
+      theLoaded->SetQuit([this] { Post(kkduiQuitRequest, 0, 0); });
+      mOnlineScript = std::move(theLoaded);
+    } else {
+      ESDebugOut("KDUserInterface: online script %s not run (%s)\n", theOnline.c_str(), ESResultName(theResult));
     }
   }
 
@@ -161,7 +176,7 @@ int32_t KDUserInterface::Run(const UWideString& inCommandLine) {
     theWindow.mSavedScreenSaver = GEGetScreenSaverEnabled();
     GESetScreenSaverEnabled(false);
   }
-  if (GEGetIsHeadless() && (mInputScript == nullptr || !mInputScript->GetLoaded())) {
+  if (GEGetIsHeadless() && (mInputScript == nullptr || !mInputScript->GetLoaded()) && mOnlineScript == nullptr) {
     ESDebugOut("KDUserInterface: no display, so the interface ends once start-up is done\n");
     Post(kkduiQuitRequest, 0, 0);
   }
@@ -213,6 +228,7 @@ void KDUserInterface::DrainMailbox(std::vector<std::array<uintptr_t, 3>>& outMes
 void KDUserInterface::RunPass() {
   ++mPassCount;
   if (mInputScript != nullptr) mInputScript->RunPass();
+  if (mOnlineScript != nullptr) mOnlineScript->RunPass();
   std::vector<std::array<uintptr_t, 3>> theMessages;
   DrainMailbox(theMessages);
   for (const auto& theMessage : theMessages) {

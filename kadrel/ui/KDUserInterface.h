@@ -23,6 +23,7 @@ class FSFileSpec;
 class KDCommandLineServices;
 class KDHotKeyTable;
 class ISInputScript;
+class KDOnlineScript;
 class KDAction;
 class TSEvent;
 class TSThread;
@@ -295,6 +296,7 @@ class KDUserInterface {
   uint32_t mDeviceCheckInterval = 1000;
   uint64_t mPassCount = 0;
   std::unique_ptr<ISInputScript> mInputScript;
+  std::unique_ptr<KDOnlineScript> mOnlineScript;
   /// The players' media lists the next loading screen is opened with.
   std::vector<std::vector<std::string>> mLoadList;
   bool mOwnsGameFlow = false;

@@ -9,10 +9,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -462,6 +465,195 @@ TEST(LBProgramTest, AHostWithAnAddressFileReportsTheDuelsResultsToItsListener) {
   }
   EXPECT_EQ(theStates, (std::map<std::string, int32_t>{{"alpha", 1}, {"bravo", 2}}));
   std::filesystem::remove_all(theRoot);
+}
+
+// The four-machine run shares one service between three ctest entries: one
+// starts it with four accounts, one plays, one stops it. Each skips itself
+// unless ORVANE_ONLINE_ROOMS names the folder the three share.
+const char* OnlineRoomsFolder() { return std::getenv("ORVANE_ONLINE_ROOMS"); }
+
+struct LBRoomsAccount {
+  const char* mNick;
+  const char* mEmail;
+  const char* mPassword;
+};
+constexpr LBRoomsAccount kRoomsAccounts[4] = {{"alpha", "alpha@example.org", "Alpha-Secret-31"},
+                                              {"bravo", "bravo@example.org", "Bravo-Secret-32"},
+                                              {"charlie", "charlie@example.org", "Charlie-Secret-33"},
+                                              {"delta", "delta@example.org", "Delta-Secret-34"}};
+constexpr const char* kRoomsChannel = "Meeting Hall";
+/// The hosted room's password (typed in lower case, as form 50 takes it)
+/// and the room's name.
+constexpr const char* kRoomsPassword = "gateword9";
+constexpr const char* kRoomsName = "alpha's room [one]";
+
+/// The service run by the fixture: started detached, its output in a file,
+/// every join sent through the rendezvous (--refuse-direct).
+TEST(LBOnlineRoomsService, StartsWithFourAccountsAndAChannel) {
+  if (OnlineRoomsFolder() == nullptr) GTEST_SKIP() << "run by the online rooms fixture";
+  const std::filesystem::path theRoot = OnlineRoomsFolder();
+  std::filesystem::remove_all(theRoot);
+  std::filesystem::create_directories(theRoot / "service");
+  std::ofstream(theRoot / "service" / "channels.txt") << "1 " << kRoomsChannel << "\n";
+  const std::string theProgram = std::string(gOrvaneBinaryDir) + "/lobby/orvane-lobby";
+  const std::string theData = (theRoot / "service").string();
+  const std::string theOutput = (theRoot / "service.out").string();
+  std::vector<std::string> theWords{theProgram, "--data", theData, "--listen", "127.0.0.1:0", "--refuse-direct"};
+  std::vector<char*> theArgv;
+  for (std::string& theWord : theWords) theArgv.push_back(theWord.data());
+  theArgv.push_back(nullptr);
+  posix_spawn_file_actions_t theActions;
+  posix_spawn_file_actions_init(&theActions);
+  posix_spawn_file_actions_addopen(&theActions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&theActions, STDOUT_FILENO, theOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&theActions, STDOUT_FILENO, STDERR_FILENO);
+  // Its own session: the service outlives this test for the next ones.
+  posix_spawnattr_t theAttributes;
+  posix_spawnattr_init(&theAttributes);
+  posix_spawnattr_setflags(&theAttributes, POSIX_SPAWN_SETSID);
+  pid_t thePid = -1;
+  ASSERT_EQ(posix_spawn(&thePid, theProgram.c_str(), &theActions, &theAttributes, theArgv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&theActions);
+  posix_spawnattr_destroy(&theAttributes);
+  std::ofstream(theRoot / "service.pid") << thePid << "\n";
+  unsigned thePort = 0;
+  char theKey[160] = {};
+  ASSERT_TRUE(WaitUntil([&] {
+    std::istringstream theLines(ReadWhole(theOutput));
+    std::string theLine;
+    while (std::getline(theLines, theLine)) {
+      std::sscanf(theLine.c_str(), "port %u", &thePort);
+      std::sscanf(theLine.c_str(), "key %128s", theKey);
+    }
+    return thePort != 0 && theKey[0] != '\0';
+  })) << ReadWhole(theOutput);
+  std::string theKeyBytes;
+  ASSERT_TRUE(OLFromHex(theKey, theKeyBytes));
+  for (const LBRoomsAccount& theAccount : kRoomsAccounts) {
+    OLClient theClient;
+    theClient.SetServiceKey(theKeyBytes);
+    ASSERT_EQ(theClient.Connect("127.0.0.1:" + std::to_string(thePort)), kolsOK);
+    uint32_t theId = 0;
+    ASSERT_EQ(theClient.CreateAccount(theAccount.mEmail, "Orvane", theAccount.mNick, theAccount.mPassword, theId, 1, 8192),
+              kolsOK);
+  }
+  std::ofstream(theRoot / "service.env") << "ORVANE_ONLINE_SERVICE=127.0.0.1:" << thePort << "\n"
+                                         << "ORVANE_ONLINE_SERVICE_KEY=" << theKey << "\n";
+}
+
+// The fixture's end: the service stops on SIGTERM and saves its store,
+// which keeps the four accounts and the ignore list's owner's buddies.
+TEST(LBOnlineRoomsService, StopsAndKeepsItsStore) {
+  if (OnlineRoomsFolder() == nullptr) GTEST_SKIP() << "run by the online rooms fixture";
+  const std::filesystem::path theRoot = OnlineRoomsFolder();
+  pid_t thePid = -1;
+  std::ifstream(theRoot / "service.pid") >> thePid;
+  ASSERT_GT(thePid, 1);
+  // The process is no child of this one: it has ended once it is gone or
+  // a zombie.
+  const auto theEnded = [thePid] {
+    const std::string theStat = ReadWhole("/proc/" + std::to_string(thePid) + "/stat");
+    const size_t theState = theStat.rfind(')');
+    return theStat.empty() || (theState != std::string::npos && theStat.compare(theState, 3, ") Z") == 0);
+  };
+  ASSERT_EQ(kill(thePid, SIGTERM), 0);
+  ASSERT_TRUE(WaitUntil(theEnded));
+  const std::string theStore = ReadWhole(theRoot / "service" / "store.txt");
+  for (const LBRoomsAccount& theAccount : kRoomsAccounts) {
+    EXPECT_NE(theStore.find(theAccount.mEmail), std::string::npos) << theAccount.mEmail;
+    EXPECT_EQ(theStore.find(theAccount.mPassword), std::string::npos) << theAccount.mEmail;
+  }
+  std::filesystem::remove_all(theRoot);
+}
+
+/// The fixture's service address and key, as the game reads them.
+std::vector<std::string> OnlineRoomsSettings(const std::filesystem::path& inRoot) {
+  std::vector<std::string> theSettings;
+  std::istringstream theLines(ReadWhole(inRoot / "service.env"));
+  std::string theLine;
+  while (std::getline(theLines, theLine)) {
+    if (!theLine.empty()) theSettings.push_back(theLine);
+  }
+  return theSettings;
+}
+
+/// One headless machine running an online script, on a game port of its own.
+std::unique_ptr<LBGameMachine> StartScriptedMachine(const std::filesystem::path& inRoot, const std::string& inName,
+                                                    const std::string& inScript) {
+  const std::filesystem::path theScript = inRoot / (inName + ".script");
+  std::ofstream(theScript) << inScript;
+  std::vector<std::string> theSettings = OnlineRoomsSettings(inRoot);
+  theSettings.push_back("ORVANE_GAME_PORT=" + std::to_string(TestFreeLoopbackPort()));
+  return std::make_unique<LBGameMachine>(inRoot / inName, std::vector<std::string>{"-onlinescript", theScript.string()},
+                                         theSettings);
+}
+
+std::string LogOn(const LBRoomsAccount& inAccount) {
+  return std::string("logon ") + inAccount.mEmail + " " + inAccount.mPassword + "\n";
+}
+
+// Four machines on the fixture's service. Alpha enters the channel and
+// hosts a room with a password; bravo sees it, joins it with the password
+// by the rendezvous (the service refuses direct joins) and both meet in the
+// set-up lobby over loopback. Bravo whispers alpha, alpha ignores bravo, and
+// a restarted alpha still ignores bravo. Charlie and delta automatch with
+// the same stored settings and meet in one set-up lobby, one of them its
+// host. No output holds a password.
+TEST(LBOnlineRoomsTest, FourMachinesHostJoinWhisperIgnoreAndAutomatch) {
+  if (OnlineRoomsFolder() == nullptr) GTEST_SKIP() << "run by the online rooms fixture";
+  const std::filesystem::path theRoot = OnlineRoomsFolder();
+  ASSERT_FALSE(OnlineRoomsSettings(theRoot).empty()) << "the service was not started";
+  const auto theCue = [&](const char* inName) { return (theRoot / inName).string(); };
+  const std::string theChannel = std::string("channel ") + kRoomsChannel + "\n";
+  auto theAlpha = StartScriptedMachine(
+      theRoot, "alpha",
+      LogOn(kRoomsAccounts[0]) + theChannel + "host 4 " + kRoomsPassword + " " + kRoomsName + "\n" +
+          "form 26\nseated bravo\nwhispered bravo\nignore bravo\nignoring bravo\nquit\n");
+  auto theBravo = StartScriptedMachine(
+      theRoot, "bravo",
+      LogOn(kRoomsAccounts[1]) + theChannel + "join " + kRoomsName + "\npassword " + kRoomsPassword + "\n" +
+          "form 26\nseated alpha\nwhisper alpha hello from bravo\nwait " + theCue("alpha-restarted") + "\nquit\n");
+  auto theCharlie = StartScriptedMachine(theRoot, "charlie",
+                                         LogOn(kRoomsAccounts[2]) + "automatch\nmark " + theCue("charlie-waiting") +
+                                             "\nform 26\nseated delta\nwait " + theCue("matched") + "\nquit\n");
+  auto theDelta = StartScriptedMachine(theRoot, "delta",
+                                       LogOn(kRoomsAccounts[3]) + "wait " + theCue("charlie-waiting") +
+                                           "\nautomatch\nform 26\nseated charlie\nwait " + theCue("matched") +
+                                           "\nquit\n");
+  // The steps are numbered as the scripts above list them.
+  EXPECT_TRUE(theAlpha->WaitForLine("step 3 host done hosting")) << theAlpha->Output();
+  EXPECT_TRUE(theBravo->WaitForLine("step 4 password done")) << theBravo->Output();
+  EXPECT_TRUE(theAlpha->WaitForLine("KDGameSpy: a joining player met the host")) << theAlpha->Output();
+  EXPECT_TRUE(theAlpha->WaitForLine("step 5 seated done as host")) << theAlpha->Output();
+  EXPECT_TRUE(theBravo->WaitForLine("step 6 seated done\n")) << theBravo->Output();
+  EXPECT_TRUE(theAlpha->WaitForLine("step 8 ignoring done")) << theAlpha->Output();
+  EXPECT_EQ(theAlpha->Wait(), 0) << theAlpha->Output();
+  const std::string theFirstAlpha = theAlpha->Output();
+
+  // The same player again, in the same home: the list is read back and
+  // named once the chat lobby asks the service for the nicks.
+  theAlpha = StartScriptedMachine(theRoot, "alpha", LogOn(kRoomsAccounts[0]) + theChannel + "ignoring bravo\nquit\n");
+  EXPECT_TRUE(theAlpha->WaitForLine("step 3 ignoring done")) << theAlpha->Output();
+  std::ofstream(theCue("alpha-restarted")) << "\n";
+  EXPECT_EQ(theAlpha->Wait(), 0) << theAlpha->Output();
+  EXPECT_EQ(theBravo->Wait(), 0) << theBravo->Output();
+
+  EXPECT_TRUE(theCharlie->WaitForLine("step 5 seated done")) << theCharlie->Output();
+  EXPECT_TRUE(theDelta->WaitForLine("step 5 seated done")) << theDelta->Output();
+  std::ofstream(theCue("matched")) << "\n";
+  EXPECT_EQ(theCharlie->Wait(), 0) << theCharlie->Output();
+  EXPECT_EQ(theDelta->Wait(), 0) << theDelta->Output();
+  const std::string theCharlieOutput = theCharlie->Output(), theDeltaOutput = theDelta->Output();
+  const bool theCharlieHosts = theCharlieOutput.find("seated done as host") != std::string::npos;
+  const bool theDeltaHosts = theDeltaOutput.find("seated done as host") != std::string::npos;
+  EXPECT_NE(theCharlieHosts, theDeltaHosts) << "one of the two hosts\n" << theCharlieOutput << theDeltaOutput;
+
+  const std::string theOutputs =
+      theFirstAlpha + theAlpha->Output() + theBravo->Output() + theCharlieOutput + theDeltaOutput;
+  for (const LBRoomsAccount& theAccount : kRoomsAccounts) {
+    EXPECT_EQ(theOutputs.find(theAccount.mPassword), std::string::npos) << theAccount.mNick;
+  }
+  EXPECT_EQ(theOutputs.find(kRoomsPassword), std::string::npos);
 }
 
 }  // namespace
