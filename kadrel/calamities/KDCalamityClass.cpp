@@ -65,6 +65,8 @@ KDCalamityClass::~KDCalamityClass() = default;
 
 bool KDCalamityClass::AimsAtTargetPoint() const { return mType == 1 || mType == 5 || mType == 11 || mType == 25; }
 
+bool KDCalamityClass::FiresAsWeapon() const { return mAttackerClassID != 0; }
+
 void KDCalamityClass::CopyCommonFields(const KDRecord& inRecord) {
   using namespace KDCalamityLayout;
   mDuration = static_cast<float>(inRecord.GetInt32(kDuration));

@@ -114,6 +114,13 @@ class KDCalamityClass {
 
   /// Types 1, 5, 11 and 25: the cast order aims at a point on the target.
   bool AimsAtTargetPoint() const;
+  /// Whether a caster's cast order fires the power as a shot of its weapon
+  /// rather than casting it where it aims: the powers that name a unit class
+  /// as their attacker, which is the shot that carries them. The shot takes
+  /// the power to the unit it strikes, so a power that needs a target unit
+  /// of a location cast (the commissar's example) reaches it this way. The
+  /// barrages name their shells too, but fire them in their own start.
+  bool FiresAsWeapon() const;
   /// The base part of InitFromDatabaseRecord.
   void CopyCommonFields(const KDRecord& inRecord);
 

@@ -24,7 +24,7 @@ class KDCalamityManagerServices : public KDCalamityServices {
     theInfo.mTargetKind = theClass->GetTargetKind();
     theInfo.mRange = theClass->mCastRange;
     theInfo.mManaCost = theClass->GetManaCost();
-    theInfo.mFiresAsWeapon = 0;
+    theInfo.mFiresAsWeapon = theClass->FiresAsWeapon() ? 1 : 0;
     theInfo.mTargetsUnits = theClass->AimsAtTargetPoint() ? 1 : 0;
     return &theInfo;
   }

@@ -12,6 +12,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "tests/kadrel/calamities/KDCalamityFixture.h"
 
@@ -146,6 +147,62 @@ TEST_F(KDUnitClassCalamityCastTest, ACalamityThatNamesAShotClassFiresItAndIsPaid
   ASSERT_NE(theShot->mCurrentGoal, nullptr);
   EXPECT_EQ(theShot->mCurrentGoal->GetTargetUnit(), theTarget);
 }
+
+struct OrderedCastCase {
+  const char* mName;
+  int32_t mShotClass;  ///< the power's attacker class; -1 none
+};
+
+class KDOrderedCast : public KDUnitClassCalamityCastTest, public ::testing::WithParamInterface<OrderedCastCase> {};
+
+// A cast order aimed at a unit, for a power of a place: a power that names
+// its shot is fired at the unit and goes off on it when the shot strikes,
+// with the unit as its target; one that names none goes off at the place at
+// once, with no target unit.
+TEST_P(KDOrderedCast, APowerThatNamesItsShotReachesTheUnitItIsAimedAt) {
+  const OrderedCastCase& c = GetParam();
+  KDUnitClass* const theShotClass = MakeFighter(302, 2, 0, 1.0f);
+  gUnitClasses[302] = theShotClass;
+  KDRecord theRecord = KDMakeTestCalamityRecord(kCastType, 5, 60000);
+  theRecord.SetInt32(KDCalamityLayout::kTargetRelation.mOffset, 3);
+  theRecord.SetInt32(KDCalamityLayout::kAttackerClass.mOffset, c.mShotClass);
+  KDAddTestCalamityClass<KDTestLocationKind>(Manager(), theRecord);
+  KDComplexUnit* const theCaster = MakeKnown(5, 5);
+  KDComplexUnit* const theTarget = MakeKnown(9, 5, mEnemy);
+  theCaster->PushGoalFront(std::make_unique<KDUGCastCalamity>(theCaster, theTarget, 9, 5, 100000, 0, kCastType), false,
+                           0);
+  theCaster->UpdateCurrentGoal();
+  theCaster->UpdatePrimaryGoal();
+  auto* const theOrder = dynamic_cast<KDUGCastCalamity*>(theCaster->mCurrentGoal);
+  ASSERT_NE(theOrder, nullptr);
+  theOrder->Cast();
+  gUnitClasses[302] = nullptr;
+  std::vector<KDComplexUnit*> theMade;
+  gWorld.CollectQueuedComplexUnits(theMade);
+  AdoptMade();
+  if (c.mShotClass == -1) {
+    EXPECT_TRUE(theMade.empty());
+    ASSERT_EQ(Cast(), 1u);
+    EXPECT_EQ(KDCalamityManager::Instance().GetActiveCalamities().front()->mTargetUnit, nullptr);
+    return;
+  }
+  // Nothing goes off before the shot strikes, and the order is over.
+  EXPECT_EQ(Cast(), 0u);
+  EXPECT_EQ(theCaster->mCurrentGoal, nullptr);
+  ASSERT_EQ(theMade.size(), 1u);
+  KDComplexUnit* const theShot = theMade[0];
+  EXPECT_EQ(theShot->mUnitClass, theShotClass);
+  EXPECT_EQ(theShot->mCombatState.mPendingCalamity, kCastType);
+  ASSERT_NE(theShot->mCurrentGoal, nullptr);
+  EXPECT_EQ(theShot->mCurrentGoal->GetTargetUnit(), theTarget);
+  EXPECT_EQ(mUnitClass->CastCarriedCalamity(theShot), 1);
+  ASSERT_EQ(Cast(), 1u);
+  EXPECT_EQ(KDCalamityManager::Instance().GetActiveCalamities().front()->mTargetUnit, theTarget);
+}
+
+INSTANTIATE_TEST_SUITE_P(Powers, KDOrderedCast,
+                         ::testing::Values(OrderedCastCase{"NamingItsShot", 302}, OrderedCastCase{"NamingNone", -1}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 struct UpgradeCase {
   const char* mName;

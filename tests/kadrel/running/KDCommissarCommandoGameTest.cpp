@@ -5,18 +5,21 @@
 // attack timers fall due as a scenario's attack command would make them, in
 // groups big enough for the whole camp: the commissars and the commandos go
 // into the attack groups under their own controllers. While the veterans
-// fight, a commissar orders the example of a comrade among many that fight,
-// and a commando lays its charge at the enemy's stronghold, which tears away
-// most of it. Played twice, the game gives the same checksum at every turn;
+// fight, a commissar orders the example of a comrade among many that fight:
+// its shot fells the comrade and spurs on the soldiers around; and a
+// commando lays its charge at the enemy's stronghold, which tears away most
+// of it. Played twice, the game gives the same checksum at every turn;
 // saved by its host while the armies fight and loaded into a fresh world,
 // it plays on, and the commissars and commandos cast after the load.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
@@ -131,9 +134,20 @@ struct KDCcRecord {
   std::vector<KDCcEvent> mOrders;  ///< cast orders of commissars and commandos (value: the calamity)
   std::set<int32_t> mTypesRan;     ///< their calamities seen running
   std::vector<KDCcEvent> mBlasts;   ///< strongholds losing most of their hit points in a turn (value: the loss)
+  /// Examples running, by the comrade made an example of (value: its hit
+  /// points when first seen), with the player of the comrade and of the
+  /// caster.
+  std::vector<KDCcEvent> mExamples;
+  std::vector<std::pair<uint32_t, uint32_t>> mExamplePlayers;
+  /// Units first seen spurred (value: their reload rate in hundredths), with
+  /// their player.
+  std::vector<KDCcEvent> mSpurs;
+  std::vector<uint32_t> mSpurPlayers;
   bool operator==(const KDCcRecord& inOther) const {
     return mKinds == inOther.mKinds && mWeighed == inOther.mWeighed && mOrders == inOther.mOrders &&
-           mTypesRan == inOther.mTypesRan && mBlasts == inOther.mBlasts;
+           mTypesRan == inOther.mTypesRan && mBlasts == inOther.mBlasts && mExamples == inOther.mExamples &&
+           mExamplePlayers == inOther.mExamplePlayers && mSpurs == inOther.mSpurs &&
+           mSpurPlayers == inOther.mSpurPlayers;
   }
 };
 
@@ -143,11 +157,21 @@ KDCcRecord* sCcRecord = nullptr;  ///< guarded by sCcLock
 /// Per unit, what it was last turn: its cast order's calamity, a
 /// stronghold's hit points. Guarded by sCcLock.
 std::map<uint32_t, int32_t> sCcCasting, sCcHitPoints;
+/// Units already seen spurred, and examples already seen. Guarded by
+/// sCcLock.
+std::set<uint32_t> sCcSpurred, sCcExamples;
 
 /// The calamity of the unit's cast order (its primary goal), 0 without one.
 int32_t CastTypeOf(KDComplexUnit* inUnit) {
   const auto* const g = inUnit != nullptr ? dynamic_cast<const KDUGCastCalamity*>(inUnit->UpdatePrimaryGoal()) : nullptr;
   return g != nullptr ? g->mType : 0;
+}
+
+/// The number of the unit's player, 0 without one.
+uint32_t PlayerOf(const KDUnit* inUnit) {
+  const KDComplexUnit* const c = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  const KDPlayer* const theOwner = c != nullptr ? c->GetOwner() : nullptr;
+  return theOwner != nullptr ? theOwner->GetNumber() : 0u;
 }
 
 /// Notes, as each turn begins, what the armies do.
@@ -187,6 +211,10 @@ class KDCcObserveMessage : public NEMessage {
       for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
         KDComplexUnit* const u = static_cast<KDUnit*>(theUnit)->mComplexUnit;
         if (u == nullptr || u->mUnitClass == nullptr) continue;
+        if (u->mSpurredByExample != 0 && sCcSpurred.insert(u->mUnitID).second) {
+          r.mSpurs.push_back({u->mUnitID, theClock, static_cast<int32_t>(std::lround(u->mCombatState.mReloadRate * 100.0f))});
+          r.mSpurPlayers.push_back(p);
+        }
         if (u->mUnitClass->mClassID != kCcStronghold) continue;
         const auto theLast = sCcHitPoints.find(u->mUnitID);
         if (theLast != sCcHitPoints.end() && theLast->second - u->mHitPoints >= u->GetMaxHitPoints() / 2) {
@@ -198,6 +226,10 @@ class KDCcObserveMessage : public NEMessage {
     for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
       const int32_t theType = theCalamity->GetType();
       if (theType == kCcCharge || theType == kCcExample) r.mTypesRan.insert(theType);
+      const KDUnit* const theTarget = theCalamity->mTargetUnit;
+      if (theType != kCcExample || theTarget == nullptr || !sCcExamples.insert(theTarget->mUnitID).second) continue;
+      r.mExamples.push_back({theTarget->mUnitID, theClock, theTarget->mHitPoints});
+      r.mExamplePlayers.emplace_back(PlayerOf(theTarget), PlayerOf(theCalamity->mCaster));
     }
   }
 };
@@ -227,6 +259,8 @@ void Watch(KDCcRecord& ioRecord) {
   sCcRecord = &ioRecord;
   sCcCasting.clear();
   sCcHitPoints.clear();
+  sCcSpurred.clear();
+  sCcExamples.clear();
 }
 
 void Unwatch(KDCcRecord& ioRecord) {
@@ -268,6 +302,29 @@ std::vector<KDCcEvent> From(const std::vector<KDCcEvent>& inEvents, uint32_t inC
   return theLater;
 }
 
+/// The commissars' shots carried their examples to comrades of their own
+/// side, who fell as the examples started, and comrades around them were
+/// spurred on: their reload runs half as fast again (1.0 + the example's
+/// bonus of 0.5).
+void ExpectExamplesTookEffect(const KDCcRecord& inGame) {
+  EXPECT_EQ(inGame.mTypesRan.count(kCcExample), 1u);
+  ASSERT_FALSE(inGame.mExamples.empty()) << "a comrade was made an example of";
+  std::set<uint32_t> theSides;
+  for (size_t i = 0; i < inGame.mExamples.size(); ++i) {
+    const KDCcEvent& e = inGame.mExamples[i];
+    EXPECT_LE(e.mValue, 0) << "unit " << e.mUnit << " fell";
+    const auto [theComrade, theCaster] = inGame.mExamplePlayers[i];
+    EXPECT_NE(theComrade, 0u);
+    EXPECT_EQ(theComrade, theCaster) << "unit " << e.mUnit << " is the commissar's own";
+    theSides.insert(theComrade);
+  }
+  ASSERT_FALSE(inGame.mSpurs.empty()) << "comrades were spurred on";
+  for (size_t i = 0; i < inGame.mSpurs.size(); ++i) {
+    EXPECT_EQ(inGame.mSpurs[i].mValue, 150) << "unit " << inGame.mSpurs[i].mUnit;
+    EXPECT_EQ(theSides.count(inGame.mSpurPlayers[i]), 1u) << "unit " << inGame.mSpurs[i].mUnit;
+  }
+}
+
 class KDCommissarCommandoGameTest : public KDEntryGameTest {
  protected:
   KDCommissarCommandoGameTest() : KDEntryGameTest("kdcommissargame") {}
@@ -290,6 +347,7 @@ TEST_F(KDCommissarCommandoGameTest, CommissarsOrderTheirExampleAndCommandosBlowU
     std::set<int32_t> theOrdered;
     for (const KDCcEvent& e : g.mOrders) theOrdered.insert(e.mValue);
     EXPECT_EQ(theOrdered, (std::set<int32_t>{kCcCharge, kCcExample}));
+    ExpectExamplesTookEffect(g);
     EXPECT_EQ(g.mTypesRan.count(kCcCharge), 1u);
     ASSERT_FALSE(g.mBlasts.empty()) << "a stronghold was blown up";
     for (const KDCcEvent& e : g.mBlasts) EXPECT_GE(e.mValue, 1200) << "unit " << e.mUnit;
@@ -322,6 +380,7 @@ TEST_F(KDCommissarCommandoGameTest, AGameSavedBeforeTheCastsLoadsAndItsCommissar
   std::set<int32_t> theOrdered;
   for (const KDCcEvent& e : theLoaded.mOrders) theOrdered.insert(e.mValue);
   EXPECT_EQ(theOrdered, (std::set<int32_t>{kCcCharge, kCcExample}));
+  ExpectExamplesTookEffect(theLoaded);
   EXPECT_FALSE(theLoaded.mBlasts.empty()) << "a stronghold was blown up after the load";
   for (const KDCcEvent& e : theLoaded.mBlasts) EXPECT_GE(e.mValue, 1200) << "unit " << e.mUnit;
 }
