@@ -46,6 +46,9 @@ class FSBasicFile {
     const uint32_t theLength = GetLength();
     return thePosition < theLength ? theLength - thePosition : 0;
   }
+  /// Whether inCount records of at least inEach bytes can still be read: a
+  /// reader checks a count against it before it allocates.
+  bool CanHold(uint32_t inCount, uint32_t inEach) const { return inCount <= GetRemaining() / inEach; }
 
   /// Reads or writes one arithmetic value (or enum) in little-endian order.
   template <class T>

@@ -25,7 +25,6 @@ constexpr int32_t KDAITileObject::*kValues[] = {&KDAITileObject::mUnitId,       
                                                 &KDAITileObject::mClassKind,     &KDAITileObject::mTreeVariety,
                                                 &KDAITileObject::mResourceAmount, &KDAITileObject::mHitPoints};
 
-bool FitsIn(uint32_t inCount, uint32_t inEach, const FSBasicFile& inFile) { return inCount <= inFile.GetRemaining() / inEach; }
 
 ESResult WriteTile(const U2DPoint& inTile, FSBasicFile& outFile) {
   ESResult theResult = outFile.Write(inTile.mX);
@@ -93,13 +92,13 @@ ESResult KDAIAnalysisBacklog::Restore(FSBasicFile& inFile) {
   KDAIAnalysisBacklog theRead;
   uint32_t theCount = 0;
   ESResult theResult = inFile.Read(theCount);
-  if (theResult == keseOK && !FitsIn(theCount, kSectorBytes, inFile)) theResult = keseOutOfRange;
+  if (theResult == keseOK && !inFile.CanHold(theCount, kSectorBytes)) theResult = keseOutOfRange;
   for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
     uint16_t theId = 0;
     uint32_t theTiles = 0;
     theResult = inFile.Read(theId);
     if (theResult == keseOK) theResult = inFile.Read(theTiles);
-    if (theResult == keseOK && !FitsIn(theTiles, kTileBytes, inFile)) theResult = keseOutOfRange;
+    if (theResult == keseOK && !inFile.CanHold(theTiles, kTileBytes)) theResult = keseOutOfRange;
     // Written in id order, each sector once.
     if (theResult == keseOK && !theRead.mDirtySectors.empty() && theRead.mDirtySectors.rbegin()->first >= theId) {
       theResult = keseCorruptData;
@@ -112,13 +111,13 @@ ESResult KDAIAnalysisBacklog::Restore(FSBasicFile& inFile) {
     }
   }
   if (theResult == keseOK) theResult = inFile.Read(theCount);
-  if (theResult == keseOK && !FitsIn(theCount, kSeenTileBytes, inFile)) theResult = keseOutOfRange;
+  if (theResult == keseOK && !inFile.CanHold(theCount, kSeenTileBytes)) theResult = keseOutOfRange;
   for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
     U2DPoint theTile;
     uint32_t theObjects = 0;
     theResult = ReadTile(inFile, theTile);
     if (theResult == keseOK) theResult = inFile.Read(theObjects);
-    if (theResult == keseOK && (theObjects > kMaxObjectsPerTile || !FitsIn(theObjects, kObjectBytes, inFile))) {
+    if (theResult == keseOK && (theObjects > kMaxObjectsPerTile || !inFile.CanHold(theObjects, kObjectBytes))) {
       theResult = keseOutOfRange;
     }
     // Written in tile order, each tile once.

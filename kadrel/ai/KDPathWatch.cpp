@@ -12,7 +12,6 @@ constexpr uint32_t kRecentBytes = 4 * 4;
 constexpr uint32_t kUnitBytes = 4 + 4;
 constexpr uint32_t kTargetBytes = 3 * 4;
 
-bool WatchFitsIn(uint32_t inCount, uint32_t inEach, const FSBasicFile& inFile) { return inCount <= inFile.GetRemaining() / inEach; }
 
 }  // namespace
 
@@ -45,7 +44,7 @@ ESResult KDPathWatch::Restore(FSBasicFile& inFile) {
   ESResult theResult = inFile.Read(theRead.mNextRequestAnalysisTime);
   if (theResult == keseOK) theResult = inFile.Read(theRead.mNextRepeatCheckTime);
   if (theResult == keseOK) theResult = inFile.Read(theCount);
-  if (theResult == keseOK && !WatchFitsIn(theCount, kRecentBytes, inFile)) theResult = keseOutOfRange;
+  if (theResult == keseOK && !inFile.CanHold(theCount, kRecentBytes)) theResult = keseOutOfRange;
   for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
     KDRecentPathRequest theRecord;
     theResult = inFile.Read(theRecord.mTargetX);
@@ -55,13 +54,13 @@ ESResult KDPathWatch::Restore(FSBasicFile& inFile) {
     if (theResult == keseOK) theRead.mRecentRequests.push_back(theRecord);
   }
   if (theResult == keseOK) theResult = inFile.Read(theCount);
-  if (theResult == keseOK && !WatchFitsIn(theCount, kUnitBytes, inFile)) theResult = keseOutOfRange;
+  if (theResult == keseOK && !inFile.CanHold(theCount, kUnitBytes)) theResult = keseOutOfRange;
   for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
     uint32_t theUnitId = 0;
     uint32_t theTargets = 0;
     theResult = inFile.Read(theUnitId);
     if (theResult == keseOK) theResult = inFile.Read(theTargets);
-    if (theResult == keseOK && !WatchFitsIn(theTargets, kTargetBytes, inFile)) theResult = keseOutOfRange;
+    if (theResult == keseOK && !inFile.CanHold(theTargets, kTargetBytes)) theResult = keseOutOfRange;
     // Written in id order, each unit once.
     if (theResult == keseOK && !theRead.mRepeatedRequests.empty() && theRead.mRepeatedRequests.rbegin()->first >= theUnitId) {
       theResult = keseCorruptData;

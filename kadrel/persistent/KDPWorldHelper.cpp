@@ -33,9 +33,6 @@ bool KDWorldSectionAtLeast(uint32_t inMajor, uint32_t inMinor, uint32_t inStepMi
   return inMajor > 2 || (inMajor == 2 && inMinor >= inStepMinor);
 }
 
-bool FitsIn(uint32_t inCount, uint32_t inEach, const FSBasicFile& inFile) {
-  return inCount <= inFile.GetRemaining() / inEach;
-}
 
 ESResult ReadTileKey(FSBasicFile& inFile, std::pair<int32_t, int32_t>& outKey) {
   GE2DPoint thePoint;
@@ -59,7 +56,7 @@ ESResult WriteIDs(const std::vector<uint32_t>& inIDs, FSBasicFile& outFile) {
 ESResult ReadIDs(FSBasicFile& inFile, std::vector<uint32_t>& outIDs) {
   uint32_t theCount = 0;
   ESResult theResult = inFile.Read(theCount);
-  if (theResult == keseOK && !FitsIn(theCount, kUnitIDBytes, inFile)) theResult = kkdsgDamaged;
+  if (theResult == keseOK && !inFile.CanHold(theCount, kUnitIDBytes)) theResult = kkdsgDamaged;
   if (theResult == keseOK) outIDs.resize(theCount);
   for (uint32_t& theID : outIDs) {
     if (theResult == keseOK) theResult = inFile.Read(theID);
@@ -97,7 +94,7 @@ ESResult ReadUnitListOrder(FSBasicFile& inFile, KDUnitListOrder& outOrder) {
   for (std::vector<uint8_t>& theRuns : outOrder.mPlayerRuns) {
     uint32_t theCount = 0;
     if (theResult == keseOK) theResult = inFile.Read(theCount);
-    if (theResult == keseOK && (theCount > RTSPlayer::kBucketCount || !FitsIn(theCount, 1, inFile))) {
+    if (theResult == keseOK && (theCount > RTSPlayer::kBucketCount || !inFile.CanHold(theCount, 1))) {
       theResult = kkdsgDamaged;
     }
     if (theResult == keseOK) theRuns.resize(theCount);
@@ -107,7 +104,7 @@ ESResult ReadUnitListOrder(FSBasicFile& inFile, KDUnitListOrder& outOrder) {
     uint32_t theCount = 0;
     if (theResult == keseOK) theResult = inFile.Read(theCount);
     // Each list is its index and a count.
-    if (theResult == keseOK && !FitsIn(theCount, 2 * kUnitIDBytes, inFile)) theResult = kkdsgDamaged;
+    if (theResult == keseOK && !inFile.CanHold(theCount, 2 * kUnitIDBytes)) theResult = kkdsgDamaged;
     if (theResult == keseOK) theLists->resize(theCount);
     for (auto& [theIndex, theIDs] : *theLists) {
       if (theResult == keseOK) theResult = inFile.Read(theIndex);
@@ -288,7 +285,7 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   KDPWorldValues v;
   uint32_t theTeamCount = 0;
   ESResult theResult = inFile.Read(theTeamCount);
-  if (theResult == keseOK && !FitsIn(theTeamCount, kMinTeamBytes, inFile)) theResult = kkdsgDamaged;
+  if (theResult == keseOK && !inFile.CanHold(theTeamCount, kMinTeamBytes)) theResult = kkdsgDamaged;
   if (theResult == keseOK) v.mTeams.resize(theTeamCount);
   for (KDTeam& theTeam : v.mTeams) {
     if (theResult == keseOK) theResult = theTeam.Restore(inMajor, inMinor, inFile);
@@ -308,7 +305,7 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   if (theResult == keseOK) theResult = inFile.Read(v.mCounter2);
   uint32_t theCount = 0;
   if (theResult == keseOK) theResult = inFile.Read(theCount);
-  if (theResult == keseOK && !FitsIn(theCount, kMinChatEntryBytes, inFile)) theResult = kkdsgDamaged;
+  if (theResult == keseOK && !inFile.CanHold(theCount, kMinChatEntryBytes)) theResult = kkdsgDamaged;
   if (theResult == keseOK) v.mChatLog.resize(theCount);
   for (KDPChatLogEntry& theEntry : v.mChatLog) {
     if (theResult == keseOK) theResult = inFile.Read(theEntry.mDisplayMode);
@@ -319,7 +316,7 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   }
   if (theResult == keseOK) theResult = inFile.Read(v.mInstructionsBlink);
   if (theResult == keseOK) theResult = inFile.Read(theCount);
-  if (theResult == keseOK && !FitsIn(theCount, kRubbleEntryBytes, inFile)) theResult = kkdsgDamaged;
+  if (theResult == keseOK && !inFile.CanHold(theCount, kRubbleEntryBytes)) theResult = kkdsgDamaged;
   for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
     uint32_t theID = 0;
     int32_t theAmount = 0;
@@ -336,7 +333,7 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
   auto theEffects = std::make_unique<KDFXManager>();
   if (theResult == keseOK) theResult = static_cast<ESResult>(theEffects->Load(inMajor, inMinor, inFile));
   if (theResult == keseOK) theResult = inFile.Read(theCount);
-  if (theResult == keseOK && !FitsIn(theCount, kMinTerrainEntryBytes, inFile)) theResult = kkdsgDamaged;
+  if (theResult == keseOK && !inFile.CanHold(theCount, kMinTerrainEntryBytes)) theResult = kkdsgDamaged;
   for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
     std::pair<int32_t, int32_t> theKey;
     uint32_t theOriginal = 0;
@@ -345,7 +342,7 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
     if (theResult == keseOK) theResult = inFile.Read(theOriginal);
     if (theResult == keseOK && theOriginal > 0xFF) theResult = kkdsgDamaged;  // a terrain byte
     if (theResult == keseOK) theResult = inFile.Read(theChanges);
-    if (theResult == keseOK && !FitsIn(theChanges, kTerrainChangeBytes, inFile)) theResult = kkdsgDamaged;
+    if (theResult == keseOK && !inFile.CanHold(theChanges, kTerrainChangeBytes)) theResult = kkdsgDamaged;
     KDTileTerrainRecord theRecord;
     theRecord.mOriginalTerrain = static_cast<uint8_t>(theOriginal);
     for (uint32_t c = 0; theResult == keseOK && c < theChanges; ++c) {
