@@ -308,6 +308,23 @@ void KDUIMiniMap::CopyData(UIDrawList& outItems) const {
       outItems.push_back(theDot);
     }
   }
+  // Where the selection's queued orders lead: a yellow square on a dark
+  // rim for each point of the minimap's way-point list (at most eight, kept
+  // by the game form).
+  for (const GE2DPoint& thePoint : theMiniMap->GetWaypoints()) {
+    const GE2DPoint thePixel = theMiniMap->MapToPixel(thePoint.x, thePoint.y);
+    const float theCentreX = mRectangle.mLeft + thePixel.x * mScaleX, theCentreY = mRectangle.mTop + thePixel.y * mScaleY;
+    const float theRimX = (kWaypointSide + 2.0f) * mScaleX, theRimY = (kWaypointSide + 2.0f) * mScaleY;
+    UIDrawItem theRim;
+    theRim.mRectangle = {theCentreX - theRimX * 0.5f, theCentreY - theRimY * 0.5f, theRimX, theRimY};
+    theRim.mColour = {0.0f, 0.0f, 0.0f, 1.0f};
+    outItems.push_back(theRim);
+    UIDrawItem theMark;
+    theMark.mRectangle = {theCentreX - kWaypointSide * mScaleX * 0.5f, theCentreY - kWaypointSide * mScaleY * 0.5f,
+                          kWaypointSide * mScaleX, kWaypointSide * mScaleY};
+    theMark.mColour = {1.0f, 0.85f, 0.0f, 1.0f};
+    outItems.push_back(theMark);
+  }
   // The flares, the first eight of the list, blinking red and white.
   mFlareWhite = !mFlareWhite;
   const std::vector<KDMiniMap::MMFlare> theFlares = theMiniMap->GetFlares(TMGetTime());

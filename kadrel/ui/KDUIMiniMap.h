@@ -1,5 +1,6 @@
 // The game form's minimap (control type 1001): shows the running game's
 // minimap with the camera's view frame and up to eight blinking flares, and
+// marks where the selection's queued orders lead, and
 // turns presses on it into camera jumps, move orders and flares. Minimap
 // points are the control's own pixels at the 800 x 600 layout (the window's
 // pixels divided by the scale). Interface thread, except CopyData.
@@ -23,6 +24,9 @@ class KDUIMiniMap : public UIControl {
   static constexpr float kFlareSide = 16.0f;
   /// The side of the squares the terrain is drawn with, in minimap pixels.
   static constexpr int32_t kCellSide = 4;
+  /// The side of a way-point mark, in minimap pixels; its dark rim adds one
+  /// on each side so that it shows over land of any colour.
+  static constexpr float kWaypointSide = 3.0f;
 
   KDUIMiniMap(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
   ~KDUIMiniMap() override;

@@ -208,6 +208,46 @@ TEST_F(KDUIMiniMapTest, NineFlaresShowEightBlinkingRedAndWhite) {
   EXPECT_NE(theFirst[0].mGreen, theSecond[0].mGreen);
 }
 
+TEST_F(KDUIMiniMapTest, TheWayPointListShowsAYellowMarkOnADarkRimWhereEachOrderLeads) {
+  const auto theMarks = [&]() {
+    UIDrawList theItems;
+    mMiniMap->CopyData(theItems);
+    std::vector<UIDrawItem> theFound;
+    for (size_t i = 0; i < theItems.size(); ++i) {
+      const UIDrawItem& theItem = theItems[i];
+      if (std::fabs(theItem.mRectangle.mWidth - KDUIMiniMap::kWaypointSide * 1.28f) > 1e-3f || theItem.mColour.mBlue != 0.0f ||
+          theItem.mColour.mRed != 1.0f) {
+        continue;
+      }
+      // Each mark lies on its rim, drawn just before it and a pixel wider each side.
+      EXPECT_GT(i, 0u);
+      if (i > 0) {
+        const UIDrawItem& theRim = theItems[i - 1];
+        EXPECT_FLOAT_EQ(theRim.mColour.mRed + theRim.mColour.mGreen + theRim.mColour.mBlue, 0.0f);
+        EXPECT_NEAR(theRim.mRectangle.mLeft, theItem.mRectangle.mLeft - 1.28f, 1e-3f);
+      }
+      theFound.push_back(theItem);
+    }
+    return theFound;
+  };
+  EXPECT_TRUE(theMarks().empty());
+  gMiniMap->AddWaypoint({6.0f, 8.0f});
+  gMiniMap->AddWaypoint({20.0f, 14.0f});
+  const std::vector<UIDrawItem> theShown = theMarks();
+  ASSERT_EQ(theShown.size(), 2u);
+  const GE2DPoint thePoints[2] = {{6.0f, 8.0f}, {20.0f, 14.0f}};
+  for (int i = 0; i < 2; ++i) {
+    const GE2DPoint thePixel = gMiniMap->MapToPixel(thePoints[i].x, thePoints[i].y);
+    const UIRectangle& theBox = theShown[static_cast<size_t>(i)].mRectangle;
+    EXPECT_NEAR(theBox.mLeft + theBox.mWidth * 0.5f, 100.0f + thePixel.x * 1.28f, 1e-3f) << i;
+    EXPECT_NEAR(theBox.mTop + theBox.mHeight * 0.5f, 100.0f + thePixel.y * 1.28f, 1e-3f) << i;
+  }
+  // Two points a map apart land on different minimap pixels.
+  EXPECT_NE(theShown[0].mRectangle.mLeft, theShown[1].mRectangle.mLeft);
+  gMiniMap->ClearWaypoints();
+  EXPECT_TRUE(theMarks().empty());
+}
+
 TEST_F(KDUIMiniMapTest, FlaresReachTheMinimapOfTheirOwnSideOnly) {
   KDMSendFlare theOwn(5, 6);
   Run(theOwn);
