@@ -10,6 +10,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitConversion.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/world/KDSimulationSeam.h"
@@ -102,6 +103,10 @@ void KDComplexUnit::CopyComplexStateFrom(RTSUnit* inOther, bool inFlag) {
   if (theOther != nullptr && theOther != this) {
     TakeOverPlace(*theOther);
     TakeOverValues(*theOther);
+    // The passengers ride on in the new carrier (those it has no room for
+    // step out); left behind, they would die with the old one. A carrier
+    // given to another player hands them over as its conversion does.
+    if (!theOther->mPassengers.empty()) KDTransferCargoOnConversion(*this, *theOther, theOther->mPlayer != mPlayer);
     TakeOverOrders(*theOther);
     mShieldFactor = theOther->mShieldFactor;
     mAutoCreatedTime = static_cast<int32_t>(KDGetGameClock());

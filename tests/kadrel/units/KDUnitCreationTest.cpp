@@ -1,8 +1,9 @@
 // Replacing units: the hit-point ratio, a carried unit taken off the map,
-// the unpacking place's fall-back, reinforcement draws within a budget and
-// the flagship refusal.
+// the riders of an upgraded carrier, the unpacking place's fall-back,
+// reinforcement draws within a budget and the flagship refusal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -113,6 +114,50 @@ TEST_F(KDUnitCreationTest, ACarriedUnitIsTakenOffTheMapBeforeItIsReplaced) {
   theRider->mContainer = nullptr;
   EXPECT_FLOAT_EQ(theRider->GetPosition().x, 10.0f);
 }
+
+// A carrier turned into another class (an upgrade) keeps its riders: they
+// ride on in the new one while it has room, and step out alive otherwise.
+struct CarrierUpgradeCase {
+  const char* mName;
+  int32_t mNewCapacity;
+  size_t mCarried;  ///< riders in the new carrier
+};
+
+class KDCarrierUpgrade : public KDUnitReplacementFixture, public ::testing::WithParamInterface<CarrierUpgradeCase> {};
+
+TEST_P(KDCarrierUpgrade, TheRidersGoOnInTheNewCarrierOrStepOutAlive) {
+  const CarrierUpgradeCase& c = GetParam();
+  KDUnitClass* theBoat = MakeActing(830, 16, 200);
+  theBoat->mContainerValues.mPassengerCapacity = 6;
+  KDUnitClass* theBetterBoat = MakeActing(831, 16, 300);
+  theBetterBoat->mContainerValues.mPassengerCapacity = c.mNewCapacity;
+  KDUnitClass* theSoldier = MakeActing(832, 5, 80);
+  theSoldier->mPassengerSize = 1;
+  KDComplexUnit* theOld = MakePlaced(theBoat, 10, 10);
+  std::vector<KDComplexUnit*> theRiders;
+  for (int32_t i = 0; i < 3; ++i) {
+    theRiders.push_back(MakePlaced(theSoldier, 10, 10));
+    ASSERT_EQ(theOld->LoadPassenger(theRiders.back(), false, false), 0);
+  }
+  KDComplexUnit* theNew = Keep(KDReplaceUnit(theOld, mOwner->GetNumber(), theBetterBoat, true));
+  ASSERT_NE(theNew, nullptr);
+  EXPECT_LT(theOld->mHitPoints, 1);
+  EXPECT_TRUE(theOld->mPassengers.empty());
+  ASSERT_EQ(theNew->mPassengers.size(), c.mCarried);
+  for (KDComplexUnit* theRider : theRiders) {
+    EXPECT_GE(theRider->mHitPoints, 1) << "a rider died with the old carrier";
+    EXPECT_EQ(theRider->GetOwner(), mOwner);
+    EXPECT_NE(theRider->mContainer, theOld);
+    const bool theAboard = theNew->HasCargoUnit(theRider);
+    EXPECT_EQ(theRider->mContainer, theAboard ? theNew : nullptr);
+  }
+  EXPECT_EQ(theNew->mFreePassengerCapacity, std::max(c.mNewCapacity - static_cast<int32_t>(c.mCarried), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, KDCarrierUpgrade,
+                         ::testing::Values(CarrierUpgradeCase{"RoomForAll", 6, 3}, CarrierUpgradeCase{"RoomForTwo", 2, 2},
+                                           CarrierUpgradeCase{"NoRoom", 0, 0}),
+                         [](const ::testing::TestParamInfo<CarrierUpgradeCase>& inInfo) { return inInfo.param.mName; });
 
 TEST_F(KDUnitCreationTest, AMobileBuildingOutsideAnyAnalysedRegionUnpacksWhereItStands) {
   KDUnitClass* theWagon = MakeActing(606, 31, 100);
