@@ -22,8 +22,10 @@ uniform int uLit;
 uniform float uTextureSpan;
 out vec4 vColor;
 out vec2 vLayerPosition;
+out float vEyeDistance;
 void main() {
   gl_Position = uViewProjection * vec4(aPosition, 1.0);
+  vEyeDistance = gl_Position.w;
   vLayerPosition = aPosition.xy / uTextureSpan;
   float theShade = 1.0;
   if (uLit != 0) theShade = 0.5 + 0.5 * max(dot(normalize(aNormal), -normalize(uLight)), 0.0);
@@ -34,10 +36,14 @@ void main() {
 const char* const kTerrainFragmentProgram = R"(#version 330 core
 in vec4 vColor;
 in vec2 vLayerPosition;
+in float vEyeDistance;
 uniform int uTextured;
 uniform sampler2D uLayer;
 uniform float uTextureSpan;
 uniform float uGroundSpan;
+uniform int uHaze;
+uniform vec3 uHazeColor;
+uniform vec2 uHazeRange;
 out vec4 oColor;
 void main() {
   if (uTextured == 2) {
@@ -51,6 +57,11 @@ void main() {
     oColor = vec4(vColor.rgb * thePicture.rgb * thePicture.a, vColor.a);
   } else {
     oColor = vColor;
+  }
+  // Must match GEOpenGLTerrain::FogClearness.
+  if (uHaze != 0 && uHazeRange.y > uHazeRange.x) {
+    float theClear = clamp((uHazeRange.y - vEyeDistance) / (uHazeRange.y - uHazeRange.x), 0.0, 1.0);
+    oColor.rgb = mix(uHazeColor, oColor.rgb, theClear);
   }
 }
 )";
@@ -149,8 +160,11 @@ void GEOpenGLTerrain::Upload(const std::vector<float>& inVertices) {
 }
 
 void GEOpenGLTerrain::DrawGrid(const UMMatrix& inViewProjection, const float (&inLight)[3], bool inLit,
-                               uint32_t inTexture) {
+                               const GEFogAttributes& inFog, uint32_t inTexture) {
   glUseProgram(mProgram);
+  glUniform1i(glGetUniformLocation(mProgram, "uHaze"), inFog.mEnabled ? 1 : 0);
+  glUniform3f(glGetUniformLocation(mProgram, "uHazeColor"), inFog.mColor[0], inFog.mColor[1], inFog.mColor[2]);
+  glUniform2f(glGetUniformLocation(mProgram, "uHazeRange"), inFog.mStart, inFog.mEnd);
   // A lit grid is the ground: its picture is the grain, not an added light.
   glUniform1i(glGetUniformLocation(mProgram, "uTextured"), inTexture == 0 ? 0 : inLit ? 2 : 1);
   glUniform1f(glGetUniformLocation(mProgram, "uTextureSpan"), kCausticSpan);
@@ -173,7 +187,10 @@ void GEOpenGLTerrain::DrawGrid(const UMMatrix& inViewProjection, const float (&i
 }
 
 void GEOpenGLTerrain::DrawSeeThrough(const UMMatrix& inViewProjection, const float (&inLight)[3], bool inAdditive,
-                                     uint32_t inTexture) {
+                                     const GEFogAttributes& inFog, uint32_t inTexture) {
+  // Added light fades to nothing in the fog rather than to its colour.
+  GEFogAttributes theFog = inFog;
+  if (inAdditive) std::fill(std::begin(theFog.mColor), std::end(theFog.mColor), 0.0f);
   glEnable(GL_BLEND);
   if (inAdditive) {
     glBlendFunc(GL_ONE, GL_ONE);
@@ -186,7 +203,7 @@ void GEOpenGLTerrain::DrawSeeThrough(const UMMatrix& inViewProjection, const flo
   // Seen through: what stands in the water or on the ground is still drawn
   // later, and the layer lies exactly on what was drawn before it.
   glDepthMask(GL_FALSE);
-  DrawGrid(inViewProjection, inLight, false, inTexture);
+  DrawGrid(inViewProjection, inLight, false, theFog, inTexture);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
 }
@@ -225,7 +242,7 @@ void GEOpenGLTerrain::DrawTerrain(const GETerrainParameters& inParameters, const
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_TRUE);
-  DrawGrid(inViewProjection, inParameters.mSunDirection, true, inGround);
+  DrawGrid(inViewProjection, inParameters.mSunDirection, true, inParameters.mFog, inGround);
 }
 
 namespace {
@@ -265,7 +282,7 @@ void GEOpenGLTerrain::DrawWater(const GETerrainParameters& inParameters, const U
   EnsureIndices(n);
   BuildWater(inParameters, mVertices);
   Upload(mVertices);
-  DrawSeeThrough(inViewProjection, inParameters.mSunDirection, false, 0);
+  DrawSeeThrough(inViewProjection, inParameters.mSunDirection, false, inParameters.mFog, 0);
 }
 
 void GEOpenGLTerrain::DrawWaterStencil(const GETerrainParameters& inParameters, const UMMatrix& inViewProjection,
@@ -283,7 +300,7 @@ void GEOpenGLTerrain::DrawWaterStencil(const GETerrainParameters& inParameters, 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
-  DrawGrid(inViewProjection, inParameters.mSunDirection, false);
+  DrawGrid(inViewProjection, inParameters.mSunDirection, false, GEFogAttributes{});
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
@@ -304,6 +321,11 @@ float GEOpenGLTerrain::ShoreFoam(float inDepth, uint32_t inTime) {
                          theDepth / kShoreBand;
   const float theCrest = 0.5f + 0.5f * std::cos(2.0f * 3.14159265f * thePhase);
   return 0.6f * theFade * theCrest * theCrest;
+}
+
+float GEOpenGLTerrain::FogClearness(const GEFogAttributes& inFog, float inEyeDepth) {
+  if (!inFog.mEnabled || !(inFog.mEnd > inFog.mStart)) return 1.0f;
+  return std::clamp((inFog.mEnd - inEyeDepth) / (inFog.mEnd - inFog.mStart), 0.0f, 1.0f);
 }
 
 GEColor GEOpenGLTerrain::SkyColor(const GETerrainParameters& inParameters, float inElevation) {
@@ -369,7 +391,7 @@ void GEOpenGLTerrain::DrawCaustics(const GETerrainParameters& inParameters, cons
     }
   }
   Upload(mVertices);
-  DrawSeeThrough(inViewProjection, inParameters.mSunDirection, true, inTexture);
+  DrawSeeThrough(inViewProjection, inParameters.mSunDirection, true, inParameters.mFog, inTexture);
 }
 
 void GEOpenGLTerrain::DrawShoreWaves(const GETerrainParameters& inParameters, const UMMatrix& inViewProjection) {
@@ -381,5 +403,5 @@ void GEOpenGLTerrain::DrawShoreWaves(const GETerrainParameters& inParameters, co
   BuildWater(inParameters, GEColor{1.0f, 1.0f, 1.0f, 1.0f},
              [theTime](float inDepth) { return ShoreFoam(inDepth, theTime); }, mVertices);
   Upload(mVertices);
-  DrawSeeThrough(inViewProjection, inParameters.mSunDirection, false, 0);
+  DrawSeeThrough(inViewProjection, inParameters.mSunDirection, false, inParameters.mFog, 0);
 }

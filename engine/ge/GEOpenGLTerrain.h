@@ -3,7 +3,8 @@
 // triangles coloured by each vertex's texture set and lit by the sun, the
 // water plane in its colour and opacity, the caustic light on the bed under
 // the water and the foam of the waves rolling onto the shore; all darken
-// what the local player has not seen. A second program paints the sky
+// what the local player has not seen, and all fade into the parameters'
+// fog with their distance from the eye. A second program paints the sky
 // behind everything. Every call runs on the thread with the context current.
 // No GL type shows here.
 #pragma once
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ge/GERenderStates.h"
 #include "engine/ge/GETypes.h"
 #include "engine/um/UMTypes.h"
 
@@ -51,6 +53,10 @@ class GEOpenGLTerrain {
   /// at inTime (ms): bands kShoreBand apart that reach the shore every
   /// kShorePeriod ms, none past kShoreDepth.
   static float ShoreFoam(float inDepth, uint32_t inTime);
+  /// How much of a grid pixel's own colour shows inEyeDepth from the eye
+  /// (1 clear, 0 all fog): linear from the fog's start to its end; 1
+  /// without fog or with an empty range.
+  static float FogClearness(const GEFogAttributes& inFog, float inEyeDepth);
   /// The sky's colour for a view ray rising by inElevation (the sine of its
   /// angle above the horizon).
   static GEColor SkyColor(const GETerrainParameters& inParameters, float inElevation);
@@ -69,12 +75,13 @@ class GEOpenGLTerrain {
   /// Builds the grid's indices for inSide vertices a side when it changed.
   void EnsureIndices(int32_t inSide);
   void Upload(const std::vector<float>& inVertices);
-  void DrawGrid(const UMMatrix& inViewProjection, const float (&inLight)[3], bool inLit, uint32_t inTexture = 0);
+  void DrawGrid(const UMMatrix& inViewProjection, const float (&inLight)[3], bool inLit, const GEFogAttributes& inFog,
+                uint32_t inTexture = 0);
   bool EnsureSkyProgram();
   /// The uploaded grid unlit, blended (additively or by its alpha) over
   /// what is drawn, writing no depth.
   void DrawSeeThrough(const UMMatrix& inViewProjection, const float (&inLight)[3], bool inAdditive,
-                      uint32_t inTexture);
+                      const GEFogAttributes& inFog, uint32_t inTexture);
 
   uint32_t mProgram = 0;
   uint32_t mVertexArray = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ge/GERenderStates.h"
 #include "engine/ge/GETypes.h"
 
 class GETerrainMesh;
@@ -61,6 +62,9 @@ class GETerrainParameters {
   /// The sky's colour at the horizon (where it meets the haze) and overhead.
   GEColor mSkyHorizon{0.6f, 0.75f, 0.9f, 1.0f};
   GEColor mSkyZenith{0.25f, 0.45f, 0.8f, 1.0f};
+  /// The haze the ground and the water fade into with distance from the
+  /// eye (none by default).
+  GEFogAttributes mFog;
   /// The frame's start time (ms): the shore waves roll in by it.
   uint32_t mTime = 0;
 

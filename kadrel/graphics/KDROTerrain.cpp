@@ -91,6 +91,8 @@ void KDCaptureTerrainForDrawing(const KDMap* inMap, GETerrainParameters& ioParam
   const GEColor& theHaze = theEnvironment.mColor2;
   ioParameters.mSkyHorizon = GEColor{theHaze.mRed, theHaze.mGreen, theHaze.mBlue, 1.0f};
   ioParameters.mSkyZenith = GEColor{theHaze.mRed * 0.55f, theHaze.mGreen * 0.7f, theHaze.mBlue, 1.0f};
+  // The far ground fades into the same haze, so it meets the sky without a seam.
+  ioParameters.mFog = theEnvironment.GetFog();
   const float* const theSun = theEnvironment.mShadowDirection;
   if (theSun[0] != 0.0f || theSun[1] != 0.0f || theSun[2] != 0.0f) {
     std::copy(theSun, theSun + 3, ioParameters.mSunDirection);

@@ -7,8 +7,9 @@
 # it plays some seconds, is saved with F9 and loaded with Shift+F9, and the
 # window closes. The written sound holds the first score's tune within a
 # few seconds of the music's start, and the day ambience rising; the
-# weather state the load restored is the one the save wrote; the shot shows
-# the world in the blended light; quitting ends the music thread and the
+# weather state the load restored is the one the save wrote; the shot, the
+# camera zoomed in to look out over the land, shows the sky and the far
+# ground in the blended fog; quitting ends the music thread and the
 # program with 0.
 # Usage: orvane-environment-sound-test.sh <folder of orvane> <input script>
 set -euo pipefail
@@ -41,6 +42,14 @@ index=$(cd "$here/../../data/scenarios" && LC_ALL=C ls -1 -- *.txt | sed 's/\.tx
 sed -e "s|@CUES@|$cues|g" -e "s|@ROW@|$((86 + 18 * (index - 1)))|g" "$template" >"$script"
 printf 'drivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 22050\n[wave]\nfile = %s\n' "$wave" \
   >"$cues/alsoft.conf"
+# A settings folder of the test's own, whose stored display settings skip
+# the hardware check: the plainest settings it picks for a software
+# renderer lock the camera's view high above the ground, where no sky shows.
+export XDG_CONFIG_HOME="$cues/config"
+mkdir -p "$XDG_CONFIG_HOME/orvane"
+printf '%s\n' 'orvane-registry	1' 'key	Software' 'key	Software\\Corvanta' 'key	Software\\Corvanta\\Orvane' \
+  'dword	Need To Auto-Detect Settings	0' 'dword	System RAM Size	4294967295' 'dword	Graphics Device ID	0' \
+  'dword	Graphics Quality	50' 'dword	Model Detail	0' >"$XDG_CONFIG_HOME/orvane/registry.txt"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 # cue <log text> <seconds> <name>: makes the cue file that long after the
 # log first shows the text, for the input script's wait steps.
@@ -97,6 +106,46 @@ ended=$(grep -n -F "KDMusicManager: the music thread ended" "$log" | tail -n 1 |
 [ "$loaded" -lt "$ended" ] || fail "the music thread ended before the game was saved"
 [ -s "$wave" ] || fail "no wave file written"
 [ -f KD000.bmp ] || fail "no screenshot"
+# The shot, zoomed in to look out level over the land: above the horizon
+# the sky runs from the fog's colour where it meets the land to the overhead
+# colour (the fog's red at 0.55, its green at 0.7); below it the far ground
+# fades into the same fog.
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - KD000.bmp $lit <<'PY' || fail "the shot does not show the blended fog and sky"
+import sys
+import screenshots
+width, height, pixel = screenshots.load(sys.argv[1])
+fog = [float(v) * 255.0 for v in sys.argv[-3:]]
+overhead = [fog[0] * 0.55, fog[1] * 0.7, fog[2]]
+
+def rise(colour):
+    # How far a colour lies from the fog toward the overhead colour, or None
+    # off the line between them.
+    t = (colour[0] - fog[0]) / (overhead[0] - fog[0])
+    on = all(abs(c - (a + (b - a) * t)) <= 4 for c, a, b in zip(colour, fog, overhead))
+    return t if on and -0.03 <= t <= 1.03 else None
+
+# Columns clear of the bars over the world's view; from below the top bar.
+for x in (100, width // 2, width - 124):
+    top = 40
+    rises = []
+    y = top
+    while y < height and rise(pixel(x, y)) is not None:
+        rises.append(rise(pixel(x, y)))
+        y += 1
+    horizon = y
+    assert 100 <= horizon - top and horizon < height * 3 // 4, ("no sky down to a horizon", x, horizon, pixel(x, top))
+    assert rises[0] > 0.3, ("the sky overhead is not deepening", x, pixel(x, top))
+    assert all(b <= a + 0.02 for a, b in zip(rises, rises[1:])), ("the sky does not fade down to the horizon", x)
+    meets = pixel(x, horizon - 2)
+    assert all(abs(c - f) <= 3 for c, f in zip(meets, fog)), ("the sky does not meet the land in the fog", x, meets, fog)
+    # The far ground under the horizon: the fog's own hue, darker where
+    # the ground shows through it.
+    hazy = [pixel(x, y) for y in range(horizon, min(horizon + 16, height))]
+    faded = [c for c in hazy if 0.3 < c[2] / fog[2] < 0.97 and
+             all(abs(c[i] / fog[i] - c[2] / fog[2]) < 0.04 for i in range(3))]
+    assert faded, ("the far ground does not fade into the fog", x, hazy)
+    print("column %d: sky from %s at row %d to %s at the horizon, row %d" % (x, pixel(x, top), top, meets, horizon))
+PY
 music=$(python3 -c "import sys; print(float(open(sys.argv[1]).read()) - float(open(sys.argv[2]).read()))" \
   "$cues/music.time" "$cues/open.time")
 MUSIC_AT="$music" PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "$wave" <<'PY' || fail "the written sound does not hold the score and the ambience"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -762,6 +763,28 @@ TEST(KDCaptureTerrain, NoMapLeavesNothingToDraw) {
   ASSERT_EQ(theParameters.GetTerrain().mSide, 4);
   KDCaptureTerrainForDrawing(nullptr, theParameters);
   EXPECT_EQ(theParameters.GetTerrain().mSide, 0);
+}
+
+TEST(KDCaptureTerrain, TheGroundsFogIsTheLightsHazeWhereTheSkyMeetsIt) {
+  RTSEnvironment& theLight = RTSGetCurrentEnvironment();
+  const RTSEnvironment theKept = theLight;
+  theLight.mColor2 = GEColor{0.75f, 0.65f, 0.6f, 1.0f};
+  theLight.mViewDistance = 200.5f;
+  KDMap theMap(4, 4, 3, 0);
+  GETerrainParameters theParameters;
+  KDCaptureTerrainForDrawing(&theMap, theParameters);
+  theLight = theKept;
+  const GEFogAttributes& theFog = theParameters.mFog;
+  EXPECT_TRUE(theFog.mEnabled);
+  // It closes in before the view's far end, so nothing is cut off clear.
+  EXPECT_FLOAT_EQ(theFog.mEnd, 200.0f);
+  EXPECT_FLOAT_EQ(theFog.mStart, 160.0f);
+  const float theHorizon[3] = {theParameters.mSkyHorizon.mRed, theParameters.mSkyHorizon.mGreen,
+                               theParameters.mSkyHorizon.mBlue};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(theFog.mColor[i], theHorizon[i]) << i;
+    EXPECT_FLOAT_EQ(theFog.mColor[i], (std::array<float, 3>{0.75f, 0.65f, 0.6f})[i]) << i;
+  }
 }
 
 struct CaptureSightCase {

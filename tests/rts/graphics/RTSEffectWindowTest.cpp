@@ -804,6 +804,38 @@ TEST_F(RTSEffectWindow, TheSkyFillsWhatTheGroundLeavesAndTheBedShowsTheCausticLi
   SaveShot("sky.bmp");
 }
 
+TEST_F(RTSEffectWindow, TheGroundFadesIntoTheFogWithItsDistanceFromTheEye) {
+  GETerrainParameters theParameters;
+  MakeTerrain(theParameters, [](int32_t) { return 1.0f; });
+  // The ground from row 1 lies about 8.5 from the eye, row 12 about 18.6.
+  theParameters.mFog = GEFogAttributes{true, {0.9f, 0.5f, 0.2f}, 10.0f, 14.0f};
+  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+  mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
+  mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+  mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+  mRasterizer->DrawEngineTechnique(kgeTerrainTechnique, 0, theParameters, 0);
+  GESurface thePicture;
+  ASSERT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+  const UMMatrix theCamera = UMMatrixTranspose(UMMatrixMultiply(mCamera.mProjection, mCamera.mView));
+  struct Spot {
+    float mRow;
+    float mClearAtLeast, mClearAtMost;  ///< the share of the ground's own colour there
+  };
+  // Before the fog's start, inside its range, past its end.
+  for (const Spot& theSpot : {Spot{1.0f, 1.0f, 1.0f}, Spot{4.0f, 0.2f, 0.8f}, Spot{12.0f, 0.0f, 0.0f}}) {
+    const UMVector4 theClip = UMVec4Transform(UMVector4{2.0f, theSpot.mRow, 1.0f, 1.0f}, theCamera);
+    const float theClear = GEOpenGLTerrain::FogClearness(theParameters.mFog, theClip.w);
+    EXPECT_GE(theClear, theSpot.mClearAtLeast) << theSpot.mRow;
+    EXPECT_LE(theClear, theSpot.mClearAtMost) << theSpot.mRow;
+    const GESurface::Pixel thePixel = Seen(thePicture, 2.0f, theSpot.mRow, 1.0f);
+    const auto Mixed = [theClear](float inGround, float inFog) { return Channel(inFog + (inGround - inFog) * theClear); };
+    EXPECT_NEAR(thePixel.mRed, Mixed(0.2f, 0.9f), 4) << theSpot.mRow;
+    EXPECT_NEAR(thePixel.mGreen, Mixed(0.3f, 0.5f), 4) << theSpot.mRow;
+    EXPECT_NEAR(thePixel.mBlue, Mixed(0.1f, 0.2f), 4) << theSpot.mRow;
+  }
+  SaveShot("fog.bmp");
+}
+
 TEST_F(RTSEffectWindow, TheGroundsGrainShadesThePaletteColourWhereItLies) {
   GETerrainParameters theParameters;
   MakeTerrain(theParameters, [](int32_t) { return 1.0f; });
