@@ -468,6 +468,12 @@ void KDAmbientSoundManager::OneShotRules(const View& inView, uint32_t inNow) {
 
 void KDAmbientSoundManager::Update(const View& inView, uint32_t inNow) {
   std::lock_guard theGuard(mLock);
+  // A frame that began counting before the sound was switched off or held
+  // ends here: its counts would raise loops and play calls nobody may hear.
+  if (!mOn || mHeld) {
+    mAnalyzer.Clear();
+    return;
+  }
   if (mReduced) {
     if (Valid(kDayAmbience)) {
       mEntries[kDayAmbience]->mTarget = mEntries[kDayAmbience]->mMaximum;

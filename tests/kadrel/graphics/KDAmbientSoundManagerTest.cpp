@@ -1,5 +1,6 @@
 // Ambient sound on synthetic counts: the loop rules, the phases of the day,
-// the one-shot rules, reduced mode and the table reader.
+// the one-shot rules, reduced mode, a frame counted while the sound is
+// switched off, and the table reader.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,6 +35,8 @@ class KDAmbientSoundTest : public ::testing::Test {
     });
     mView.mTimeOfDay = 0.3f;  // day
     mView.mVisibleTiles = 1000;
+    // Switched on as a game starts (no sound objects here).
+    mManager.SetEnabled(true, false);
   }
   float Target(uint32_t inEntry) const { return mManager.GetEntry(inEntry)->mTarget; }
   void Update(uint32_t inNow = 100000) { mManager.Update(mView, inNow); }
@@ -196,6 +199,42 @@ TEST_F(KDAmbientSoundTest, ReducedModeStopsEverythingAndKeepsOnlyTheDayAmbience)
   Counts().mC = 10;
   Update();
   EXPECT_GT(mManager.GetEntry(1)->mVolume, 0.0f);
+}
+
+// The interface switches the sound off or holds it while the graphics
+// thread is counting a frame that was due: that frame's update sounds
+// nothing, and the next due frame after switching on again does.
+TEST_F(KDAmbientSoundTest, AFrameCountedWhileTheSoundIsSwitchedOffOrHeldSoundsNothing) {
+  for (const bool theHold : {false, true}) {
+    SCOPED_TRACE(theHold ? "held" : "switched off");
+    uint32_t theFrames = 0;
+    while (!mManager.IsUpdateDue()) ASSERT_LT(++theFrames, 2 * KDAmbientSoundManager::kUpdateStep);
+    Counts().mC = 10;
+    Counts().mG2 = 4;
+    if (theHold) {
+      mManager.StopAllAndHold();
+    } else {
+      mManager.SetEnabled(false, false);
+    }
+    mPlayed.clear();
+    Update();
+    EXPECT_TRUE(mPlayed.empty());
+    for (uint32_t i = 0; i < KDAmbientSoundManager::kEntryCount; ++i) {
+      EXPECT_EQ(mManager.GetEntry(i)->mVolume, 0.0f) << i;
+    }
+    EXPECT_EQ(Counts().mC, 0u) << "the frame's counts are dropped";
+    if (theHold) {
+      mManager.Resume();
+    } else {
+      mManager.SetEnabled(true, false);
+    }
+    while (!mManager.IsUpdateDue()) ASSERT_LT(++theFrames, 4 * KDAmbientSoundManager::kUpdateStep);
+    Counts().mC = 10;
+    Update();
+    EXPECT_GT(mManager.GetEntry(1)->mVolume, 0.0f);
+    // Silence again for the next round.
+    mManager.StopAll();
+  }
 }
 
 TEST_F(KDAmbientSoundTest, ASilentEntryStartsAtItsStartVolumeAndFallsToSilenceWithItsTarget) {
