@@ -97,6 +97,15 @@ class KDGameSpyJoiningTest : public KDOnlineServiceFixture {
       return !ioJoiner.IsWaitingForRendezvous();
     });
   }
+  // inJoiner joins the first listed room (an open one) by the rendezvous.
+  void JoinFirstRoom(KDGameSpy& ioHost, KDGameSpy& ioJoiner) {
+    {
+      TSCriticalSectionGuard theGuard(ioJoiner.GetLock());
+      ioJoiner.StartListingGames();
+      ASSERT_TRUE(ioJoiner.JoinGameRoom(0));
+    }
+    RunRendezvousUntilJoined(ioHost, ioJoiner);
+  }
   // inHost hosts room inName for inMax players behind inPassword.
   static void Host(KDGameSpy& ioHost, const std::string& inName, int32_t inMax, const std::string& inPassword) {
     TSCriticalSectionGuard theGuard(ioHost.GetLock());
@@ -271,14 +280,8 @@ TEST_F(KDGameSpyJoiningTest, AGameWhoseHostLeftGoesOnAtTheMemberThatTookTheRoomO
   KDGameSpy& theBo = Player("Bo");
   KDGameSpy& theCy = Player("Cy");
   Host(theAna, "three", 4, "");
-  for (KDGameSpy* theJoiner : {&theBo, &theCy}) {
-    {
-      TSCriticalSectionGuard theGuard(theJoiner->GetLock());
-      theJoiner->StartListingGames();
-      ASSERT_TRUE(theJoiner->JoinGameRoom(0));
-    }
-    RunRendezvousUntilJoined(theAna, *theJoiner);
-  }
+  ASSERT_NO_FATAL_FAILURE(JoinFirstRoom(theAna, theBo));
+  ASSERT_NO_FATAL_FAILURE(JoinFirstRoom(theAna, theCy));
   {
     TSCriticalSectionGuard theGuard(theAna.GetLock());
     theAna.OnHostedGameStarted();
@@ -329,12 +332,7 @@ TEST_F(KDGameSpyJoiningTest, AReconnectionThatMeetsNobodyLosesTheConnection) {
   KDGameSpy& theAna = Player("Ana");
   KDGameSpy& theBo = Player("Bo");
   Host(theAna, "gone", 4, "");
-  {
-    TSCriticalSectionGuard theGuard(theBo.GetLock());
-    theBo.StartListingGames();
-    ASSERT_TRUE(theBo.JoinGameRoom(0));
-  }
-  RunRendezvousUntilJoined(theAna, theBo);
+  ASSERT_NO_FATAL_FAILURE(JoinFirstRoom(theAna, theBo));
   mService->GetRooms().SetFailRendezvous(true);
   {
     TSCriticalSectionGuard theGuard(theBo.GetLock());
