@@ -269,6 +269,10 @@ class OLClient {
   /// side's address and port.
   OLStatus Rendezvous(uint32_t inRoomId, uint32_t inCookie, uint32_t inSide, uint16_t inPort, std::string& outAddress,
                       uint16_t& outPort);
+  /// This member becomes the host of its started room, whose host left:
+  /// the game goes on here, on inPort, and the rendezvous meets the other
+  /// members at this connection. kolsRoomNotHost while the room has a host.
+  OLStatus TakeOverRoom(uint16_t inPort, const std::string& inPrivateAddress);
 
   /// One request and its reply (same type with the reply bit, same id).
   OLStatus Request(OLMessage inRequest, OLMessage& outReply);

@@ -144,6 +144,11 @@ OLStatus OLClient::Rendezvous(uint32_t inRoomId, uint32_t inCookie, uint32_t inS
   return kolsOK;
 }
 
+OLStatus OLClient::TakeOverRoom(uint16_t inPort, const std::string& inPrivateAddress) {
+  OLMessage theReply;
+  return Request(OLMessage{kolmRoomTakeOver, 0, {inPort}, {inPrivateAddress}}, theReply);
+}
+
 OLStatus OLClient::GetRoomStatus(uint32_t& outState, uint32_t& outPlayers, uint32_t& outMaxPlayers, uint32_t& outFlags,
                                  std::string& outHostNick) {
   OLMessage theReply;

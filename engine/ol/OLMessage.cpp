@@ -44,6 +44,7 @@ const OLSchemaSide& OLRoomSchemaFor(uint8_t inType) {
       {0, 0, 0, 0, {}},                                                // start
       {4, 4, 0, 0, {}},                                                // rendezvous
       {0, 0, 0, 0, {}},                                                // status
+      {1, 1, 1, 1, {kolrAddress}},                                     // take over
   };
   static const OLSchemaSide kReplies[kolmRoomTypeEnd - kolmRoomFirst] = {
       {2, 2, 0, 0, {}},                                                // create
@@ -57,6 +58,7 @@ const OLSchemaSide& OLRoomSchemaFor(uint8_t inType) {
       {1, 1, 0, 0, {}},                                                // start
       {2, 2, 1, 1, {kolrAddress}},                                     // rendezvous
       {5, 5, 1, 1, {kolrName}},                                        // status
+      {1, 1, 0, 0, {}},                                                // take over
   };
   const uint8_t theBase = inType & static_cast<uint8_t>(~kOLReplyBit);
   if (theBase < kolmRoomFirst || theBase >= kolmRoomTypeEnd) return kRefused;

@@ -72,6 +72,7 @@ enum OLRoomMessageType : uint8_t {
   kolmRoomStart,                   ///< [] [] → [status]
   kolmRoomRendezvous,              ///< [room id, cookie, side (0 joining, 1 host), port] [] → [status, port] [address]
   kolmRoomStatus,                  ///< [] [] → [status, state (1 waiting, 4 ready: full), players, max players, flags] [host nick]
+  kolmRoomTakeOver,                ///< [port] [private address] → [status]: a member hosts a started room its host left
   kolmRoomTypeEnd
 };
 

@@ -46,6 +46,8 @@ inline constexpr uint32_t kkdgsVersionProduct = 10255;
 inline constexpr const char* kkdgsProfileNick = "Orvane";
 /// The version text rooms report and automatch matches ("gamever").
 inline constexpr const char* kkdgsGameVersion = "2.25";
+/// How long a machine that carries a game on tries to take its room over, ms.
+inline constexpr uint64_t kkdgsTakeOverTime = 15000;
 
 /// One player of a finished game, as the report reads it.
 struct KDGameSpyReportPlayer {
@@ -391,8 +393,20 @@ class KDGameSpy {
   void CancelRoomPassword();
   /// Joins the kept room with inPassword and queues the join of its game
   /// (directly, by the private address, or after the rendezvous); with
-  /// inReconnect, meets the room's host again on the kept cookie.
-  bool JoinGame(const std::string& inPassword, const std::string& inPlayerName, bool inReconnect);
+  /// inReconnect (the running game moved to a new host), meets the room's
+  /// new host on the kept cookie after inDelayMs and hands its address to
+  /// the screens' reconnection. False when nothing started.
+  bool JoinGame(const std::string& inPassword, const std::string& inPlayerName, bool inReconnect,
+                uint32_t inDelayMs = 0);
+  /// This machine carries the running game on as its host, on inPort: the
+  /// rendezvous turns take the room over from the host that left, so that
+  /// the rendezvous meets the other players here. Until the service lets
+  /// them (the old host's leaving may reach the service later) they try
+  /// again, for kkdgsTakeOverTime. False when this machine is in no room
+  /// or hosts one already.
+  bool TakeOverGameRoom(uint16_t inPort);
+  /// Whether a room taken over waits for the service to let it.
+  bool IsTakingOverRoom() const { return mTakeOverStart != 0; }
   void SetStagingRoomLimits(int32_t inMaxPlayers);
   /// Sends the changed keys of the hosted room.
   void ReportRoomKeys();
@@ -408,7 +422,8 @@ class KDGameSpy {
   /// Host upkeep from a copy of the set-up slots.
   void UpdateHostedRoom(const std::vector<KDGSSetupSlot>& inSlots);
   /// One turn of the rendezvous: the host meets a waiting joiner; a
-  /// joining machine waits for its host (failure or 10000 ms: notice 34386).
+  /// joining machine waits for its host (failure or 10000 ms: notice 34386,
+  /// or the lost connection when it was reconnecting).
   void PollRendezvous();
   bool IsHosting() const { return mHosting; }
   bool IsJoining() const { return mJoining; }
@@ -482,7 +497,15 @@ class KDGameSpy {
   KDGSAutomatchSettings mAutomatchSettings;
   bool mAutomatchJoined = false;
   uint64_t mAutomatchMark = 0;
+  /// When the rendezvous began (a reconnection: when it may begin).
   uint64_t mRendezvousStart = 0, mRendezvousMark = 0;
+  /// The rendezvous reconnects to the running game's new host.
+  bool mReconnecting = false;
+  /// The port this machine's game listens on when it took the room over
+  /// (0: the game port); the take-over's start while it waits.
+  uint16_t mHostPort = 0;
+  uint64_t mTakeOverStart = 0;
+  void TryTakeOver(uint64_t inNow);
   // people
   std::vector<gsRoomMember> mRoomMembers;
   std::vector<KDGSBuddy> mBuddies;

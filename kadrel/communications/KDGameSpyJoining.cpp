@@ -264,18 +264,22 @@ void KDGameSpy::JoinGameRoomWithPassword(const std::string& inPassword) {
 void KDGameSpy::CancelRoomPassword() { mPasswordRoom = 0; }
 
 bool KDGameSpy::JoinGame(const std::string& inPassword, [[maybe_unused]] const std::string& inPlayerName,
-                         bool inReconnect) {
+                         bool inReconnect, uint32_t inDelayMs) {
   // The action takes the display nick; the screens keep it as the player's name.
   if (mJoinedRoom == 0 || mHosting) return false;
   if (inReconnect) {
-    // The session moves to a new host: meet it again on the kept cookie.
+    // The session moves to a new host: meet it again on the kept cookie,
+    // once the new host has had time to take the room over.
     if (mRendezvousCookie == 0) return false;
     mRoomPassword = inPassword;
     mJoining = true;
-    mRendezvousStart = KDGSJNow();
+    mReconnecting = true;
+    mRendezvousStart = KDGSJNow() + inDelayMs;
     mRendezvousMark = 0;
+    ESDebugOut("KDGameSpy: meeting the new host in %u ms\n", inDelayMs);
     return true;
   }
+  mReconnecting = false;
   mJoining = true;
   OLRoomEntry theEntry;
   const OLStatus theStatus = mClient->JoinRoom(mJoinedRoom, inPassword, theEntry);
@@ -307,6 +311,37 @@ bool KDGameSpy::JoinGame(const std::string& inPassword, [[maybe_unused]] const s
   return true;
 }
 
+bool KDGameSpy::TakeOverGameRoom(uint16_t inPort) {
+  if (mJoinedRoom == 0 || mHosting || inPort == 0) return false;
+  mHostPort = inPort;
+  mRendezvousStart = 0;
+  mReconnecting = false;
+  mJoining = false;
+  // The service is asked on the peer thread's next turn: the caller holds
+  // the world's lock and must not wait on the network.
+  mTakeOverStart = KDGSJNow();
+  mRendezvousMark = 0;
+  return true;
+}
+
+void KDGameSpy::TryTakeOver(uint64_t inNow) {
+  const OLStatus theStatus = mClient->TakeOverRoom(mHostPort, mClient->GetLocalAddress());
+  if (theStatus == kolsOK) {
+    mTakeOverStart = 0;
+    mHosting = true;
+    mHostedRoom.mStarted = true;
+    mHostedRoom.mChatNick = mChatNick;
+    ESDebugOut("KDGameSpy: took room %u over on port %u\n", mJoinedRoom, unsigned{mHostPort});
+    return;
+  }
+  // The old host may still hold the room for a moment; anything else, or
+  // too long a wait, leaves this machine's game without its room.
+  if (theStatus == kolsRoomNotHost && inNow - mTakeOverStart < kkdgsTakeOverTime) return;
+  ESDebugOut("KDGameSpy: room %u could not be taken over (%u)\n", mJoinedRoom, unsigned{theStatus});
+  mTakeOverStart = 0;
+  mHostPort = 0;
+}
+
 void KDGameSpy::QueueJoin(const std::string& inAddress, uint32_t inPort) {
   mJoining = false;
   mRendezvousStart = 0;
@@ -322,23 +357,42 @@ void KDGameSpy::PollRendezvous() {
   mRendezvousMark = theNow;
   std::string theAddress;
   uint16_t thePort = 0;
+  if (mTakeOverStart != 0) TryTakeOver(theNow);
   if (mHosting) {
-    // A joiner waiting on a cookie meets this host's game port.
-    if (GetGamePort() != 0 && mClient->Rendezvous(mJoinedRoom, 0, 1, GetGamePort(), theAddress, thePort) == kolsOK) {
+    // A joiner waiting on a cookie meets this host's game port (a game
+    // carried on from a lost host listens on a port of its own).
+    const uint16_t theGamePort = mHostPort != 0 ? mHostPort : GetGamePort();
+    if (theGamePort != 0 && mClient->Rendezvous(mJoinedRoom, 0, 1, theGamePort, theAddress, thePort) == kolsOK) {
       ESDebugOut("KDGameSpy: a joining player met the host at the rendezvous\n");
     }
     return;
   }
-  if (mRendezvousStart == 0) return;
+  if (mRendezvousStart == 0 || theNow < mRendezvousStart) return;
   const OLStatus theStatus = mClient->Rendezvous(mJoinedRoom, mRendezvousCookie, 0, 0, theAddress, thePort);
   if (theStatus == kolsOK && thePort != 0) {
+    if (mReconnecting) {
+      // The game goes on at the new host: this machine comes back to it
+      // under its own id rather than joining anew.
+      mRendezvousStart = 0;
+      mJoining = false;
+      mReconnecting = false;
+      ESDebugOut("KDGameSpy: met the new host at the rendezvous\n");
+      GetScreens().ReconnectToNewHost(theAddress, thePort);
+      return;
+    }
     QueueJoin(theAddress, thePort);
     return;
   }
   if (theStatus == kolsRoomPending && theNow - mRendezvousStart < kKDGSJRendezvousTime) return;
+  const bool theReconnecting = mReconnecting;
   mRendezvousStart = 0;
   mJoining = false;
   LeaveStagingRoom();
+  if (theReconnecting) {
+    // In a running game the notice is the lost connection, which ends it.
+    GetScreens().ReconnectToNewHost(std::string(), 0);
+    return;
+  }
   KDGSJNotice(kKDGSJNoRendezvousString);
 }
 
@@ -347,6 +401,9 @@ void KDGameSpy::LeaveStagingRoom() {
   mJoinedRoom = 0;
   mHosting = false;
   mRendezvousStart = 0;
+  mReconnecting = false;
+  mHostPort = 0;
+  mTakeOverStart = 0;
   WipeRoomPassword();
 }
 

@@ -89,6 +89,10 @@ class KDGameSpyScreens {
   /// password; it goes only to the action.
   virtual void QueueJoinOrHost(int32_t /*inMode*/, const std::string& /*inPlayerName*/, const std::string& /*inGameText*/,
                                const std::string& /*inAddress*/, const std::string& /*inPassword*/, bool /*inCreateFirst*/) {}
+  /// The rendezvous found the running game's new host at inAddress,
+  /// inPort: this machine reconnects to it. An empty address: it was not
+  /// found, and the connection is lost.
+  virtual void ReconnectToNewHost(const std::string& /*inAddress*/, uint32_t /*inPort*/) {}
   /// A message box with text inStringID.
   virtual void ShowMessageBox(uint32_t /*inStringID*/) {}
   /// Makes this machine's communications a server for an automatch game,
@@ -139,6 +143,10 @@ class KDGameSpyRecordingScreens : public KDGameSpyScreens {
   void QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,
                        const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) override;
   void ShowMessageBox(uint32_t inStringID) override { Line("message box " + std::to_string(inStringID)); }
+  /// "reconnect ADDRESS:PORT", or "reconnect lost".
+  void ReconnectToNewHost(const std::string& inAddress, uint32_t inPort) override {
+    Line(inAddress.empty() ? std::string("reconnect lost") : "reconnect " + inAddress + ":" + std::to_string(inPort));
+  }
   std::vector<KDGSSetupSlot> CopySetupSlots() override;
   /// "automatch server NAME"; opens unless SetServerOpens(false).
   bool OpenAutomatchServer(const std::string& inName) override;

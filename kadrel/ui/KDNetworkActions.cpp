@@ -9,6 +9,7 @@
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
@@ -239,6 +240,63 @@ KDMigrationChoice KDChooseNewHost(const KDPlayer* inLocal) {
   return theChoice;
 }
 
+namespace {
+
+// The request that brings this machine back to the new host under its id,
+// with the turns it received, at inAddress:inPort.
+void KDReconnectClient(KDClient& ioClient, const KDPlayer& inLocal, const std::string& inAddress, uint16_t inPort) {
+  NEMClientReconnectionRequest theRequest;
+  theRequest.mClientID = ioClient.GetOwnPlayerID();
+  theRequest.mPlayerIndex = inLocal.mNumber;
+  theRequest.mLastTurn = ioClient.GetLastTurn();
+  theRequest.mKeptTurns = ioClient.GetKeptTurns();
+  ESDebugOut("KDAServerMigration: reconnecting to the new host at turn %u\n", unsigned{theRequest.mLastTurn});
+  KDClient* const theClient = &ioClient;
+  ioClient.Reconnect(inAddress, inPort, theRequest, kkdReconnectionAttempts, [theClient](ESResult inResult) {
+    if (inResult != keseOK) theClient->PostToInterface({kkdipConnectionLost, kkdsConnectionLost});
+  });
+}
+
+// A game joined through the online service meets its new host at the
+// service's rendezvous: false when this game was not joined there.
+bool KDMeetNewHostOnline(const KDPlayer& inLocal) {
+  if (gGameSpy == nullptr) return false;
+  KDGameSpyLockGuard theGuard;
+  if (!gGameSpy->IsInGameRoom()) return false;
+  return gGameSpy->JoinGame(std::string(), inLocal.mName.ToUTF8(), true, KDOnlineReconnectionDelay(inLocal.mNumber));
+}
+
+// This machine carries the game on: its room on the online service, if the
+// game was joined there, follows it here.
+void KDTakeOverOnlineRoom(uint16_t inPort) {
+  if (gGameSpy == nullptr) return;
+  KDGameSpyLockGuard theGuard;
+  if (gGameSpy->IsInGameRoom()) gGameSpy->TakeOverGameRoom(inPort);
+}
+
+}  // namespace
+
+uint32_t KDOnlineReconnectionDelay(uint32_t inNumber) {
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{inNumber} * kkdOnlineReconnectionStaggerMs,
+                                                  kkdOnlineReconnectionDelayMaxMs));
+}
+
+void KDAReconnectToNewHost::Perform() {
+  auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
+  const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+  if (theClient == nullptr || theLocal == nullptr) return;
+  {
+    // Only a machine still waiting for its new host reconnects.
+    TSCriticalSectionGuard theGuard(theClient->mSelection.mFastSelectionLock);
+    if (!theClient->mSelection.mMigrating) return;
+  }
+  if (mAddress.empty() || mPort == 0 || mPort > 65535) {
+    KDShowNoticeThenEndGame(kkdsConnectionLost);
+    return;
+  }
+  KDReconnectClient(*theClient, *theLocal, mAddress, static_cast<uint16_t>(mPort));
+}
+
 void KDAServerMigration::Perform() {
   auto* const theClient = dynamic_cast<KDClient*>(gCommunications);
   if (theClient == nullptr) return;
@@ -252,43 +310,50 @@ void KDAServerMigration::Perform() {
   if (theChoice.mNewHost == theLocal || mReconnect == 0) {
     // This machine carries the game on; the later machines come back to it.
     if (theChoice.mNewHost != theLocal) theChoice.mLater.clear();
-    if (KDTakeOverAsHost(theChoice.mLater) == nullptr) {
+    KDServer* const theServer = KDTakeOverAsHost(theChoice.mLater);
+    if (theServer == nullptr) {
       KDShowNoticeThenEndGame(kkdsConnectionLost);
       return;
     }
+    if (theChoice.mNewHost == theLocal) KDTakeOverOnlineRoom(theServer->GetPort());
     if (gUserInterfaceThread != nullptr) {
       gUserInterfaceThread->PostWhiteGameMessage(theOldHostLine, 0);
       gUserInterfaceThread->PostWhiteGameMessage(KDGetString(kkdsNowTheHost), 0);
     }
     return;
   }
-  // Another machine is the host now: this one reconnects to it where the
-  // lost host saw it, on the game's port.
+  // Another machine is the host now: this one reconnects to it. A game of
+  // the online service meets it at the service's rendezvous (the new host
+  // took the room over); any other where the lost host saw it, on the
+  // game's port.
   const std::string theAddress = theClient->GetPlayerAddress(theChoice.mNewHost->mCommID);
+  const auto ShowNewHost = [&] {
+    if (gUserInterfaceThread == nullptr) return;
+    gUserInterfaceThread->PostWhiteGameMessage(theOldHostLine, 0);
+    gUserInterfaceThread->PostWhiteGameMessage(
+        UWideString(FormatName(ActionString(kkdsNewHost), theChoice.mNewHost->mName.ToUTF8())), 0);
+  };
+  const auto MarkMigrating = [theClient] {
+    {
+      TSCriticalSectionGuard theGuard(theClient->mSelection.mFastSelectionLock);
+      theClient->mSelection.mMigrating = true;
+    }
+    theClient->SearchForGame(0);
+  };
+  if (gGameSpy != nullptr) {
+    MarkMigrating();
+    if (KDMeetNewHostOnline(*theLocal)) {
+      ShowNewHost();
+      return;
+    }
+  }
   if (theAddress.empty()) {
     KDShowNoticeThenEndGame(kkdsConnectionLost);
     return;
   }
-  if (gUserInterfaceThread != nullptr) {
-    gUserInterfaceThread->PostWhiteGameMessage(theOldHostLine, 0);
-    gUserInterfaceThread->PostWhiteGameMessage(
-        UWideString(FormatName(ActionString(kkdsNewHost), theChoice.mNewHost->mName.ToUTF8())), 0);
-  }
-  {
-    TSCriticalSectionGuard theGuard(theClient->mSelection.mFastSelectionLock);
-    theClient->mSelection.mMigrating = true;
-  }
-  theClient->SearchForGame(0);
-  NEMClientReconnectionRequest theRequest;
-  theRequest.mClientID = theClient->GetOwnPlayerID();
-  theRequest.mPlayerIndex = theLocal->mNumber;
-  theRequest.mLastTurn = theClient->GetLastTurn();
-  theRequest.mKeptTurns = theClient->GetKeptTurns();
-  ESDebugOut("KDAServerMigration: reconnecting to the new host at turn %u\n", unsigned{theRequest.mLastTurn});
-  theClient->Reconnect(theAddress, theClient->GetHostPort(), theRequest, kkdReconnectionAttempts,
-                       [theClient](ESResult inResult) {
-                         if (inResult != keseOK) theClient->PostToInterface({kkdipConnectionLost, kkdsConnectionLost});
-                       });
+  ShowNewHost();
+  MarkMigrating();
+  KDReconnectClient(*theClient, *theLocal, theAddress, theClient->GetHostPort());
 }
 
 void KDShowNoticeThenEndGame(uint32_t inStringID) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/u/UWideString.h"
@@ -124,6 +125,32 @@ class KDAServerMigration : public KDAction {
  private:
   uint8_t mReconnect;
 };
+/// Each machine that reconnects through the online service waits its
+/// player's number times this before meeting the new host, ms; at most
+/// kkdOnlineReconnectionDelayMaxMs, so that it is back within the new
+/// host's kkdReconnectionWaitMs.
+inline constexpr uint32_t kkdOnlineReconnectionStaggerMs = 2000;
+inline constexpr uint32_t kkdOnlineReconnectionDelayMaxMs = 7000;
+/// How long a machine reconnecting through the online service waits
+/// before meeting the new host (player number inNumber).
+uint32_t KDOnlineReconnectionDelay(uint32_t inNumber);
+
+/// The online service's rendezvous found the running game's new host (an
+/// empty address: it did not): this joining machine, migrating, reconnects
+/// to it under its own id with the turns it received, or is told the
+/// connection was lost.
+class KDAReconnectToNewHost : public KDAction {
+ public:
+  KDAReconnectToNewHost(std::string inAddress, uint32_t inPort)
+      : KDAction(false), mAddress(std::move(inAddress)), mPort(inPort) {}
+  void Perform() override;
+  void Undo() override {}
+
+ private:
+  std::string mAddress;
+  uint32_t mPort;
+};
+
 /// Shown when the connection to the host is lost.
 inline constexpr uint32_t kkdsConnectionLost = 10012;
 /// Why this machine's part in a game ends: out of step, or booted.

@@ -270,6 +270,15 @@ void KDUIGameSpyScreens::QueueJoinOrHost(int32_t inMode, const std::string& inPl
   theAction->Dereference();
 }
 
+void KDUIGameSpyScreens::ReconnectToNewHost(const std::string& inAddress, uint32_t inPort) {
+  if (gUserInterfaceThread == nullptr) return;
+  // The game's connection is the interface thread's: the reconnection is
+  // made there, with the world's turns at hand.
+  auto* theAction = new KDAReconnectToNewHost(inAddress, inPort);
+  gUserInterfaceThread->QueueAction(theAction);
+  theAction->Dereference();
+}
+
 std::vector<KDGSSetupSlot> KDUIGameSpyScreens::CopySetupSlots() {
   std::vector<KDGSSetupSlot> theSlots;
   KDGameOptions* const theOptions = gWorld.mSetupOptions;

@@ -38,6 +38,7 @@ class KDUIGameSpyScreens : public KDGameSpyScreens {
   void QueueJoinOrHost(int32_t inMode, const std::string& inPlayerName, const std::string& inGameText,
                        const std::string& inAddress, const std::string& inPassword, bool inCreateFirst) override;
   void ShowMessageBox(uint32_t inStringID) override;
+  void ReconnectToNewHost(const std::string& inAddress, uint32_t inPort) override;
   bool OpenAutomatchServer(const std::string& inName) override;
   void CloseAutomatchServer() override;
   std::vector<KDGSSetupSlot> CopySetupSlots() override;

@@ -16,6 +16,7 @@
 #include "engine/ui/UIManager.h"
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
@@ -398,6 +399,13 @@ void KDUserInterface::HandleCommunicationsPosts() {
         PostSetPlayerLoadProgress(static_cast<uint32_t>(thePost.mA), thePost.mB);
         break;
       case kkdipBegin: {
+        if (gGameSpy != nullptr && dynamic_cast<const KDServer*>(gCommunications) != nullptr) {
+          // A game hosted in an online room has begun: the room lists as
+          // playing, and outlives its host for the machines that carry the
+          // game on.
+          KDGameSpyLockGuard theGuard;
+          gGameSpy->OnHostedGameStarted();
+        }
         // A pause a player left in the last game is not this game's. The
         // game screen's status, drawn under the interface manager's lock,
         // reads the tally; the pause actions change it under that lock too.

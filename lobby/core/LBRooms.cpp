@@ -83,12 +83,43 @@ void LBRooms::Leave(uint32_t inSession) {
   mMemberOf.erase(theFound);
   const auto theRoom = mRooms.find(theRoomId);
   if (theRoom == mRooms.end()) return;
-  theRoom->second.mMembers.erase(inSession);
-  if (theRoom->second.mHost != inSession) return;
+  Room& theLeft = theRoom->second;
+  theLeft.mMembers.erase(inSession);
+  // Meetings this session waited at go with it.
+  std::erase_if(mMeetings, [inSession](const auto& inEntry) {
+    return inEntry.second.mSessions[0] == inSession || inEntry.second.mSessions[1] == inSession;
+  });
+  if (theLeft.mHost != inSession) {
+    // The last member of a game whose host left closes the room.
+    if (theLeft.mHost == 0 && theLeft.mMembers.empty()) mRooms.erase(theRoom);
+    return;
+  }
+  if (theLeft.mStarted && !theLeft.mMembers.empty()) {
+    // A game under way goes on without its host: the room waits for the
+    // member that carries it on.
+    theLeft.mHost = 0;
+    theLeft.mHostNick.clear();
+    return;
+  }
   // The host's leaving ends the room for everyone in it.
-  for (const auto& [theMember, theEntry] : theRoom->second.mMembers) mMemberOf.erase(theMember);
+  for (const auto& [theMember, theEntry] : theLeft.mMembers) mMemberOf.erase(theMember);
   std::erase_if(mMeetings, [theRoomId](const auto& inEntry) { return inEntry.second.mRoom == theRoomId; });
   mRooms.erase(theRoom);
+}
+
+uint32_t LBRooms::TakeOver(LBSession& ioSession, const OLMessage& inRequest) {
+  Room* theRoom = RoomOf(ioSession.mId);
+  if (theRoom == nullptr) return kolsRoomNotFound;
+  // Only a member of a started game whose host is gone; the first one wins.
+  if (!theRoom->mStarted || theRoom->mHost != 0) return kolsRoomNotHost;
+  const uint32_t thePort = inRequest.mNumbers[0];
+  if (thePort == 0 || thePort > 65535 || !LBRIsAddress(inRequest.mTexts[0])) return kolsRoom;
+  theRoom->mHost = ioSession.mId;
+  theRoom->mHostNick = ioSession.mChatNick;
+  theRoom->mHostAddress = ioSession.mAddress;
+  theRoom->mPrivateAddress = inRequest.mTexts[0];
+  theRoom->mPort = thePort;
+  return kolsOK;
 }
 
 void LBRooms::Handle(LBSession& ioSession, const OLMessage& inRequest, OLMessage& outReply) {
@@ -126,6 +157,7 @@ void LBRooms::Handle(LBSession& ioSession, const OLMessage& inRequest, OLMessage
         break;
       }
       case kolmRoomRendezvous: theStatus = Rendezvous(ioSession, inRequest, outReply); break;
+      case kolmRoomTakeOver: theStatus = TakeOver(ioSession, inRequest); break;
       case kolmRoomStatus: {
         const Room* theRoom = RoomOf(ioSession.mId);
         if (theRoom == nullptr) {

@@ -25,7 +25,9 @@ class LBRooms {
   /// Answers one game-room request of ioSession (logged on); fills the
   /// whole reply, refusals included.
   void Handle(LBSession& ioSession, const OLMessage& inRequest, OLMessage& outReply);
-  /// The session leaves its room; a leaving host closes it.
+  /// The session leaves its room; a leaving host closes it, unless its game
+  /// has started and others are still in it: they carry the game on, and
+  /// one of them takes the room over (kolmRoomTakeOver).
   void Leave(uint32_t inSession);
   void SetRefuseDirect(bool inRefuse) { mRefuseDirect = inRefuse; }
   void SetFailRendezvous(bool inFail) { mFailRendezvous = inFail; }
@@ -44,7 +46,7 @@ class LBRooms {
   };
   struct Room {
     uint32_t mId = 0;
-    uint32_t mHost = 0;  ///< session
+    uint32_t mHost = 0;  ///< session; 0 when the host left a started game
     std::string mName, mHostNick, mHostAddress, mPrivateAddress;
     uint32_t mMaxPlayers = 0, mPort = 0;
     bool mDirect = true, mStarted = false;
@@ -68,6 +70,7 @@ class LBRooms {
   uint32_t SetKeys(LBSession& ioSession, const OLMessage& inRequest);
   uint32_t GetKeys(const OLMessage& inRequest, OLMessage& outReply) const;
   uint32_t Rendezvous(LBSession& ioSession, const OLMessage& inRequest, OLMessage& outReply);
+  uint32_t TakeOver(LBSession& ioSession, const OLMessage& inRequest);
   Room* RoomOf(uint32_t inSession);
   /// The service's keys and the host's, in name order.
   std::vector<std::pair<std::string, std::string>> KeysOf(const Room& inRoom) const;

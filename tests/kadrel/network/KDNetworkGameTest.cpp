@@ -32,8 +32,11 @@
 #include <vector>
 
 #include "engine/ne/NEEngineMessages.h"
+#include "engine/ol/OLClient.h"
+#include "engine/ol/OLCrypto.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDClient.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
@@ -57,6 +60,8 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
+#include "lobby/core/LBServer.h"
+#include "lobby/core/LBService.h"
 #include "tests/kadrel/network/KDNetworkTestSupport.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
@@ -272,6 +277,67 @@ struct KDPeerPlay {
   std::function<void(std::ofstream&)> mResults;
 };
 
+/// The online screens of a machine of the game: the rendezvous's answer to
+/// a reconnection waits here for the machine's loop, which performs it as
+/// the interface thread performs the action the screens queue.
+class KDPeerScreens : public KDGameSpyRecordingScreens {
+ public:
+  void ReconnectToNewHost(const std::string& inAddress, uint32_t inPort) override {
+    std::lock_guard<std::mutex> theGuard(mMeetingLock);
+    mAddress = inAddress;
+    mPort = inPort;
+    mMet = true;
+  }
+  bool TakeMeeting(std::string& outAddress, uint32_t& outPort) {
+    std::lock_guard<std::mutex> theGuard(mMeetingLock);
+    if (!mMet) return false;
+    mMet = false;
+    outAddress = mAddress;
+    outPort = mPort;
+    return true;
+  }
+
+ private:
+  std::mutex mMeetingLock;
+  std::string mAddress;
+  uint32_t mPort = 0;
+  bool mMet = false;
+};
+
+KDPeerScreens& PeerScreens() {
+  static KDPeerScreens sScreens;
+  return sScreens;
+}
+
+/// With ORVANE_PEER_SERVICE, this machine logs on to the online service as
+/// inName and enters its channel, as the log-on and welcome screens do.
+bool GoOnline(const std::string& inName) {
+  const std::string theService = Env("ORVANE_PEER_SERVICE");
+  if (theService.empty()) return false;
+  KDGameSpy::SetScreens(&PeerScreens());
+  KDGameSpy::SetServiceAddress(theService, Env("ORVANE_PEER_SERVICE_KEY"));
+  gGameSpy = new KDGameSpy();
+  PeerScreens().SetForms({kkdgsLoginForm});
+  {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->Login(inName + "@example.org", "pw");
+  }
+  const bool theListed = KDWaitFor([] {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->RunServiceTurn();
+    return gGameSpy->IsLoggedIn() && gGameSpy->GetChannelCount() > 0;
+  });
+  KDGameSpyLockGuard theGuard;
+  return theListed && gGameSpy->JoinChannel(0);
+}
+
+void GoOffline() {
+  if (gGameSpy == nullptr) return;
+  delete gGameSpy;
+  gGameSpy = nullptr;
+  KDGameSpy::SetScreens(nullptr);
+}
+
 void PlayHost(const fs::path& inDirectory, const KDPeerPlay& inPlay = {}) {
   KDPeer thePeer(inDirectory);
   const std::string thePlayersText = Env("ORVANE_PEER_PLAYERS");
@@ -288,6 +354,15 @@ void PlayHost(const fs::path& inDirectory, const KDPeerPlay& inPlay = {}) {
   KDServer* const theServer = KDHostNetworkGame(UWideString("P0"), kPassword, 0, (inDirectory / "run").string());
   if (theServer == nullptr) return;
   theServer->SetTurnTiming(1, 20);
+  // Online, the game is hosted in a room of the service, where the others
+  // find it before they connect.
+  const bool theOnline = GoOnline("P0");
+  if (theOnline) {
+    KDGameSpy::SetGamePort(theServer->GetPort());
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->HostGameRoom("P0's game", thePlayers, "");
+    if (!gGameSpy->IsHosting()) return;
+  }
   {
     std::ofstream thePort(inDirectory / "port.part");
     thePort << theServer->GetPort() << ' ' << gVersionString.ToUTF8() << ' '
@@ -310,7 +385,19 @@ void PlayHost(const fs::path& inDirectory, const KDPeerPlay& inPlay = {}) {
   const bool theLoaded = thePeer.Load();
   theResult << std::make_pair("loaded", int64_t{theLoaded});
   if (!theLoaded) return;
-  thePeer.Play([&] { return KDPeer::Sums() >= inPlay.mTurns; }, inPlay.mEach);
+  bool theRoomStarted = false;
+  thePeer.Play(
+      [&] {
+        if (theOnline && !theRoomStarted && thePeer.Saw(kkdipBegin, 0)) {
+          // As the interface does when the game begins.
+          KDGameSpyLockGuard theGuard;
+          gGameSpy->OnHostedGameStarted();
+          theRoomStarted = true;
+          std::ofstream(inDirectory / "room started");
+        }
+        return KDPeer::Sums() >= inPlay.mTurns;
+      },
+      inPlay.mEach);
   const std::vector<uint32_t> theSums = KDPeer::TakeSums();
   thePeer.WriteSums("sums", theSums);
   {
@@ -589,6 +676,24 @@ void PlaySurvivor(const fs::path& inDirectory) {
 /// once the game restarted.
 void PlayMigrator(const fs::path& inDirectory) {
   KDPeer thePeer(inDirectory);
+  // Online, this machine first joins the host's room, meeting the host at
+  // the rendezvous on its cookie, as the room screens do.
+  const bool theOnline = GoOnline(Env("ORVANE_PEER_NAME"));
+  if (theOnline) {
+    {
+      KDGameSpyLockGuard theGuard;
+      gGameSpy->StartListingGames();
+      if (!gGameSpy->JoinGameRoom(0)) return;
+    }
+    if (!KDWaitFor([] {
+          KDGameSpyLockGuard theGuard;
+          return !gGameSpy->IsWaitingForRendezvous();
+        })) {
+      return;
+    }
+    KDGameSpyLockGuard theGuard;
+    if (!gGameSpy->IsInGameRoom()) return;
+  }
   KDClient* const theClient = KDJoinNetworkGame("127.0.0.1", static_cast<uint16_t>(std::stoi(Env("ORVANE_PEER_PORT"))),
                                                 UWideString(Env("ORVANE_PEER_NAME")), kPassword,
                                                 (inDirectory / "run").string());
@@ -601,8 +706,15 @@ void PlayMigrator(const fs::path& inDirectory) {
   size_t theMigratedAt = 0;
   size_t theRestartedAt = 0;
   int32_t theLatePlaced = 0;
+  uint32_t theMetPort = 0;
   thePeer.Play(
       [&] {
+        std::string theMetAddress;
+        if (theMigrated && PeerScreens().TakeMeeting(theMetAddress, theMetPort)) {
+          KDAReconnectToNewHost theReconnection(theMetAddress, theMetPort);
+          TSWriteLockGuard theGuard(*gWorld.GetLock());
+          theReconnection.Perform();
+        }
         // Once the game restarted under the new host, three placements more.
         if (theMigrated && !gCommunications->IsMigrating()) {
           if (theRestartedAt == 0) theRestartedAt = KDPeer::Sums();
@@ -637,6 +749,12 @@ void PlayMigrator(const fs::path& inDirectory) {
   theResult << std::make_pair("toldOutOfSync", int64_t{thePeer.Saw(kkdipMessageBox, 31710)});
   theResult << std::make_pair("lost", int64_t{thePeer.Saw(kkdipConnectionLost, static_cast<int32_t>(kkdsConnectionLost))});
   theResult << std::make_pair("migrating", int64_t{gCommunications != nullptr && gCommunications->IsMigrating()});
+  theResult << std::make_pair("metPort", int64_t{theMetPort});
+  if (theOnline) {
+    KDGameSpyLockGuard theGuard;
+    theResult << std::make_pair("roomHost", int64_t{gGameSpy->IsHosting()});
+    theResult << std::make_pair("inRoom", int64_t{gGameSpy->IsInGameRoom()});
+  }
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     for (uint32_t p = 1; p <= 3; ++p) {
@@ -649,7 +767,9 @@ void PlayMigrator(const fs::path& inDirectory) {
     const KDPlayer* const theOldHost = gWorld.GetKDPlayer(1);
     theResult << std::make_pair("oldHostLeft", int64_t{theOldHost != nullptr ? theOldHost->mHasLeft : -1});
   }
+  theResult.close();
   KDEndNetworkGame();
+  GoOffline();
 }
 
 class KDNetworkPeer : public KDEntryGameTest {
@@ -927,23 +1047,72 @@ TEST(KDNetworkGameTest, AJoinerWhoseHostIsKilledCarriesTheGameOnAsItsHost) {
 
 namespace {
 
-TEST(KDNetworkGameTest, TheFirstJoinerOfAThreeMachineGameBecomesTheHostAndTheSecondReconnectsToIt) {
-  if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
-    GTEST_SKIP() << "the sample data is not built";
+// The online service in-process: three accounts, and every join goes by the
+// rendezvous.
+struct KDMigrationService {
+  KDMigrationService() {
+    char theTemplate[] = "/tmp/kdnetservice-XXXXXX";
+    if (mkdtemp(theTemplate) == nullptr) return;
+    mFolder = theTemplate;
+    fs::create_directories(mFolder / "pages");
+    std::ofstream(mFolder / "channels.txt") << "1 Main\n";
+    mService = std::make_unique<LBService>(mFolder.string());
+    mServer = std::make_unique<LBServer>(*mService);
+    if (!mService->Open() || !mServer->Listen("127.0.0.1:0")) return;
+    mService->GetRooms().SetRefuseDirect(true);
+    mThread = std::thread([this] { mServer->Run(); });
+    for (const char* theName : {"P0", "P1", "P2"}) {
+      OLClient theClient;
+      uint32_t theId = 0;
+      if (theClient.Connect(Address()) != kolsOK ||
+          theClient.CreateAccount(std::string(theName) + "@example.org", "Orvane", theName, "pw", theId, 1, 8192) !=
+              kolsOK) {
+        return;
+      }
+    }
+    mReady = true;
   }
+  ~KDMigrationService() {
+    if (mThread.joinable()) {
+      mServer->Stop();
+      mThread.join();
+    }
+    std::error_code theError;
+    if (!mFolder.empty()) fs::remove_all(mFolder, theError);
+  }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(mServer->GetPort()); }
+  std::vector<std::string> Environment() const {
+    return {"ORVANE_PEER_SERVICE=" + Address(), "ORVANE_PEER_SERVICE_KEY=" + OLToHex(mService->GetPublicKey())};
+  }
+
+  fs::path mFolder;
+  std::unique_ptr<LBService> mService;
+  std::unique_ptr<LBServer> mServer;
+  std::thread mThread;
+  bool mReady = false;
+};
+
+/// Three machines; the host is killed after kKillAt turns. With inService,
+/// the game is hosted in a room of the online service and joined there.
+void RunThreeMachineMigration(const KDMigrationService* inService) {
   const fs::path theRoot = fs::temp_directory_path() / ("kdnetreconnect-" + std::to_string(::getpid()));
   fs::remove_all(theRoot);
   for (const char* theName : {"host", "p1", "p2"}) fs::create_directories(theRoot / theName);
-  const pid_t theHost = Spawn({"ORVANE_PEER_ROLE=host", "ORVANE_PEER_NAME=P0", "ORVANE_PEER_PLAYERS=3",
-                               "ORVANE_PEER_DIR=" + (theRoot / "host").string()});
+  const std::vector<std::string> theOnline = inService != nullptr ? inService->Environment() : std::vector<std::string>{};
+  const auto WithOnline = [&](std::vector<std::string> inEnvironment) {
+    inEnvironment.insert(inEnvironment.end(), theOnline.begin(), theOnline.end());
+    return inEnvironment;
+  };
+  const pid_t theHost = Spawn(WithOnline({"ORVANE_PEER_ROLE=host", "ORVANE_PEER_NAME=P0", "ORVANE_PEER_PLAYERS=3",
+                                          "ORVANE_PEER_DIR=" + (theRoot / "host").string()}));
   ASSERT_GT(theHost, 0);
   ASSERT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / "host" / "port"); }));
   uint16_t thePort = 0;
   std::ifstream(theRoot / "host" / "port") >> thePort;
   const auto theJoin = [&](const char* inName, const char* inFolder) {
-    const pid_t thePid = Spawn({"ORVANE_PEER_ROLE=migrator", std::string("ORVANE_PEER_NAME=") + inName,
-                                "ORVANE_PEER_DIR=" + (theRoot / inFolder).string(),
-                                "ORVANE_PEER_PORT=" + std::to_string(thePort)});
+    const pid_t thePid = Spawn(WithOnline({"ORVANE_PEER_ROLE=migrator", std::string("ORVANE_PEER_NAME=") + inName,
+                                           "ORVANE_PEER_DIR=" + (theRoot / inFolder).string(),
+                                           "ORVANE_PEER_PORT=" + std::to_string(thePort)}));
     EXPECT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / inFolder / "status"); })) << inName;
     return thePid;
   };
@@ -952,6 +1121,7 @@ TEST(KDNetworkGameTest, TheFirstJoinerOfAThreeMachineGameBecomesTheHostAndTheSec
   ASSERT_GT(theFirst, 0);
   ASSERT_GT(theSecond, 0);
   ASSERT_TRUE(KDWaitFor([&] { return ReadProgress(theRoot / "p1") >= kKillAt; }));
+  if (inService != nullptr) EXPECT_TRUE(fs::exists(theRoot / "host" / "room started"));
   KillPeer(theHost, "P0");
   EXPECT_EQ(Reap(theFirst), 0);
   EXPECT_EQ(Reap(theSecond), 0);
@@ -960,6 +1130,16 @@ TEST(KDNetworkGameTest, TheFirstJoinerOfAThreeMachineGameBecomesTheHostAndTheSec
   const auto theOther = ReadResult(theRoot / "p2" / "result");
   ASSERT_EQ(theNew.count("migrated"), 1u) << "the first joiner ended early";
   ASSERT_EQ(theOther.count("migrated"), 1u) << "the second joiner ended early";
+  if (inService != nullptr) {
+    // The first joiner took the room over; the second met it at the
+    // rendezvous, where the new host listens, and stayed in the room.
+    EXPECT_EQ(theNew.at("roomHost"), 1);
+    EXPECT_EQ(theOther.at("roomHost"), 0);
+    EXPECT_EQ(theOther.at("inRoom"), 1);
+    EXPECT_EQ(theOther.at("metPort"), thePort);
+  } else {
+    EXPECT_EQ(theOther.at("metPort"), 0);
+  }
   EXPECT_EQ(theNew.at("migrated"), 1);
   EXPECT_EQ(theOther.at("migrated"), 1);
   EXPECT_EQ(theNew.at("isServer"), 1) << "the first joiner is the host";
@@ -993,6 +1173,22 @@ TEST(KDNetworkGameTest, TheFirstJoinerOfAThreeMachineGameBecomesTheHostAndTheSec
   for (size_t i = 0; i < kTurns; ++i) ASSERT_EQ(theNewSums[i], theOtherSums[i]) << "turn " << i;
   EXPECT_NE(theNewSums[60], theNewSums[140]) << "the game moved after the migration";
   fs::remove_all(theRoot);
+}
+
+TEST(KDNetworkGameTest, TheFirstJoinerOfAThreeMachineGameBecomesTheHostAndTheSecondReconnectsToIt) {
+  if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
+    GTEST_SKIP() << "the sample data is not built";
+  }
+  RunThreeMachineMigration(nullptr);
+}
+
+TEST(KDNetworkGameTest, AGameOfTheOnlineServiceMovesToItsNewHostThroughTheRoom) {
+  if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
+    GTEST_SKIP() << "the sample data is not built";
+  }
+  const KDMigrationService theService;
+  ASSERT_TRUE(theService.mReady);
+  RunThreeMachineMigration(&theService);
 }
 
 }  // namespace

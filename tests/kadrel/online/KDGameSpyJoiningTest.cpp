@@ -97,6 +97,15 @@ class KDGameSpyJoiningTest : public KDOnlineServiceFixture {
       return !ioJoiner.IsWaitingForRendezvous();
     });
   }
+  // inJoiner joins the first listed room (an open one) by the rendezvous.
+  void JoinFirstRoom(KDGameSpy& ioHost, KDGameSpy& ioJoiner) {
+    {
+      TSCriticalSectionGuard theGuard(ioJoiner.GetLock());
+      ioJoiner.StartListingGames();
+      ASSERT_TRUE(ioJoiner.JoinGameRoom(0));
+    }
+    RunRendezvousUntilJoined(ioHost, ioJoiner);
+  }
   // inHost hosts room inName for inMax players behind inPassword.
   static void Host(KDGameSpy& ioHost, const std::string& inName, int32_t inMax, const std::string& inPassword) {
     TSCriticalSectionGuard theGuard(ioHost.GetLock());
@@ -249,14 +258,92 @@ TEST_F(KDGameSpyJoiningTest, WithoutDirectConnectionsTheJoinGoesByTheRendezvous)
   EXPECT_TRUE(Has(theLines, "queue join Bo 127.0.0.1:41800 locked first"));
   EXPECT_EQ(mScreens.GetQueuedPassword(), "pw");
 
-  // The session moving to a new host meets it again on the same cookie.
+  // Reconnecting meets the room's host again on the same cookie, and
+  // comes back to its game instead of joining anew.
   {
     TSCriticalSectionGuard theGuard(theBo.GetLock());
     ASSERT_TRUE(theBo.JoinGame("pw", "Bo", true));
     EXPECT_TRUE(theBo.IsWaitingForRendezvous());
   }
   RunRendezvousUntilJoined(theAna, theBo);
-  EXPECT_EQ(Lines(), (std::vector<std::string>{"queue join Bo 127.0.0.1:41800 locked first"}));
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"reconnect 127.0.0.1:41800"}));
+  TSCriticalSectionGuard theGuard(theBo.GetLock());
+  EXPECT_TRUE(theBo.IsInGameRoom());
+  EXPECT_FALSE(theBo.IsJoining());
+}
+
+// Ana's game of three goes on after Ana is gone: Bo carries it on and takes
+// the room over, Cy meets Bo at the rendezvous and reconnects to Bo's port.
+TEST_F(KDGameSpyJoiningTest, AGameWhoseHostLeftGoesOnAtTheMemberThatTookTheRoomOver) {
+  mService->GetRooms().SetRefuseDirect(true);
+  KDGameSpy& theAna = Player("Ana");
+  KDGameSpy& theBo = Player("Bo");
+  KDGameSpy& theCy = Player("Cy");
+  Host(theAna, "three", 4, "");
+  ASSERT_NO_FATAL_FAILURE(JoinFirstRoom(theAna, theBo));
+  ASSERT_NO_FATAL_FAILURE(JoinFirstRoom(theAna, theCy));
+  {
+    TSCriticalSectionGuard theGuard(theAna.GetLock());
+    theAna.OnHostedGameStarted();
+  }
+  // Bo is told first that it carries the game on, while the service still
+  // sees Ana: it keeps trying.
+  {
+    TSCriticalSectionGuard theGuard(theBo.GetLock());
+    ASSERT_TRUE(theBo.TakeOverGameRoom(42000));
+    theBo.RunRoomTurn(false, {});
+    EXPECT_TRUE(theBo.IsTakingOverRoom());
+    EXPECT_FALSE(theBo.IsHosting());
+  }
+  {
+    TSCriticalSectionGuard theGuard(theAna.GetLock());
+    theAna.LeaveStagingRoom();
+  }
+  {
+    TSCriticalSectionGuard theGuard(theCy.GetLock());
+    ASSERT_TRUE(theCy.JoinGame("", "Cy", true));
+  }
+  Lines();
+  RunRendezvous(theBo, theCy, [&] {
+    TSCriticalSectionGuard theGuard(theCy.GetLock());
+    return !theCy.IsWaitingForRendezvous();
+  });
+  const std::vector<std::string> theLines = Lines();
+  EXPECT_TRUE(Has(theLines, "reconnect 127.0.0.1:42000")) << ::testing::PrintToString(theLines);
+  EXPECT_FALSE(std::any_of(theLines.begin(), theLines.end(),
+                           [](const std::string& inLine) { return inLine.rfind("queue", 0) == 0; }));
+  {
+    TSCriticalSectionGuard theGuard(theBo.GetLock());
+    EXPECT_TRUE(theBo.IsHosting());
+    EXPECT_FALSE(theBo.IsTakingOverRoom());
+  }
+  // The room lists under its new host.
+  std::vector<OLRoom> theRooms;
+  {
+    TSCriticalSectionGuard theGuard(theCy.GetLock());
+    ASSERT_EQ(theCy.GetClient().ListRooms(10, theRooms), kolsOK);
+  }
+  ASSERT_EQ(theRooms.size(), 1u);
+  EXPECT_EQ(theRooms[0].mHostNick, "Bo");
+}
+
+TEST_F(KDGameSpyJoiningTest, AReconnectionThatMeetsNobodyLosesTheConnection) {
+  mService->GetRooms().SetRefuseDirect(true);
+  KDGameSpy& theAna = Player("Ana");
+  KDGameSpy& theBo = Player("Bo");
+  Host(theAna, "gone", 4, "");
+  ASSERT_NO_FATAL_FAILURE(JoinFirstRoom(theAna, theBo));
+  mService->GetRooms().SetFailRendezvous(true);
+  {
+    TSCriticalSectionGuard theGuard(theBo.GetLock());
+    Lines();
+    ASSERT_TRUE(theBo.JoinGame("", "Bo", true));
+  }
+  RunRendezvousUntilJoined(theAna, theBo);
+  // In a running game it is the lost connection, not the join's notice.
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"reconnect lost"}));
+  TSCriticalSectionGuard theGuard(theBo.GetLock());
+  EXPECT_FALSE(theBo.IsInGameRoom());
 }
 
 TEST_F(KDGameSpyJoiningTest, AFailedRendezvousShowsItsNotice) {

@@ -12,6 +12,7 @@
 #include "engine/ui/UIMarkup.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
+#include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
@@ -202,6 +203,19 @@ TEST(KDMarkupEscape, ShowsAnyTextLiterally) {
     }
     EXPECT_EQ(theShown, theText);
   }
+}
+
+// Machines coming back to a game's new host through the online service go
+// one after another, and even the last starts meeting the new host with at
+// least half of the new host's wait left.
+TEST(KDOnlineReconnection, EachMachineWaitsItsTurnWithinTheNewHostsWait) {
+  EXPECT_EQ(KDOnlineReconnectionDelay(1), 2000u);
+  EXPECT_EQ(KDOnlineReconnectionDelay(3), 6000u);
+  for (uint32_t theNumber = 1; theNumber <= 16; ++theNumber) {
+    EXPECT_LE(KDOnlineReconnectionDelay(theNumber), kkdReconnectionWaitMs / 2) << theNumber;
+    EXPECT_GE(KDOnlineReconnectionDelay(theNumber), KDOnlineReconnectionDelay(theNumber - 1)) << theNumber;
+  }
+  EXPECT_LE(KDOnlineReconnectionDelay(UINT32_MAX), kkdReconnectionWaitMs / 2);
 }
 
 }  // namespace

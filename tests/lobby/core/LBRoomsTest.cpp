@@ -199,6 +199,72 @@ TEST_F(LBRoomsTest, AHostLeavingOrDroppingEndsTheRoom) {
   EXPECT_TRUE(List(theBo).empty());
 }
 
+TEST_F(LBRoomsTest, AStartedGameOutlivesItsHostAndAMemberCarriesItOn) {
+  mService->GetRooms().SetRefuseDirect(true);
+  OLClient& theAna = Player("Ana");
+  OLClient& theBo = Player("Bo");
+  OLClient& theCy = Player("Cy");
+  OLClient& theDee = Player("Dee");
+  const uint32_t theRoom = Host(theAna, "", 4);
+  OLRoomEntry theEntry;
+  ASSERT_EQ(theBo.JoinRoom(theRoom, "", theEntry), kolsOK);
+  ASSERT_EQ(theCy.JoinRoom(theRoom, "", theEntry), kolsOK);
+  // Nobody takes a room over from a host that is still there.
+  EXPECT_EQ(theBo.TakeOverRoom(42000, "10.0.0.7"), kolsRoomNotHost);
+  ASSERT_EQ(theAna.StartRoom(), kolsOK);
+  EXPECT_EQ(theBo.TakeOverRoom(42000, "10.0.0.7"), kolsRoomNotHost);
+  // Cy already waits for the game's next host on its cookie.
+  std::string theAddress;
+  uint16_t thePort = 0;
+  EXPECT_EQ(theCy.Rendezvous(theRoom, 4242, 0, 0, theAddress, thePort), kolsRoomPending);
+
+  theAna.Disconnect();
+  std::vector<OLRoom> theRooms;
+  for (int i = 0; i < 500; ++i) {
+    theRooms = List(theDee);
+    if (theRooms.size() == 1 && KeyOf(theRooms[0], "hostname").empty()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(theRooms.size(), 1u);
+  EXPECT_EQ(KeyOf(theRooms[0], "hostname"), "");
+  EXPECT_EQ(KeyOf(theRooms[0], "gamemode"), "closedplaying");
+  EXPECT_EQ(theRooms[0].mPlayers, 2u);
+
+  // Without the host only members wait at the rendezvous, and nobody hosts it.
+  EXPECT_EQ(theBo.Rendezvous(theRoom, 0, 1, 42000, theAddress, thePort), kolsRoomNotHost);
+  struct Refused {
+    OLClient* mWho;
+    uint16_t mPort;
+    std::string mPrivate;
+    OLStatus mStatus;
+  };
+  for (const Refused& theCase : {Refused{&theDee, 42000, "10.0.0.9", kolsRoomNotFound},  // in no room
+                                 Refused{&theBo, 0, "10.0.0.7", kolsRoom},                // no port
+                                 Refused{&theBo, 42000, "not/an address", kolsRoom}}) {
+    EXPECT_EQ(theCase.mWho->TakeOverRoom(theCase.mPort, theCase.mPrivate), theCase.mStatus) << theCase.mPrivate;
+  }
+  ASSERT_EQ(theBo.TakeOverRoom(42000, "10.0.0.7"), kolsOK);
+  // The first member carries it on.
+  EXPECT_EQ(theCy.TakeOverRoom(42001, "10.0.0.8"), kolsRoomNotHost);
+  theRooms = List(theDee);
+  ASSERT_EQ(theRooms.size(), 1u);
+  EXPECT_EQ(KeyOf(theRooms[0], "hostname"), "Bo");
+
+  // The new host meets the member that waited, at its own port.
+  ASSERT_EQ(theBo.Rendezvous(theRoom, 0, 1, 42000, theAddress, thePort), kolsOK);
+  EXPECT_EQ(theAddress, "127.0.0.1");
+  ASSERT_EQ(theCy.Rendezvous(theRoom, 4242, 0, 0, theAddress, thePort), kolsOK);
+  EXPECT_EQ(thePort, 42000);
+  // Outsiders still cannot come in.
+  EXPECT_EQ(theDee.JoinRoom(theRoom, "", theEntry), kolsRoomClosed);
+
+  // The new host's leaving keeps the room for Cy; Cy's leaving ends it.
+  ASSERT_EQ(theBo.LeaveRoom(), kolsOK);
+  ASSERT_EQ(List(theDee).size(), 1u);
+  ASSERT_EQ(theCy.LeaveRoom(), kolsOK);
+  EXPECT_TRUE(List(theDee).empty());
+}
+
 TEST_F(LBRoomsTest, RoomsNeedChatAndBoundedNames) {
   OLClient& theAna = Player("Ana");
   uint32_t theRoom = 0;
