@@ -12,6 +12,19 @@
 
 namespace {
 
+/// Saves the live section, reads it back and clears the world as a load
+/// does before the section hands over.
+void SaveAndReadSection(KDPCalamityHelper& outRead) {
+  FSMemoryFile theFile;
+  KDPCalamityHelper theSaved;
+  ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
+  theFile.Rewind();
+  ASSERT_EQ(outRead.Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+  KDCalamityManager::Instance().DeleteActiveCalamities();
+  gWorld.GetContagionManager()->Clear();
+}
+
 class KDCalamityListSectionTest : public KDCalamityFixture {
  protected:
   void SetUp() override {
@@ -33,18 +46,7 @@ class KDCalamityListSectionTest : public KDCalamityFixture {
                                            static_cast<int32_t>(mTarget->mUnitID), 1));
     Manager().QueueCalamity(mLocation->MakeCalamity(GE3DPoint{6.0f, 7.0f, 0.0f}, mCaster, 1));
   }
-  /// Saves the live section, reads it back and clears the world as a load
-  /// does before the section hands over.
-  void SaveAndRead(KDPCalamityHelper& outRead) {
-    FSMemoryFile theFile;
-    KDPCalamityHelper theSaved;
-    ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
-    theFile.Rewind();
-    ASSERT_EQ(outRead.Restore(2, 25, theFile), keseOK);
-    EXPECT_EQ(theFile.GetRemaining(), 0u);
-    Manager().DeleteActiveCalamities();
-    gWorld.GetContagionManager()->Clear();
-  }
+  static void SaveAndRead(KDPCalamityHelper& outRead) { SaveAndReadSection(outRead); }
   uint32_t Sum() const {
     return KDCalamityManager::Instance().GetChecksum() + gWorld.GetContagionManager()->ComputeChecksum();
   }
@@ -153,14 +155,8 @@ TEST_F(KDDroppedExampleTest, AnExampleDroppedByALoadGivesItsSpurBack) {
   ASSERT_EQ(theComrade->mSpurredByExample, 1);
   ASSERT_EQ(theComrade->mCalamityCounterB, 1);
 
-  FSMemoryFile theFile;
-  KDPCalamityHelper theSaved;
-  ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
-  theFile.Rewind();
   KDPCalamityHelper theRead;
-  ASSERT_EQ(theRead.Restore(2, 25, theFile), keseOK);
-  Manager().DeleteActiveCalamities();
-  gWorld.GetContagionManager()->Clear();
+  SaveAndReadSection(theRead);
   // The comrade as its saved record gives it back: spurred.
   theComrade->mSpurredByExample = 1;
   theComrade->mCalamityCounterB = 1;
