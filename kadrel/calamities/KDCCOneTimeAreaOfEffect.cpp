@@ -186,6 +186,11 @@ void KDCCOneTimeAreaOfEffect::Finish(KDCalamity& ioCalamity) {
     }
     ioCalamity.mFloat1 = 0.0f;
   }
+  // What the effect did to the units it caught (a hold, a spur, a weaker
+  // attack, a boost) lasts only as long as the effect.
+  if (KDContagionHelper* const theHelper = KDFindCalamityHelper(ioCalamity.mInteger1); theHelper != nullptr) {
+    theHelper->ReleaseAll(true);
+  }
   KDDestroyCalamityHelper(ioCalamity.mInteger1);
 }
 

@@ -93,6 +93,10 @@ bool KDContagionHelper::RemoveUnit(KDUnit* inUnit, bool inNotify) {
   return true;
 }
 
+void KDContagionHelper::ReleaseAll(bool inNotify) {
+  while (!mUnits.empty()) Release(0, inNotify);
+}
+
 void KDContagionHelper::Update(float inElapsed) {
   if (mFunctor == nullptr || mCalamity == nullptr) return;
   mTimeSinceLastSpread += inElapsed;

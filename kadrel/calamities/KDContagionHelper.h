@@ -37,6 +37,8 @@ class KDContagionHelper : public FSRestorable {
   bool Infect(KDUnit* inUnit, bool inNotify);
   void Release(size_t inPosition, bool inNotify);
   bool RemoveUnit(KDUnit* inUnit, bool inNotify);
+  /// Releases every unit, in infection order.
+  void ReleaseAll(bool inNotify);
   void Update(float inElapsed);
   void ReplaceUnit(KDUnit* inOld, KDUnit* inNew);
 

@@ -87,16 +87,29 @@ ESResult KDContagionManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasic
   return r;
 }
 
-void KDContagionManager::RepairPointers(const std::vector<KDCalamity*>& inCalamities) {
+void KDContagionManager::RepairPointers(const std::vector<KDCalamity*>& inCalamities,
+                                        const std::vector<KDCalamity*>& inDropped) {
   mUniqueNumber = 0;
   std::vector<int32_t> theOrphans;
+  const auto At = [](const std::vector<KDCalamity*>& inList, int32_t inOffset) {
+    return inOffset >= 0 && static_cast<size_t>(inOffset) < inList.size() ? inList[static_cast<size_t>(inOffset)] : nullptr;
+  };
   for (size_t i = 0; i < mHelpers.size(); ++i) {
     KDContagionHelper& theHelper = *mHelpers[i];
     const int32_t theOffset = i < mRestoredCalamityOffsets.size() ? mRestoredCalamityOffsets[i] : -1;
-    KDCalamity* const theCalamity =
-        theOffset >= 0 && static_cast<size_t>(theOffset) < inCalamities.size() ? inCalamities[static_cast<size_t>(theOffset)]
-                                                                                : nullptr;
+    KDCalamity* const theCalamity = At(inCalamities, theOffset);
     if (theCalamity == nullptr || theCalamity->mClass == nullptr) {
+      // The units keep in their saved records what the dropped calamity
+      // did to them (a hold, a spur, a weakened attack): without this they
+      // would keep it for the rest of the game.
+      if (KDCalamity* const theDropped = At(inDropped, theOffset); theDropped != nullptr && theDropped->mClass != nullptr) {
+        theHelper.mCalamity = theDropped;
+        theHelper.mFunctor = theDropped->mClass->GetContagionFunctor();
+        theHelper.RepairUnits();
+        theHelper.ReleaseAll(true);
+        theHelper.mCalamity = nullptr;
+        theHelper.mFunctor = nullptr;
+      }
       theOrphans.push_back(theHelper.mHelperID);
       continue;
     }

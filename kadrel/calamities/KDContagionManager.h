@@ -31,8 +31,10 @@ class KDContagionManager : public FSRestorable {
   uint32_t ComputeChecksum() const;
   using FSRestorable::RepairPointers;
   /// Links each restored helper to the calamity at its offset in the list;
-  /// helpers without one are destroyed.
-  void RepairPointers(const std::vector<KDCalamity*>& inCalamities);
+  /// helpers without one are destroyed. A helper whose calamity the load
+  /// dropped (named at the same offset of inDropped) first gives its units
+  /// back through the calamity's functor, as the calamity's end would.
+  void RepairPointers(const std::vector<KDCalamity*>& inCalamities, const std::vector<KDCalamity*>& inDropped = {});
 
   int32_t CreateContagionHelper(KDContagionFunctor* inFunctor, KDCalamity* inCalamity, KDUnit* inFirstUnit);
   /// Always true; ignored while a load is between Restore and RepairPointers.

@@ -92,14 +92,21 @@ bool KDPCalamityHelper::RepairUnits(KDCalamity& ioCalamity) {
 
 ESResult KDPCalamityHelper::RepairPointers(uint32_t, uint32_t) {
   std::vector<KDCalamity*> theRestored;
+  // Dropped calamities live until their helpers have given their units back.
+  std::vector<std::unique_ptr<KDCalamity>> theDropped;
+  std::vector<KDCalamity*> theDroppedAt;
   for (std::unique_ptr<KDCalamity>& theCalamity : mCalamities) {
-    if (theCalamity != nullptr && !RepairUnits(*theCalamity)) theCalamity.reset();
+    theDroppedAt.push_back(nullptr);
+    if (theCalamity != nullptr && !RepairUnits(*theCalamity)) {
+      theDroppedAt.back() = theCalamity.get();
+      theDropped.push_back(std::move(theCalamity));
+    }
     theRestored.push_back(theCalamity.get());
   }
   for (std::unique_ptr<KDCalamity>& theCalamity : mPending) {
     if (theCalamity != nullptr && !RepairUnits(*theCalamity)) theCalamity.reset();
   }
-  mContagion.RepairPointers(theRestored);
+  mContagion.RepairPointers(theRestored, theDroppedAt);
   for (KDCalamity* theCalamity : theRestored) {
     if (theCalamity == nullptr) continue;
     theCalamity->OnLoaded();

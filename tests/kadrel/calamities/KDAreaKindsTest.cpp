@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <set>
 
 #include "kadrel/calamities/KDAEManager.h"
@@ -139,6 +140,74 @@ TEST_F(KDAreaKindsTest, AStrikeOnATargetThatTakesNoDamageEnds) {
   EXPECT_TRUE(theClass.Start(theSecond));
   EXPECT_LE(theOther->mHitPoints, 0);
 }
+
+/// What a one-time effect leaves on a unit it caught.
+struct KDCaughtState {
+  uint8_t mImmobilized;
+  int32_t mCounterB;
+  uint8_t mSpurred;
+  float mReloadRate;
+  int32_t mCount;
+  float mAttackFactor;
+  float mSpeed;
+  bool mBoosted;
+  int32_t mStates;
+  bool operator==(const KDCaughtState&) const = default;
+};
+
+void PrintTo(const KDCaughtState& inState, std::ostream* outStream) {
+  *outStream << "{held " << int{inState.mImmobilized} << ", counter B " << inState.mCounterB << ", spurred "
+             << int{inState.mSpurred} << ", reload rate " << inState.mReloadRate << ", count " << inState.mCount
+             << ", attack " << inState.mAttackFactor << ", speed " << inState.mSpeed << ", boosted " << inState.mBoosted
+             << ", states " << inState.mStates << "}";
+}
+
+KDCaughtState CaughtState(const KDComplexUnit& inUnit) {
+  return KDCaughtState{inUnit.mImmobilized,       inUnit.mCalamityCounterB, inUnit.mSpurredByExample,
+                       inUnit.mCombatState.mReloadRate, inUnit.mCalamityCount, inUnit.mAttackFactor,
+                       inUnit.mMoveSpeedFactorA,  inUnit.TestStateBit(21),    inUnit.mCalamityStates};
+}
+
+struct KDEndingCase {
+  int32_t mType;
+  int32_t mRelation;  ///< 1: the caster's own units, 3: its enemies
+  bool mCasterCaught; ///< the caster itself is the unit caught
+};
+
+class KDOneTimeEndings : public KDAreaKindsTest, public ::testing::WithParamInterface<KDEndingCase> {};
+
+// Whatever a one-time effect did to the units it caught (held, spurred,
+// weakened, boosted) is undone when it runs out, so the units fight on as
+// before.
+TEST_P(KDOneTimeEndings, TheEndGivesTheCaughtUnitsBackAsTheyWere) {
+  const KDEndingCase& theCase = GetParam();
+  KDRecord theRecord = Record(theCase.mType, 17, 1000, theCase.mRelation);
+  SetParameter(theRecord, 0, 0.5f);
+  SetParameter(theRecord, 2, 3.0f);
+  SetParameter(theRecord, 3, 0.25f);
+  SetInteger(theRecord, 0, 3);
+  SetInteger(theRecord, 1, 50);
+  KDCCOneTimeAreaOfEffect& theClass = OneTime(theRecord);
+  KDComplexUnit* const theCaster = MakeKnown(4, 4);
+  KDComplexUnit* const theCaught = theCase.mCasterCaught ? theCaster : MakeKnown(10, 11, theCase.mRelation == 1 ? mOwner : mEnemy);
+  KDComplexUnit* const theTarget = MakeKnown(10, 10, mEnemy);
+  const KDCaughtState theBefore = CaughtState(*theCaught);
+  KDCalamity& theCalamity = AtPoint(theClass, 10.0f, 10.0f, theCaster);
+  theCalamity.SetTargetUnit(theCase.mType == 12 ? theCaught : theTarget);
+  ASSERT_TRUE(theClass.Start(theCalamity));
+  theClass.Update(theCalamity, 40.0f);
+  ASSERT_TRUE(Holds(theCalamity, theCaught));
+  EXPECT_NE(CaughtState(*theCaught), theBefore) << "the effect took hold";
+  while (theClass.Update(theCalamity, 100.0f) != kkdCalamityFinished) {
+  }
+  theClass.Finish(theCalamity);
+  EXPECT_EQ(CaughtState(*theCaught), theBefore);
+  EXPECT_EQ(HelperOf(theCalamity), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(ByType, KDOneTimeEndings,
+                         ::testing::Values(KDEndingCase{12, 3, false}, KDEndingCase{43, 1, false},
+                                           KDEndingCase{73, 1, true}, KDEndingCase{98, 3, false}));
 
 struct KDAreaCollectionCase {
   int32_t mType;

@@ -6,9 +6,24 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/persistent/KDPCalamityHelper.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/calamities/KDCCOneTimeAreaOfEffect.h"
 #include "tests/kadrel/calamities/KDCalamityFixture.h"
+#include "tests/kadrel/calamities/KDCalamityKindFixture.h"
 
 namespace {
+
+/// Saves the live section, reads it back and clears the world as a load
+/// does before the section hands over.
+void SaveAndReadSection(KDPCalamityHelper& outRead) {
+  FSMemoryFile theFile;
+  KDPCalamityHelper theSaved;
+  ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
+  theFile.Rewind();
+  ASSERT_EQ(outRead.Restore(2, 25, theFile), keseOK);
+  EXPECT_EQ(theFile.GetRemaining(), 0u);
+  KDCalamityManager::Instance().DeleteActiveCalamities();
+  gWorld.GetContagionManager()->Clear();
+}
 
 class KDCalamityListSectionTest : public KDCalamityFixture {
  protected:
@@ -31,18 +46,7 @@ class KDCalamityListSectionTest : public KDCalamityFixture {
                                            static_cast<int32_t>(mTarget->mUnitID), 1));
     Manager().QueueCalamity(mLocation->MakeCalamity(GE3DPoint{6.0f, 7.0f, 0.0f}, mCaster, 1));
   }
-  /// Saves the live section, reads it back and clears the world as a load
-  /// does before the section hands over.
-  void SaveAndRead(KDPCalamityHelper& outRead) {
-    FSMemoryFile theFile;
-    KDPCalamityHelper theSaved;
-    ASSERT_EQ(theSaved.Persist(2, 25, theFile), keseOK);
-    theFile.Rewind();
-    ASSERT_EQ(outRead.Restore(2, 25, theFile), keseOK);
-    EXPECT_EQ(theFile.GetRemaining(), 0u);
-    Manager().DeleteActiveCalamities();
-    gWorld.GetContagionManager()->Clear();
-  }
+  static void SaveAndRead(KDPCalamityHelper& outRead) { SaveAndReadSection(outRead); }
   uint32_t Sum() const {
     return KDCalamityManager::Instance().GetChecksum() + gWorld.GetContagionManager()->ComputeChecksum();
   }
@@ -125,6 +129,47 @@ TEST_F(KDCalamityListSectionTest, DamagedBodiesAreRefusedAtTheirFirstFault) {
   theHuge.Rewind();
   KDPCalamityHelper theRead;
   EXPECT_EQ(theRead.Restore(2, 25, theHuge), kkdsgDamaged);
+}
+
+class KDDroppedExampleTest : public KDCalamityKindFixture {};
+
+// A commissar falls and leaves the world while his example still spurs his
+// comrades, and the game is saved. The load drops the example, which has no
+// caster any more: the comrades, whose records hold the spur, lose it as
+// they would at the example's end instead of keeping it for good.
+TEST_F(KDDroppedExampleTest, AnExampleDroppedByALoadGivesItsSpurBack) {
+  KDRecord theRecord = Record(43, 17, 20000, 1);
+  theRecord.SetFloat(KDCalamityLayout::kKindParameters.GetElementOffset(0), 0.5f);
+  theRecord.SetFloat(KDCalamityLayout::kKindParameters.GetElementOffset(2), 3.0f);
+  SetInteger(theRecord, 0, 3);
+  auto* const theClass = KDAddTestCalamityClass<KDCCOneTimeAreaOfEffect>(Manager(), theRecord);
+  // The commissar's slot is the enemy's, which the load below leaves out.
+  KDComplexUnit* const theCommissar = MakeKnown(4, 4, mEnemy);
+  KDComplexUnit* const theExample = MakeKnown(10, 10);
+  KDComplexUnit* const theComrade = MakeKnown(10, 11);
+  const float theRate = theComrade->mCombatState.mReloadRate;
+  std::unique_ptr<KDCalamity> theCast = theClass->MakeCalamity(GE3DPoint{10.0f, 10.0f, 0.0f}, theCommissar, 1);
+  theCast->SetTargetUnit(theExample);
+  ASSERT_TRUE(Manager().AddCalamity(theCast));
+  Manager().Update(40.0f);
+  ASSERT_EQ(theComrade->mSpurredByExample, 1);
+  ASSERT_EQ(theComrade->mCalamityCounterB, 1);
+
+  KDPCalamityHelper theRead;
+  SaveAndReadSection(theRead);
+  // The comrade as its saved record gives it back: spurred.
+  theComrade->mSpurredByExample = 1;
+  theComrade->mCalamityCounterB = 1;
+  theComrade->mCombatState.mReloadRate = theRate + 0.5f;
+  gWorld.mNumberOfPlayers = 2;
+  ASSERT_EQ(theRead.RepairPointers(2, 25), keseOK);
+  gWorld.mNumberOfPlayers = 3;
+  EXPECT_TRUE(Manager().GetActiveCalamities().empty());
+  EXPECT_EQ(gWorld.GetContagionManager()->GetHelperCount(), 0u);
+  EXPECT_EQ(theComrade->mSpurredByExample, 0);
+  EXPECT_EQ(theComrade->mCalamityCounterB, 0);
+  EXPECT_FLOAT_EQ(theComrade->mCombatState.mReloadRate, theRate);
+  EXPECT_EQ(theComrade->mCalamityStates, 0);
 }
 
 }  // namespace

@@ -426,18 +426,26 @@ TEST_F(KDCalamityGameTest, AGameSavedWhileTheForestGrowsTheFireBurnsAndTheCloudD
   EXPECT_NE(theGames[0].mContagionDump.find("Helper"), std::string::npos) << theGames[0].mContagionDump;
 }
 
-TEST_F(KDCalamityGameTest, AGameSavedOnTheTickTheBarrageQueuesItsVolleyFiresItOnceLoaded) {
+/// Save points around the barrage: while the piece prepares, on the tick
+/// it queues its volley, and a few turns after the volley was fired.
+class KDBarrageSaveGameTest : public KDCalamityGameTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(KDBarrageSaveGameTest, AGameSavedAroundTheBarragePlaysOnAlikeOnceLoaded) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const KDSavedPowersGame theGame{[] { return new KDCastBarrageMessage; }, "barrage", kBarrageSaveTurn};
+  const KDSavedPowersGame theGame{[] { return new KDCastBarrageMessage; }, "barrage", GetParam()};
   const std::vector<KDCalamityGameRecord> theGames = PlaySavedAndLoadedInProgram<KDCalamityGameRecord>(
       [&theGame] { return PlaySavingGame(theGame); }, [&theGame] { return LoadSavedGame(theGame); });
   ExpectPlaysOnAlike(theGame, theGames);
   ASSERT_EQ(theGames.size(), 2u);
-  // Saved between the barrage's end and its volley's start.
-  EXPECT_EQ(theGames[0].mActiveAtSave, std::vector<int32_t>{});
-  EXPECT_EQ(theGames[0].mPendingAtSave, std::vector<int32_t>{kVolley});
+  if (GetParam() == kBarrageSaveTurn) {
+    // Saved between the barrage's end and its volley's start.
+    EXPECT_EQ(theGames[0].mActiveAtSave, std::vector<int32_t>{});
+    EXPECT_EQ(theGames[0].mPendingAtSave, std::vector<int32_t>{kVolley});
+  }
   EXPECT_TRUE(theGames[1].mVolleyRan);
 }
+
+INSTANTIATE_TEST_SUITE_P(SavePoints, KDBarrageSaveGameTest, ::testing::Values(100u, kBarrageSaveTurn, 128u));
 
 /// Nature's tree classes, in order, once each.
 std::vector<int32_t> NatureTreeClasses() {
