@@ -8,6 +8,7 @@
 #include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDCalamity.h"
 #include "kadrel/calamities/KDCalamityKindSupport.h"
+#include "kadrel/calamities/KDZoneAreaEffect.h"
 #include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/map/KDMap.h"
@@ -181,9 +182,25 @@ KDZoneBase* KDGiveCalamityAura(KDCalamity& ioCalamity, KDComplexUnit& ioUnit, in
   const KDAreaEffectTemplate* const theTemplate = gAEManager.GetTemplate(inTemplateIndex);
   const KDPlayer* const theOwner = ioUnit.GetOwner();
   if (theTemplate == nullptr || theOwner == nullptr) return nullptr;
+  // A loaded game gave the unit its saved aura back, with the saved id,
+  // pulse times and members: the power takes that one up again.
+  for (KDZoneBase* theGenerated : ioUnit.mGeneratedZones) {
+    auto* const theSaved = dynamic_cast<KDZoneAreaEffect*>(theGenerated);
+    if (theSaved == nullptr || theSaved->mCalamityAura != KDZoneAreaEffect::kAwaitingCalamity ||
+        theSaved->GetTemplate() != theTemplate) {
+      continue;
+    }
+    theSaved->mCalamityAura = KDZoneAreaEffect::kCalamityAura;
+    ioCalamity.SetLinkedObject(theSaved);
+    return theSaved;
+  }
   KDZoneBase* const theZone =
       gZoneManager.CreateAreaEffectZone(theTemplate, &ioUnit, static_cast<int32_t>(theOwner->GetNumber()));
   if (theZone == nullptr) return nullptr;
+  // Saved with the game, so that a loaded game's aura pulses on its times.
+  if (auto* const theAura = dynamic_cast<KDZoneAreaEffect*>(theZone); theAura != nullptr && !theAura->IsSaved()) {
+    theAura->mCalamityAura = KDZoneAreaEffect::kCalamityAura;
+  }
   ioUnit.AddGeneratedZone(theZone);
   gZoneManager.AddZone(theZone, true);
   ioCalamity.SetLinkedObject(theZone);

@@ -52,5 +52,7 @@ void KDPushUnitsOutOfFootprint(const KDUnitClass& inClass, int32_t inTileX, int3
 
 /// Gives the unit an aura: an area-effect zone of the template for the
 /// unit's player, among the unit's generated zones and the zone manager's,
-/// held as the calamity's linked object. Null when none was made.
+/// held as the calamity's linked object. On a loaded game the unit's saved
+/// aura of the template that waits for its power is taken up instead.
+/// Null when none was made.
 KDZoneBase* KDGiveCalamityAura(KDCalamity& ioCalamity, KDComplexUnit& ioUnit, int32_t inTemplateIndex);

@@ -8,6 +8,7 @@
 #include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDAreaEffectTemplate.h"
 #include "kadrel/calamities/KDZoneContainer.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDRecordStream.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -65,12 +66,15 @@ bool KDZoneAreaEffect::ApplySecondModifier(int32_t, int32_t, int32_t, int32_t) c
 
 ESResult KDZoneAreaEffect::Save(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   const ESResult theResult = KDZoneBase::Save(inMajor, inMinor, outFile);
-  if (theResult != keseOK || mOwnAura == 0) return theResult;
+  if (theResult != keseOK || !IsSaved()) return theResult;
   KDRecordWriter theWriter(outFile);
   theWriter(static_cast<int32_t>(mTemplate != nullptr ? mTemplate->mIndex : 0))(static_cast<uint32_t>(mUnits.size()));
   for (const KDComplexUnit* theUnit : mUnits) {
     const KDZoneContainer* const theContainer = theUnit->GetZoneContainer(mZoneType);
     theWriter(theContainer != nullptr ? theContainer->mLastApplyTime : 0u);
+  }
+  if (KDZoneManager::SavesCalamityAuras(inMajor, inMinor)) {
+    theWriter(static_cast<uint8_t>(mCalamityAura != kNotCalamityAura ? 1 : 0));
   }
   return theWriter.Result();
 }
@@ -86,7 +90,11 @@ ESResult KDZSavedAreaEffect::Restore(uint32_t inMajor, uint32_t inMinor, FSBasic
   if (theCount != mRestoredUnitIDs.size()) return keseCorruptData;
   mApplyTimes.assign(theCount, 0);
   for (uint32_t& theTime : mApplyTimes) theReader(theTime);
+  uint8_t theCalamity = 0;
+  if (KDZoneManager::SavesCalamityAuras(inMajor, inMinor)) theReader(theCalamity);
   if (!theReader.Ok()) return theReader.Result();
+  if (theCalamity > 1) return keseCorruptData;
+  mCalamityAura = theCalamity != 0 ? KDZoneAreaEffect::kAwaitingCalamity : KDZoneAreaEffect::kNotCalamityAura;
   mMemberIDs = mRestoredUnitIDs;
   mPotentialIDs = mRestoredPotentialIDs;
   return keseOK;
@@ -117,5 +125,6 @@ void KDZSavedAreaEffect::MoveInto(KDZoneAreaEffect& ioZone) {
   // Not saved: an aura is off the map only with its unit.
   ioZone.mUnitWasOffMap = mOffMap != 0 && mSourceUnit != nullptr && mSourceUnit->mTileX == kRTSOffMap ? 1 : 0;
   if (mShape != nullptr) ioZone.SetShape(std::move(mShape));
-  ioZone.mOwnAura = 1;
+  ioZone.mOwnAura = mCalamityAura == KDZoneAreaEffect::kNotCalamityAura ? 1 : 0;
+  ioZone.mCalamityAura = mCalamityAura;
 }

@@ -43,18 +43,27 @@ class KDZoneAreaEffect : public KDZoneBase {
   /// The aura radius of a source unit's class, tiles (1 without a class).
   static float AuraRadiusOf(const KDComplexUnit* inUnit);
 
-  /// A unit's own aura is saved with its members; the others are made
-  /// again after a load by whatever made them (a calamity, a kind that
-  /// saves itself).
-  bool IsSaved() const override { return mOwnAura != 0; }
-  bool SavesUnitLists() const override { return mOwnAura != 0; }
+  /// A unit's own aura and a special power's aura are saved with their
+  /// members; the others are made again after a load by whatever made them
+  /// (a kind that saves itself).
+  bool IsSaved() const override { return mOwnAura != 0 || mCalamityAura != kNotCalamityAura; }
+  bool SavesUnitLists() const override { return IsSaved(); }
   /// The base record, the template's index and, for each member in order,
-  /// when a pulsed zone of this type last acted on it (its container's time).
+  /// when a pulsed zone of this type last acted on it (its container's
+  /// time); from 2.73 whether a special power gave it.
   ESResult Save(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const override;
 
   /// Set when the unit made the zone from its own class; such a zone is
   /// saved, and set again on the zone made from its saved record.
   uint8_t mOwnAura = 0;
+  /// Whose a special power's aura is: none, the running power's, or (on a
+  /// loaded game, until the power takes it back) a saved one waiting for
+  /// its power. One still waiting once the load has settled has lost its
+  /// power and is removed.
+  static constexpr uint8_t kNotCalamityAura = 0;
+  static constexpr uint8_t kCalamityAura = 1;
+  static constexpr uint8_t kAwaitingCalamity = 2;
+  uint8_t mCalamityAura = kNotCalamityAura;
 
  protected:
   const KDAreaEffectTemplate* mTemplate = nullptr;  ///< game data; not owned
@@ -92,4 +101,5 @@ class KDZSavedAreaEffect : public KDZoneBase {
   std::vector<KDComplexUnit*> mMembers;
   std::vector<KDComplexUnit*> mPotentials;
   std::vector<uint32_t> mApplyTimes;
+  uint8_t mCalamityAura = KDZoneAreaEffect::kNotCalamityAura;
 };

@@ -5,6 +5,7 @@
 
 #include "kadrel/calamities/KDZoneAreaEffect.h"
 #include "kadrel/calamities/KDZoneAreaEffectKinds.h"
+#include "kadrel/calamities/KDZoneLists.h"
 #include "kadrel/units/KDComplexUnit.h"
 
 namespace kdzonecontainer {
@@ -25,7 +26,7 @@ KDZoneContainer::~KDZoneContainer() { KDZoneContainer::Clear(); }
 int32_t KDZoneContainer::Add(KDZoneBase* inZone) {
   if (inZone == nullptr || std::find(mZones.begin(), mZones.end(), inZone) != mZones.end()) return kAlreadyHeld;
   inZone->Reference();
-  mZones.push_back(inZone);
+  kdzonelists::InsertByID(mZones, inZone);
   return kAdded;
 }
 
@@ -35,15 +36,9 @@ void KDZoneContainer::Clear() {
   for (KDZoneBase* theZone : theZones) theZone->Dereference();
 }
 
-int32_t KDZoneContainer::Remove(KDZoneBase* inZone, bool inUnordered) {
-  const auto theFound = std::find(mZones.begin(), mZones.end(), inZone);
-  if (theFound == mZones.end()) return kNotHeld;
-  if (inUnordered) {
-    *theFound = mZones.back();
-    mZones.pop_back();
-  } else {
-    mZones.erase(theFound);
-  }
+int32_t KDZoneContainer::Remove(KDZoneBase* inZone, bool) {
+  // Always in place: the zones stay in id order.
+  if (!kdzonelists::Erase(mZones, inZone, false)) return kNotHeld;
   inZone->Dereference();
   return kAdded;
 }
@@ -66,8 +61,6 @@ int32_t KDZoneAreaEffectContainer::Add(KDZoneBase* inZone) {
   if (theResult == kAdded) Sort();
   return theResult;
 }
-
-int32_t KDZoneAreaEffectContainer::Remove(KDZoneBase* inZone, bool) { return KDZoneContainer::Remove(inZone, false); }
 
 bool KDZoneAreaEffectContainer::IsActiveForCategory(int32_t inCategory) const {
   const KDZoneAreaEffect* const theFirst = mZones.empty() ? nullptr : kdzonecontainer::AsAreaEffect(mZones.front());
@@ -111,8 +104,10 @@ bool KDZoneAreaEffectContainer::ApplySecondModifier(int32_t inA, int32_t inB, in
 }
 
 void KDZoneAreaEffectContainer::Sort() {
-  std::stable_sort(mZones.begin(), mZones.end(),
-                   [](const KDZoneBase* inA, const KDZoneBase* inB) { return inA->GetStrength() > inB->GetStrength(); });
+  std::stable_sort(mZones.begin(), mZones.end(), [](const KDZoneBase* inA, const KDZoneBase* inB) {
+    if (inA->GetStrength() != inB->GetStrength()) return inA->GetStrength() > inB->GetStrength();
+    return inA->GetID() < inB->GetID();
+  });
 }
 
 float KDZoneAreaEffectContainer::GetActiveStrengthFactor() const {
@@ -155,8 +150,10 @@ void KDZoneMoraleAreaEffectContainer::Sort() {
   const auto theKey = [this](const KDZoneBase* inZone) {
     return kdzonecontainer::Excludes(inZone, mUnit) ? inZone->GetStrength() : 0;
   };
-  std::stable_sort(mZones.begin(), mZones.end(),
-                   [&theKey](const KDZoneBase* inA, const KDZoneBase* inB) { return theKey(inA) > theKey(inB); });
+  std::stable_sort(mZones.begin(), mZones.end(), [&theKey](const KDZoneBase* inA, const KDZoneBase* inB) {
+    if (theKey(inA) != theKey(inB)) return theKey(inA) > theKey(inB);
+    return inA->GetID() < inB->GetID();
+  });
 }
 
 int32_t KDZoneMoraleAreaEffectContainer::GetActiveStrength() const {

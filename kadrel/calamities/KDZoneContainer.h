@@ -28,11 +28,14 @@ class KDZoneContainer {
   KDZoneContainer(const KDZoneContainer&) = delete;
   KDZoneContainer& operator=(const KDZoneContainer&) = delete;
 
-  /// Appends the zone with a reference: kAdded, or kAlreadyHeld.
+  /// Enters the zone with a reference, in id order: kAdded, or
+  /// kAlreadyHeld. The order follows the zones held, not the order they
+  /// came in, so a loaded game's units hold theirs as the saved game's did.
   virtual int32_t Add(KDZoneBase* inZone);
   virtual void Clear();
-  /// kAdded, or kNotHeld. Unordered: the last zone takes its place.
-  virtual int32_t Remove(KDZoneBase* inZone, bool inUnordered);
+  /// kAdded, or kNotHeld. Always in place (inUnordered is not followed), so
+  /// the order stays.
+  int32_t Remove(KDZoneBase* inZone, bool inUnordered);
 
   /// The unit the container belongs to. Not counted: the unit owns the
   /// container and deletes it when it lets go of its zones.
@@ -70,8 +73,6 @@ class KDZoneAreaEffectContainer : public KDZoneContainer {
 
   /// As the base, then sorted.
   int32_t Add(KDZoneBase* inZone) override;
-  /// Always in place, so the order stays sorted.
-  int32_t Remove(KDZoneBase* inZone, bool inUnordered) override;
   bool IsActiveForCategory(int32_t inCategory) const;
   virtual KDZoneBase* GetActiveZone() const;
   /// With inActiveOnly the active zone's modifier, else every zone's in
@@ -81,8 +82,9 @@ class KDZoneAreaEffectContainer : public KDZoneContainer {
   bool ApplyModifier(int32_t inCategory, int32_t inBase, int32_t& outValue, const KDComplexUnit* inUnit,
                      bool inActiveOnly) const;
   bool ApplySecondModifier(int32_t inA, int32_t inB, int32_t inC, int32_t inD, bool inActiveOnly) const;
-  /// Largest strength first. Stable: which of two equal zones acts follows
-  /// the order they came in, the same on every machine.
+  /// Largest strength first, equal strengths by id: which of two equal
+  /// zones acts is the older one, the same on every machine and whether
+  /// the unit joined them in play or they were given back by a load.
   virtual void Sort();
   virtual float GetActiveStrengthFactor() const;
   virtual int32_t GetActiveStrength() const;

@@ -39,6 +39,13 @@ class KDZoneManager : public FSPersistent {
   static bool SavesOwnAuras(uint32_t inMajor, uint32_t inMinor) {
     return inMajor > 2 || (inMajor == 2 && inMinor >= kOwnAurasMinor);
   }
+  /// From 2.73 the auras that special powers give their casters are saved
+  /// as well, each record marked with whose it is, so that a loaded aura
+  /// pulses on the saved game's times instead of starting afresh.
+  static constexpr uint32_t kCalamityAurasMinor = 73;
+  static bool SavesCalamityAuras(uint32_t inMajor, uint32_t inMinor) {
+    return inMajor > 2 || (inMajor == 2 && inMinor >= kCalamityAurasMinor);
+  }
   /// The most zones one section may hold.
   static constexpr uint32_t kMaxSavedZones = 1u << 20;
   /// Zone types the unit-set factory makes.
@@ -121,14 +128,15 @@ class KDZoneManager : public FSPersistent {
   /// A living unit joins the zones around it.
   void RegisterUnit(KDComplexUnit* inUnit);
   /// After a load: every unit of the world, player by player in the order
-  /// of their unit lists, makes its own auras that the file did not hold
-  /// and, from a file older than 2.60 (which held no members of auras),
-  /// joins the zones around it.
+  /// of their unit lists, loses the saved special-power auras that no power
+  /// took back (the power did not survive the load), makes its own auras
+  /// that the file did not hold and, from a file older than 2.60 (which
+  /// held no members of auras), joins the zones around it.
   void RefreshAllUnits(uint32_t inMajor, uint32_t inMinor);
   /// Every zone replaces the old unit by the new one, in id order.
   void ReplaceUnit(KDComplexUnit* inOldUnit, KDComplexUnit* inNewUnit);
   /// The zones of the tile point's cell that the gatherer accepts, walked
-  /// from the last entered; answers how many are in outZones.
+  /// from the highest id down; answers how many are in outZones.
   uint32_t FindZones(int32_t inTileX, int32_t inTileY, KDZFOZoneGathererBase& ioGatherer,
                      std::vector<KDZoneBase*>& outZones, bool inSortByID, bool inStopAtFirst) const;
   /// A new area-effect zone (reference count 1, for the caller) of the
@@ -193,6 +201,9 @@ class KDZoneManager : public FSPersistent {
   /// The aura a saved record describes, made again from its template around
   /// its unit with the saved id, state and shape; null when it cannot be.
   KDZoneBase* RemakeSavedAura(KDZSavedAreaEffect& ioSaved);
+  /// Removes the unit's saved special-power auras still waiting for their
+  /// power.
+  static void DropUnclaimedCalamityAuras(KDComplexUnit& ioUnit);
   /// The area-effect factory with the zone's id given (0: a new one).
   KDZoneBase* MakeAreaEffectZone(const KDAreaEffectTemplate* inTemplate, KDComplexUnit* inSourceUnit,
                                  int32_t inPlayerIndex, uint32_t inZoneID);

@@ -48,7 +48,14 @@ void KDZoneManager::ReleaseRestored() {
 ESResult KDZoneManager::Save(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   std::vector<const KDZoneBase*> theSaved;
   for (const auto& [theID, theZone] : mZonesByID) {
-    if (theZone->IsSaved()) theSaved.push_back(theZone);
+    if (!theZone->IsSaved()) continue;
+    // A version before 2.73 has no room for a special power's aura.
+    const auto* const theAura = dynamic_cast<const KDZoneAreaEffect*>(theZone);
+    if (theAura != nullptr && theAura->mCalamityAura != KDZoneAreaEffect::kNotCalamityAura &&
+        !SavesCalamityAuras(inMajor, inMinor)) {
+      continue;
+    }
+    theSaved.push_back(theZone);
   }
   KDRecordWriter theWriter(outFile);
   theWriter(mNextZoneID)(static_cast<uint32_t>(theSaved.size()));
@@ -171,6 +178,17 @@ KDZoneBase* KDZoneManager::RemakeSavedAura(KDZSavedAreaEffect& ioSaved) {
   return theAura;
 }
 
+void KDZoneManager::DropUnclaimedCalamityAuras(KDComplexUnit& ioUnit) {
+  std::vector<KDZoneBase*> theUnclaimed;
+  for (KDZoneBase* theZone : ioUnit.mGeneratedZones) {
+    const auto* const theAura = dynamic_cast<const KDZoneAreaEffect*>(theZone);
+    if (theAura != nullptr && theAura->mCalamityAura == KDZoneAreaEffect::kAwaitingCalamity) {
+      theUnclaimed.push_back(theZone);
+    }
+  }
+  for (KDZoneBase* theZone : theUnclaimed) ioUnit.RemoveGeneratedZone(theZone, true, false, false);
+}
+
 void KDZoneManager::RefreshAllUnits(uint32_t inMajor, uint32_t inMinor) {
   // The saved memberships are the saved game's: a unit standing in a zone
   // it had not joined stays out of it, as it would have in that game.
@@ -180,6 +198,7 @@ void KDZoneManager::RefreshAllUnits(uint32_t inMajor, uint32_t inMinor) {
     if (thePlayer == nullptr) continue;
     for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       if (KDComplexUnit* const theComplex = KDComplexOf(static_cast<KDUnit*>(theUnit)); theComplex != nullptr) {
+        DropUnclaimedCalamityAuras(*theComplex);
         if (theMembersSaved && mEnabled) {
           theComplex->BuildOwnAreaEffects();
         } else {

@@ -40,10 +40,10 @@ void KDZoneRegionTable::InsertInCell(KDZoneBase* inZone, int32_t inCellX, int32_
   KDZoneRegion* const theRegion = GetRegion(inCellX, inCellY);
   if (theRegion == nullptr || inZone == nullptr) return;
   inZone->Reference();
-  theRegion->mAllZones.push_back(inZone);
+  kdzonelists::InsertByID(theRegion->mAllZones, inZone);
   if (inZone->mAutomaticAddRemoveUnit != 0) {
     inZone->Reference();
-    theRegion->mAutomaticZones.push_back(inZone);
+    kdzonelists::InsertByID(theRegion->mAutomaticZones, inZone);
   }
 }
 

@@ -3,6 +3,7 @@
 // the zones that add and remove units by themselves. A tile's cell is the
 // tile divided by the cell size, truncated toward zero, so tiles -1 and -2
 // fall in cell 0; cells outside the grid are skipped by every operation.
+// A cell lists its zones in id order, however they came and moved in.
 // Each list entry holds a reference on its zone. Simulation thread.
 #pragma once
 

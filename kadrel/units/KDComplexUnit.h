@@ -705,7 +705,8 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
 
   // ---- Zones (KDComplexUnitZones.cpp). The lists and containers are the
   // members mZonesAffectedBy, mPotentialZones, mGeneratedZones and
-  // mZoneEffectContainers; each list entry holds a reference. ----
+  // mZoneEffectContainers; each list entry holds a reference. The three
+  // lists are kept in id order. ----
   void AddAffectingZone(KDZoneBase* inZone);
   /// False when the unit does not hold the zone (and no replacement of the
   /// unit this tick removed it in its place, with inPassOn).

@@ -7,6 +7,7 @@
 #include "kadrel/calamities/KDAreaEffectTemplate.h"
 #include "kadrel/calamities/KDZoneAreaEffect.h"
 #include "kadrel/calamities/KDZoneContainer.h"
+#include "kadrel/calamities/KDZoneLists.h"
 #include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/physics/KDPhysics.h"
@@ -63,7 +64,9 @@ void KDComplexUnit::AddAffectingZone(KDZoneBase* inZone) {
   using namespace kdcuzones;
   if (inZone == nullptr) return;
   inZone->Reference();
-  mZonesAffectedBy.push_back(inZone);
+  // In id order: the zones a unit stands in are walked and dumped alike
+  // whether they were joined in play or given back by a load.
+  kdzonelists::InsertByID(mZonesAffectedBy, inZone);
   const int32_t theKind = inZone->GetKind();
   KDZoneContainer* theContainer = GetZoneContainer(theKind);
   if (theContainer == nullptr) {
@@ -78,7 +81,8 @@ void KDComplexUnit::AddAffectingZone(KDZoneBase* inZone) {
 
 bool KDComplexUnit::RemoveAffectingZone(KDZoneBase* inZone, bool inByValue, bool inPassOn) {
   using namespace kdcuzones;
-  if (inZone != nullptr && EraseZone(mZonesAffectedBy, inZone, inByValue)) {
+  // Always in place: the list stays in id order.
+  if (inZone != nullptr && EraseZone(mZonesAffectedBy, inZone, false)) {
     const int32_t theKind = inZone->GetKind();
     if (const auto theFound = mZoneEffectContainers.find(theKind); theFound != mZoneEffectContainers.end()) {
       theFound->second->Remove(inZone, false);
@@ -110,11 +114,11 @@ bool KDComplexUnit::PassOnZoneRemoval(const std::function<bool(KDComplexUnit&)>&
 void KDComplexUnit::AddPotentialZone(KDZoneBase* inZone) {
   if (inZone == nullptr) return;
   inZone->Reference();
-  mPotentialZones.push_back(inZone);
+  kdzonelists::InsertByID(mPotentialZones, inZone);
 }
 
 bool KDComplexUnit::RemovePotentialZone(KDZoneBase* inZone, bool inByValue, bool inPassOn) {
-  if (inZone != nullptr && kdcuzones::EraseZone(mPotentialZones, inZone, inByValue)) {
+  if (inZone != nullptr && kdcuzones::EraseZone(mPotentialZones, inZone, false)) {
     inZone->Dereference();
     return true;
   }
@@ -127,7 +131,7 @@ bool KDComplexUnit::AddGeneratedZone(KDZoneBase* inZone) {
   if (inZone == nullptr) return false;
   if (std::find(mGeneratedZones.begin(), mGeneratedZones.end(), inZone) == mGeneratedZones.end()) {
     inZone->Reference();
-    mGeneratedZones.push_back(inZone);
+    kdzonelists::InsertByID(mGeneratedZones, inZone);
   }
   if (mTileX == kRTSOffMap) inZone->SetInactive(true, true);
   return inZone->AcceptUnit(this);
@@ -137,7 +141,7 @@ bool KDComplexUnit::RemoveGeneratedZone(KDZoneBase* inZone, bool inDeactivate, b
   if (inZone == nullptr) return false;
   inZone->Reference();
   bool theRemoved = false;
-  if (kdcuzones::EraseZone(mGeneratedZones, inZone, inByValue)) {
+  if (kdcuzones::EraseZone(mGeneratedZones, inZone, false)) {
     inZone->ReleaseUnit(this);
     inZone->Dereference();
     theRemoved = true;

@@ -1,8 +1,9 @@
 // Fuzzes the zone readers: the first byte chooses a shape record (with its
 // kind code first), a timer zone's saved record, the area-effect table, or
-// the zone manager's saved section (every saved kind with its extras; a
-// bit of the first byte chooses a section before or from 2.60, which also
-// holds the units' own auras).
+// the zone manager's saved section (every saved kind with its extras; two
+// bits of the first byte choose a section before 2.60, from 2.60, which
+// also holds the units' own auras, or from 2.73, whose aura records say
+// whether a special power gave them).
 #include <cstddef>
 #include <cstdint>
 
@@ -29,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* inData, size_t inSize) {
     }
     case 3: {
       KDZoneManager theManager;
-      const uint32_t theMinor = (inData[0] & 4) != 0 ? KDZoneManager::kOwnAurasMinor : 38;
+      const uint32_t theMinor = (inData[0] & 8) != 0   ? KDZoneManager::kCalamityAurasMinor
+                                : (inData[0] & 4) != 0 ? KDZoneManager::kOwnAurasMinor
+                                                       : 38;
       (void)theManager.Restore(2, theMinor, theFile);
       break;
     }

@@ -190,6 +190,32 @@ INSTANTIATE_TEST_SUITE_P(Zones, KDMoraleModifier,
                                            MoraleCase{2, 3, 150, 105}, MoraleCase{2, 14, 150, 0},
                                            MoraleCase{49, 10, 150, -1}));
 
+TEST(KDZoneAreaEffectContainer, TheStrongestActsAndOfEqualOnesTheOlder) {
+  KDAreaEffectTemplate theLevel3;
+  theLevel3.mKind = 2;
+  theLevel3.mParams[1] = 3;
+  KDAreaEffectTemplate theLevel5 = theLevel3;
+  theLevel5.mParams[1] = 5;
+  KDZoneMorale theOlder(4, &theLevel3, nullptr, nullptr, 4, 1);
+  KDZoneMorale theNewer(9, &theLevel3, nullptr, nullptr, 4, 1);
+  KDZoneMorale theStrong(12, &theLevel5, nullptr, nullptr, 4, 1);
+  const std::vector<std::vector<KDZoneBase*>> theArrivals = {
+      {&theOlder, &theNewer, &theStrong}, {&theNewer, &theOlder, &theStrong}, {&theStrong, &theNewer, &theOlder}};
+  for (const std::vector<KDZoneBase*>& theArrival : theArrivals) {
+    KDZoneAreaEffectContainer thePlain(4, nullptr);
+    KDZoneMoraleAreaEffectContainer theMorale(4, nullptr);
+    for (KDZoneAreaEffectContainer* theContainer : {&thePlain, static_cast<KDZoneAreaEffectContainer*>(&theMorale)}) {
+      for (KDZoneBase* theZone : theArrival) ASSERT_EQ(theContainer->Add(theZone), KDZoneContainer::kAdded);
+      EXPECT_EQ(theContainer->GetActiveZone(), &theStrong);
+      // Without the strongest, the older of the equal two acts.
+      EXPECT_EQ(theContainer->Remove(&theStrong, true), KDZoneContainer::kAdded);
+      EXPECT_EQ(theContainer->GetActiveZone(), &theOlder);
+      EXPECT_EQ(theContainer->GetZones(), (std::vector<KDZoneBase*>{&theOlder, &theNewer}));
+      theContainer->Clear();
+    }
+  }
+}
+
 TEST_F(KDAreaEffectTest, TheQueriesFindZonesByPlaceAndMode) {
   KDComplexUnit* theSource = MakePlaced(mClass, 3, 3);
   const KDAreaEffectTemplate& theShelter = Template(1, 3, 2, 1.0f);
@@ -266,16 +292,20 @@ TEST_F(KDZoneContainerTest, EachZoneIsHeldOnceAndTheStrongestComesFirst) {
   EXPECT_EQ(theContainer.GetActiveStrengthFactor(), 0.0f);
 }
 
-TEST_F(KDZoneContainerTest, APlainContainerSwapsTheLastZoneInOnAnUnorderedRemoval) {
+TEST_F(KDZoneContainerTest, APlainContainerKeepsItsZonesInIdOrderWhateverTheRemoval) {
   KDZoneContainer theContainer(1, mSource);
   KDZoneBase* const theA = Zone(1, 1);
   KDZoneBase* const theB = Zone(1, 2);
   KDZoneBase* const theC = Zone(1, 3);
-  for (KDZoneBase* theZone : {theA, theB, theC}) EXPECT_EQ(theContainer.Add(theZone), KDZoneContainer::kAdded);
+  KDZoneBase* const theD = Zone(1, 4);
+  for (KDZoneBase* theZone : {theC, theA, theD, theB}) EXPECT_EQ(theContainer.Add(theZone), KDZoneContainer::kAdded);
+  EXPECT_EQ(theContainer.GetZones(), (std::vector<KDZoneBase*>{theA, theB, theC, theD}));
+  // An unordered removal would swap the last zone in: the order stays.
   EXPECT_EQ(theContainer.Remove(theA, true), KDZoneContainer::kAdded);
-  EXPECT_EQ(theContainer.GetZones(), (std::vector<KDZoneBase*>{theC, theB}));
+  EXPECT_EQ(theContainer.GetZones(), (std::vector<KDZoneBase*>{theB, theC, theD}));
   EXPECT_EQ(theContainer.Remove(theC, false), KDZoneContainer::kAdded);
-  EXPECT_EQ(theContainer.GetZones(), (std::vector<KDZoneBase*>{theB}));
+  EXPECT_EQ(theContainer.GetZones(), (std::vector<KDZoneBase*>{theB, theD}));
+  EXPECT_EQ(theContainer.Remove(theC, true), KDZoneContainer::kNotHeld);
 }
 
 TEST_F(KDZoneContainerTest, TheContainerKindFollowsTheZone) {

@@ -7,6 +7,8 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDAreaEffectTemplate.h"
+#include "kadrel/calamities/KDCalamity.h"
+#include "kadrel/calamities/KDCalamityUnits.h"
 #include "kadrel/calamities/KDZoneAreaEffect.h"
 #include "kadrel/calamities/KDZoneContainer.h"
 #include "kadrel/calamities/KDZStealth.h"
@@ -369,6 +371,94 @@ TEST_F(KDUnitSetZoneTest, AUnitsOwnAuraComesBackWithItsPulseTimesAndItsMembersIn
   EXPECT_TRUE(theHealer->mGeneratedZones.empty());
   mClass->mUpgradeEffectIDs = {};
   if (theHealer->mClassUpgrade != nullptr) theHealer->mClassUpgrade->mAreaEffects.clear();
+  gWorld.mNumberOfPlayers = theSavedPlayers;
+}
+
+TEST_F(KDUnitSetZoneTest, ASpecialPowersAuraIsTakenBackByItsPowerWithItsPulseTimes) {
+  const uint32_t theSavedPlayers = gWorld.mNumberOfPlayers;
+  gWorld.mNumberOfPlayers = 3;
+  mClass->mBaseAreaEffect = 1.0f;
+  KDAreaEffectTemplate theHealing;
+  theHealing.mIndex = 7;
+  theHealing.mKind = 1;
+  theHealing.mShapeKind = 2;
+  theHealing.mRadiusFactor = 4.0f;
+  theHealing.mRelationCode = 4;
+  theHealing.mParams[1] = 3;
+  theHealing.mParams[2] = 1500;
+  gAEManager.SetTemplate(theHealing);
+  const auto Placed = [this](float inX, float inY) {
+    KDComplexUnit* const theUnit = MakeUnit(mClass, inX, inY);
+    mOwner->AddUnit(theUnit, false);
+    Place(theUnit);
+    return theUnit;
+  };
+  const auto ClearZones = [](const std::vector<KDComplexUnit*>& inUnits) {
+    for (KDComplexUnit* theUnit : inUnits) theUnit->ReleaseAllZones();
+    gZoneManager.Reset();
+    gZoneManager.CreateRegionTable(48, KDZoneManager::kRegionCellSize);
+    gZoneManager.Start();
+  };
+  const auto Load = [](const std::vector<uint8_t>& inBytes, uint32_t inMinor) {
+    KDZoneManager theLoaded;
+    FSMemoryFile theFile(inBytes.data(), static_cast<uint32_t>(inBytes.size()));
+    EXPECT_EQ(theLoaded.Restore(2, inMinor, theFile), keseOK);
+    EXPECT_EQ(theFile.GetRemaining(), 0u);
+    return theLoaded.RepairPointers(2, inMinor);
+  };
+  SetClock(1000);
+  KDComplexUnit* const theCaster = Placed(20.5f, 20.5f);
+  KDComplexUnit* const theWounded = Placed(21.5f, 19.5f);
+  const std::vector<KDComplexUnit*> theUnits = {theCaster, theWounded};
+  KDCalamity theCast;
+  KDZoneBase* const theAura = KDGiveCalamityAura(theCast, *theCaster, 7);
+  ASSERT_NE(theAura, nullptr);
+  ASSERT_TRUE(theAura->HoldsUnit(theWounded));
+  theWounded->mHitPoints = 1;
+  SetClock(3000);
+  gZoneManager.Update(3000);
+  const KDZoneState theSaved = StateOf(*theAura);
+  const uint32_t theSavedID = theAura->GetID();
+  const std::vector<uint8_t> theBytes = Section(gZoneManager, KDZoneManager::kCalamityAurasMinor);
+  // Files before 2.73 never held a power's aura.
+  {
+    const std::vector<uint8_t> theOlder = Section(gZoneManager, KDZoneManager::kCalamityAurasMinor - 1);
+    FSMemoryFile theFile(theOlder.data(), static_cast<uint32_t>(theOlder.size()));
+    KDZoneManager theOld;
+    ASSERT_EQ(theOld.Restore(2, KDZoneManager::kCalamityAurasMinor - 1, theFile), keseOK);
+    EXPECT_EQ(theOld.GetRestoredZoneCount(), 0u);
+  }
+  theCast.SetLinkedObject(nullptr);
+
+  // Loaded, the power takes its saved aura back: same id, pulse times and
+  // members, and no second aura.
+  ClearZones(theUnits);
+  ASSERT_EQ(Load(theBytes, KDZoneManager::kCalamityAurasMinor), keseOK);
+  ASSERT_EQ(theCaster->mGeneratedZones.size(), 1u);
+  KDCalamity theLoadedCast;
+  KDZoneBase* const theBack = KDGiveCalamityAura(theLoadedCast, *theCaster, 7);
+  EXPECT_EQ(theBack, theCaster->mGeneratedZones.front());
+  EXPECT_EQ(theLoadedCast.mLinkedObject, theBack);
+  EXPECT_EQ(gZoneManager.GetZoneCount(), 1u);
+  EXPECT_EQ(theBack->GetID(), theSavedID);
+  EXPECT_EQ(StateOf(*theBack), theSaved);
+  EXPECT_EQ(gZoneManager.GetEarliestUpdateTime(), 5000);
+  // Once the load has settled it stays, and is written as it was read.
+  gZoneManager.RefreshAllUnits(2, KDZoneManager::kCalamityAurasMinor);
+  EXPECT_EQ(gZoneManager.GetZoneCount(), 1u);
+  EXPECT_EQ(Section(gZoneManager, KDZoneManager::kCalamityAurasMinor), theBytes);
+  theLoadedCast.SetLinkedObject(nullptr);
+
+  // A power that did not survive the load leaves its aura behind: the
+  // settled load removes it.
+  ClearZones(theUnits);
+  ASSERT_EQ(Load(theBytes, KDZoneManager::kCalamityAurasMinor), keseOK);
+  ASSERT_EQ(gZoneManager.GetZoneCount(), 1u);
+  gZoneManager.RefreshAllUnits(2, KDZoneManager::kCalamityAurasMinor);
+  EXPECT_EQ(gZoneManager.GetZoneCount(), 0u);
+  EXPECT_TRUE(theCaster->mGeneratedZones.empty());
+  EXPECT_TRUE(theWounded->mZonesAffectedBy.empty());
+  gAEManager.Release();
   gWorld.mNumberOfPlayers = theSavedPlayers;
 }
 

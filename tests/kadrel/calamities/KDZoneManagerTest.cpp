@@ -9,6 +9,7 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/calamities/KDZUnitBasedTimer.h"
 #include "kadrel/calamities/KDZoneBase.h"
+#include "kadrel/calamities/KDZoneContainer.h"
 #include "kadrel/calamities/KDZoneGatherer.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/calamities/KDZoneRegionTable.h"
@@ -262,6 +263,33 @@ TEST_F(KDZoneManagerTest, AReplacedSourceHandsTheZoneToTheNewOwner) {
   EXPECT_EQ(theZone->GetSourceUnit(), theNew);
   EXPECT_EQ(theZone->mOwningPlayerID, 2);
   EXPECT_TRUE(theZone->HoldsUnit(theMember));
+}
+
+TEST_F(KDZoneManagerTest, ZonesAreListedInIdOrderWhicheverAUnitMetFirst) {
+  // Two equal zones over one unit: the older and the newer, each brought
+  // over it first. Whichever came first, the unit, its container and the
+  // region cell list them alike, so a loaded game, which enters them in
+  // another order, picks the same one.
+  for (const bool theNewerFirst : {false, true}) {
+    KDComplexUnit* theSourceA = MakePlaced(mClass, theNewerFirst ? 30 : 10, theNewerFirst ? 30 : 10);
+    KDComplexUnit* theSourceB = MakePlaced(mClass, theNewerFirst ? 10 : 30, theNewerFirst ? 10 : 30);
+    KDComplexUnit* theUnit = MakePlaced(mClass, 10, 11);
+    KDTestZone* theOlder = AddZone(theSourceA->mPosition.x, theSourceA->mPosition.y, 2.0f, theSourceA);
+    KDTestZone* theNewer = AddZone(theSourceB->mPosition.x, theSourceB->mPosition.y, 2.0f, theSourceB);
+    ASSERT_LT(theOlder->GetID(), theNewer->GetID());
+    KDComplexUnit* theLate = theNewerFirst ? theSourceA : theSourceB;
+    MoveUnit(theLate, 10.0f, 10.0f);
+    gZoneManager.UpdateGeneratedZones(theLate, theLate->GetPosition(), true);
+    const std::vector<KDZoneBase*> theInOrder = {theOlder, theNewer};
+    EXPECT_EQ(theUnit->mZonesAffectedBy, theInOrder) << theNewerFirst;
+    ASSERT_NE(theUnit->GetZoneContainer(1), nullptr);
+    EXPECT_EQ(theUnit->GetZoneContainer(1)->GetZones(), theInOrder) << theNewerFirst;
+    KDAnyZone theGatherer;
+    std::vector<KDZoneBase*> theFound;
+    gZoneManager.FindZones(10, 11, theGatherer, theFound, false, false);
+    EXPECT_EQ(theFound, (std::vector<KDZoneBase*>{theNewer, theOlder})) << theNewerFirst;
+    for (KDComplexUnit* theOne : {theSourceA, theSourceB, theUnit}) theOne->ReleaseAllZones();
+  }
 }
 
 TEST_F(KDZoneManagerTest, TheChecksumCountsTheOrderOfMembers) {

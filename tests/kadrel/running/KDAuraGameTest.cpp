@@ -5,9 +5,11 @@
 // On their way the soldiers pass through the hero's aura, which lifts their
 // morale while they are inside, and the healer's, which mends them. The
 // game is played twice and gives the same checksum at every turn and ends
-// with the same zones. A third play is saved mid-game while the soldiers
-// are inside the healer's aura and loaded into a fresh world, which plays
-// on with the same checksums and ends with the same zones.
+// with the same zones. Early on the hero also raises its power of a timed
+// morale aura, which stands around it for 20 s from 3 s after the cast. A
+// third play is saved mid-game while the soldiers are inside the healer's
+// aura and the power's aura stands, and loaded into a fresh world, which
+// plays on with the same checksums and ends with the same zones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
@@ -46,6 +49,9 @@ constexpr int32_t kAuraSoldierClass = 1905;
 constexpr int32_t kAuraHealerClass = 1961;
 constexpr int32_t kAuraHeroClass = 1962;
 constexpr int32_t kAuraSoldiers = 4;
+/// The hero's power: a morale aura around it, 3 s after the cast, for 20 s.
+constexpr int32_t kAuraPower = 75;
+constexpr uint32_t kAuraCastTurn = 6;
 constexpr int32_t kAuraWounded = 20;
 constexpr float kAuraTargetX = 38.0f, kAuraTargetY = 24.0f;
 
@@ -60,6 +66,8 @@ struct KDAuraRecord {
   int32_t mMaxHitPoints = 0;
   std::string mZoneDump;  ///< the zone manager's dump at the end
   int32_t mBearersInside = 0;  ///< auras that hold their own bearer at the end
+  bool mCast = false;          ///< the hero's power was raised
+  size_t mMostAuras = 0;       ///< the most zones the manager held at once
   std::string mLoadReport;
   std::string mSavedAgainDifference;
 };
@@ -111,6 +119,23 @@ class KDSelectSoldiersMessage : public NEMessage {
   }
 };
 
+/// The hero raises its power, as its cast order would start it.
+class KDCastHeroAuraMessage : public NEMessage {
+ public:
+  KDCastHeroAuraMessage() : NEMessage(234, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const KDPlayer* const thePlayer = Host();
+    if (thePlayer == nullptr) return;
+    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+      const KDComplexUnit* const theHero = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+      if (theHero == nullptr || theHero->mUnitClass->mClassID != kAuraHeroClass) continue;
+      sRecord->mCast = KDCalamityManager::Instance().CastGlobalCalamity(
+          kAuraPower, static_cast<int32_t>(theUnit->mUnitID), thePlayer->GetNumber());
+      return;
+    }
+  }
+};
+
 /// Notes the soldiers' morale every turn; changes nothing.
 class KDWatchMoraleMessage : public NEMessage {
  public:
@@ -123,6 +148,7 @@ class KDWatchMoraleMessage : public NEMessage {
       if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kAuraSoldierClass) continue;
       sRecord->mMostMorale = std::max(sRecord->mMostMorale, theSoldier->mMoraleLevel);
     }
+    sRecord->mMostAuras = std::max(sRecord->mMostAuras, gZoneManager.GetZoneCount());
   }
 };
 
@@ -140,6 +166,7 @@ void QueueAuraTurns(uint32_t inFirst = 0, uint32_t inLast = kAuraTurns, bool inS
     }
     if (t == kAuraPlaceTurn) theMessages.push_back(new KDPlaceAuraUnitsMessage);
     if (t == kAuraOrderTurn) theMessages.push_back(new KDSelectSoldiersMessage);
+    if (t == kAuraCastTurn) theMessages.push_back(new KDCastHeroAuraMessage);
     if (t == kAuraOrderTurn + 1) {
       theMessages.push_back(KDSendAsHost(new KDMPathTo(kAuraTargetX, kAuraTargetY, true, true, 0.0f, true, false, false, false)));
     }
@@ -220,9 +247,12 @@ TEST_F(KDAuraGameTest, SoldiersWalkingThroughAHealersAndAHerosAuraAreMendedAndHe
   for (const KDAuraRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mChecksums.size(), kAuraTurns);
-    // Each bearer spreads its one aura and stands inside it.
+    // Each bearer spreads its one aura and stands inside it; the hero's
+    // power adds a third for its time, which lasts past the end.
     EXPECT_EQ(theGame.mAuras, 2u);
-    EXPECT_EQ(theGame.mBearersInside, 2);
+    EXPECT_TRUE(theGame.mCast);
+    EXPECT_EQ(theGame.mMostAuras, 3u);
+    EXPECT_EQ(theGame.mBearersInside, 3);
     // The hero's aura gave its level 3 on the way and none beyond it.
     EXPECT_EQ(theGame.mMostMorale, 3);
     EXPECT_EQ(theGame.mMoraleAtEnd, 0);
@@ -250,7 +280,9 @@ TEST_F(KDAuraGameTest, AGameSavedWhileSoldiersAreInsideTheAurasPlaysOnAlikeOnceL
     ASSERT_EQ(theLoaded.mChecksums[t], theSaving.mChecksums[kAuraSaveTurn + t]) << "turn " << kAuraSaveTurn + t;
   }
   EXPECT_EQ(theLoaded.mHealed, kAuraSoldiers);
-  EXPECT_EQ(theLoaded.mBearersInside, 2);
+  // The power's aura came back once, taken up again by its power.
+  EXPECT_EQ(theLoaded.mMostAuras, 3u);
+  EXPECT_EQ(theLoaded.mBearersInside, 3);
   EXPECT_EQ(theLoaded.mZoneDump, theSaving.mZoneDump);
 }
 
