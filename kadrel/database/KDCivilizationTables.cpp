@@ -39,7 +39,8 @@ KDDuvozerCivilizationTable::KDDuvozerCivilizationTable(const KDRecord& inRecord)
       mName(inRecord.GetWideText(KDCivilizationLayout::kName)),
       mNameStringID(inRecord.GetInt32(KDCivilizationLayout::kNameStringID)),
       mFirstEpoch(inRecord.GetInt32(KDCivilizationLayout::kFirstEpoch)),
-      mLastEpoch(inRecord.GetInt32(KDCivilizationLayout::kLastEpoch)) {
+      mLastEpoch(inRecord.GetInt32(KDCivilizationLayout::kLastEpoch)),
+      mRandomMapValue(inRecord.GetInt32(KDCivilizationLayout::kRandomMapValue)) {
   for (uint32_t i = 0; i < KDCivilizationLayout::kIDList.mCount; ++i) {
     const int32_t theID = inRecord.GetInt32(KDCivilizationLayout::kIDList, i);
     if (theID >= 0) mIDList.push_back(theID);
@@ -66,6 +67,12 @@ ESResult KDDuvozerCivilizationTable::Load(FSBasicFile& inFile) {
 void KDDuvozerCivilizationTable::Release() { sCivilizations.Release(); }
 uint32_t KDDuvozerCivilizationTable::GetCount() { return sCivilizations.GetCount(); }
 KDDuvozerCivilizationTable* KDDuvozerCivilizationTable::Get(int64_t inIndex) { return sCivilizations.Get(inIndex); }
+
+int32_t KDStartingCitizenAllowance(int64_t inCivilization) {
+  static constexpr int32_t kWithoutEntry = 5;
+  const KDDuvozerCivilizationTable* theEntry = sCivilizations.Get(inCivilization);
+  return theEntry != nullptr ? theEntry->GetRandomMapValue() : kWithoutEntry;
+}
 
 uint32_t KDFindCivilizationByName(const UWideString& inName, const UResourceFile& inStrings) {
   for (uint32_t theIndex = 0; theIndex < sCivilizations.GetCount(); ++theIndex) {

@@ -23,6 +23,9 @@ class KDDuvozerCivilizationTable {
   int32_t GetLastEpoch() const { return mLastEpoch; }
   bool HoldsEpoch(int32_t inEpoch) const { return inEpoch >= mFirstEpoch && inEpoch <= mLastEpoch; }
   const std::vector<int32_t>& GetIDList() const { return mIDList; }
+  /// Land citizens a random map gives a player of this civilization at its
+  /// start position.
+  int32_t GetRandomMapValue() const { return mRandomMapValue; }
   /// Starting factor of resource type 2..6; 1.0 for any other type.
   float GetStartingFactor(int32_t inType) const;
 
@@ -40,8 +43,13 @@ class KDDuvozerCivilizationTable {
   int32_t mLastEpoch;
   std::vector<int32_t> mIDList;
   std::array<float, 5> mFactors{};  ///< resource types 2..6
+  int32_t mRandomMapValue;
 };
 
+/// The land citizens a random map gives a player of civilization
+/// inCivilization at its start: the entry's random-map value, 5 when the
+/// civilization has no entry.
+int32_t KDStartingCitizenAllowance(int64_t inCivilization);
 /// Index of the first entry whose display name (from inStrings, the main
 /// string table) equals inName; the count when none.
 uint32_t KDFindCivilizationByName(const UWideString& inName, const UResourceFile& inStrings);

@@ -379,7 +379,7 @@ inline constexpr KDFieldLayout kKeptValue300{"KeptValue300", 300, kkdftInt32};
 inline constexpr KDFieldLayout kKeptValues304{"KeptValues304", 304, kkdftInt32, 2};
 /// Starting factors of resource types 2, 3, 5, 6, 4 (in file order 312 to 328).
 inline constexpr KDFieldLayout kFactors{"Factors", 312, kkdftFloat, 5};
-inline constexpr KDFieldLayout kKeptValue332{"KeptValue332", 332, kkdftInt32};
+inline constexpr KDFieldLayout kRandomMapValue{"RandomMapValue", 332, kkdftInt32};
 inline constexpr KDFieldLayout kKeptValue336{"KeptValue336", 336, kkdftInt32};
 inline constexpr KDFieldLayout kKeptFlag{"KeptFlag", 340, kkdftByte};
 extern const KDTableLayout kTable;

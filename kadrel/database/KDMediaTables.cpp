@@ -548,7 +548,9 @@ GETexture* LoadButtonTexture(const UWideString& inName, const GETextureDescripti
   return theTexture;
 }
 
-GETextureDescription ButtonTextureDescription() {
+}  // namespace
+
+GETextureDescription KDDisplayTextureDescription() {
   GETextureDescription theDescription;
   const GERasterizer* theRasterizer = sMediaSources.mRasterizer;
   const GEScreen* theScreen = theRasterizer != nullptr ? theRasterizer->GetSelectedScreen() : nullptr;
@@ -557,10 +559,9 @@ GETextureDescription ButtonTextureDescription() {
   }
   return theDescription;
 }
-}  // namespace
 
 ESResult KDButtonObject::LoadMedia() {
-  const GETextureDescription theDescription = ButtonTextureDescription();
+  const GETextureDescription theDescription = KDDisplayTextureDescription();
   mTextures[kMain] = LoadButtonTexture(mTextureName, theDescription);
   if (mTextures[kMain] == nullptr) return keseOpenFailed;
   ESResult theResult = keseOK;

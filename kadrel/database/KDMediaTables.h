@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/ge/GETexture.h"
 #include "engine/ge/GETypes.h"
 #include "engine/u/UWideString.h"
 #include "kadrel/database/KDMedia.h"
@@ -366,3 +367,6 @@ ESResult KDReloadButtonTextures();
 /// The flag in a texture description that asks for a reduced-size texture
 /// (a display mode 800 pixels wide or less).
 inline constexpr uint32_t kkdReducedSizeSwitch = 3;
+/// A texture description for the display the game shows on: reduced size
+/// when the selected screen's mode is 800 pixels wide or less.
+GETextureDescription KDDisplayTextureDescription();

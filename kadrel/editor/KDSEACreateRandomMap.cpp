@@ -9,6 +9,7 @@
 #include "engine/u/URandom.h"
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/editor/KDSENewMapSteps.h"
 #include "kadrel/editor/KDUIFSEMap.h"
@@ -88,6 +89,7 @@ void KDSEACreateRandomMap::Perform() {
     if (thePlayer == nullptr || thePlayer->mHasLeft != 0) continue;
     if (theChosen.size() > gWorld.mNumberOfPlayers) break;
     theChosen.push_back(thePlayer);
+    thePlayer->mStartingCitizenAllowance = KDStartingCitizenAllowance(thePlayer->GetCivilizationNumber());
     if (thePlayer == theLocal) theLocalPosition = static_cast<int32_t>(theChosen.size()) - 1;
   }
   if (theLocalPosition < 0) theLocalPosition = 0;

@@ -11,6 +11,7 @@
 #include "engine/u/URandom.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/core/KDGameOptionsTables.h"
+#include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/map/KDMap.h"
@@ -26,9 +27,6 @@ inline constexpr int32_t kkdWatcherCivilization = 4;
 inline constexpr int32_t kkdPlainsStringID = 27001;
 inline constexpr int32_t kkdLastCivilizationID = 11;
 inline constexpr uint32_t kkdColorPositions = 17;
-/// Land citizens a random map gives each player at its start; the game's
-/// table entry for it joins with the civilization set-up.
-inline constexpr int32_t kkdStartingCitizens = 5;
 
 /// Slot states of KDPlayerSlotOptions::mState taken by a new game.
 inline constexpr int32_t kkdComputer = 0;
@@ -218,7 +216,7 @@ bool KDGameState::SetUpNewGame(const KDGameOptions& inOptions, UWideString& outE
       thePlayer->SetStartResource(r, theAmount);
       thePlayer->SetResourceAmount(r, theAmount);
     }
-    thePlayer->mStartingCitizenAllowance = kkdStartingCitizens;
+    thePlayer->mStartingCitizenAllowance = KDStartingCitizenAllowance(theSlot.mCivilization);
     mPlayers.push_back(thePlayer);
     theSlotPlayers[j] = thePlayer;
     mScenarioPlayerCount = static_cast<int32_t>(theNumber + 1);

@@ -10,6 +10,7 @@
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GETextureManager.h"
 #include "engine/pim/PIMModule.h"
+#include "kadrel/database/KDMediaTables.h"
 
 std::vector<KDRandomMap::MapTypes> KDRandomMap::sRandomMapGenerators;
 UWideString KDRandomMap::sPlugInFolder;
@@ -161,7 +162,8 @@ int32_t KDRandomMap::LoadTypes(const UWideString& inPlugInFolder, const std::str
 GETexture* KDRandomMap::LoadTypePreviewTexture(uint32_t inIndex) {
   const MapTypes* theEntry = GetEntry(inIndex);
   if (theEntry == nullptr || gTextureManager == nullptr) return nullptr;
-  GETextureDescription theDescription;
+  // A small display gets the reduced picture, as every other interface picture.
+  const GETextureDescription theDescription = KDDisplayTextureDescription();
   GETexture* theTexture = gTextureManager->LoadTexture(UWideString("textures\\") + theEntry->mName, theDescription);
   if (theTexture == nullptr)
     theTexture = gTextureManager->LoadTexture(UWideString("textures\\DefaultRandomMap"), theDescription);

@@ -144,6 +144,11 @@ class KDRandomMap {
   /// One attempt: builds the record and binds the module's entry points
   /// (IsBound says whether all were found).
   KDRandomMap(PIMModule& inModule, const KDGameOptions& inOptions, const std::vector<KDPlayer*>& inPlayers);
+  /// The module's entry points, in the order of GetStageNames.
+  using StageTable = std::array<void*, kkdrmStageCount>;
+  /// One attempt whose entry points are given in place of a module's (one
+  /// built into the program); a null one is refused as a missing export is.
+  KDRandomMap(const StageTable& inStages, const KDGameOptions& inOptions, const std::vector<KDPlayer*>& inPlayers);
   virtual ~KDRandomMap();
   KDRandomMap(const KDRandomMap&) = delete;
   KDRandomMap& operator=(const KDRandomMap&) = delete;
@@ -203,6 +208,9 @@ class KDRandomMap {
   static int32_t GridSideFor(int32_t inMapSide);
   /// The size class 0 to 4 of a map width, -1 for a wider one.
   static int32_t SizeClassFor(int32_t inMapWidth);
+  /// The terrain set a noise value selects: that of the first region whose
+  /// bounds hold it, else the first region's; -1 without regions.
+  static int32_t TerrainSetFor(const KDRMAttributes& inAttributes, float inValue);
   /// The height band 0 to 30 of a height in steps: |⌊h⌋ + 10|, at most 30.
   static int32_t BandForSteps(float inSteps);
   /// A class name with spaces and parentheses dropped.
@@ -215,6 +223,7 @@ class KDRandomMap {
     kGenerateRiverLandFill, kGenerateShallows, kSetRandomMapValues
   };
   int32_t CallStage(Stage inStage);
+  void InitializeLists();
   void ReleaseRecord();
   void AllocateAllGrids(int32_t inSide);
 
@@ -247,11 +256,10 @@ class KDRandomMap {
   int32_t DrawInteger(int32_t inLow, int32_t inHigh);
 
   KDRMAttributes mAttributes{};
-  std::array<void*, kkdrmStageCount> mStages{};
+  StageTable mStages{};
   bool mBound = false;
   bool mValuesSet = false;
   std::vector<int32_t> mTerrainAt;  ///< (N + 1) squared, x * (N + 1) + y
-  PIMModule& mModule;
   const KDGameOptions& mOptions;
   std::vector<KDPlayer*> mPlayers;
   KDMap* mMap = nullptr;

@@ -15,6 +15,7 @@
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/random_map/KDRMAttributesDump.h"
 #include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/random_map/KDRandomMapCells.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -126,12 +127,33 @@ int32_t KDRandomMap::Generate(const KDGameOptions& inOptions, const std::vector<
     ESDebugOut("KDRandomMap: no playable map after %u attempts\n", theAttempts);
     return kkdrmNoPlayableMap;
   }
-  ESDebugOut("!Playable random map created after %u attempts.\n", theAttempts);
+  // The record's checksum tells two machines' logs apart when their maps
+  // differ.
+  ESDebugOut("!Playable random map created after %u attempts, record %08x.\n", theAttempts,
+             KDRMAttributesChecksum(outPlacement->GetAttributes()));
   return 0;
 }
 
 KDRandomMap::KDRandomMap(PIMModule& inModule, const KDGameOptions& inOptions, const std::vector<KDPlayer*>& inPlayers)
-    : mModule(inModule), mOptions(inOptions), mPlayers(inPlayers) {
+    : mOptions(inOptions), mPlayers(inPlayers) {
+  InitializeLists();
+  // A module without every entry point is refused here, never called
+  // through a null address.
+  mBound = inModule.IsLoaded();
+  for (uint32_t i = 0; i < kkdrmStageCount; ++i) {
+    mStages[i] = inModule.GetFunction(GetStageNames()[i]);
+    if (mStages[i] == nullptr) mBound = false;
+  }
+}
+
+KDRandomMap::KDRandomMap(const StageTable& inStages, const KDGameOptions& inOptions,
+                         const std::vector<KDPlayer*>& inPlayers)
+    : mStages(inStages), mOptions(inOptions), mPlayers(inPlayers) {
+  InitializeLists();
+  mBound = std::find(mStages.begin(), mStages.end(), nullptr) == mStages.end();
+}
+
+void KDRandomMap::InitializeLists() {
   mAttributes.mLayoutVersion = KDRM_LAYOUT_VERSION;
   mAttributes.mLayoutSize = sizeof(KDRMAttributes);
   KDRMListInit(&mAttributes.mPlayerPositions, sizeof(KDRMPlayer));
@@ -148,13 +170,6 @@ KDRandomMap::KDRandomMap(PIMModule& inModule, const KDGameOptions& inOptions, co
   KDRMListInit(&mAttributes.mTerrainRegions, sizeof(KDRMTerrainRegion));
   KDRMListInit(&mAttributes.mRandomResourceChoices, sizeof(int32_t));
   KDRMListInit(&mAttributes.mForests, sizeof(KDRMForest));
-  // A module without every entry point is refused here, never called
-  // through a null address.
-  mBound = mModule.IsLoaded();
-  for (uint32_t i = 0; i < kkdrmStageCount; ++i) {
-    mStages[i] = mModule.GetFunction(GetStageNames()[i]);
-    if (mStages[i] == nullptr) mBound = false;
-  }
 }
 
 KDRandomMap::~KDRandomMap() { ReleaseRecord(); }

@@ -35,6 +35,14 @@ const Element& At(const KDRMList& inList, uint32_t inIndex) {
   return *static_cast<const Element*>(KDRMListAt(&inList, inIndex));
 }
 
+/// Nature's trees (the classes of resource type 3) stand off their tile's
+/// centre at a turn, both fixed by the tile alone, as a growing forest
+/// places them: every machine places them alike.
+void ScatterTree(const KDUnitClass& inClass, float& ioX, float& ioY, float& ioYaw) {
+  if (inClass.mIsResourceType3 == 0) return;
+  KDGetTileScatterPoint(KDRMRound(ioX), KDRMRound(ioY), ioX, ioY, ioYaw);
+}
+
 }  // namespace
 
 bool KDRandomMap::FourCornersValid(int32_t inX, int32_t inY) const {
@@ -193,7 +201,9 @@ void KDRandomMap::PlaceInitialUnits() {
       if (theUnit.mScatter != 0 && !FindScatterPoint(theUnit, *theClass, thePosition.mX, thePosition.mY, x, y)) continue;
       if (!IsPlaceableTile(KDRMRound(x), KDRMRound(y))) continue;
       KDPlayer* theOwner = theUnit.mOwnedByNature != 0 ? PlayerAt(0) : thePlayer;
-      CompleteNewUnit(CreateAt(theClass, theOwner, x, y, theUnit.mYaw, false), KDRMRound(x), KDRMRound(y));
+      float theYaw = theUnit.mYaw;
+      if (theUnit.mOwnedByNature != 0) ScatterTree(*theClass, x, y, theYaw);
+      CompleteNewUnit(CreateAt(theClass, theOwner, x, y, theYaw, false), KDRMRound(x), KDRMRound(y));
     }
     for (uint32_t w = 0; w < a.mWalls.mCount; ++w) {
       const KDRMWall& theWall = At<KDRMWall>(a.mWalls, w);
@@ -218,7 +228,9 @@ void KDRandomMap::PlaceInitialUnits() {
     if (theClass == nullptr || !IsPlaceableTile(x, y)) continue;
     if ((theClass->mMovementDomain & kkdrmWaterDomain) != 0 && mMap->GetTile(x, y)->GetTerrainType() != kkdrmWaterType)
       continue;
-    CompleteNewUnit(CreateAt(theClass, PlayerAt(0), theUnit.mA, theUnit.mB, theUnit.mYaw, false), x, y);
+    float theX = theUnit.mA, theY = theUnit.mB, theYaw = theUnit.mYaw;
+    ScatterTree(*theClass, theX, theY, theYaw);
+    CompleteNewUnit(CreateAt(theClass, PlayerAt(0), theX, theY, theYaw, false), x, y);
   }
 }
 
@@ -294,7 +306,11 @@ void KDRandomMap::PlaceResources() {
         mMap->GetTerrainMesh().GetIsEdgeTile(x, y)) {
       continue;
     }
-    if (theClassID != 315 || KDRMIsWaterType(theTile->GetTerrainType())) {
+    if (theClass->mIsResourceType3 != 0) {
+      float theX = static_cast<float>(x), theY = static_cast<float>(y);
+      ScatterTree(*theClass, theX, theY, theYaw);
+      CreateAt(theClass, PlayerAt(0), theX, theY, theYaw, false);
+    } else if (theClassID != 315 || KDRMIsWaterType(theTile->GetTerrainType())) {
       CreateAt(theClass, PlayerAt(0), static_cast<float>(x), static_cast<float>(y), theYaw, true);
     }
     if (t != -1) PaintTile(x, y, t);

@@ -194,9 +194,14 @@ int32_t KDRandomMap::SpreadLandCodes(int32_t inRadius) {
       if (!theClear) {
         if (theCode != 0) continue;
         int32_t theFound = 0;
-        for (int32_t i = x - inRadius; i <= x + inRadius - 1; ++i) {
-          for (int32_t j = y - inRadius; j <= y + inRadius - 1; ++j) {
-            if (!InGrid(i, j) || !IsDryTile(i, j)) continue;
+        // The module's radius is clipped to the grid: cells beyond it count
+        // for nothing, and a huge radius would otherwise stall the game.
+        const int32_t r = std::min(inRadius, N + 1);
+        const int32_t theLowX = std::max(0, x - r), theHighX = std::min(N, x + r - 1);
+        const int32_t theLowY = std::max(0, y - r), theHighY = std::min(N, y + r - 1);
+        for (int32_t i = theLowX; i <= theHighX; ++i) {
+          for (int32_t j = theLowY; j <= theHighY; ++j) {
+            if (!IsDryTile(i, j)) continue;
             const int32_t theOther = theCodes[i * (N + 1) + j];
             const int32_t theIndex = DecodeLandCode(theOther);
             if (theIndex >= 1 && theIndex <= 99) theFound = theOther;
@@ -290,18 +295,20 @@ void KDRandomMap::ClearIsolatedCliffs() {
 int32_t KDRandomMap::TerrainForBand(const U2DFractal& inNoise, int32_t inX, int32_t inY, float inSteps) const {
   const KDRMAttributes& a = mAttributes;
   const float v = static_cast<float>(KDRMRound(inNoise.GetValue(inX, inY) * 100.0f)) * 0.01f;
-  if (a.mTerrainRegions.mCount == 0) return -1;
-  const auto* theRegions = static_cast<const KDRMTerrainRegion*>(a.mTerrainRegions.mData);
-  int32_t theSet = theRegions[0].mTerrainSet;
-  for (uint32_t i = 0; i < a.mTerrainRegions.mCount; ++i) {
-    if (theRegions[i].mLow <= v && v <= theRegions[i].mHigh) {
-      theSet = theRegions[i].mTerrainSet;
-      break;
-    }
-  }
+  const int32_t theSet = TerrainSetFor(a, v);
   if (theSet < 0 || static_cast<uint32_t>(theSet) >= a.mTerrains.mCount) return -1;
   const int32_t theTerrain = static_cast<const KDRMTerrain*>(a.mTerrains.mData)[theSet].mBands[BandForSteps(inSteps)];
   return KDMap::IsKnownTerrain(theTerrain) ? theTerrain : -1;
+}
+
+int32_t KDRandomMap::TerrainSetFor(const KDRMAttributes& inAttributes, float inValue) {
+  const KDRMList& theRegions = inAttributes.mTerrainRegions;
+  if (theRegions.mCount == 0) return -1;
+  for (uint32_t i = 0; i < theRegions.mCount; ++i) {
+    const auto& theRegion = *static_cast<const KDRMTerrainRegion*>(KDRMListAt(&theRegions, i));
+    if (theRegion.mLow <= inValue && inValue <= theRegion.mHigh) return theRegion.mTerrainSet;
+  }
+  return static_cast<const KDRMTerrainRegion*>(KDRMListAt(&theRegions, 0))->mTerrainSet;
 }
 
 int32_t KDRandomMap::BandForSteps(float inSteps) {

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/es/ESChecksum.h"
@@ -17,6 +19,7 @@
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/random_map/KDRMAttributesDump.h"
 #include "kadrel/random_map/KDRandomMap.h"
 
 namespace fs = std::filesystem;
@@ -276,6 +279,23 @@ TEST(KDRandomMapTables, HeightsFallInTheirBands) {
   for (const auto& theCase : kCases) EXPECT_EQ(KDRandomMap::BandForSteps(theCase.mSteps), theCase.mBand) << theCase.mSteps;
 }
 
+TEST(KDRandomMapTables, NoiseValuesSelectTheirRegionsTerrainSetWithTheFirstAsFallBack) {
+  KDRMAttributes a{};
+  KDRMListInit(&a.mTerrainRegions, sizeof(KDRMTerrainRegion));
+  EXPECT_EQ(KDRandomMap::TerrainSetFor(a, 0.5f), -1) << "no regions";
+  // Two regions that share their edge at 0.4, and a gap from 0.7 to 0.8.
+  for (const KDRMTerrainRegion& theRegion :
+       {KDRMTerrainRegion{0.0f, 0.4f, 5}, KDRMTerrainRegion{0.4f, 0.7f, 6}, KDRMTerrainRegion{0.8f, 0.9f, 7}}) {
+    ASSERT_EQ(KDRMListAppend(&a.mTerrainRegions, &theRegion), 0);
+  }
+  const struct {
+    float mValue;
+    int32_t mSet;
+  } kCases[] = {{0.0f, 5}, {0.4f, 5}, {0.41f, 6}, {0.7f, 6}, {0.75f, 5}, {0.9f, 7}, {0.95f, 5}, {-0.2f, 5}};
+  for (const auto& theCase : kCases) EXPECT_EQ(KDRandomMap::TerrainSetFor(a, theCase.mValue), theCase.mSet) << theCase.mValue;
+  KDRMListFree(&a.mTerrainRegions);
+}
+
 TEST_F(KDRandomMapDriverTest, LandCodesSpreadOnlyFromCodesThatDecodeToAnIndexOfOneTo99) {
   std::vector<KDPlayer*>& thePlayers = MakePlayers(2);
   KDMap theMap(58, 58, 3, 0);
@@ -298,6 +318,17 @@ TEST_F(KDRandomMapDriverTest, LandCodesSpreadOnlyFromCodesThatDecodeToAnIndexOfO
     EXPECT_EQ(a.mLandCodes.mCells[21 * N + 21], theCase.mSpreads ? theCase.mCode : 0) << theCase.mCode;
     EXPECT_EQ(a.mLandCodes.mCells[19 * N + 19], 0) << theCase.mCode;
   }
+  // A module's radius far beyond the grid reaches as far as the grid does,
+  // in a pass over the grid rather than over the radius.
+  std::vector<std::vector<int32_t>> theSpread;
+  for (int32_t theRadius : {N, 1 << 30, INT32_MAX}) {
+    std::fill(a.mLandCodes.mCells, a.mLandCodes.mCells + N * N, 0);
+    a.mLandCodes.mCells[20 * N + 20] = 5;
+    EXPECT_GT(thePlacement->SpreadLandCodes(theRadius), 0) << theRadius;
+    theSpread.emplace_back(a.mLandCodes.mCells, a.mLandCodes.mCells + N * N);
+  }
+  EXPECT_EQ(theSpread[0], theSpread[1]);
+  EXPECT_EQ(theSpread[0], theSpread[2]);
 }
 
 TEST_F(KDRandomMapDriverTest, StringID22012TogglesTheFirstMapFlag) {
@@ -321,18 +352,22 @@ TEST_F(KDRandomMapDriverTest, StringID22012TogglesTheFirstMapFlag) {
   fs::remove_all(theRoot);
 }
 
-/// Every style with 2 to 8 players on every map size: playable, the same map
-/// twice from one seed.
-class KDRandomMapStyles : public KDRandomMapDriverTest, public ::testing::WithParamInterface<int> {};
+/// Every style on every map size, with 2 to 8 players: playable, and the
+/// same map and the same record, field by field, twice from one seed.
+class KDRandomMapStyles : public KDRandomMapDriverTest, public ::testing::WithParamInterface<std::tuple<int, int>> {};
 
 TEST_P(KDRandomMapStyles, EveryStyleMakesAPlayableMapTwiceAlike) {
-  const uint32_t theStyle = static_cast<uint32_t>(GetParam());
-  const UWideString theType = KDRandomMap::GetRandomTypeNames()[theStyle];
-  const uint32_t thePlayerCount = 2 + theStyle % 7;
+  const auto [theStyle, theSize] = GetParam();
+  const UWideString theType = KDRandomMap::GetRandomTypeNames()[static_cast<size_t>(theStyle)];
+  // Each style meets several player counts across the sizes, and every
+  // count from 2 to 8 comes up.
+  const uint32_t thePlayerCount = 2 + static_cast<uint32_t>(theStyle + theSize) % 7;
   static constexpr int32_t kSides[] = {48, 58, 76, 106, 160};
-  const int32_t theSide = kSides[theStyle % 5];
+  const int32_t theSide = kSides[theSize];
   std::vector<KDPlayer*>& thePlayers = MakePlayers(thePlayerCount);
   std::vector<uint32_t> theChecksums;
+  std::vector<std::vector<uint8_t>> theDumps;
+  std::vector<uint32_t> theRecordChecksums;
   for (int theRun = 0; theRun < 2; ++theRun) {
     KDMap theMap(theSide, theSide, thePlayerCount + 1, 0);
     GE3DPoint theCamera;
@@ -343,12 +378,18 @@ TEST_P(KDRandomMapStyles, EveryStyleMakesAPlayableMapTwiceAlike) {
     const KDRMAttributes& theAttributes = thePlacement->GetAttributes();
     EXPECT_TRUE(KDRandomMap::IsPlayable(theAttributes, theMap));
     EXPECT_EQ(theAttributes.mPlayerPositions.mCount, thePlayerCount);
-    EXPECT_EQ(theAttributes.mMapSizeClass, theStyle % 5);
+    EXPECT_EQ(theAttributes.mMapSizeClass, theSize);
     theChecksums.push_back(MapChecksum(theMap, theCamera));
+    theDumps.emplace_back();
+    KDRMDumpAttributes(theAttributes, theDumps.back());
+    theRecordChecksums.push_back(KDRMAttributesChecksum(theAttributes));
   }
   EXPECT_EQ(theChecksums[0], theChecksums[1]);
+  ASSERT_EQ(theDumps[0].size(), theDumps[1].size());
+  EXPECT_TRUE(theDumps[0] == theDumps[1]);
+  EXPECT_EQ(theRecordChecksums[0], theRecordChecksums[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Styles, KDRandomMapStyles, ::testing::Range(0, 13));
+INSTANTIATE_TEST_SUITE_P(Styles, KDRandomMapStyles, ::testing::Combine(::testing::Range(0, 13), ::testing::Range(0, 5)));
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
@@ -314,6 +316,115 @@ TEST_F(KDRandomMapGatherGameTest, OnlyTheThreeSmallestMapSizesGetDecorations) {
       EXPECT_EQ(theCount, 0) << "size " << theSize;
     }
   }
+}
+
+}  // namespace kdrmgathergame
+
+namespace kdrmgathergame {
+
+/// The land citizens each person's player owns once a new "Plains" game's
+/// placed units have joined the world; empty when the game did not start.
+std::vector<int32_t> CitizensOnNewGame() {
+  if (!KDStartSeededGame(41, PlainsOptions())) return {};
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  QueueTurns(0, 2, {});
+  theSums.RunUntil(2);
+  theSums.Stop();
+  std::vector<int32_t> theCounts;
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  for (uint32_t p = 1; p <= 2; ++p) {
+    int32_t theCount = 0;
+    if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p); thePlayer != nullptr) {
+      for (RTSUnit* u = thePlayer->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+        const auto* theUnit = static_cast<const KDUnit*>(u);
+        if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mKind == kRMGCitizenKind) ++theCount;
+      }
+    }
+    theCounts.push_back(theCount);
+  }
+  theLock->ReadUnlock();
+  return theCounts;
+}
+
+/// Sets every civilization's random-map value in the copied game's table.
+bool SetRandomMapValue(const std::filesystem::path& inRun, int32_t inValue) {
+  static constexpr std::streamoff kRecordSize = 344;
+  static constexpr std::streamoff kValueOffset = 332;
+  std::fstream theFile(inRun / "data" / "db" / "dbduvozercivtable.dat",
+                       std::ios::in | std::ios::out | std::ios::binary);
+  uint32_t theCount = 0;
+  if (!theFile.read(reinterpret_cast<char*>(&theCount), sizeof(theCount)) || theCount == 0) return false;
+  for (uint32_t i = 0; i < theCount; ++i) {
+    theFile.seekp(static_cast<std::streamoff>(sizeof(theCount)) + i * kRecordSize + kValueOffset);
+    const uint8_t theBytes[4] = {static_cast<uint8_t>(inValue), static_cast<uint8_t>(inValue >> 8),
+                                 static_cast<uint8_t>(inValue >> 16), static_cast<uint8_t>(inValue >> 24)};
+    if (!theFile.write(reinterpret_cast<const char*>(theBytes), sizeof(theBytes))) return false;
+  }
+  return true;
+}
+
+// The map's layout scatters five citizens around every town centre (the
+// sample civilizations allow five); civilizations whose random-map value is
+// 3 start with three of them.
+TEST_F(KDRandomMapGatherGameTest, EachPlayerGetsNoMoreCitizensThanItsCivilizationAllows) {
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  ASSERT_TRUE(SetRandomMapValue(mRoot / "run", 3));
+  std::vector<int32_t> theCounts;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theCounts] { theCounts = CitizensOnNewGame(); }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  EXPECT_EQ(theCounts, std::vector<int32_t>(2, 3));
+}
+
+}  // namespace kdrmgathergame
+
+namespace kdrmgathergame {
+
+/// Nature's trees on a new "Plains" game, and how many of them stand away
+/// from their tile's scatter point; {-1, -1} when the game did not start.
+std::pair<int32_t, int32_t> TreesOffTheirScatterPoints() {
+  if (!KDStartSeededGame(41, PlainsOptions())) return {-1, -1};
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  QueueTurns(0, 2, {});
+  theSums.RunUntil(2);
+  theSums.Stop();
+  int32_t theTrees = 0, theOff = 0;
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  if (const KDPlayer* const theNature = gWorld.GetKDPlayer(0); theNature != nullptr) {
+    for (RTSUnit* u = theNature->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const auto* theUnit = static_cast<const KDUnit*>(u);
+      if (!IsOneOf(*theUnit, kRMGTrees)) continue;
+      ++theTrees;
+      const GE3DPoint thePosition = theUnit->GetPosition();
+      float x = 0.0f, y = 0.0f, theYaw = 0.0f;
+      KDGetTileScatterPoint(static_cast<int32_t>(std::floor(thePosition.x + 0.5f)),
+                            static_cast<int32_t>(std::floor(thePosition.y + 0.5f)), x, y, theYaw);
+      // The turn is only where the class's creation starts from: a class
+      // with a yaw range varies it.
+      (void)theYaw;
+      if (std::fabs(thePosition.x - x) > 1e-4f || std::fabs(thePosition.y - y) > 1e-4f) {
+        ++theOff;
+      }
+    }
+  }
+  theLock->ReadUnlock();
+  return {theTrees, theOff};
+}
+
+// The map's forests stand their trees off each tile's centre at a point that
+// the tile alone fixes, as a growing forest does.
+TEST_F(KDRandomMapGatherGameTest, TheMapsTreesStandAtTheirTilesScatterPoints) {
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  std::pair<int32_t, int32_t> theTrees{-1, -1};
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theTrees] { theTrees = TreesOffTheirScatterPoints(); }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  EXPECT_GT(theTrees.first, 0);
+  EXPECT_EQ(theTrees.second, 0);
 }
 
 }  // namespace kdrmgathergame

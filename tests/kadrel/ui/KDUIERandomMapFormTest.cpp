@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/ge/GERecordingRasterizer.h"
 #include "engine/ge/GETexture.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "engine/u/UResourceFile.h"
 #include "engine/ui/UIPictureDrawing.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDMediaTestSupport.h"
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
@@ -341,6 +343,39 @@ TEST_F(KDRandomMapPreviewTest, TheLoadingScreenShowsTheRandomMapsPreviewForANewG
   Open();
   EXPECT_FALSE(theMap->IsShown());
 }
+// A display mode 800 pixels wide or less asks for the reduced preview, as
+// for every interface picture; a wider one, or no display, the full one.
+TEST_F(KDRandomMapPreviewTest, ASmallDisplayLoadsTheReducedPreview) {
+  class Display : public GERecordingRasterizer {
+   public:
+    explicit Display(uint32_t inWidth) {
+      delete mScreens[0];
+      mScreens[0] = new GEScreen("Screen", {GEDisplayMode{inWidth, 600, 60, 32, 2}}, true, false, 0, {});
+      mScreens[0]->SetDisplayMode(GEDisplayMode{inWidth, 600, 60, 32, 2}, true);
+    }
+  };
+  const KDMediaSources theSaved = KDGetMediaSources();
+  const struct {
+    uint32_t mWidth;  ///< 0: no display
+    uint8_t mReduced;
+  } kCases[] = {{640, 1}, {800, 1}, {801, 0}, {1024, 0}, {0, 0}};
+  for (const auto& theCase : kCases) {
+    std::unique_ptr<Display> theDisplay = theCase.mWidth != 0 ? std::make_unique<Display>(theCase.mWidth) : nullptr;
+    KDMediaSources theSources = theSaved;
+    theSources.mRasterizer = theDisplay.get();
+    KDSetMediaSources(theSources);
+    // Type 0 has its own picture; type 1 falls back to the placeholder.
+    for (uint32_t theType : {0u, 1u}) {
+      GETexture* const theTexture = KDRandomMap::LoadTypePreviewTexture(theType);
+      ASSERT_NE(theTexture, nullptr) << theCase.mWidth;
+      EXPECT_EQ(theTexture->GetDescription().mSwitches[kkdReducedSizeSwitch], theCase.mReduced)
+          << theCase.mWidth << " " << theType;
+      theTexture->Dereference();
+    }
+  }
+  KDSetMediaSources(theSaved);
+}
+
 /// The game's own forms, the main screen current.
 class KDSampleControlsFormTest : public KDUIManagerFixture {
  public:
