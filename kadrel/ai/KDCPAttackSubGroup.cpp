@@ -15,6 +15,8 @@
 #include "kadrel/ai/KDCPAttackFormation.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
+#include "kadrel/ai/KDCPASGUProphet.h"
+#include "kadrel/ai/KDCPASGUProphetCalamityAnalyzerBase.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/ai/KDPathManager.h"
@@ -408,6 +410,19 @@ void KDCPAttackSubGroup::Shutdown() {
   if (mRequest) {
     if (KDCPPersonnel* const thePersonnel = GetPersonnel()) thePersonnel->CancelRequest(mRequest->mId);
     mRequest.Reset();
+  }
+}
+
+void KDCPAttackSubGroup::CollectCalamityAnalyzers(std::vector<CalamityAnalyzerPair>& outPairs,
+                                                  int32_t inCalamityType) const {
+  for (KDCPAttackSubGroupUnit* theController : mUnits) {
+    auto* const theProphet = dynamic_cast<KDCPASGUProphet*>(theController);
+    if (theProphet == nullptr) continue;
+    for (KDCPASGUProphetCalamityAnalyzerBase* theAnalyzer : theProphet->mAnalyzers) {
+      if (theAnalyzer != nullptr && theAnalyzer->mCalamityID == inCalamityType) {
+        outPairs.emplace_back(theController, theAnalyzer);
+      }
+    }
   }
 }
 

@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/es/ESResult.h"
@@ -36,6 +37,7 @@ class FSBasicFile;
 class KDCPAttackFormation;
 class KDCPAttackGroup;
 class KDCPAttackSubGroupUnit;
+class KDCPASGUProphetCalamityAnalyzerBase;
 class KDComplexUnit;
 class KDComputerPlayer;
 class KDAutoPathRequest;
@@ -248,6 +250,11 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   /// The air kinds' prejudice assignment (records A and B for controller
   /// kind 1, C for kind 3).
   void AssignAirPrejudices();
+  /// A caster of the subgroup with one of its calamity analyzers.
+  using CalamityAnalyzerPair = std::pair<KDCPAttackSubGroupUnit*, KDCPASGUProphetCalamityAnalyzerBase*>;
+  /// Appends, for every prophet controller in controller order, each of its
+  /// analyzers of the calamity type, in its own order.
+  void CollectCalamityAnalyzers(std::vector<CalamityAnalyzerPair>& outPairs, int32_t inCalamityType) const;
   virtual void ComputeCommonTerrainKinds();
   virtual bool IsReadyForTaskKind1(uint32_t inNow);
   virtual bool IsReadyForTaskKind2(uint32_t inNow);
