@@ -527,7 +527,8 @@ ESResult KDCPASGLand::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& o
   const KDCPAttackSubGroup* const theTransport = GetTransportSubGroup();
   if (r == keseOK) r = outFile.Write(theTransport != nullptr ? theTransport->GetID() : 0);
   if (r == keseOK) r = outFile.Write(mTransportStage);
-  const uint8_t thePending = mPathRequest != nullptr && !mPathRequest->mDone ? 1 : 0;
+  const bool theSearching = (mPathRequest != nullptr && !mPathRequest->mDone) || IsWaitingToAskAgainForRoute();
+  const uint8_t thePending = theSearching ? 1 : 0;
   if (r == keseOK) r = outFile.Write(thePending);
   if (r == keseOK) r = outFile.Write(mCrossingStart.mX);
   if (r == keseOK) r = outFile.Write(mCrossingStart.mY);
@@ -568,7 +569,8 @@ ESResult KDCPASGLand::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& i
     if (r == keseOK) r = inFile.Read(theTile.mExpiryTime);
     if (r == keseOK) mBlockedTiles.push_back(theTile);
   }
-  // The route is asked for again.
+  // The route is asked for again (from 2.75 the base record holds the
+  // search's ends; the group's next update asks) and waited for in 1004.
   if (r == keseOK && thePending != 0 && !mUnits.empty()) mState = 1004;
   return r;
 }

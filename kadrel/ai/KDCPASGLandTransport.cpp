@@ -4,16 +4,20 @@
 #include "kadrel/ai/KDCPASGLand.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDCPASGTransport.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
+#include "kadrel/ai/KDCPASGUProphetCalamityAnalyzerBase.h"
 #include "kadrel/ai/KDCPSpecialPowersManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUCTransport.h"
+#include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUGLoadContainer.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -22,6 +26,8 @@
 
 namespace {
 constexpr int32_t kBoardingAction = 8000;
+constexpr int32_t kNobleChargeCalamity = 69;  ///< the charge a caster leads the assault with
+constexpr int32_t kCastAtTargetAction = 8000;
 
 /// A landing point has been chosen: a tile of the map other than (0, 0),
 /// which is what a reset location holds. Taken for a real point, the reset
@@ -496,7 +502,18 @@ bool KDCPASGLand::CheckApproach(uint32_t inNow) {
 }
 
 bool KDCPASGLand::CastCalamitiesAtTarget() {
-  // The subgroup's calamity analyzers come with the special powers'
-  // analyzers: until then there is nothing to cast.
+  // At the target the casters' charge is cast on themselves, leading the
+  // assault; the other powers are left to each caster's own choice.
+  std::vector<CalamityAnalyzerPair> thePairs;
+  CollectCalamityAnalyzers(thePairs, kNobleChargeCalamity);
+  for (size_t i = thePairs.size(); i-- > 0;) {
+    KDCPAttackSubGroupUnit* const theController = thePairs[i].first;
+    KDCPASGUProphetCalamityAnalyzerBase* const theAnalyzer = thePairs[i].second;
+    if (!theAnalyzer->TryTargetSelf()) continue;
+    if (gWorld.mMap == nullptr || gWorld.mMap->GetTile(theAnalyzer->mTargetX, theAnalyzer->mTargetY) == nullptr) continue;
+    auto theGoal = std::make_unique<KDUGCastCalamity>(theController->mUnit, theAnalyzer->mTarget, theAnalyzer->mTargetX,
+                                                      theAnalyzer->mTargetY, theAnalyzer->mPowerID, 1, 0);
+    if (IssueGoal(theController->mUnit, std::move(theGoal), 0, kCastAtTargetAction)) mStats.RefreshCounts(mUnits);
+  }
   return false;
 }

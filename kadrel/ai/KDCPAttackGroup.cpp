@@ -293,7 +293,9 @@ void KDCPAttackGroup::Update(uint32_t inNow) {
   for (KDCPAttackSubGroup* theSub : theSubs) theSub->Reference();
   for (KDCPAttackSubGroup* theSub : theSubs) {
     const bool theStillHere = std::find(mSubGroups.begin(), mSubGroups.end(), theSub) != mSubGroups.end();
-    if (theStillHere && inNow >= theSub->GetNextThinkTime()) theSub->Think(inNow);
+    if (!theStillHere) continue;
+    theSub->AskAgainForSavedRoute();
+    if (inNow >= theSub->GetNextThinkTime()) theSub->Think(inNow);
   }
   for (KDCPAttackSubGroup* theSub : theSubs) theSub->Dereference();
   while (!mOrders.empty()) {

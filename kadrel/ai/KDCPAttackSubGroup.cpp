@@ -15,6 +15,8 @@
 #include "kadrel/ai/KDCPAttackFormation.h"
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
+#include "kadrel/ai/KDCPASGUProphet.h"
+#include "kadrel/ai/KDCPASGUProphetCalamityAnalyzerBase.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/ai/KDPathManager.h"
@@ -39,6 +41,12 @@ inline constexpr uint32_t kkdsvSubGroupCooldownsMinor = 17;
 inline constexpr uint32_t kkdsvSubGroupScanMinor = 45;
 inline bool KDSubGroupHasScan(uint32_t inMajor, uint32_t inMinor) {
   return inMajor > 2 || (inMajor == 2 && inMinor >= kkdsvSubGroupScanMinor);
+}
+/// Version step that added the route search: a found route not yet taken
+/// with its points, a running one by its ends.
+inline constexpr uint32_t kkdsvSubGroupRouteSearchMinor = 75;
+inline bool KDSubGroupHasRouteSearch(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= kkdsvSubGroupRouteSearchMinor);
 }
 
 namespace {
@@ -405,7 +413,21 @@ void KDCPAttackSubGroup::Shutdown() {
   }
 }
 
+void KDCPAttackSubGroup::CollectCalamityAnalyzers(std::vector<CalamityAnalyzerPair>& outPairs,
+                                                  int32_t inCalamityType) const {
+  for (KDCPAttackSubGroupUnit* theController : mUnits) {
+    auto* const theProphet = dynamic_cast<KDCPASGUProphet*>(theController);
+    if (theProphet == nullptr) continue;
+    for (KDCPASGUProphetCalamityAnalyzerBase* theAnalyzer : theProphet->mAnalyzers) {
+      if (theAnalyzer != nullptr && theAnalyzer->mCalamityID == inCalamityType) {
+        outPairs.emplace_back(theController, theAnalyzer);
+      }
+    }
+  }
+}
+
 void KDCPAttackSubGroup::ReleasePathRequest() {
+  mAskRouteAgain = 0;
   if (mPathRequest == nullptr) return;
   gPathManager.CancelPathRequest(mPathRequest);
   mPathRequest->Dereference();
@@ -894,7 +916,91 @@ ESResult KDCPAttackSubGroup::Persist(uint32_t inMajor, uint32_t inMinor, FSBasic
   for (size_t i = 0; r == keseOK && i < 5; ++i) r = outFile.Write(mKindValues[i]);
   // 10 (2.45 and later)
   if (r == keseOK && KDSubGroupHasScan(inMajor, inMinor)) r = PersistScan(outFile);
+  // 11 (2.75 and later)
+  if (r == keseOK && KDSubGroupHasRouteSearch(inMajor, inMinor)) r = PersistRouteSearch(outFile);
   return r;
+}
+
+ESResult KDCPAttackSubGroup::PersistRouteSearch(FSBasicFile& outFile) const {
+  // 0: none; 1: running (asked again on load); 2: found, not yet taken.
+  uint8_t theSearch = 0;
+  U2DPoint theStart = mRouteAskStart;
+  U2DPoint theTarget = mRouteAskTarget;
+  if (mPathRequest != nullptr) {
+    theSearch = mPathRequest->mDone ? 2 : 1;
+    theStart = mPathRequest->mStart;
+    theTarget = mPathRequest->mTarget;
+  } else if (mAskRouteAgain != 0) {
+    theSearch = 1;  // saved again before the loaded game asked
+  }
+  ESResult r = outFile.Write(theSearch);
+  if (r != keseOK || theSearch == 0) return r;
+  r = outFile.Write(theStart.mX);
+  if (r == keseOK) r = outFile.Write(theStart.mY);
+  if (r == keseOK) r = outFile.Write(theTarget.mX);
+  if (r == keseOK) r = outFile.Write(theTarget.mY);
+  if (r != keseOK || theSearch != 2) return r;
+  r = outFile.Write(mPathRequest->mRouteDistanceSum);
+  if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(mPathRequest->mRoutePoints.size()));
+  for (size_t i = 0; r == keseOK && i < mPathRequest->mRoutePoints.size(); ++i) {
+    r = outFile.Write(mPathRequest->mRoutePoints[i].mX);
+    if (r == keseOK) r = outFile.Write(mPathRequest->mRoutePoints[i].mY);
+  }
+  return r;
+}
+
+ESResult KDCPAttackSubGroup::RestoreRouteSearch(FSBasicFile& inFile) {
+  uint8_t theSearch = 0;
+  ESResult r = inFile.Read(theSearch);
+  if (r != keseOK || theSearch == 0) return r;
+  if (theSearch > 2) return keseCorruptData;
+  U2DPoint theStart, theTarget;
+  r = inFile.Read(theStart.mX);
+  if (r == keseOK) r = inFile.Read(theStart.mY);
+  if (r == keseOK) r = inFile.Read(theTarget.mX);
+  if (r == keseOK) r = inFile.Read(theTarget.mY);
+  if (r != keseOK) return r;
+  if (theSearch == 1) {
+    mRouteAskStart = theStart;
+    mRouteAskTarget = theTarget;
+    mAskRouteAgain = 1;
+    return r;
+  }
+  int32_t theSum = 0;
+  uint32_t theCount = 0;
+  r = inFile.Read(theSum);
+  if (r == keseOK) r = inFile.Read(theCount);
+  // Each point takes 8 bytes: a count the rest of the file cannot hold is
+  // damage, refused before anything is allocated.
+  if (r == keseOK && (theCount > kMaxSavedRoutePoints || theCount > inFile.GetRemaining() / 8)) r = keseCorruptData;
+  if (r != keseOK) return r;
+  auto* const theRequest = new KDAutoPathRequest();
+  theRequest->mStart = theStart;
+  theRequest->mTarget = theTarget;
+  theRequest->mRouteDistanceSum = theSum;
+  theRequest->mDone = true;
+  theRequest->mRoutePoints.reserve(theCount);
+  for (uint32_t i = 0; r == keseOK && i < theCount; ++i) {
+    U2DPoint thePoint;
+    r = inFile.Read(thePoint.mX);
+    if (r == keseOK) r = inFile.Read(thePoint.mY);
+    if (r == keseOK) theRequest->mRoutePoints.push_back(thePoint);
+  }
+  if (r != keseOK) {
+    theRequest->Dereference();
+    return r;
+  }
+  // The subgroup holds the reference it was made with, as after a search.
+  mPathRequest = theRequest;
+  return r;
+}
+
+void KDCPAttackSubGroup::AskAgainForSavedRoute() {
+  if (mAskRouteAgain == 0) return;
+  const U2DPoint theStart = mRouteAskStart;
+  const U2DPoint theTarget = mRouteAskTarget;
+  mAskRouteAgain = 0;
+  PlanRoute(theStart, theTarget);
 }
 
 ESResult KDCPAttackSubGroup::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
@@ -969,6 +1075,7 @@ ESResult KDCPAttackSubGroup::Restore(uint32_t inMajor, uint32_t inMinor, FSBasic
   }
   // An older record starts with empty lists, to be filled at the next scan.
   if (r == keseOK && KDSubGroupHasScan(inMajor, inMinor)) r = RestoreScan(inFile);
+  if (r == keseOK && KDSubGroupHasRouteSearch(inMajor, inMinor)) r = RestoreRouteSearch(inFile);
   return r;
 }
 

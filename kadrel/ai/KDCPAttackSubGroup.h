@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/es/ESResult.h"
@@ -36,6 +37,7 @@ class FSBasicFile;
 class KDCPAttackFormation;
 class KDCPAttackGroup;
 class KDCPAttackSubGroupUnit;
+class KDCPASGUProphetCalamityAnalyzerBase;
 class KDComplexUnit;
 class KDComputerPlayer;
 class KDAutoPathRequest;
@@ -235,6 +237,11 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   /// Asks for a route; the base has none (the kinds plan theirs).
   virtual void PlanRoute(const U2DPoint&, const U2DPoint&) {}
   KDAutoPathRequest* GetPathRequest() const { return mPathRequest; }
+  /// A route search that was still running when the game was saved is
+  /// asked for again from the same start to the same target; the group's
+  /// update calls this before the subgroup thinks. Nothing to do otherwise.
+  void AskAgainForSavedRoute();
+  bool IsWaitingToAskAgainForRoute() const { return mAskRouteAgain != 0; }
   virtual void RefreshAfterUnitChange();
   virtual bool RemoveUnitById(uint32_t inUnitID);
   virtual void StartFollowTarget(uint32_t inNow);
@@ -243,6 +250,11 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   /// The air kinds' prejudice assignment (records A and B for controller
   /// kind 1, C for kind 3).
   void AssignAirPrejudices();
+  /// A caster of the subgroup with one of its calamity analyzers.
+  using CalamityAnalyzerPair = std::pair<KDCPAttackSubGroupUnit*, KDCPASGUProphetCalamityAnalyzerBase*>;
+  /// Appends, for every prophet controller in controller order, each of its
+  /// analyzers of the calamity type, in its own order.
+  void CollectCalamityAnalyzers(std::vector<CalamityAnalyzerPair>& outPairs, int32_t inCalamityType) const;
   virtual void ComputeCommonTerrainKinds();
   virtual bool IsReadyForTaskKind1(uint32_t inNow);
   virtual bool IsReadyForTaskKind2(uint32_t inNow);
@@ -305,6 +317,9 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   /// centre cache and the gathering deadline.
   ESResult PersistScan(FSBasicFile& outFile) const;
   ESResult RestoreScan(FSBasicFile& inFile);
+  /// The saved form's tail from 2.75: the route search, found or running.
+  ESResult PersistRouteSearch(FSBasicFile& outFile) const;
+  ESResult RestoreRouteSearch(FSBasicFile& inFile);
   /// The restored records take their units; a record whose unit is gone
   /// is dropped.
   void RepairScan();
@@ -333,7 +348,12 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   std::unique_ptr<KDCPAttackFormation> mFormation;
   std::vector<KDComplexUnit*> mUnitList;  ///< derived from mUnits
   int32_t mSavedRequestID = -1;           ///< between Restore and RepairPointers
-  /// The route request the kinds that plan routes wait for; referenced,
-  /// derived (the land kind saves a pending one as a flag).
+  /// The route request the kinds that plan routes wait for; referenced.
+  /// A found route is saved with its points; a running search by its ends.
   KDAutoPathRequest* mPathRequest = nullptr;
+  /// Between a load and the next group update: the ends of a search that
+  /// was running at the save.
+  U2DPoint mRouteAskStart;
+  U2DPoint mRouteAskTarget;
+  uint8_t mAskRouteAgain = 0;
 };

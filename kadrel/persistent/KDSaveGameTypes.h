@@ -30,9 +30,11 @@
 /// unit's queued tile search stands and the path manager's watch for units
 /// stuck asking for one target; 2.67 a unit's spur from a commissar's
 /// example; 2.73 the auras special powers give their casters, saved in
-/// the zone section like the units' own; older files still load.
+/// the zone section like the units' own; 2.75 an attack subgroup's route
+/// search, a found route with its points and a running one by its ends;
+/// older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 73;
+inline constexpr uint32_t kkdsgMinorVersion = 75;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

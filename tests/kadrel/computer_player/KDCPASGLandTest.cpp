@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
@@ -22,6 +24,7 @@
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/ai/KDPathRequest.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
 
@@ -33,11 +36,14 @@ class KDCPTestLand : public KDCPASGLand {
   using KDCPASGLand::FindWallAvoidingPath;
   using KDCPASGLand::IsWithinReach;
   using KDCPASGLand::KDCPASGLand;
-  void HoldPendingPath() {
+  void HoldPendingPath(const U2DPoint& inStart = {}, const U2DPoint& inTarget = {}) {
     ReleasePathRequest();
     mPathRequest = new KDAutoPathRequest();
     mPathRequest->Reference();
+    mPathRequest->mStart = inStart;
+    mPathRequest->mTarget = inTarget;
   }
+  void DelayThinkUntil(uint32_t inTime) { mNextThinkTime = inTime; }
   void SetBounds(int32_t inTop, int32_t inLeft, int32_t inRight, int32_t inBottom) {
     mBounds[0] = inTop, mBounds[1] = inLeft, mBounds[2] = inRight, mBounds[3] = inBottom;
   }
@@ -584,6 +590,108 @@ TEST_F(KDCPASGLandRouteTest, ARouteRequestIsQueuedAndItsResultBecomesTheWaypoint
   EXPECT_FALSE(theSub->GetRoute().empty());
   EXPECT_FALSE(theSub->TestCondition(1004, 2000)) << "without a request the task is dropped";
   EXPECT_FALSE(theSub->HasValidTask());
+}
+
+// A route the search found but the subgroup had not yet taken comes back
+// with its points; a search still running is asked again by the group's
+// next update, from the same start to the same target. Either way the
+// loaded subgroup takes the route the saved one takes.
+TEST_F(KDCPASGLandRouteTest, ARouteFoundOrStillSearchedForAtTheSaveIsTakenAfterTheLoad) {
+  struct Case {
+    const char* mWhat;
+    bool mFound;
+  };
+  const Case kCases[] = {{"found, not yet taken", true}, {"search still running", false}};
+  for (const Case& theCase : kCases) {
+    SCOPED_TRACE(theCase.mWhat);
+    gPathManager.Reset();
+    KDCPTestLand* const theSub = Make<KDCPTestLand>();
+    theSub->AddUnit(Soldier(10, 30));
+    theSub->SetStateQuietly(1004);
+    theSub->DelayThinkUntil(1000000);
+    // Across the strait. This small map's search ends at once, so the
+    // running search is one the path manager has not answered yet.
+    const U2DPoint theFrom{10, 30}, theTo{50, 30};
+    if (theCase.mFound) {
+      theSub->PlanRoute(theFrom, theTo);
+      ASSERT_NE(theSub->GetPathRequest(), nullptr);
+      for (int i = 0; i < 200 && !theSub->GetPathRequest()->mDone; ++i) gPathManager.Update();
+      ASSERT_TRUE(theSub->GetPathRequest()->mDone);
+    } else {
+      theSub->HoldPendingPath(theFrom, theTo);
+    }
+    FSMemoryFile theFile;
+    ASSERT_EQ(theSub->Persist(kkdsgMajorVersion, kkdsgMinorVersion, theFile), keseOK);
+    KDCPTestLand* const theCopy = Make<KDCPTestLand>();
+    FSMemoryFile theRead = KDTestMemoryFile(theFile.GetBytes());
+    ASSERT_EQ(theCopy->Restore(kkdsgMajorVersion, kkdsgMinorVersion, theRead), keseOK);
+    ASSERT_EQ(theCopy->RepairPointers(kkdsgMajorVersion, kkdsgMinorVersion), keseOK);
+    theCopy->DelayThinkUntil(1000000);
+    EXPECT_EQ(theCopy->GetState(), 1004);
+    if (theCase.mFound) {
+      ASSERT_NE(theCopy->GetPathRequest(), nullptr);
+      EXPECT_TRUE(theCopy->GetPathRequest()->mDone);
+      EXPECT_EQ(theCopy->GetPathRequest()->mRoutePoints, theSub->GetPathRequest()->mRoutePoints);
+    } else {
+      EXPECT_EQ(theCopy->GetPathRequest(), nullptr);
+      EXPECT_TRUE(theCopy->IsWaitingToAskAgainForRoute());
+      // Saved again before it asked, it still knows what to ask for.
+      FSMemoryFile theAgain;
+      ASSERT_EQ(theCopy->Persist(kkdsgMajorVersion, kkdsgMinorVersion, theAgain), keseOK);
+      EXPECT_EQ(theAgain.GetBytes(), theFile.GetBytes());
+      mGroup->Update(0);
+      ASSERT_NE(theCopy->GetPathRequest(), nullptr) << "the group's update asks again";
+      EXPECT_FALSE(theCopy->IsWaitingToAskAgainForRoute());
+      EXPECT_EQ(theCopy->GetPathRequest()->mStart, theFrom);
+      EXPECT_EQ(theCopy->GetPathRequest()->mTarget, theTo);
+      // The saved subgroup's search, answered, is the route to match.
+      theSub->PlanRoute(theFrom, theTo);
+      for (int i = 0; i < 400 && !(theSub->GetPathRequest()->mDone && theCopy->GetPathRequest()->mDone); ++i) {
+        gPathManager.Update();
+      }
+      ASSERT_TRUE(theSub->GetPathRequest()->mDone);
+      ASSERT_TRUE(theCopy->GetPathRequest()->mDone);
+    }
+    ASSERT_TRUE(theSub->TestCondition(1004, 2000));
+    ASSERT_TRUE(theCopy->TestCondition(1004, 2000)) << "the loaded subgroup keeps its task and takes the route";
+    ASSERT_FALSE(theSub->GetRoute().empty());
+    const auto Points = [](const KDCPAttackSubGroup& inSub) {
+      std::vector<std::pair<U2DPoint, int32_t>> thePoints;
+      for (const KDCPASGRoutePoint& thePoint : inSub.GetRoute()) thePoints.emplace_back(thePoint.mPoint, thePoint.mValue);
+      return thePoints;
+    };
+    EXPECT_EQ(Points(*theCopy), Points(*theSub));
+    EXPECT_TRUE(theCopy->HasValidTask() == theSub->HasValidTask());
+    theSub->Shutdown();
+    theCopy->Shutdown();
+  }
+}
+
+TEST_F(KDCPASGLandRouteTest, AFoundRouteWithMorePointsThanTheFileHoldsFailsTheRecord) {
+  KDCPTestLand* const theSub = Make<KDCPTestLand>();
+  theSub->AddUnit(Soldier(10, 30));
+  theSub->PlanRoute(U2DPoint{10, 30}, U2DPoint{50, 30});
+  for (int i = 0; i < 200 && !theSub->GetPathRequest()->mDone; ++i) gPathManager.Update();
+  ASSERT_TRUE(theSub->GetPathRequest()->mDone);
+  const size_t thePoints = theSub->GetPathRequest()->mRoutePoints.size();
+  ASSERT_GT(thePoints, 0u);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSub->Persist(kkdsgMajorVersion, kkdsgMinorVersion, theFile), keseOK);
+  std::vector<uint8_t> theBytes = theFile.GetBytes();
+  // The search closes the shared part of the record, which the land part
+  // follows: its point count sits just before the points.
+  FSMemoryFile theShared;
+  ASSERT_EQ(theSub->KDCPAttackSubGroup::Persist(kkdsgMajorVersion, kkdsgMinorVersion, theShared), keseOK);
+  const size_t theCountAt = theShared.GetBytes().size() - 8 * thePoints - 4;
+  uint32_t theSaved = 0;
+  std::memcpy(&theSaved, &theBytes[theCountAt], 4);
+  ASSERT_EQ(theSaved, thePoints);
+  const uint32_t theHuge = 0x10000000u;
+  std::memcpy(&theBytes[theCountAt], &theHuge, 4);
+  KDCPTestLand* const theCopy = Make<KDCPTestLand>();
+  FSMemoryFile theRead = KDTestMemoryFile(theBytes);
+  EXPECT_EQ(theCopy->Restore(kkdsgMajorVersion, kkdsgMinorVersion, theRead), keseCorruptData);
+  EXPECT_EQ(theCopy->GetPathRequest(), nullptr);
 }
 
 }  // namespace

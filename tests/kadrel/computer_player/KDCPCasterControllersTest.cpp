@@ -12,6 +12,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDCPAIClassValues.h"
+#include "kadrel/ai/KDCPASGLand.h"
 #include "kadrel/ai/KDCPASGUAirBomber.h"
 #include "kadrel/ai/KDCPASGUAirFighter.h"
 #include "kadrel/ai/KDCPASGUAircraftCarrier.h"
@@ -1098,6 +1099,32 @@ TEST_F(KDCPCasterTest, ANobleChargeIsNeverCastThoughItCanAimAtItsCaster) {
   a->SetTarget(nullptr);
 }
 
+
+// At the target a land subgroup has each of its casters that knows the
+// charge cast it on itself, the last caster first; casters of other powers
+// are left alone, and the answer is false either way.
+TEST_F(KDCPCasterTest, AtTheTargetTheCastersLeadWithTheChargeOnThemselves) {
+  Calamities({14, 69});
+  auto* const theCharger = Controller<KDCPASGUProphet>(8, Caster());
+  theCharger->mAnalyzers.push_back(theCharger->CreateAnalyzer(Power(14), 14));
+  theCharger->mAnalyzers.push_back(theCharger->CreateAnalyzer(Power(69), 69));
+  KDComplexUnit* const theOther = Soldier(12, 10);
+  auto* const theOtherCaster = Controller<KDCPASGUProphet>(8, theOther);
+  theOtherCaster->mAnalyzers.push_back(theOtherCaster->CreateAnalyzer(Power(14), 14));
+  Target(Foe(14, 10));
+  std::vector<KDCPAttackSubGroup::CalamityAnalyzerPair> thePairs;
+  mSub->CollectCalamityAnalyzers(thePairs, 69);
+  ASSERT_EQ(thePairs.size(), 1u);
+  EXPECT_EQ(thePairs[0].first, theCharger);
+  auto* const theLand = dynamic_cast<KDCPASGLand*>(mSub);
+  ASSERT_NE(theLand, nullptr);
+  EXPECT_FALSE(theLand->CastCalamitiesAtTarget());
+  const KDUGCastCalamity* const theCast = theCharger->GetCastOrder();
+  ASSERT_NE(theCast, nullptr) << "the charge was ordered";
+  EXPECT_EQ(theCast->GetTargetUnit(), theCharger->mUnit);
+  EXPECT_EQ(theCast->mType, 69);
+  EXPECT_EQ(theOtherCaster->GetCastOrder(), nullptr);
+}
 
 TEST_F(KDCPCasterTest, ACastOrderAtAFallenTargetIsOverAndTheProphetAimsAnew) {
   struct Case {
