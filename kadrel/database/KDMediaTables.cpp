@@ -340,7 +340,9 @@ ESResult KDSoundObject::UnloadMedia() {
   return keseOK;
 }
 
-ESResult KDSoundObject::PlayOneShot(float inFactor, int32_t /*inArgumentA*/, int32_t /*inArgumentB*/) {
+ESResult KDSoundObject::PlayOneShot(float inFactor, int32_t /*inArgumentA*/, int32_t /*inArgumentB*/,
+                                    int32_t* outPlayID) {
+  if (outPlayID != nullptr) *outPlayID = -1;
   AcquireMedia();
   ESResult theResult = keseNotFound;
   if (!mFileName.IsEmpty() && gSoundManager != nullptr) {
@@ -350,6 +352,7 @@ ESResult KDSoundObject::PlayOneShot(float inFactor, int32_t /*inArgumentA*/, int
       int32_t thePlayID = -1;
       if (gSoundManager->Play(theSoundID, inFactor * mVolume, thePlayID) == keseOK) {
         gSoundManager->RegisterOneShot(theSoundID);
+        if (outPlayID != nullptr) *outPlayID = thePlayID;
         theResult = keseOK;
       } else {
         gSoundManager->Unload(theSoundID);

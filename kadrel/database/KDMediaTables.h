@@ -212,8 +212,9 @@ class KDSoundObject : public KDMedia {
   // here through the sound manager.
   /// Loads the file afresh and plays it once at inFactor × the volume; the
   /// sound manager unloads it when it has played. keseOK, or keseNotFound
-  /// when there is nothing to play or playing failed.
-  ESResult PlayOneShot(float inFactor, int32_t inArgumentA, int32_t inArgumentB);
+  /// when there is nothing to play or playing failed. outPlayID, when
+  /// given, takes the sound's play id (-1 when nothing plays).
+  ESResult PlayOneShot(float inFactor, int32_t inArgumentA, int32_t inArgumentB, int32_t* outPlayID = nullptr);
   ESResult PlayOneShotDefault() { return PlayOneShot(1.0f, 0, 0); }
   /// Starts the loaded sound as an instance at the volume, centred; the
   /// node carries one reference for the caller (null when nothing started).

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 
 #include "engine/ge/GEViewport.h"
 #include "engine/tm/TMClock.h"
 #include "engine/tm/TMTime.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/graphics/KDDNewGfxEffects.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDMap.h"
@@ -30,6 +33,11 @@ constexpr float kMiniMapDeepDepth = -3.0f;
 constexpr GEColor kMiniMapShallowWater{0.165f, 0.957f, 0.914f, 1.0f};
 constexpr GEColor kMiniMapMiddleWater{0.186f, 0.786f, 0.95f, 1.0f};
 constexpr GEColor kMiniMapDeepWater{0.147f, 0.297f, 0.55f, 1.0f};
+/// The effect table's position of each notice type's ping (-1 = none):
+/// attacks and most alerts share one ping, a power cast and a scenario's
+/// place another, a marked place its own.
+constexpr int32_t kMiniMapPingEntries[KDMiniMap::kPingTypes] = {-1, 34, -1, 29, 34, 34, -1, 34, -1, -1, -1,
+                                                                 -1, -1, -1, -1, 34, 32, 34, -1, 29, -1};
 /// The shortest side of the view frame, in terrain texels.
 constexpr float kMiniMapShortestFrame = 32.0f;
 
@@ -54,6 +62,9 @@ GE2DPoint KDMiniMap::Fit::Inverse(float inX, float inY) const {
 
 KDMiniMap::KDMiniMap(const RTSMap* inMap, const KDPlayer* inPlayer) : mPlayer(inPlayer) {
   if (inMap != nullptr) SetMap(inMap);
+  for (int32_t i = 0; i < kPingTypes; ++i) {
+    if (kMiniMapPingEntries[i] != -1) mPingEffects[i] = KDDNewGfxEffects::GetEffect(kMiniMapPingEntries[i]);
+  }
 }
 
 KDMiniMap::~KDMiniMap() {
@@ -128,6 +139,47 @@ std::vector<KDMiniMap::MMFlare> KDMiniMap::GetFlares(uint32_t inNow) const {
     if (theFlare.mUntil > inNow) theShown.push_back(theFlare);
   }
   return theShown;
+}
+
+int32_t KDMiniMap::GetPingEntry(int32_t inType) {
+  return inType >= 0 && inType < kPingTypes ? kMiniMapPingEntries[inType] : -1;
+}
+
+int32_t KDMiniMap::StartPing(int32_t inType, int32_t inX, int32_t inY) {
+  RTSEffect* const theDefinition = inType >= 0 && inType < kPingTypes ? mPingEffects[inType] : nullptr;
+  int32_t theEffect = -1;
+  if (theDefinition != nullptr && gFXManager != nullptr) {
+    // The tile's centre: a point at x 0 would read as no point at all.
+    const GE3DPoint thePoint(static_cast<float>(inX) + 0.5f, static_cast<float>(inY) + 0.5f, 0.0f);
+    theEffect = gFXManager->StartEffect(theDefinition, &thePoint, nullptr, nullptr, 1.0f, 1.0f, -1, -1, -1);
+  }
+  const std::lock_guard theGuard(mMarkerLock);
+  mEventMarkers.push_back({static_cast<float>(inX), static_cast<float>(inY), theEffect});
+  return theEffect;
+}
+
+bool KDMiniMap::RemoveEventMarkersAt(float inX, float inY) {
+  std::vector<int32_t> theEffects;
+  bool theRemoved = false;
+  {
+    const std::lock_guard theGuard(mMarkerLock);
+    for (size_t i = mEventMarkers.size(); i-- > 0;) {
+      if (mEventMarkers[i].mX != inX || mEventMarkers[i].mY != inY) continue;
+      if (mEventMarkers[i].mEffect != -1) theEffects.push_back(mEventMarkers[i].mEffect);
+      mEventMarkers.erase(mEventMarkers.begin() + static_cast<std::ptrdiff_t>(i));
+      theRemoved = true;
+    }
+  }
+  // Outside the marker lock: the manager takes its own section.
+  if (gFXManager != nullptr) {
+    for (const int32_t theEffect : theEffects) gFXManager->RemoveInstance(theEffect);
+  }
+  return theRemoved;
+}
+
+std::vector<KDMiniMap::MMEventMarker> KDMiniMap::GetEventMarkers() const {
+  const std::lock_guard theGuard(mMarkerLock);
+  return mEventMarkers;
 }
 
 void KDMiniMap::SetMapArea(const GERectangle& inArea) {

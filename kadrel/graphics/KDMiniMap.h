@@ -24,6 +24,7 @@ class GEViewport;
 class KDDoppelganger;
 class KDPlayer;
 class KDUnit;
+class RTSEffect;
 class RTSMap;
 
 /// One unit's dot: one record serves every pixel of the dot's square, each
@@ -162,6 +163,26 @@ class KDMiniMap : public RTSMiniMap {
   void AddFlare(float inX, float inY, uint32_t inNow);
   /// The flares still shown at inNow, oldest first.
   std::vector<MMFlare> GetFlares(uint32_t inNow) const;
+  /// Event markers: where the local player's notices are, each with the
+  /// world effect instance of its ping (-1 for none). Written by the
+  /// simulation, read by the drawing: both go through the marker lock.
+  struct MMEventMarker {
+    float mX = 0.0f, mY = 0.0f;
+    int32_t mEffect = -1;
+  };
+  /// The notice types that have a ping (0 .. kPingTypes - 1).
+  static constexpr int32_t kPingTypes = 21;
+  /// The effect table's position of the ping of a notice type, -1 for none.
+  static int32_t GetPingEntry(int32_t inType);
+  /// Starts the ping of notice type inType at tile (inX, inY) in the world's
+  /// effect manager and marks the tile; the ping's effect number, or -1
+  /// when the type has no ping or no effect manager runs (a marker is kept
+  /// either way, so that removing the notice finds it).
+  int32_t StartPing(int32_t inType, int32_t inX, int32_t inY);
+  /// Removes every marker at exactly (inX, inY), last to first, and the
+  /// effect instance of each that has one; true when one was removed.
+  bool RemoveEventMarkersAt(float inX, float inY);
+  std::vector<MMEventMarker> GetEventMarkers() const;
   /// The side of a unit's dot square in pixels.
   int32_t mDotSize = 3;
   /// Milliseconds (TMGetTime) of the next due flush; 0 = at once.
@@ -242,6 +263,10 @@ class KDMiniMap : public RTSMiniMap {
   std::vector<GE2DPoint> mWaypoints;
   mutable std::mutex mFlareLock;
   std::vector<MMFlare> mFlares;
+  mutable std::mutex mMarkerLock;
+  std::vector<MMEventMarker> mEventMarkers;
+  /// The ping definitions by notice type, taken when the minimap is made.
+  RTSEffect* mPingEffects[kPingTypes] = {};
 };
 
 /// The running game's minimap; null when none is made.

@@ -25,6 +25,7 @@
 #include "kadrel/map/KDTileVisibility.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/ui/KDUIEInGameGraphs.h"
 #include "kadrel/ui/KDABuild.h"
 #include "kadrel/ui/KDACameraActions.h"

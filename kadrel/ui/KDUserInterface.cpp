@@ -1,5 +1,6 @@
 // The user-interface object's construction and its loop.
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/ui/KDGamePresentation.h"
 #include "kadrel/ui/KDUICommandLineServices.h"
 #include "kadrel/ui/KDUIGameSpyScreens.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
@@ -373,6 +374,7 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
     if (gUserInterfaceThread == nullptr) gUserInterfaceThread = new KDUserInterface();
     KDInstallScenarioEffectPosts(true);
     KDInstallGameSpyScreens(true);
+    KDInstallGamePresentation(true);
     gCheatCodeHooks.mPostWhiteGameMessage = [](const UWideString& inText) {
       if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostWhiteGameMessage(inText, 0);
     };
@@ -388,6 +390,7 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
   theHooks.mDelete = [] {
     KDInstallScenarioEffectPosts(false);
     KDInstallGameSpyScreens(false);
+    KDInstallGamePresentation(false);
     gCheatCodeHooks.mPostWhiteGameMessage = nullptr;
     KDRandomMap::SetProgressReport(nullptr);
     delete gUserInterfaceThread;

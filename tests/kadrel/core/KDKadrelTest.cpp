@@ -245,7 +245,7 @@ TEST_F(KDKadrelTest, SampleDataRunsEveryNodeAndEveryCallbackInOrder) {
   EXPECT_GE(sSeen.mSamplesLoaded, 3u);  // footstep, fire, horn
   EXPECT_EQ(sSeen.mAfterUse, sSeen.mBeforeUse);
   // Table 38 found the goal marker at position 25 and nothing past its end.
-  EXPECT_EQ(sSeen.mTableCount, 26u);
+  EXPECT_EQ(sSeen.mTableCount, 35u);
   EXPECT_EQ(sSeen.mGoalMarker, "beacon");
   EXPECT_FALSE(sSeen.mPastTable);
   EXPECT_EQ(gEffectClassManager, nullptr);
