@@ -78,103 +78,58 @@ void UIControl::AppendBack(UIDrawList& outItems) const {
   outItems.push_back(theItem);
 }
 
-size_t UIControl::AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle,
-                              const UIRectangle* inClip) const {
+void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle,
+                           const UIRectangle* inClip) const {
   const float theLineHeight = static_cast<float>(mPixelHeight) + 2.0f;
-  const std::vector<UIMarkupLine> theLines = UIMarkup::Parse(inText, mColour);
-  const float theRowHeight = theLines.size() == 1 ? std::max(theLineHeight, inRectangle.mHeight) : theLineHeight;
-  const float theRight = inRectangle.mLeft + inRectangle.mWidth;
-  const size_t theFirst = outItems.size();
-  size_t theBacks = 0;
   float theY = inRectangle.mTop;
-  for (const UIMarkupLine& theLine : theLines) {
+  for (const UIMarkupLine& theLine : UIMarkup::Parse(inText, mColour)) {
     if (inClip != nullptr && (theY < inClip->mTop || theY + theLineHeight > inClip->mTop + inClip->mHeight)) {
       theY += theLineHeight;
       continue;
     }
-    if (!theLine.mBackPicture.empty()) {
-      // Under the whole line. Its colour is the control's own back: where the
-      // picture cannot be drawn, the row shows as the control does.
-      UIDrawItem theBack;
-      theBack.mKind = UIDrawItem::kPicture;
-      theBack.mRectangle = UIRectangle{inRectangle.mLeft, theY, inRectangle.mWidth, theRowHeight};
-      theBack.mColour = mBackColour;
-      theBack.mPicture = theLine.mBackPicture;
-      theBack.mSource = theLine.mBackSource;
-      outItems.insert(outItems.begin() + static_cast<std::ptrdiff_t>(theFirst + theBacks), std::move(theBack));
-      ++theBacks;
-    }
-    const float theFree = theRowHeight - theLineHeight;
-    const float theTop = theY + (theLine.mVertical == UIMarkupVertical::kCentre   ? theFree / 2.0f
-                                 : theLine.mVertical == UIMarkupVertical::kBottom ? theFree
-                                                                                   : 0.0f);
-    // The frame the columns are laid out in.
-    const float theFrameLeft = inRectangle.mLeft + std::min(static_cast<float>(theLine.mColumnsFrom), inRectangle.mWidth);
-    const float theFrameRight =
-        theLine.mColumnsTo < 0 ? theRight : std::clamp(inRectangle.mLeft + static_cast<float>(theLine.mColumnsTo), theFrameLeft, theRight);
-    const float theFrameWidth = theFrameRight - theFrameLeft;
     const auto SpanWidth = [&](const UIMarkupSpan& inSpan) {
       return inSpan.mPicture.empty() ? EstimateWidth(inSpan.mText, mPixelHeight) : theLineHeight;
     };
     float theWidth = 0.0f;
     for (const UIMarkupSpan& theSpan : theLine.mSpans) theWidth += SpanWidth(theSpan);
-    float theX = theLine.mAlignRight ? theRight - theWidth : inRectangle.mLeft;
-    float theColumnLeft = theFrameLeft;
+    float theX = theLine.mAlignRight ? inRectangle.mLeft + inRectangle.mWidth - theWidth : inRectangle.mLeft;
     for (size_t s = 0; s < theLine.mSpans.size(); ++s) {
       const UIMarkupSpan& theSpan = theLine.mSpans[s];
-      if (theSpan.mColumn >= 0) {
-        theX = theFrameLeft + theFrameWidth * static_cast<float>(theSpan.mColumn) / 100.0f;
-        theColumnLeft = theX;
-      }
-      const float theColumnRight =
-          theSpan.mColumnWidth < 0
-              ? theRight
-              : std::min(theRight, theColumnLeft + theFrameWidth * static_cast<float>(theSpan.mColumnWidth) / 100.0f);
-      if (s == theLine.mRightFrom && (theSpan.mColumn < 0 || theSpan.mColumnWidth >= 0)) {
-        // The rest of the line ends at the right edge, of its column when it has one.
+      if (s == theLine.mRightFrom) {
+        // The rest of the line ends at the right edge.
         float theRest = 0.0f;
         for (size_t r = s; r < theLine.mSpans.size(); ++r) theRest += SpanWidth(theLine.mSpans[r]);
-        theX = std::max(theX, theColumnRight - theRest);
+        theX = std::max(theX, inRectangle.mLeft + inRectangle.mWidth - theRest);
       }
+      if (theSpan.mColumn >= 0) theX = inRectangle.mLeft + inRectangle.mWidth * static_cast<float>(theSpan.mColumn) / 100.0f;
       if (theSpan.mBlink && !mTextShownLit) {
         // Dark half of a blink: the span's place stays, so nothing beside it moves.
-        theX += SpanWidth(theSpan);
+        theX += theSpan.mPicture.empty() ? EstimateWidth(theSpan.mText, mPixelHeight) : theLineHeight;
         continue;
       }
       if (!theSpan.mPicture.empty()) {
         // An inline picture: a square one line high.
         UIDrawItem thePicture;
         thePicture.mKind = UIDrawItem::kPicture;
-        thePicture.mRectangle = UIRectangle{theX, theTop, theLineHeight, theLineHeight};
+        thePicture.mRectangle = UIRectangle{theX, theY, theLineHeight, theLineHeight};
         thePicture.mPicture = theSpan.mPicture;
         outItems.push_back(std::move(thePicture));
         theX += theLineHeight;
         continue;
       }
-      // Text that would run past its column is cut there, at a whole character.
-      std::string theText = theSpan.mText;
-      if (theSpan.mColumnWidth >= 0 && theX + EstimateWidth(theText, mPixelHeight) > theColumnRight) {
-        std::u32string theCharacters = UIMarkup::DecodeUTF8(theText);
-        const float theAdvance = EstimateWidth("x", mPixelHeight);
-        const float theRoom = std::max(0.0f, theColumnRight - theX);
-        theCharacters.resize(std::min(theCharacters.size(), static_cast<size_t>(theRoom / theAdvance)));
-        theText = UIMarkup::EncodeUTF8(theCharacters);
-      }
-      if (theText.empty()) continue;
       UIDrawItem theItem;
       theItem.mKind = UIDrawItem::kText;
-      theItem.mRectangle = UIRectangle{theX, theTop, EstimateWidth(theText, mPixelHeight), theLineHeight};
+      theItem.mRectangle = UIRectangle{theX, theY, EstimateWidth(theSpan.mText, mPixelHeight), theLineHeight};
       theItem.mColour = theSpan.mColour;
-      theItem.mText = theText;
+      theItem.mText = theSpan.mText;
       theItem.mFace = mFace;
       theItem.mPixelHeight = mPixelHeight;
       theItem.mStyle = theSpan.mStyle;
       outItems.push_back(std::move(theItem));
-      theX += EstimateWidth(theText, mPixelHeight);
+      theX += EstimateWidth(theSpan.mText, mPixelHeight);
     }
     theY += theLineHeight;
   }
-  return theBacks;
 }
 
 // ---- Button
@@ -615,17 +570,14 @@ void UIListBox::CopyData(UIDrawList& outItems) const {
   float theTop = mRectangle.mTop;
   for (size_t i = mTopLine; i < mLines.size() && theTop + LineHeight() <= mRectangle.mTop + mRectangle.mHeight; ++i) {
     const UIRectangle theLine{mRectangle.mLeft, theTop, mRectangle.mWidth, LineHeight()};
-    const size_t theFirst = outItems.size();
-    const float theIndent = GetTextIndent();
-    const size_t theBacks =
-        AppendText(outItems, mLines[i], UIRectangle{theLine.mLeft + theIndent, theTop, theLine.mWidth - theIndent, LineHeight()});
     if (static_cast<int32_t>(i) == mSelection) {
-      // Over the row's own background, under its text.
       UIDrawItem theMark;
       theMark.mRectangle = theLine;
       theMark.mColour = UIColour{0.3f, 0.3f, 0.5f, 1.0f};
-      outItems.insert(outItems.begin() + static_cast<std::ptrdiff_t>(theFirst + theBacks), theMark);
+      outItems.push_back(theMark);
     }
+    const float theIndent = GetTextIndent();
+    AppendText(outItems, mLines[i], UIRectangle{theLine.mLeft + theIndent, theTop, theLine.mWidth - theIndent, LineHeight()});
     theTop += LineHeight();
   }
 }

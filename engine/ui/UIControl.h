@@ -139,12 +139,9 @@ class UIControl {
  protected:
   void AppendBack(UIDrawList& outItems) const;
   /// Lines that do not lie wholly between inClip's top and bottom are left
-  /// out (their place is kept). One line of text stands in all of
-  /// inRectangle's height (a list's row). The lines' own backgrounds come
-  /// first among the items added, so that what is drawn over a row (its
-  /// selection) can go between them and the text: their count is returned.
-  size_t AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle,
-                    const UIRectangle* inClip = nullptr) const;
+  /// out (their place is kept).
+  void AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle,
+                  const UIRectangle* inClip = nullptr) const;
   /// Notes whether the control's text now holds blinking markup.
   void NoteTextBlink(const std::string& inText) { mTextBlinks = UIMarkup::HasBlink(inText); }
 
