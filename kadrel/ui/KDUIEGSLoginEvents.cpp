@@ -137,12 +137,8 @@ void OpenLogin(UIForm* inForm) {
     theName->SetText(thePreferences.mAccountName.ToUTF8());
     inForm->SetFocus(theName);
   }
-  const bool theRemember = thePreferences.mRememberPassword != 0;
-  if (thePassword != nullptr) {
-    thePassword->SetMasked(true);
-    thePassword->SetText(theRemember ? thePreferences.mOnlinePassword.ToUTF8() : std::string());
-  }
-  if (auto* const theCheck = inForm->GetControl<UICheckBox>(kLSRemember)) theCheck->SetChecked(theRemember);
+  if (thePassword != nullptr) thePassword->SetMasked(true);
+  KDGSShowRememberedPassword(inForm);
 }
 
 void ActivateLogin(UIForm* inForm) {
@@ -315,6 +311,16 @@ void KDGSFillAccountCombos(UIForm* inForm) {
 
 bool KDGSIsAcceptableAccountName(const std::string& inName) {
   return inName.find_first_not_of(" \t") != std::string::npos;
+}
+
+void KDGSShowRememberedPassword(UIForm* inForm) {
+  if (inForm == nullptr) return;
+  const KDPreferenceData& thePreferences = gPreferences.GetData();
+  const bool theRemember = thePreferences.mRememberPassword != 0;
+  if (auto* const thePassword = inForm->GetControl<UIEditBox>(kLSPassword)) {
+    thePassword->SetText(theRemember ? thePreferences.mOnlinePassword.ToUTF8() : std::string());
+  }
+  if (auto* const theCheck = inForm->GetControl<UICheckBox>(kLSRemember)) theCheck->SetChecked(theRemember);
 }
 
 void ReturnToMultiplayerScreen() {

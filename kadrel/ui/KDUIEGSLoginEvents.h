@@ -45,6 +45,12 @@ void KDGSFillAccountCombos(UIForm* inForm);
 /// Whether an account name holds a character other than blank and tab.
 bool KDGSIsAcceptableAccountName(const std::string& inName);
 
+/// Puts the stored password into form 48's box (inForm) when the player
+/// asked for it to be remembered and empties the box otherwise, with the
+/// "remember" box to match: a password kept only for one log-on must not
+/// stay in the form after that session ends.
+void KDGSShowRememberedPassword(UIForm* inForm);
+
 /// Closes the online service and returns to the multiplayer screen.
 void ReturnToMultiplayerScreen();
 

@@ -262,6 +262,9 @@ int32_t KDUIEGSWelcomeEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kWSEActivate: WSActivate(inForm); break;
     case kWSECancel:
       // Log off: back to the log-on form; the object stays for the next log-on.
+      // The form still holds what was typed for this log-on (or the account
+      // just made): only a remembered password may show there again.
+      KDGSShowRememberedPassword(WSForm(kkdgsLoginForm));
       if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostOnlineServiceError(WSForm(kkdgsLoginForm), 0);
       break;
     case kWSEEditAccout: {

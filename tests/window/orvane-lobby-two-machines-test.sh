@@ -11,68 +11,16 @@
 # loads, its interface takes no input, so no script can photograph it)
 # before the game form, shown on both.
 # Each machine has a virtual X server and a copy of the game folder of its
-# own, as two computers have two screens and two installations: on one
-# display the second window takes the focus and the first stands still, as
-# a game that lost it does; screenshots go to the game folder.
+# own (orvane-window-pair.sh).
 # Usage: orvane-lobby-two-machines-test.sh <xvfb-run> <folder of orvane> <host script> <joining script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-xvfb="$1"
-shift
-game="$(cd "$1" && pwd)"
-work="$(mktemp -d /tmp/orvane-lobby-XXXXXX)"
-pids=()
-# Each machine runs in a process group of its own, ended whole, so that a
-# failed run leaves no program behind.
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM -- "-$pid" 2>/dev/null || true; done
-  [ -n "${ORVANE_KEEP_RUN:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-cues="$work/cues"
-mkdir -p "$cues"
-for side in host join; do
-  mkdir -p "$work/$side"
-  cp -a "$game" "$work/$side/game"
-  rm -f "$work/$side/game"/KD[0-9][0-9][0-9].bmp
-done
-sed "s|@|$cues/|" "$2" >"$work/host.script"
-sed "s|@|$cues/|" "$3" >"$work/join.script"
-# The host listens on a port no one else holds; the joining machine looks
-# for it there.
-port=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
-# A machine's home, settings and runtime folder are its own: the program
-# lets one copy run per runtime folder.
-run() {
-  local side="$1"
-  mkdir -p "$work/$side/runtime"
-  chmod 700 "$work/$side/runtime"
-  setsid bash -c 'cd "$1/$2" && HOME="$1/$2" XDG_CONFIG_HOME="$1/$2/config" XDG_RUNTIME_DIR="$1/$2/runtime" \
-    ORVANE_GAME_PORT="$3" timeout -k 20 240 "$4" -a -s "-screen 0 1024x768x24" "$1/$2/game/orvane" \
-    -inputscript "$1/$2.script" >"$1/$2.log" 2>&1; echo $? >"$1/$2.status"' run "$work" "$side" "$port" "$xvfb" &
-  pids+=($!)
-}
-fail() {
-  echo "$1"
-  for side in host join; do echo "---- $side"; cat "$work/$side.log" 2>/dev/null || true; done
-  exit 1
-}
-# Waits up to 90 s for a line in a machine's log.
-await() {
-  local side="$1" text="$2"
-  for _ in $(seq 900); do
-    grep -q -F -- "$text" "$work/$side.log" 2>/dev/null && return 0
-    [ -f "$work/$side.status" ] && break
-    sleep 0.1
-  done
-  fail "the $side never logged \"$text\""
-}
-cue() { : >"$cues/$1"; }
-# Waits up to 60 s for a machine's screenshot.
-shot() {
-  for _ in $(seq 600); do [ -f "$work/$1/game/$2" ] && return 0; sleep 0.1; done
-  fail "the $1 took no $2"
-}
+# shellcheck source=orvane-window-pair.sh
+. "$here/orvane-window-pair.sh"
+pair_setup lobby "$1" "$2" host "$3" join "$4"
+# The host listens on the run's own port; the joining machine looks for it
+# there.
+run() { pair_run "$1" 240; }
 run host
 await host "KDAJoinOrHostAGame: hosting on port $port"
 run join
@@ -103,10 +51,7 @@ cue begun-join
 shot host KD002.bmp
 shot join KD001.bmp
 cue done
-wait
-for side in host join; do
-  [ "$(cat "$work/$side.status")" -eq 0 ] || fail "the $side ended with $(cat "$work/$side.status")"
-done
+pair_finish
 # Both count down 5 to 1, in that order, once.
 for side in host join; do
   [ "$(grep -o 'KDLobbyCountdownTick: [0-9]*' "$work/$side.log" | tr '\n' ' ')" = \

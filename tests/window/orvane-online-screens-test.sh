@@ -11,71 +11,19 @@
 # show the log-on form, the welcome form, the chat lobby, the password form
 # and the set-up lobby on both; Alpha's settings hold its remembered
 # password, but never in the clear.
+# Each player's machine is set up as in orvane-window-pair.sh.
 # Usage: orvane-online-screens-test.sh <xvfb-run> <folder of orvane> <service folder> <alpha script> <bravo script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-xvfb="$1"
-game="$(cd "$2" && pwd)"
 service="$3"
 [ -f "$service/address" ] || { echo "no online service runs (the fixture orvane_online_service starts it)"; exit 1; }
 address="$(cat "$service/address")"
 key="$(cat "$service/key")"
-work="$(mktemp -d /tmp/orvane-online-XXXXXX)"
-pids=()
-watchers=()
-# Each player runs in a process group of its own, ended whole: asked
-# first, then killed, so that a failed run leaves no program behind.
-end_group() {
-  kill -TERM -- "-$1" 2>/dev/null || return 0
-  for _ in $(seq 100); do kill -0 -- "-$1" 2>/dev/null || return 0; sleep 0.1; done
-  kill -KILL -- "-$1" 2>/dev/null || true
-}
-cleanup() {
-  for pid in "${watchers[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do end_group "$pid"; done
-  [ -n "${ORVANE_KEEP_RUN:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-cues="$work/cues"
-mkdir -p "$cues"
-for side in alpha bravo; do
-  mkdir -p "$work/$side"
-  cp -a "$game" "$work/$side/game"
-  rm -f "$work/$side/game"/KD[0-9][0-9][0-9].bmp
-done
-sed "s|wait @|wait $cues/|" "$4" >"$work/alpha.script"
-sed "s|wait @|wait $cues/|" "$5" >"$work/bravo.script"
-# The local network's game search of both players uses a port of this run
-# alone.
-port=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
-run() {
-  local side="$1"
-  mkdir -p "$work/$side/runtime"
-  chmod 700 "$work/$side/runtime"
-  setsid bash -c 'cd "$1/$2" && HOME="$1/$2" XDG_CONFIG_HOME="$1/$2/config" XDG_RUNTIME_DIR="$1/$2/runtime" \
-    ORVANE_GAME_PORT="$3" ORVANE_ONLINE_SERVICE="$5" ORVANE_ONLINE_SERVICE_KEY="$6" \
-    timeout -k 20 420 "$4" -a -s "-screen 0 1024x768x24" "$1/$2/game/orvane" \
-    -inputscript "$1/$2.script" >"$1/$2.log" 2>&1; echo $? >"$1/$2.status"' run "$work" "$side" "$port" "$xvfb" \
-    "$address" "$key" &
-  pids+=($!)
-}
-fail() {
-  echo "$1"
-  for side in alpha bravo; do echo "---- $side"; cat "$work/$side.log" 2>/dev/null || true; done
-  exit 1
-}
-# Waits up to 120 s for a line in a player's log, without a busy loop.
-await() {
-  local side="$1" text="$2"
-  timeout 120 python3 "$here/logcue.py" "$work/$side.log" "$text" & watchers+=($!)
-  wait "${watchers[-1]}" || fail "the $side never logged \"$text\""
-}
-cue() { : >"$cues/$1"; }
-# Waits up to 60 s for a player's screenshot.
-shot() {
-  timeout 60 python3 "$here/logcue.py" --exists "$work/$1/game/$2" & watchers+=($!)
-  wait "${watchers[-1]}" || fail "the $1 took no $2"
-}
+# shellcheck source=orvane-window-pair.sh
+. "$here/orvane-window-pair.sh"
+# The local network's game search of both players uses the run's own port.
+pair_setup online "$1" "$2" alpha "$4" bravo "$5"
+run() { pair_run "$1" 420 ORVANE_ONLINE_SERVICE="$address" ORVANE_ONLINE_SERVICE_KEY="$key"; }
 run alpha
 await alpha "KDGameSpy: logged on as A"
 await alpha "KDGameSpy: channels listed: "
@@ -103,10 +51,7 @@ cue joined
 shot alpha KD003.bmp
 shot bravo KD001.bmp
 cue done
-wait "${pids[@]}"
-for side in alpha bravo; do
-  [ "$(cat "$work/$side.status")" -eq 0 ] || fail "the $side ended with $(cat "$work/$side.status")"
-done
+pair_finish
 grep -q -F "KDGameSpy: hosting room " "$work/alpha.log" &&
   grep -q -F "for 2 players with a password" "$work/alpha.log" || fail "Alpha did not host a locked room for two"
 # Both players are in the channel when Bravo enters it.

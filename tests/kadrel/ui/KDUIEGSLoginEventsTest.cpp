@@ -648,6 +648,39 @@ TEST_F(KDGSLoginFormsTest, NewAccountLogsOnAndItsPasswordChanges) {
   Key(71, kEscape);
   EXPECT_EQ(Current(), 49u);
   EXPECT_TRUE(Button(49, 12).GetEnabled());
+
+  // "Remember" was never checked: after the log-off, form 48 no longer holds
+  // the new account's password.
+  Press(Button(49, 12));
+  ASSERT_TRUE(RunUntilForm(48));
+  EXPECT_EQ(Edit(48, 1).GetText(), "");
+  EXPECT_FALSE(Check(48, 2).GetChecked());
+  EXPECT_EQ(Edit(48, 0).GetText(), "new@example.org");
+}
+
+TEST_F(KDGSLoginFormsTest, LogOffLeavesOnlyARememberedPasswordInTheLogOnForm) {
+  struct Case {
+    int32_t mRemember;
+    const char* mStored;
+    const char* mShown;
+  };
+  for (const Case& theCase : {Case{0, "", ""}, Case{1, "kept-pw", "kept-pw"}}) {
+    SCOPED_TRACE(theCase.mRemember);
+    gPreferences.GetData().mRememberPassword = theCase.mRemember;
+    gPreferences.GetData().mOnlinePassword = UWideString(std::string(theCase.mStored));
+    OpenLogin();
+    Type(Edit(48, 1), "typed-pw");
+    Check(48, 2).SetChecked(theCase.mRemember == 0);
+    if (gGameSpy == nullptr) gGameSpy = new KDGameSpy();
+    KDGSOpenWelcome(Form(49));
+    gUIManager->Push(Form(49), false);
+    Press(Button(49, 12));
+    ASSERT_TRUE(RunUntilForm(48));
+    EXPECT_EQ(Edit(48, 1).GetText(), theCase.mShown);
+    EXPECT_EQ(Check(48, 2).GetChecked(), theCase.mRemember != 0);
+    gUIManager->PopTo(Form(30), true);
+    ASSERT_EQ(Current(), 30u);
+  }
 }
 
 TEST_F(KDGSLoginFormsTest, WelcomeClosesTheServiceWhenLoggedOutAtActivation) {
