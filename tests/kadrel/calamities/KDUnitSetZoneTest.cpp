@@ -37,6 +37,19 @@ class KDUnitSetZoneTest : public KDZoneMapFixture {
     return theZone;
   }
   static void SetClock(uint32_t inNow) { gSimulationSeam.mGameTime = inNow; }
+  /// Area-effect template 7: the healing aura the aura tests give their
+  /// units.
+  static void SetHealingTemplate() {
+    KDAreaEffectTemplate theHealing;
+    theHealing.mIndex = 7;
+    theHealing.mKind = 1;
+    theHealing.mShapeKind = 2;
+    theHealing.mRadiusFactor = 4.0f;
+    theHealing.mRelationCode = 4;
+    theHealing.mParams[1] = 3;
+    theHealing.mParams[2] = 1500;
+    gAEManager.SetTemplate(theHealing);
+  }
   static std::vector<uint8_t> Section(const KDZoneManager& inManager, uint32_t inMinor = 38) {
     FSMemoryFile theFile;
     EXPECT_EQ(inManager.Save(2, inMinor, theFile), keseOK);
@@ -291,15 +304,7 @@ TEST_F(KDUnitSetZoneTest, AUnitsOwnAuraComesBackWithItsPulseTimesAndItsMembersIn
   const uint32_t theSavedPlayers = gWorld.mNumberOfPlayers;
   gWorld.mNumberOfPlayers = 3;
   mClass->mBaseAreaEffect = 1.0f;
-  KDAreaEffectTemplate theHealing;
-  theHealing.mIndex = 7;
-  theHealing.mKind = 1;
-  theHealing.mShapeKind = 2;
-  theHealing.mRadiusFactor = 4.0f;
-  theHealing.mRelationCode = 4;
-  theHealing.mParams[1] = 3;
-  theHealing.mParams[2] = 1500;
-  gAEManager.SetTemplate(theHealing);
+  SetHealingTemplate();
   mClass->mUpgradeEffectIDs = {7};
   const auto Placed = [this](float inX, float inY) {
     KDComplexUnit* const theUnit = MakeUnit(mClass, inX, inY);
@@ -378,15 +383,7 @@ TEST_F(KDUnitSetZoneTest, ASpecialPowersAuraIsTakenBackByItsPowerWithItsPulseTim
   const uint32_t theSavedPlayers = gWorld.mNumberOfPlayers;
   gWorld.mNumberOfPlayers = 3;
   mClass->mBaseAreaEffect = 1.0f;
-  KDAreaEffectTemplate theHealing;
-  theHealing.mIndex = 7;
-  theHealing.mKind = 1;
-  theHealing.mShapeKind = 2;
-  theHealing.mRadiusFactor = 4.0f;
-  theHealing.mRelationCode = 4;
-  theHealing.mParams[1] = 3;
-  theHealing.mParams[2] = 1500;
-  gAEManager.SetTemplate(theHealing);
+  SetHealingTemplate();
   const auto Placed = [this](float inX, float inY) {
     KDComplexUnit* const theUnit = MakeUnit(mClass, inX, inY);
     mOwner->AddUnit(theUnit, false);

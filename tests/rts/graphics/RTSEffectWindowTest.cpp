@@ -270,6 +270,15 @@ class RTSEffectWindow : public ::testing::Test {
     return inPicture.GetPixel(std::clamp(x, 0, static_cast<int>(kWidth) - 1),
                               std::clamp(y, 0, static_cast<int>(kHeight) - 1));
   }
+  /// The ground alone over black, read back.
+  void DrawGroundAlone(const GETerrainParameters& inParameters, GESurface& outPicture) {
+    ASSERT_EQ(mRasterizer->BeginScene(0), 0);
+    mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
+    mRasterizer->ClearDepthStencil(1.0f, 0, 0);
+    mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
+    mRasterizer->DrawEngineTechnique(kgeTerrainTechnique, 0, inParameters, 0);
+    ASSERT_EQ(mRasterizer->ReadScreen(0, outPicture), keseOK);
+  }
   void SaveShot(const char* inName) {
     const fs::path theFolder = fs::path(gOrvaneBinaryDir) / "effects_window";
     fs::create_directories(theFolder);
@@ -809,13 +818,8 @@ TEST_F(RTSEffectWindow, TheGroundFadesIntoTheFogWithItsDistanceFromTheEye) {
   MakeTerrain(theParameters, [](int32_t) { return 1.0f; });
   // The ground from row 1 lies about 8.5 from the eye, row 12 about 18.6.
   theParameters.mFog = GEFogAttributes{true, {0.9f, 0.5f, 0.2f}, 10.0f, 14.0f};
-  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
-  mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
-  mRasterizer->ClearDepthStencil(1.0f, 0, 0);
-  mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
-  mRasterizer->DrawEngineTechnique(kgeTerrainTechnique, 0, theParameters, 0);
   GESurface thePicture;
-  ASSERT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+  ASSERT_NO_FATAL_FAILURE(DrawGroundAlone(theParameters, thePicture));
   const UMMatrix theCamera = UMMatrixTranspose(UMMatrixMultiply(mCamera.mProjection, mCamera.mView));
   struct Spot {
     float mRow;
@@ -855,13 +859,8 @@ TEST_F(RTSEffectWindow, TheGroundsGrainShadesThePaletteColourWhereItLies) {
   GETexture* const theGrain = new GETexture(UWideString("grain"), GETextureDescription{}, std::move(theBytes));
   theParameters.SetGroundTexture(theGrain);
   theGrain->Dereference();
-  ASSERT_EQ(mRasterizer->BeginScene(0), 0);
-  mRasterizer->ClearToColour(0.0f, 0.0f, 0.0f, 0, 0);
-  mRasterizer->ClearDepthStencil(1.0f, 0, 0);
-  mRasterizer->SetEffectCamera(mCamera.mView, mCamera.mProjection, 0);
-  mRasterizer->DrawEngineTechnique(kgeTerrainTechnique, 0, theParameters, 0);
   GESurface thePicture;
-  ASSERT_EQ(mRasterizer->ReadScreen(0, thePicture), keseOK);
+  ASSERT_NO_FATAL_FAILURE(DrawGroundAlone(theParameters, thePicture));
   // The palette colour (0.2, 0.3, 0.1) in full light, times the grain.
   const struct {
     float mX;
