@@ -494,15 +494,21 @@ namespace {
 /// a file, a frame's records (per batch, then in depth order, with their
 /// techniques) are written there once a second, each time over the last, so
 /// the file shows a recent frame while the game runs and the last one after.
+/// A frame with no records (the game's first, before anything is seen) does
+/// not hold back the next one that has some.
 void WriteRecordsLog(uint32_t inFrameTime) {
   static const char* const sPath = std::getenv("ORVANE_RENDER_RECORDS");
   static bool sWritten = false;
+  static bool sWrittenEmpty = false;
   static uint32_t sWrittenAt = 0;
   if (sPath == nullptr || *sPath == '\0') return;
-  if (sWritten && inFrameTime - sWrittenAt < 1000) return;
-  sWritten = true;
-  sWrittenAt = inFrameTime;
+  const bool theDue = !sWritten || inFrameTime - sWrittenAt >= 1000;
+  if (!theDue && !sWrittenEmpty) return;
   const std::string theText = KDRenderObject::DescribeRecords();
+  if (!theDue && theText.empty()) return;
+  sWritten = true;
+  sWrittenEmpty = theText.empty();
+  sWrittenAt = inFrameTime;
   if (FILE* theFile = std::fopen(sPath, "w")) {
     std::fwrite(theText.data(), 1, theText.size(), theFile);
     std::fclose(theFile);

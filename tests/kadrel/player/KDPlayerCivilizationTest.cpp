@@ -656,7 +656,8 @@ class KDCivSpecificDefine : public KDCivilizationWorld, public ::testing::WithPa
 };
 
 // The sample table: define 0 is class 507 for every civilization, define 2
-// class 1040 + civilization - 1 for 1 to 9, 1049 for 10 and 1050 for 11;
+// class 1040 + civilization - 1 for 1 to 9 but 6, whose is 1040, 1049 for 10
+// and 1050 for 11;
 // defines 1 and 28 have no record.
 TEST_P(KDCivSpecificDefine, ClassOfTheRoleForTheTreesCivilization) {
   P(1).mTechTree->mCivilization = GetParam().mCivilization;
@@ -668,7 +669,7 @@ INSTANTIATE_TEST_SUITE_P(Table, KDCivSpecificDefine,
                                            DefineCase{10, 0, 507}, DefineCase{11, 0, 507},
                                            DefineCase{10, 2, 1049}, DefineCase{11, 2, 1050},
                                            DefineCase{3, 1, 0}, DefineCase{3, 28, 37}, DefineCase{3, 40, 0},
-                                           DefineCase{2, 2, 1041}));
+                                           DefineCase{2, 2, 1041}, DefineCase{6, 2, 1040}));
 
 TEST_F(KDCivilizationWorld, DefinesOfAClassComeFromEveryCivilization) {
   Load(kkdttCivSpecificUnitDefines, KDTestReadSample("dbcivspecificunitdefines.txt"));

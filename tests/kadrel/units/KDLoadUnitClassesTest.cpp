@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDDatabase.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/physics/KDPhysicsModel.h"
@@ -227,6 +228,24 @@ TEST_F(KDLoadUnitClassesSample, NoDecorationOfARandomMapIsATarget) {
   ASSERT_NE(theSand, nullptr);
   EXPECT_FALSE(theSand->GetDecorationClasses().empty()) << "the islands' sand is decorated";
   for (int32_t theID : {1905, 1040, 874}) EXPECT_TRUE(KDCanAttackUnit(nullptr, KDGetUnitClass(theID))) << theID;
+}
+
+// A random map starts every side with the citizens its civilization's
+// citizen define names, scattered on the land around its town centre. A
+// define naming anything but a land citizen that walks that land leaves the
+// side with none.
+TEST_F(KDLoadUnitClassesSample, EveryCivilizationsCitizenWalksTheRandomMapsLand) {
+  const KDCivSpecificUnitDefine* const theDefine = KDCivSpecificUnitDefine::Get(2);
+  ASSERT_NE(theDefine, nullptr);
+  for (uint32_t theSlot = 1; theSlot <= KDCivSpecificUnitDefine::kSlots; ++theSlot) {
+    const int32_t theID = theDefine->GetSlotClass(theSlot);
+    KDUnitClass* const theClass = KDGetUnitClass(theID);
+    ASSERT_NE(theClass, nullptr) << "civilization " << theSlot << " class " << theID;
+    EXPECT_NE(dynamic_cast<KDUCLandCitizen*>(theClass), nullptr) << "civilization " << theSlot << " class " << theID;
+    for (size_t theTerrain : {0u, 2u}) {  // grass and the sand of low land and beaches
+      EXPECT_NE(theClass->mTerrainPassable[theTerrain], 0) << "civilization " << theSlot << " terrain " << theTerrain;
+    }
+  }
 }
 
 // Nature's trees, bushes and mines (those the random maps place and the
