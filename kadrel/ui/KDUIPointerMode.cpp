@@ -1,4 +1,4 @@
-// The wall, gate and patrol pointer modes.
+// The wall, gate, patrol, guard and unit-improvement pointer modes.
 #include "kadrel/ui/KDUIPointerMode.h"
 
 #include <cmath>
