@@ -17,6 +17,7 @@
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMTransportOrders.h"
+#include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDMousePointerServices.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDTerrainTables.h"
@@ -29,8 +30,10 @@
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManager.h"
+#include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
+#include "kadrel/ui/KDUserInterfaceTypes.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDSavedGroup.h"
@@ -60,6 +63,9 @@ constexpr int64_t kkduiTributeUnitSet = 175, kkduiTributeCostRecord = 86;
 constexpr int32_t kkduiTributeCancelText = 30225, kkduiTributeToText = 6500, kkduiTributeWorthText = 6509;
 /// The civilization technology form.
 constexpr uint32_t kkduiCivTechForm = 75;
+/// An improvement refused: the unit takes none now, or is not the player's.
+constexpr int32_t kkduiNoImprovementText = 33229, kkduiNotYourUnitText = 10074;
+constexpr uint32_t kkduiImprovementRepeat = 2000;
 
 struct KDCommandCreator {
   const char* mClassName;  ///< null: no event for the kind
@@ -121,6 +127,13 @@ void Target(KDUIFMainGame& ioForm, int32_t inMode, int32_t inPointer) {
 void WhiteMessage(int32_t inText, uint32_t inRepeat) {
   if (gUserInterfaceThread != nullptr) {
     gUserInterfaceThread->PostWhiteGameMessage(UWideString(KDGetDBText(inText)), inRepeat);
+  }
+}
+
+/// A white game message of the main string table.
+void WhiteTextMessage(int32_t inText, uint32_t inRepeat) {
+  if (gUserInterfaceThread != nullptr) {
+    gUserInterfaceThread->PostWhiteGameMessage(KDGetString(static_cast<uint32_t>(inText)), inRepeat);
   }
 }
 
@@ -358,6 +371,29 @@ KDUINamedEvent* KDCreateProductionButtonEvent(const KDTechTreeNode* inRecord, in
   return new KDUIEMGResearch(theTech, inClassID, inUnitID, theUnitClass);
 }
 
+int32_t KDUIEMGAddImprovement::ProcessEvent(UIForm* inForm, uintptr_t) {
+  KDUIFMainGame* theForm = CommandGameForm(inForm);
+  if (theForm == nullptr && gUIManager != nullptr) theForm = CommandGameForm(gUIManager->GetFormByID(kkduiGameForm));
+  if (theForm == nullptr) return kuieDone;
+  const KDPlayer* theLocal = gWorld.GetLocalPlayer();
+  auto* theFound = mUnitID >= 0 ? static_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(mUnitID))) : nullptr;
+  const KDComplexUnit* theUnit = theFound != nullptr ? theFound->mComplexUnit : nullptr;
+  if (theUnit == nullptr || theFound->mHitPoints <= 0 || theLocal == nullptr || theFound->mPlayer != theLocal ||
+      theFound->mUnitClass == nullptr) {
+    WhiteTextMessage(kkduiNotYourUnitText, kkduiImprovementRepeat);
+    return kuieDone;
+  }
+  if (theForm->GetUnitImprovementMode().AcceptsClass(theFound->mUnitClass->mClassID) &&
+      theUnit->mClassUpgrade != nullptr && theUnit->mClassUpgrade->HasOpenOption()) {
+    Send(new KDMResearchTechnology(theFound->mUnitID, static_cast<uint32_t>(mTechID), false, 0));
+    theForm->SetPointerMode(kkdpmNormal);
+    theForm->mPointerBusy = false;
+    return kuieDone;
+  }
+  WhiteTextMessage(kkduiNoImprovementText, kkduiImprovementRepeat);
+  return kuieDone;
+}
+
 int32_t KDUIEMGTech::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
   KDUIFMainGame* theForm = CommandGameForm(inForm);
   if (theForm == nullptr) return kuieDone;
@@ -505,8 +541,7 @@ int32_t KDUIEMGTech::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
       }
       break;
     case 51:
-      theForm->SetPointerMode(kkdpmUnitImprovement);
-      theForm->mPointerBusy = true;
+      theForm->EnterUnitImprovementMode(mTechID);
       KDPlayCommandSound(true);
       break;
     case 54: {

@@ -48,6 +48,21 @@ class KDUIEMGTech : public KDUINamedEvent {
   int32_t mTechID;
 };
 
+/// Gives improvement inTechID to the local player's unit inUnitID: the
+/// unit-improvement mode's click. Without a game form (a null or other form)
+/// it looks up the interface's game form.
+class KDUIEMGAddImprovement : public KDUINamedEvent {
+ public:
+  KDUIEMGAddImprovement(int32_t inTechID, int32_t inUnitID) : mTechID(inTechID), mUnitID(inUnitID) {}
+  const char* GetClassName() const override { return "KDUIEMGAddImprovement"; }
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
+  int32_t GetTechID() const { return mTechID; }
+  int32_t GetUnitID() const { return mUnitID; }
+
+ private:
+  int32_t mTechID, mUnitID;
+};
+
 /// Begins placing the building a technology names (or a wall or gate).
 class KDUIEMGBuild : public KDUINamedEvent {
  public:

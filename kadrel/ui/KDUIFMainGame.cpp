@@ -130,6 +130,7 @@ KDUIFMainGame::KDUIFMainGame(UIManager* inManager, const UIFormRecord& inRecord)
       mGateMode(std::make_unique<KDUIBuildGate>(*this)),
       mPatrolMode(std::make_unique<KDUIPatrol>(*this)),
       mGuardEscort(std::make_unique<KDUIGuardEscort>(*this)),
+      mUnitImprovement(std::make_unique<KDUIUnitImprovement>(*this)),
       mMainGroup(std::make_unique<KDUIFMGMainGroup>(*this)),
       mStatusPoll(kkduiStatusPeriod, true),
       mScroll(new KDAScroll()),

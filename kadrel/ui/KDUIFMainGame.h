@@ -53,6 +53,7 @@ class KDUIPointerMode;
 class KDUIBuildWall;
 class KDUIBuildGate;
 class KDUIPatrol;
+class KDUIUnitImprovement;
 class KDUIGuardEscort;
 class KDUnit;
 class KDUnitGoal;
@@ -220,6 +221,8 @@ class KDUIFMainGame : public UIForm {
   void EnterHealMode() { EnterTargetMode(kkdpmHeal); }
   void EnterGuardEscortMode();
   void EnterPatrolMode();
+  /// Mode 24: the player picks the unit that takes improvement inTechID.
+  void EnterUnitImprovementMode(int32_t inTechID);
   void ToggleCivTechPage();
   /// The cancel button or Escape: back to mode 0, the button hidden.
   void CancelPointerMode();
@@ -348,6 +351,7 @@ class KDUIFMainGame : public UIForm {
   KDUIBuildGate& GetGateMode() const { return *mGateMode; }
   KDUIPatrol& GetPatrolMode() const { return *mPatrolMode; }
   KDUIGuardEscort& GetGuardEscortMode() const { return *mGuardEscort; }
+  KDUIUnitImprovement& GetUnitImprovementMode() const { return *mUnitImprovement; }
   KDUIFMGMainGroup& GetMainGroup() const { return *mMainGroup; }
   KDDebugUnitList& GetDebugUnitList() { return mDebugUnitList; }
 
@@ -404,6 +408,7 @@ class KDUIFMainGame : public UIForm {
   std::unique_ptr<KDUIBuildGate> mGateMode;
   std::unique_ptr<KDUIPatrol> mPatrolMode;
   std::unique_ptr<KDUIGuardEscort> mGuardEscort;
+  std::unique_ptr<KDUIUnitImprovement> mUnitImprovement;
   std::map<std::string, GETexture*> mResourceTextures;  ///< one reference each; null when missing
   std::vector<GERectangle> mTextClipAreas;
   GERectangle mBottomRightArea, mBottomLeftArea, mTopStripArea;

@@ -68,6 +68,7 @@ KDUIPointerMode* KDUIFMainGame::GetPointerModeObject() const {
     case kkdpmGate: return mGateMode.get();
     case kkdpmPatrol: return mPatrolMode.get();
     case kkdpmGuardEscort: return mGuardEscort.get();
+    case kkdpmUnitImprovement: return mUnitImprovement.get();
     default: return nullptr;
   }
 }
@@ -241,6 +242,14 @@ void KDUIFMainGame::EnterGuardEscortMode() {
 void KDUIFMainGame::EnterPatrolMode() {
   SetPointerMode(kkdpmPatrol);
   mPatrolMode->Begin(LocalPlayerIndex());
+}
+
+void KDUIFMainGame::EnterUnitImprovementMode(int32_t inTechID) {
+  // The mode first: setting it ends the current mode's object, which may
+  // be this one.
+  SetPointerMode(kkdpmUnitImprovement);
+  mUnitImprovement->Begin(LocalPlayerIndex(), inTechID);
+  mPointerBusy = true;
 }
 
 void KDUIFMainGame::ToggleCivTechPage() {

@@ -36,6 +36,7 @@
 #include "kadrel/ui/KDUIEHotKeyEvents.h"
 #include "kadrel/ui/KDUIFMGMainGroup.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
+#include "kadrel/ui/KDUIFMGCommandEvents.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIEInGameGraphs.h"
 #include "kadrel/ui/KDUIMiniMap.h"
@@ -762,12 +763,38 @@ int32_t KDUIFMainGame::HandleParatroopers(const UIPoint& inPoint) {
   return 0;
 }
 
-int32_t KDUIFMainGame::HandleUnitImprovement(const UIPoint&) {
-  // The improvements' unit sets come with the command panel: the mode only
-  // waits for the right button.
+int32_t KDUIFMainGame::HandleUnitImprovement(const UIPoint& inPoint) {
   mPointerBusy = true;
+  KDUnit* const thePicked = Pick(inPoint, kkdUPCPSMouseOver, false);
+  const KDComplexUnit* const theUnit = thePicked != nullptr ? thePicked->mComplexUnit : nullptr;
+  const bool theAccepted = theUnit != nullptr && thePicked->mHitPoints > 0 && thePicked->mUnitClass != nullptr &&
+                           thePicked->mPlayer != nullptr && thePicked->mPlayer == gWorld.GetLocalPlayer() &&
+                           mUnitImprovement->AcceptsClass(thePicked->mUnitClass->mClassID);
+  const bool theTakes = theAccepted && theUnit->mClassUpgrade != nullptr && theUnit->mClassUpgrade->HasOpenOption() &&
+                        (!thePicked->mUnitClass->IsBuilding() || theUnit->mIsComplete != 0);
+  const uint32_t theUnitID = thePicked != nullptr ? thePicked->mUnitID : 0;
+  const bool theOverUnit = thePicked != nullptr;
+  if (thePicked != nullptr) thePicked->Dereference();
+  if (mButtons[kRightButton].mPressed) {
+    Leave();
+    return 0;
+  }
+  if (!theTakes) {
+    Pointer(theOverUnit ? 42 : 28);
+    return 0;
+  }
   Pointer(28);
-  if (mButtons[kRightButton].mPressed) Leave();
+  if (mButtons[kLeftButton].mPressed) {
+    // The choice is checked again where the order is made, on the
+    // interface thread, against the world as it then stands.
+    auto* theEvent = new KDUIEMGAddImprovement(mUnitImprovement->mImprovementID, static_cast<int32_t>(theUnitID));
+    if (gUserInterfaceThread != nullptr) {
+      gUserInterfaceThread->PostEvent(theEvent, 0);
+    } else {
+      theEvent->ProcessEvent(this, 0);
+    }
+    theEvent->Dereference();
+  }
   return 0;
 }
 

@@ -1,4 +1,4 @@
-// The wall, gate and patrol pointer modes.
+// The wall, gate, patrol, guard and unit-improvement pointer modes.
 #include "kadrel/ui/KDUIPointerMode.h"
 
 #include <cmath>
@@ -9,6 +9,9 @@
 #include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechEvents.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
@@ -19,6 +22,7 @@
 #include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -283,4 +287,33 @@ void KDUIGuardEscort::Commit() {
   KDSendToAllPlayers(new KDMSetUnitBehavior(2));
   const bool theFormation = gPreferences.GetData().mFormationMovement != 0;
   KDSendToAllPlayers(new KDMPathTo(theX, theY, true, false, 0.0f, theFormation, false, false, false));
+}
+
+void KDUIUnitImprovement::Begin(uint32_t inPlayerIndex, int32_t inImprovementID) {
+  mActive = true;
+  mPlayerIndex = inPlayerIndex;
+  mImprovementID = inImprovementID;
+  // A record without a readable first effect leaves no unit set, rather
+  // than the set of an improvement chosen before.
+  mTargetValue = kNoUnitSet;
+  const KDPlayer* theLocal = gWorld.GetLocalPlayer();
+  const KDTechTreeNode* theRecord =
+      theLocal != nullptr && theLocal->mTechTree != nullptr ? theLocal->mTechTree->GetDatabaseRecord(inImprovementID) : nullptr;
+  const int32_t theEvent = theRecord != nullptr && theRecord->mData != nullptr ? theRecord->mData->mResearchEventList : -1;
+  int32_t theFirst = kkdNoTechnology;
+  if (theEvent >= 0 && theEvent < kkdEventCount) {
+    const KDEvent& theEntry = gTechnologyEvents[static_cast<size_t>(theEvent)];
+    if (theEntry.mEffectCount > 0 && theEntry.mEffectIDs != nullptr) theFirst = theEntry.mEffectIDs[0];
+  }
+  if (theFirst >= 0 && theFirst < static_cast<int32_t>(kkdEffectCount)) {
+    mTargetValue = gEventEffects[static_cast<size_t>(theFirst)].mUnitSetIndex;
+  }
+  mForm.mModeClick = false;
+}
+
+bool KDUIUnitImprovement::AcceptsClass(int32_t inClassID) const {
+  // Index 0 of the set table is an empty record and negative indices name
+  // nothing: neither restricts the improvement.
+  if (mTargetValue <= kNoUnitSet) return true;
+  return gUnitSetManager.UnitSetContainsClass(inClassID, mTargetValue);
 }

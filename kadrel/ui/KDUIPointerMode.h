@@ -12,6 +12,7 @@
 
 #include "engine/ge/GETypes.h"
 #include "engine/u/U2DPoint.h"
+#include "kadrel/units/KDUnitClassTypes.h"
 
 class KDUIFMainGame;
 
@@ -21,6 +22,7 @@ inline constexpr uint32_t kkduiPointerModeWall = 6;
 inline constexpr uint32_t kkduiPointerModeGate = 11;
 inline constexpr uint32_t kkduiPointerModePatrol = 22;
 inline constexpr uint32_t kkduiPointerModeGuardEscort = 23;
+inline constexpr uint32_t kkduiPointerModeUnitImprovement = 24;
 
 /// The placement previews' view of the cursor in a game: whether it is in
 /// the game view and the ground point under it.
@@ -121,4 +123,27 @@ class KDUIGuardEscort : public KDUIPointerMode {
 
   int32_t mTargetX = 0, mTargetY = 0;  ///< the target tile
   int32_t mTargetUnitID = -1;          ///< -1: none
+};
+
+/// Which improvement the player is about to give a unit, and the unit set
+/// that may take it. The form does the targeting: this object only holds
+/// the choice.
+class KDUIUnitImprovement : public KDUIPointerMode {
+ public:
+  /// No unit set: any unit of the player may take the improvement.
+  static constexpr int32_t kNoUnitSet = 0;
+
+  using KDUIPointerMode::KDUIPointerMode;
+  /// Begins again with the improvement already held.
+  void Begin(uint32_t inPlayerIndex) override { Begin(inPlayerIndex, mImprovementID); }
+  /// Holds inImprovementID; the unit set is the one the first effect of
+  /// the improvement's research event names (none without such an effect).
+  void Begin(uint32_t inPlayerIndex, int32_t inImprovementID);
+  void Update(const KDPointerInput&) override {}
+  uint32_t GetModeNumber() const override { return kkduiPointerModeUnitImprovement; }
+  /// Whether a unit of class inClassID may take the improvement.
+  bool AcceptsClass(int32_t inClassID) const;
+
+  int32_t mTargetValue = kNoUnitSet;  ///< the unit set
+  int32_t mImprovementID = kkdNoTechnology;
 };

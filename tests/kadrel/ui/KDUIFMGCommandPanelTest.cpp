@@ -41,6 +41,8 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/ui/KDUIPointerMode.h"
+#include "kadrel/tech_tree/KDTechEvents.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/ui/KDUIFMGButtonObjectButton.h"
 #include "kadrel/ui/KDUIFMGCivTechButton.h"
@@ -1882,4 +1884,166 @@ TEST_F(KDSelectionListTest, AnEntrysHelpSaysWhatItsClickSelects) {
   }
   gPreferences.GetData().mUseAdvancedHelp = theSavedAdvanced;
   gDBResource = theSaved;
+}
+
+// ---- The unit-improvement mode.
+
+/// Improvement kDrill: the first effect of its research event names unit
+/// set 3, which holds class 950 only.
+class KDUnitImprovementTest : public KDCommandPanelTest {
+ protected:
+  static constexpr int32_t kDrill = 1120, kPlainImprovement = 1121;
+  static constexpr int32_t kEvent = 1400, kEffect = 1990, kSet = 3;
+  static constexpr int32_t kDrilledClass = 950, kOtherClass = 951, kDrilledHall = 952;
+  void SetUp() override {
+    KDCommandPanelTest::SetUp();
+    KDTestLoadTableText(kkdttUnitSet,
+                        "table = DBUnitSet\n[record]\n[record]\n[record]\n[record]\nName = \"drilled\"\nIndex = 3\n"
+                        "ClassIDs = 950 952\n");
+    AddRecord(kDrill, 51, 0, -1, 8);
+    mData.back().mResearchEventList = kEvent;
+    AddRecord(kPlainImprovement, 51, 0, -1, 8);
+    mData.back().mResearchEventList = -1;
+    KDEvent& theEvent = gTechnologyEvents[kEvent];
+    theEvent.mEffectIDs = std::make_unique<int32_t[]>(1);
+    theEvent.mEffectIDs[0] = kEffect;
+    theEvent.mEffectCount = 1;
+    gEventEffects[kEffect] = KDEventEffect{};
+    gEventEffects[kEffect].mUnitSetIndex = kSet;
+  }
+  void TearDown() override {
+    mPicker.mUnit = nullptr;
+    gTechnologyEvents[kEvent].mEffectIDs.reset();
+    gTechnologyEvents[kEvent].mEffectCount = 0;
+    gEventEffects[kEffect] = KDEventEffect{};
+    gUnitSetManager.Release();
+    KDCommandPanelTest::TearDown();
+  }
+  /// A complete unit of class inClassID (kind inKind) at (10, 10), its
+  /// class marked in the sets as the class build marks it.
+  KDComplexUnit* UnitOf(int32_t inClassID, int32_t inKind = 5, KDPlayer* inOwner = nullptr) {
+    KDUnitClass* theClass = MakeClass(inClassID, inKind);
+    theClass->mBaseHitPoints = 100;
+    theClass->mUnitSetBits.Reset(gUnitSetManager.GetUnitSetCount());
+    if (inClassID != kOtherClass) theClass->mUnitSetBits.Set(kSet);
+    gUnitClasses[static_cast<size_t>(inClassID)] = theClass;
+    mRegistered.push_back(inClassID);
+    KDComplexUnit* theUnit = Placed(theClass, 10, 10, inOwner);
+    theUnit->mHitPoints = 100;
+    theUnit->mIsComplete = 1;
+    return theUnit;
+  }
+  /// The pointer is over inUnit (or nothing) in the view for one pass;
+  /// with inButton >= 0 that button goes down there.
+  void Over(KDComplexUnit* inUnit, int32_t inButton = -1) {
+    mPicker.mUnit = inUnit;
+    const UIPoint theAt{512.0f, 384.0f};
+    mManager->UpdateMouse(512, 384);
+    if (inButton >= 0) mForm->MouseDown(theAt, static_cast<uint32_t>(inButton));
+    mForm->Update();
+    if (inButton >= 0) {
+      mForm->MouseUp(theAt, static_cast<uint32_t>(inButton));
+      mForm->Update();
+    }
+  }
+};
+
+TEST_F(KDUnitImprovementTest, TheCommandTakesTheUnitSetFromTheFirstEffectAndStaysBegunWhenPressedAgain) {
+  SelectOnly({UnitOf(kDrilledClass)});
+  RunCommand(51, kDrill);
+  KDUIUnitImprovement& theMode = mForm->GetUnitImprovementMode();
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmUnitImprovement);
+  EXPECT_TRUE(theMode.IsActive());
+  EXPECT_EQ(theMode.mImprovementID, kDrill);
+  EXPECT_EQ(theMode.mTargetValue, kSet);
+  EXPECT_FALSE(theMode.AcceptsClass(kOtherClass));
+  // The command again while its mode runs: the mode is set before the
+  // object begins, so ending the old one does not end the new one.
+  RunCommand(51, kPlainImprovement);
+  EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmUnitImprovement);
+  EXPECT_TRUE(theMode.IsActive());
+  EXPECT_EQ(theMode.mImprovementID, kPlainImprovement);
+  EXPECT_EQ(theMode.mTargetValue, KDUIUnitImprovement::kNoUnitSet) << "an improvement without effects keeps no old set";
+  EXPECT_TRUE(theMode.AcceptsClass(kOtherClass));
+}
+
+TEST_F(KDUnitImprovementTest, OnlyTheLocalPlayersLivingUnitsOfTheSetWithAnOpenSlotTakeTheImprovement) {
+  struct Case {
+    const char* mName;
+    std::function<KDComplexUnit*()> mUnit;
+    bool mTaken;
+  };
+  const std::vector<Case> theCases = {
+      {"nothing", [] { return nullptr; }, false},
+      {"own unit of the set", [this] { return UnitOf(kDrilledClass); }, true},
+      {"own unit outside the set", [this] { return UnitOf(kOtherClass); }, false},
+      {"enemy unit of the set", [this] { return UnitOf(kDrilledClass, 5, mEnemy); }, false},
+      {"dead unit", [this] {
+         KDComplexUnit* theUnit = UnitOf(kDrilledClass);
+         theUnit->mHitPoints = 0;
+         return theUnit;
+       }, false},
+      {"slot already taken", [this] {
+         KDComplexUnit* theUnit = UnitOf(kDrilledClass);
+         theUnit->mClassUpgrade->mOptions = {kDrill, kkdNoTechnology};
+         return theUnit;
+       }, false},
+      {"unfinished building of the set", [this] {
+         KDComplexUnit* theUnit = UnitOf(kDrilledHall, 2);
+         theUnit->mIsComplete = 0;
+         return theUnit;
+       }, false},
+  };
+  for (const Case& c : theCases) {
+    SCOPED_TRACE(c.mName);
+    for (KDMessage* theMessage : mSent) theMessage->Dereference();
+    mSent.clear();
+    KDComplexUnit* theUnit = c.mUnit();
+    RunCommand(51, kDrill);
+    Over(theUnit);
+    Over(theUnit, 0);
+    const auto theSent = SentOf<KDMResearchTechnology>();
+    ASSERT_EQ(theSent.size(), c.mTaken ? 1u : 0u);
+    if (c.mTaken) {
+      EXPECT_EQ(theSent[0]->mBuildingID, theUnit->mUnitID);
+      EXPECT_EQ(theSent[0]->mEntryID, static_cast<uint32_t>(kDrill));
+      EXPECT_FALSE(theSent[0]->mFiveTimes);
+      EXPECT_EQ(theSent[0]->mOptionValue, 0);
+      EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+      EXPECT_FALSE(mForm->mPointerBusy);
+    } else {
+      EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmUnitImprovement) << "a refused click keeps the mode";
+      // A right press gives up.
+      Over(theUnit, 1);
+      EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
+    }
+    // Out of the next case's way: each case makes its class again.
+    if (theUnit != nullptr) theUnit->mHitPoints = 0;
+  }
+}
+
+TEST_F(KDUnitImprovementTest, TheClickIsCheckedAgainstTheWorldWhenItsEventRuns) {
+  KDComplexUnit* theUnit = UnitOf(kDrilledClass);
+  SelectOnly({theUnit});
+  RunCommand(51, kDrill);
+  struct Case {
+    const char* mName;
+    int32_t mUnitID;
+    std::function<void()> mBefore;
+  };
+  const std::vector<Case> theCases = {
+      {"a unit no one has", 987654, [] {}},
+      {"the unit died meanwhile", static_cast<int32_t>(theUnit->mUnitID), [theUnit] { theUnit->mHitPoints = 0; }},
+      {"its slot was filled meanwhile", static_cast<int32_t>(theUnit->mUnitID), [theUnit] {
+         theUnit->mHitPoints = 100;
+         theUnit->mClassUpgrade->mOptions = {kPlainImprovement, kkdNoTechnology};
+       }},
+  };
+  for (const Case& c : theCases) {
+    c.mBefore();
+    KDUIEMGAddImprovement theEvent(kDrill, c.mUnitID);
+    theEvent.ProcessEvent(mForm.get(), 0);
+    EXPECT_TRUE(SentOf<KDMResearchTechnology>().empty()) << c.mName;
+    EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmUnitImprovement) << c.mName;
+  }
 }

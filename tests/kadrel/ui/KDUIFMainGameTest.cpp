@@ -22,6 +22,8 @@
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIManager.h"
+#include "engine/u/UResourceFile.h"
+#include "kadrel/core/KDGlobals.h"
 #include "engine/is/ISMouse.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDACameraActions.h"
@@ -608,6 +610,17 @@ TEST_F(KDUIFMainGameTest, PatrolShowsWhereTheUnitsMayGoAndGuardShowsItsShape) {
   mForm->EnterGuardEscortMode();
   mForm->UpdateContextPointer();
   EXPECT_EQ(mForm->GetContextPointer(), 26);
+}
+
+TEST_F(KDUIFMainGameTest, OverOpenGroundTheHelpLineReadsTheDatabaseTablesGroundText) {
+  UResourceFile theStrings;
+  theStrings.SetString(11018, UWideString("Open ground"));
+  UResourceFile* const theSaved = gDBResource;
+  gDBResource = &theStrings;
+  MoveTo(At(12, 12));
+  mForm->Update();
+  EXPECT_EQ(mForm->GetHelpText(), "Open ground");
+  gDBResource = theSaved;
 }
 
 TEST_F(KDUIFMainGameTest, ACamouflagedEnemyGivesNoHoverUnit) {
