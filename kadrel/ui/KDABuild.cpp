@@ -11,6 +11,9 @@
 #include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/tech_tree/KDTechTreeNodeData.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -38,11 +41,18 @@ bool KDABuild::CanBuild(int32_t& outText, int32_t& outReason) const {
   return thePlayer->CanResearchTech(mUnitClassID, 32, 1, true, 3, false, true, &outText, &outReason);
 }
 
+int32_t KDABuild::GetBuildingClassID() const {
+  const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
+  if (thePlayer == nullptr || thePlayer->mTechTree == nullptr) return 0;
+  const KDTechTreeNode* theNode = thePlayer->mTechTree->GetDatabaseRecord(mUnitClassID);
+  return theNode != nullptr && theNode->mData != nullptr ? theNode->mData->mUnitClass : 0;
+}
+
 void KDABuild::PlaceBuilding(const GE3DPoint& inPoint, float inFacing) {
   if (GetMessage() != nullptr) return;
   int32_t theText = -1, theReason = 0;
   if (CanBuild(theText, theReason)) {
-    const KDUnitClass* theClass = KDGetUnitClass(mUnitClassID);
+    const KDUnitClass* theClass = KDGetUnitClass(GetBuildingClassID());
     const GE2DPoint theCorner = KDBuildingCorner({inPoint.x, inPoint.y}, theClass != nullptr ? theClass->mFootprintSize : 1);
     SetMessage(new KDMBuildUnit(theCorner.x, theCorner.y, static_cast<uint32_t>(mUnitClassID), mBuildOption != 0, inFacing));
     KDQueueInterfaceAction(this);

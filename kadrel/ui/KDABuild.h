@@ -29,8 +29,14 @@ class KDABuild : public KDMessageAction {
   void PlaceGate(int32_t inColumn, int32_t inRow, uint32_t inOrientation);
   void PlaceWall(const GE2DPoint& inStart, const GE2DPoint& inEnd);
 
+  /// The armed database record: a building's technology, whose record
+  /// names the class it raises.
   int32_t mUnitClassID = kkdNoDatabaseID;
   uint32_t mBuildOption = 0;
+
+  /// The unit class the armed record raises in the local player's copy of
+  /// the database; 0 when the player has no such record.
+  int32_t GetBuildingClassID() const;
 
  private:
   /// The local player's build check; outText and outReason on a refusal.

@@ -358,7 +358,7 @@ int32_t KDUIFMainGame::HandlePlacement(const UIPoint& inPoint) {
       mBuild->mBuildOption = theShift ? 1 : 0;
       mBuild->PlaceBuilding({static_cast<float>(theColumn), static_cast<float>(theRow), theGround.z}, 0.0f);
       const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
-      const bool theCivFour = thePlayer != nullptr && thePlayer->GetCivSpecificUnitClassID(4) == mBuild->mUnitClassID;
+      const bool theCivFour = thePlayer != nullptr && thePlayer->GetCivSpecificUnitClassID(4) == mBuild->GetBuildingClassID();
       if (!theShift || theCivFour) Leave();
     }
     return 0;

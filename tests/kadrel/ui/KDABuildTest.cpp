@@ -4,12 +4,14 @@
 // shapes of an aimed power; the power a technology grants.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <map>
 #include <vector>
 
 #include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
+#include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/ui/KDABuild.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -18,6 +20,7 @@
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
 
 namespace {
 struct KDCornerCase {
@@ -107,6 +110,30 @@ TEST_F(KDABuildTest, ARefusedWallShowsItsEventAndARefusedGateNothing) {
   theBuild.PlaceWall({2.0f, 2.0f}, {6.0f, 2.0f});
   EXPECT_EQ(theBuild.GetMessage(), nullptr);
   EXPECT_EQ(EventCount(), theBefore + 1);
+}
+
+// A building's command arms its technology record, whose id is not the id
+// of the class it raises: the corner comes from that class's footprint.
+TEST_F(KDABuildTest, ABuildingsCornerComesFromTheFootprintOfTheClassItsRecordRaises) {
+  KDTestGiveTree(mOwner);
+  KDUnitClass* theHouse = MakeClass(949, 4);
+  theHouse->mFootprintSize = 3;
+  gUnitClasses[949] = theHouse;
+  std::deque<KDTechTreeNodeData> theData;
+  KDTestAddTechItem(theData, mOwner, 1121, 949, {}, 0, 0);
+  KDABuild theBuild;
+  theBuild.mUnitClassID = 1121;
+  EXPECT_EQ(theBuild.GetBuildingClassID(), 949);
+  theBuild.PlaceBuilding({10.0f, 20.0f, 0.0f}, 0.0f);
+  gUnitClasses[949] = nullptr;
+  ASSERT_NE(theBuild.GetMessage(), nullptr);
+  ASSERT_EQ(theBuild.GetMessage()->mType, KDMBuildUnit::kID);
+  const auto& theMessage = static_cast<const KDMBuildUnit&>(*theBuild.GetMessage());
+  EXPECT_FLOAT_EQ(theMessage.mX, 9.0f);
+  EXPECT_FLOAT_EQ(theMessage.mY, 19.0f);
+  EXPECT_EQ(theMessage.mEntryID, 1121u);
+  theBuild.mUnitClassID = 1122;  // no record of the player's
+  EXPECT_EQ(theBuild.GetBuildingClassID(), 0);
 }
 
 TEST_F(KDABuildTest, ACasterOfClass1463AttacksItsTarget) {
