@@ -18,9 +18,9 @@
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSEffect.h"
 #include "rts/graphics/RTSEffectInstancePackage.h"
-#include "kadrel/world/KDWorld.h"
 
 namespace {
 
