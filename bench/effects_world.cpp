@@ -1,6 +1,7 @@
 // The world effect manager's region-culled draw preparation at the scale of
 // a busy battle: 20,000 instances over a 160 × 160 map, seen through a
-// 32 × 24-tile view that stands still or pans one tile per frame.
+// 32 × 24-tile view that stands still or pans one tile per frame (with a
+// simulation tick between frames, as in the game).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -72,11 +73,25 @@ void BM_PrepareDrawRegionCulled(benchmark::State& ioState) {
   const bool thePanning = ioState.range(0) != 0;
   sViewLeft = 40;
   EffectWorld theWorld;
+  uint32_t theClock = 0;
+  double theDrawn = 0.0;
   for (auto _ : ioState) {
-    if (thePanning) sViewLeft = 1 + (sViewLeft + 1) % (kSide - kViewWidth - 2);
+    if (thePanning) {
+      // An instance that was out of view skips its updates, and shows from
+      // the first tick after a frame found it in view: as in the game, the
+      // simulation ticks between frames, outside the measured time.
+      ioState.PauseTiming();
+      sViewLeft = 1 + (sViewLeft + 1) % (kSide - kViewWidth - 2);
+      theClock += 100;
+      gFXManager->Update(100.0f, theClock);
+      ioState.ResumeTiming();
+    }
     gFXManager->PrepareDraw();
+    theDrawn += static_cast<double>(gFXManager->mDrawnCount);
   }
-  ioState.counters["drawn"] = static_cast<double>(gFXManager->mDrawnCount);
+  // Drawn instances per frame, on average: a panning view that drew none
+  // would measure nothing.
+  ioState.counters["drawn"] = benchmark::Counter(theDrawn, benchmark::Counter::kAvgIterations);
   ioState.counters["instances"] = static_cast<double>(gFXManager->GetInstanceCount());
 }
 BENCHMARK(BM_PrepareDrawRegionCulled)->Arg(0)->Arg(1)->ArgNames({"panning"})->Unit(benchmark::kMicrosecond);

@@ -154,7 +154,7 @@ int32_t KDMiniMap::StartPing(int32_t inType, int32_t inX, int32_t inY) {
     theEffect = gFXManager->StartEffect(theDefinition, &thePoint, nullptr, nullptr, 1.0f, 1.0f, -1, -1, -1);
   }
   const std::lock_guard theGuard(mMarkerLock);
-  mEventMarkers.push_back({static_cast<float>(inX), static_cast<float>(inY), theEffect});
+  mEventMarkers.push_back({static_cast<float>(inX), static_cast<float>(inY), theEffect, inType});
   return theEffect;
 }
 

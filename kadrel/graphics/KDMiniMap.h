@@ -169,11 +169,16 @@ class KDMiniMap : public RTSMiniMap {
   struct MMEventMarker {
     float mX = 0.0f, mY = 0.0f;
     int32_t mEffect = -1;
+    int32_t mType = -1;  ///< the notice type, which chooses the ping's colour
   };
   /// The notice types that have a ping (0 .. kPingTypes - 1).
   static constexpr int32_t kPingTypes = 21;
   /// The effect table's position of the ping of a notice type, -1 for none.
   static int32_t GetPingEntry(int32_t inType);
+  /// The ping definition of a notice type, null for none.
+  const RTSEffect* GetPingEffect(int32_t inType) const {
+    return inType >= 0 && inType < kPingTypes ? mPingEffects[inType] : nullptr;
+  }
   /// Starts the ping of notice type inType at tile (inX, inY) in the world's
   /// effect manager and marks the tile; the ping's effect number, or -1
   /// when the type has no ping or no effect manager runs (a marker is kept

@@ -10,6 +10,7 @@
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/core/KDMousePointerServices.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/ui/KDABuild.h"
@@ -18,6 +19,8 @@
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/graphics/RTSEffect.h"
+#include "rts/graphics/RTSEffectInstancePackage.h"
 
 namespace {
 
@@ -224,8 +227,62 @@ bool KDUIMiniMap::MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInsi
   return true;
 }
 
-void KDUIMiniMap::Tick(uint32_t, const UIPoint&) {
-  if (gMiniMap != nullptr && mValid && gMiniMap == mAttached) gMiniMap->UploadWorldImage();
+void KDUIMiniMap::Tick(uint32_t inNow, const UIPoint&) {
+  const bool theShown = gMiniMap != nullptr && mValid && gMiniMap == mAttached;
+  if (theShown) gMiniMap->UploadWorldImage();
+  const bool theHadPings = !mPings.empty();
+  CopyPings(theShown ? gMiniMap : nullptr, inNow);
+  // The rings grow every pass; a ping that ended leaves its ring to erase.
+  if (theHadPings || !mPings.empty()) Invalidate();
+}
+
+void KDUIMiniMap::CopyPings(const KDMiniMap* inMiniMap, uint32_t inNow) {
+  mPings.clear();
+  if (inMiniMap == nullptr || gFXManager == nullptr) {
+    mPingStarts.clear();
+    return;
+  }
+  std::map<int32_t, uint32_t> theStarts;
+  for (const KDMiniMap::MMEventMarker& theMarker : inMiniMap->GetEventMarkers()) {
+    const RTSEffect* const theDefinition = inMiniMap->GetPingEffect(theMarker.mType);
+    if (theMarker.mEffect == -1 || theDefinition == nullptr) continue;
+    // A ping started this tick is filed with the manager's next update; it
+    // shows from then on, and not after its effect has ended.
+    const RTSEffectInstancePackage* const thePackage = gFXManager->FindPackage(theMarker.mEffect, true);
+    if (thePackage == nullptr || thePackage->GetInstanceCount() == 0) continue;
+    const auto theKnown = mPingStarts.find(theMarker.mEffect);
+    const uint32_t theStart = theKnown != mPingStarts.end() ? theKnown->second : inNow;
+    theStarts[theMarker.mEffect] = theStart;
+    const float thePhase = static_cast<float>((inNow - theStart) % kPingPeriodMs) / static_cast<float>(kPingPeriodMs);
+    mPings.push_back({inMiniMap->MapToPixel(theMarker.mX, theMarker.mY), kPingSide + (kPingMaxSide - kPingSide) * thePhase,
+                      UIColour{theDefinition->mColor1.mRed, theDefinition->mColor1.mGreen, theDefinition->mColor1.mBlue, 1.0f}});
+  }
+  mPingStarts.swap(theStarts);
+}
+
+void KDUIMiniMap::AppendPings(UIDrawList& outItems) const {
+  // Each ring is four edges a pixel thick with a dot at its centre, cut to
+  // the control so that a ring at the map's edge draws nothing outside.
+  const auto Add = [&](float inLeft, float inTop, float inWidth, float inHeight, const UIColour& inColour) {
+    const float theLeft = std::max(inLeft, mRectangle.mLeft), theTop = std::max(inTop, mRectangle.mTop);
+    const float theRight = std::min(inLeft + inWidth, mRectangle.mLeft + mRectangle.mWidth);
+    const float theBottom = std::min(inTop + inHeight, mRectangle.mTop + mRectangle.mHeight);
+    if (theRight <= theLeft || theBottom <= theTop) return;
+    UIDrawItem theItem;
+    theItem.mRectangle = {theLeft, theTop, theRight - theLeft, theBottom - theTop};
+    theItem.mColour = inColour;
+    outItems.push_back(theItem);
+  };
+  for (const Ping& thePing : mPings) {
+    const float theCentreX = mRectangle.mLeft + thePing.mPixel.x * mScaleX, theCentreY = mRectangle.mTop + thePing.mPixel.y * mScaleY;
+    const float theWidth = thePing.mSide * mScaleX, theHeight = thePing.mSide * mScaleY;
+    const float theLeft = theCentreX - theWidth * 0.5f, theTop = theCentreY - theHeight * 0.5f;
+    Add(theLeft, theTop, theWidth, mScaleY, thePing.mColour);
+    Add(theLeft, theTop + theHeight - mScaleY, theWidth, mScaleY, thePing.mColour);
+    Add(theLeft, theTop + mScaleY, mScaleX, theHeight - 2.0f * mScaleY, thePing.mColour);
+    Add(theLeft + theWidth - mScaleX, theTop + mScaleY, mScaleX, theHeight - 2.0f * mScaleY, thePing.mColour);
+    Add(theCentreX - mScaleX, theCentreY - mScaleY, 2.0f * mScaleX, 2.0f * mScaleY, thePing.mColour);
+  }
 }
 
 void KDUIMiniMap::AppendOverlay(const KDMiniMap& inMiniMap, UIDrawList& outItems) const {
@@ -342,4 +399,6 @@ void KDUIMiniMap::CopyData(UIDrawList& outItems) const {
     ++theShown;
   }
   mShownFlares = theShown;
+  // The pings last, so that a flare's blink never hides its own ping.
+  AppendPings(outItems);
 }

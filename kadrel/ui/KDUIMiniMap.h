@@ -1,6 +1,7 @@
 // The game form's minimap (control type 1001): shows the running game's
 // minimap with the camera's view frame and up to eight blinking flares, and
-// marks where the selection's queued orders lead, and
+// marks where the selection's queued orders lead, rings where the local
+// player's notices ping, and
 // turns presses on it into camera jumps, move orders and flares. Minimap
 // points are the control's own pixels at the 800 x 600 layout (the window's
 // pixels divided by the scale). Interface thread, except CopyData.
@@ -8,6 +9,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include "engine/ge/GETypes.h"
 #include "engine/ui/UIControl.h"
@@ -27,6 +30,17 @@ class KDUIMiniMap : public UIControl {
   /// The side of a way-point mark, in minimap pixels; its dark rim adds one
   /// on each side so that it shows over land of any colour.
   static constexpr float kWaypointSide = 3.0f;
+  /// A notice's ping: a ring in its effect's first colour that grows from
+  /// kPingSide to kPingMaxSide minimap pixels over each kPingPeriodMs for
+  /// as long as the ping's world effect runs.
+  static constexpr float kPingSide = 4.0f;
+  static constexpr float kPingMaxSide = 16.0f;
+  static constexpr uint32_t kPingPeriodMs = 1200;
+  struct Ping {
+    GE2DPoint mPixel;  ///< minimap pixels
+    float mSide = 0.0f;
+    UIColour mColour;
+  };
 
   KDUIMiniMap(UIForm* inForm, const UIControlRecord& inRecord, const UIRectangle& inRectangle);
   ~KDUIMiniMap() override;
@@ -60,11 +74,17 @@ class KDUIMiniMap : public UIControl {
   const KDAMiniMap& GetAction() const { return *mAction; }
   /// The flares the last CopyData showed.
   uint32_t GetShownFlareCount() const { return mShownFlares; }
+  /// The pings the last Tick copied for drawing.
+  const std::vector<Ping>& GetPings() const { return mPings; }
 
  private:
   KDUIFMainGame* GetGameForm() const;
   /// The overlay copied at the last Tick: fog cells, then the dots.
   void AppendOverlay(const KDMiniMap& inMiniMap, UIDrawList& outItems) const;
+  /// Under the world lock: the event markers whose ping effect still runs,
+  /// with each ring's size at inNow; none without a shown minimap.
+  void CopyPings(const KDMiniMap* inMiniMap, uint32_t inNow);
+  void AppendPings(UIDrawList& outItems) const;
   /// Performs the action at once without an interface thread (tools, tests).
   void QueueAction();
   void JumpCamera(const UIPoint& inPoint);
@@ -85,4 +105,8 @@ class KDUIMiniMap : public UIControl {
   bool mCaptured = false;
   mutable uint32_t mShownFlares = 0;
   mutable bool mFlareWhite = false;  ///< flares blink red and white at each copy
+  std::vector<Ping> mPings;
+  /// When each running ping was first seen (effect number to ms), so that
+  /// every ring starts small.
+  std::map<int32_t, uint32_t> mPingStarts;
 };

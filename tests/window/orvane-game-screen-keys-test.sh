@@ -13,7 +13,8 @@
 # the interface log the map's size, the centring and mode 18 entered and
 # left, and the shot the paused notice, the resource and population labels
 # and the F6 notice in the message column; a second shot after Pause again
-# and the notice's 10 s shows neither notice.
+# and the notice's 10 s shows neither notice. A flare sent by a click on
+# the minimap in flare mode shows its notice's amber ping ring there.
 # Usage: orvane-game-screen-keys-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -106,6 +107,38 @@ shoot
 press Pause
 sleep 11
 shoot
+# A flare on the minimap's centre: the flare key, then a click there. The
+# flare's notice pings the minimap with an amber ring, drawn over the
+# flare's own blink; shots once the flare's message has run, until one
+# shows the ring.
+press alt+f
+xdotool mousemove 917 712 click 1
+for _ in $(seq 1 300); do
+  grep -q "KDMSendFlare from player" "$log" && break
+  sleep 0.1
+done
+grep -q "KDMSendFlare from player" "$log" || fail "the click on the minimap sent no flare"
+amber() {
+  PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "$1" <<'PY'
+import sys
+from screenshots import load, pixels
+shot = load(sys.argv[1])
+# The ring's amber (255, 191, 25) near the minimap's centre, unlike the
+# land, the view frame's white dots and the flare's red and white.
+print(sum(1 for (r, g, b) in pixels(shot, 897, 692, 41, 41) if r > 200 and 150 < g < 225 and b < 80))
+PY
+}
+before=$(amber KD002.bmp)
+[ "$before" -lt 5 ] || fail "the minimap showed amber before the flare ($before)"
+pinged=0
+for _ in 1 2 3 4 5; do
+  sleep 0.5
+  shoot
+  count=$(amber "$(printf 'KD%03d.bmp' $((shots - 1)))")
+  echo "amber points near the flare: $count"
+  if [ "$count" -ge 12 ]; then pinged=1; break; fi
+done
+[ "$pinged" -eq 1 ] || fail "the flare's ping did not show on the minimap"
 touch "$cue"
 status=0
 wait "$pid" || status=$?
