@@ -79,54 +79,108 @@ void UIControl::AppendBack(UIDrawList& outItems) const {
 }
 
 void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle,
-                           const UIRectangle* inClip) const {
+                           const UIRectangle* inClip, const UIDrawItem* inOverBacks) const {
   const float theLineHeight = static_cast<float>(mPixelHeight) + 2.0f;
+  const std::vector<UIMarkupLine> theLines = UIMarkup::Parse(inText, mColour);
+  const float theRowHeight = theLines.size() == 1 ? std::max(theLineHeight, inRectangle.mHeight) : theLineHeight;
+  const float theRight = inRectangle.mLeft + inRectangle.mWidth;
+  const auto IsShown = [&](float inY) {
+    return inClip == nullptr || (inY >= inClip->mTop && inY + theLineHeight <= inClip->mTop + inClip->mHeight);
+  };
+  // Every item is appended in drawing order, in two passes over the lines:
+  // first the lines' own backgrounds, then (after inOverBacks) what stands
+  // on them. Nothing is put between items already in the list.
   float theY = inRectangle.mTop;
-  for (const UIMarkupLine& theLine : UIMarkup::Parse(inText, mColour)) {
-    if (inClip != nullptr && (theY < inClip->mTop || theY + theLineHeight > inClip->mTop + inClip->mHeight)) {
+  for (const UIMarkupLine& theLine : theLines) {
+    if (IsShown(theY) && !theLine.mBackPicture.empty()) {
+      // Under the whole line. Its colour is the control's own back: where the
+      // picture cannot be drawn, the row shows as the control does.
+      UIDrawItem theBack;
+      theBack.mKind = UIDrawItem::kPicture;
+      theBack.mRectangle = UIRectangle{inRectangle.mLeft, theY, inRectangle.mWidth, theRowHeight};
+      theBack.mColour = mBackColour;
+      theBack.mPicture = theLine.mBackPicture;
+      theBack.mSource = theLine.mBackSource;
+      outItems.push_back(std::move(theBack));
+    }
+    theY += theLineHeight;
+  }
+  if (inOverBacks != nullptr) outItems.push_back(*inOverBacks);
+  theY = inRectangle.mTop;
+  for (const UIMarkupLine& theLine : theLines) {
+    if (!IsShown(theY)) {
       theY += theLineHeight;
       continue;
     }
+    const float theFree = theRowHeight - theLineHeight;
+    const float theTop = theY + (theLine.mVertical == UIMarkupVertical::kCentre   ? theFree / 2.0f
+                                 : theLine.mVertical == UIMarkupVertical::kBottom ? theFree
+                                                                                   : 0.0f);
+    // The frame the columns are laid out in.
+    const float theFrameLeft = inRectangle.mLeft + std::min(static_cast<float>(theLine.mColumnsFrom), inRectangle.mWidth);
+    const float theFrameRight =
+        theLine.mColumnsTo < 0 ? theRight : std::clamp(inRectangle.mLeft + static_cast<float>(theLine.mColumnsTo), theFrameLeft, theRight);
+    const float theFrameWidth = theFrameRight - theFrameLeft;
     const auto SpanWidth = [&](const UIMarkupSpan& inSpan) {
       return inSpan.mPicture.empty() ? EstimateWidth(inSpan.mText, mPixelHeight) : theLineHeight;
     };
     float theWidth = 0.0f;
     for (const UIMarkupSpan& theSpan : theLine.mSpans) theWidth += SpanWidth(theSpan);
-    float theX = theLine.mAlignRight ? inRectangle.mLeft + inRectangle.mWidth - theWidth : inRectangle.mLeft;
+    float theX = theLine.mAlignRight ? theRight - theWidth : inRectangle.mLeft;
+    float theColumnLeft = theFrameLeft;
     for (size_t s = 0; s < theLine.mSpans.size(); ++s) {
       const UIMarkupSpan& theSpan = theLine.mSpans[s];
-      if (s == theLine.mRightFrom) {
-        // The rest of the line ends at the right edge.
+      if (theSpan.mColumn >= 0) {
+        theX = theFrameLeft + theFrameWidth * static_cast<float>(theSpan.mColumn) / 100.0f;
+        theColumnLeft = theX;
+      }
+      const float theColumnRight =
+          theSpan.mColumnWidth < 0
+              ? theRight
+              : std::min(theRight, theColumnLeft + theFrameWidth * static_cast<float>(theSpan.mColumnWidth) / 100.0f);
+      if (s == theLine.mRightFrom && (theSpan.mColumn < 0 || theSpan.mColumnWidth >= 0)) {
+        // The rest of the line ends at the right edge, of its column when it has one.
         float theRest = 0.0f;
         for (size_t r = s; r < theLine.mSpans.size(); ++r) theRest += SpanWidth(theLine.mSpans[r]);
-        theX = std::max(theX, inRectangle.mLeft + inRectangle.mWidth - theRest);
+        theX = std::max(theX, theColumnRight - theRest);
       }
-      if (theSpan.mColumn >= 0) theX = inRectangle.mLeft + inRectangle.mWidth * static_cast<float>(theSpan.mColumn) / 100.0f;
       if (theSpan.mBlink && !mTextShownLit) {
         // Dark half of a blink: the span's place stays, so nothing beside it moves.
-        theX += theSpan.mPicture.empty() ? EstimateWidth(theSpan.mText, mPixelHeight) : theLineHeight;
+        theX += SpanWidth(theSpan);
         continue;
       }
       if (!theSpan.mPicture.empty()) {
         // An inline picture: a square one line high.
         UIDrawItem thePicture;
         thePicture.mKind = UIDrawItem::kPicture;
-        thePicture.mRectangle = UIRectangle{theX, theY, theLineHeight, theLineHeight};
+        thePicture.mRectangle = UIRectangle{theX, theTop, theLineHeight, theLineHeight};
         thePicture.mPicture = theSpan.mPicture;
         outItems.push_back(std::move(thePicture));
         theX += theLineHeight;
         continue;
       }
+      // Text that would run past its column is cut there, at a whole character.
+      std::string theText = theSpan.mText;
+      if (theSpan.mColumnWidth >= 0 && theX + EstimateWidth(theText, mPixelHeight) > theColumnRight) {
+        std::u32string theCharacters = UIMarkup::DecodeUTF8(theText);
+        const float theAdvance = EstimateWidth("x", mPixelHeight);
+        const float theRoom = std::max(0.0f, theColumnRight - theX);
+        // A font of no height has no advance: nothing of it fits.
+        const size_t theFits = theAdvance > 0.0f ? static_cast<size_t>(theRoom / theAdvance) : 0;
+        theCharacters.resize(std::min(theCharacters.size(), theFits));
+        theText = UIMarkup::EncodeUTF8(theCharacters);
+      }
+      if (theText.empty()) continue;
       UIDrawItem theItem;
       theItem.mKind = UIDrawItem::kText;
-      theItem.mRectangle = UIRectangle{theX, theY, EstimateWidth(theSpan.mText, mPixelHeight), theLineHeight};
+      theItem.mRectangle = UIRectangle{theX, theTop, EstimateWidth(theText, mPixelHeight), theLineHeight};
       theItem.mColour = theSpan.mColour;
-      theItem.mText = theSpan.mText;
+      theItem.mText = theText;
       theItem.mFace = mFace;
       theItem.mPixelHeight = mPixelHeight;
       theItem.mStyle = theSpan.mStyle;
       outItems.push_back(std::move(theItem));
-      theX += EstimateWidth(theSpan.mText, mPixelHeight);
+      theX += EstimateWidth(theText, mPixelHeight);
     }
     theY += theLineHeight;
   }
@@ -570,14 +624,13 @@ void UIListBox::CopyData(UIDrawList& outItems) const {
   float theTop = mRectangle.mTop;
   for (size_t i = mTopLine; i < mLines.size() && theTop + LineHeight() <= mRectangle.mTop + mRectangle.mHeight; ++i) {
     const UIRectangle theLine{mRectangle.mLeft, theTop, mRectangle.mWidth, LineHeight()};
-    if (static_cast<int32_t>(i) == mSelection) {
-      UIDrawItem theMark;
-      theMark.mRectangle = theLine;
-      theMark.mColour = UIColour{0.3f, 0.3f, 0.5f, 1.0f};
-      outItems.push_back(theMark);
-    }
     const float theIndent = GetTextIndent();
-    AppendText(outItems, mLines[i], UIRectangle{theLine.mLeft + theIndent, theTop, theLine.mWidth - theIndent, LineHeight()});
+    // The selection lies over the row's own background, under its text.
+    UIDrawItem theMark;
+    theMark.mRectangle = theLine;
+    theMark.mColour = UIColour{0.3f, 0.3f, 0.5f, 1.0f};
+    AppendText(outItems, mLines[i], UIRectangle{theLine.mLeft + theIndent, theTop, theLine.mWidth - theIndent, LineHeight()},
+               nullptr, static_cast<int32_t>(i) == mSelection ? &theMark : nullptr);
     theTop += LineHeight();
   }
 }

@@ -139,9 +139,13 @@ class UIControl {
  protected:
   void AppendBack(UIDrawList& outItems) const;
   /// Lines that do not lie wholly between inClip's top and bottom are left
-  /// out (their place is kept).
+  /// out (their place is kept). One line of text stands in all of
+  /// inRectangle's height (a list's row). The lines' own backgrounds come
+  /// first among the items added, then inOverBacks when given (what lies
+  /// over a row and under its text, such as its selection), then the texts
+  /// and pictures; all are appended after what outItems already holds.
   void AppendText(UIDrawList& outItems, const std::string& inText, const UIRectangle& inRectangle,
-                  const UIRectangle* inClip = nullptr) const;
+                  const UIRectangle* inClip = nullptr, const UIDrawItem* inOverBacks = nullptr) const;
   /// Notes whether the control's text now holds blinking markup.
   void NoteTextBlink(const std::string& inText) { mTextBlinks = UIMarkup::HasBlink(inText); }
 

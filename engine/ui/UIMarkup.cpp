@@ -42,19 +42,62 @@ bool ReadMarkupStyle(const std::string& inText, size_t& ioAt, uint32_t& outStyle
   return true;
 }
 
-/// Reads "/coN#" (N 0 to 100) at inText[ioAt]; on success moves ioAt past it.
-bool ReadMarkupColumn(const std::string& inText, size_t& ioAt, int32_t& outColumn) {
-  if (inText.compare(ioAt, 3, "/co") != 0) return false;
-  size_t theAt = ioAt + 3;
+/// Reads "N#" (N up to inDigits digits and at most inMost) at inText[ioAt];
+/// on success moves ioAt past it.
+bool ReadMarkupNumber(const std::string& inText, size_t& ioAt, int32_t inDigits, int32_t inMost, int32_t& outValue) {
+  size_t theAt = ioAt;
   int32_t theValue = 0, theDigits = 0;
-  while (theAt < inText.size() && inText[theAt] >= '0' && inText[theAt] <= '9' && theDigits < 3) {
+  while (theAt < inText.size() && inText[theAt] >= '0' && inText[theAt] <= '9' && theDigits < inDigits) {
     theValue = theValue * 10 + (inText[theAt] - '0');
     ++theAt;
     ++theDigits;
   }
-  if (theDigits == 0 || theValue > 100 || theAt >= inText.size() || inText[theAt] != '#') return false;
-  outColumn = theValue;
+  if (theDigits == 0 || theValue > inMost || theAt >= inText.size() || inText[theAt] != '#') return false;
+  outValue = theValue;
   ioAt = theAt + 1;
+  return true;
+}
+
+/// Reads inCode and then "N#" (N 0 to 100) at inText[ioAt]: "/coN#" and
+/// "/cwN#". On success moves ioAt past it.
+bool ReadMarkupPercent(const std::string& inText, const char* inCode, size_t& ioAt, int32_t& outValue) {
+  if (inText.compare(ioAt, 3, inCode) != 0) return false;
+  size_t theAt = ioAt + 3;
+  if (!ReadMarkupNumber(inText, theAt, 3, 100, outValue)) return false;
+  ioAt = theAt;
+  return true;
+}
+
+/// Reads "/fpL#R#" (pixels, up to 5 digits each) at inText[ioAt] into ioLine.
+bool ReadMarkupFrame(const std::string& inText, size_t& ioAt, UIMarkupLine& ioLine) {
+  if (inText.compare(ioAt, 3, "/fp") != 0) return false;
+  size_t theAt = ioAt + 3;
+  int32_t theFrom = 0, theTo = 0;
+  if (!ReadMarkupNumber(inText, theAt, 5, 99999, theFrom) || !ReadMarkupNumber(inText, theAt, 5, 99999, theTo)) return false;
+  ioLine.mColumnsFrom = theFrom;
+  ioLine.mColumnsTo = theTo;
+  ioAt = theAt;
+  return true;
+}
+
+/// Reads "/tb[name]" with an optional "rX#Y#W#H#" at inText[ioAt], on one
+/// line, into ioLine.
+bool ReadMarkupBack(const std::string& inText, size_t& ioAt, UIMarkupLine& ioLine) {
+  if (inText.compare(ioAt, 4, "/tb[") != 0) return false;
+  const size_t theEnd = inText.find(']', ioAt + 4);
+  if (theEnd == std::string::npos || inText.find('\n', ioAt + 4) < theEnd) return false;
+  ioLine.mBackPicture = inText.substr(ioAt + 4, theEnd - ioAt - 4);
+  ioLine.mBackSource = UIRectangle{};
+  ioAt = theEnd + 1;
+  if (ioAt >= inText.size() || inText[ioAt] != 'r') return true;
+  size_t theAt = ioAt + 1;
+  int32_t thePart[4] = {0, 0, 0, 0};
+  for (int32_t& theValue : thePart) {
+    if (!ReadMarkupNumber(inText, theAt, 5, 99999, theValue)) return true;  // the "r" is text
+  }
+  ioLine.mBackSource = UIRectangle{static_cast<float>(thePart[0]), static_cast<float>(thePart[1]),
+                                   static_cast<float>(thePart[2]), static_cast<float>(thePart[3])};
+  ioAt = theAt;
   return true;
 }
 }  // namespace
@@ -64,6 +107,7 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
   UIColour theColour = inDefault;
   uint32_t theStyle = 0;
   bool theBlink = false;
+  int32_t theColumnWidth = -1;  // of the column the text is in, to the next "/coN#"
   UIMarkupSpan theSpan{"", theColour};
   // A column given before any text (a colour code may follow it) waits for
   // the text or picture that comes next on its line.
@@ -74,7 +118,7 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
     } else {
       theWaiting = theSpan.mColumn;
     }
-    theSpan = UIMarkupSpan{"", theColour, "", theStyle, theWaiting, theBlink};
+    theSpan = UIMarkupSpan{"", theColour, "", theStyle, theWaiting, theColumnWidth, theBlink};
   };
   for (size_t i = 0; i < inText.size();) {
     const char theChar = inText[i];
@@ -82,6 +126,8 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
       Flush();
       theLines.emplace_back();
       theSpan.mColumn = -1;
+      theColumnWidth = -1;
+      theSpan.mColumnWidth = -1;
       ++i;
       continue;
     }
@@ -122,6 +168,16 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         i += 3;
         continue;
       }
+      if (inText.compare(i, 3, "/av") == 0 && i + 3 < inText.size() &&
+          (inText[i + 3] == 't' || inText[i + 3] == 'c' || inText[i + 3] == 'b')) {
+        const char theWhere = inText[i + 3];
+        theLines.back().mVertical = theWhere == 't'   ? UIMarkupVertical::kTop
+                                    : theWhere == 'c' ? UIMarkupVertical::kCentre
+                                                      : UIMarkupVertical::kBottom;
+        i += 4;
+        continue;
+      }
+      if (ReadMarkupBack(inText, i, theLines.back()) || ReadMarkupFrame(inText, i, theLines.back())) continue;
       if (inText.compare(i, 3, "/al") == 0) {
         i += 3;
         continue;
@@ -131,7 +187,7 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         if (theEnd != std::string::npos && inText.find('\n', i + 3) > theEnd) {
           Flush();
           theLines.back().mSpans.push_back(
-              UIMarkupSpan{"", theColour, inText.substr(i + 3, theEnd - i - 3), theStyle, theSpan.mColumn, theBlink});
+              UIMarkupSpan{"", theColour, inText.substr(i + 3, theEnd - i - 3), theStyle, theSpan.mColumn, theColumnWidth, theBlink});
           theSpan.mColumn = -1;
           i = theEnd + 1;
           continue;
@@ -157,12 +213,16 @@ std::vector<UIMarkupLine> UIMarkup::Parse(const std::string& inText, const UICol
         i = theStyleAt;
         continue;
       }
-      int32_t theColumn = -1;
-      size_t theColumnAt = i;
-      if (ReadMarkupColumn(inText, theColumnAt, theColumn)) {
+      int32_t thePercent = -1;
+      size_t thePercentAt = i;
+      const bool theIsColumn = ReadMarkupPercent(inText, "/co", thePercentAt, thePercent);
+      if (theIsColumn || ReadMarkupPercent(inText, "/cw", thePercentAt, thePercent)) {
         Flush();
-        theSpan.mColumn = theColumn;
-        i = theColumnAt;
+        // A new column has no width until its "/cwN#".
+        if (theIsColumn) theSpan.mColumn = thePercent;
+        theColumnWidth = theIsColumn ? -1 : thePercent;
+        theSpan.mColumnWidth = theColumnWidth;
+        i = thePercentAt;
         continue;
       }
       UIColour theNew;

@@ -8,7 +8,15 @@
 // bits N until "/fd"; "/bk" makes what follows blink until "/fd";
 // "/np[text]" shows text as it is, with no markup inside it but "//" for
 // one "/" and "/]" for a "]" that does not end it (an unclosed one runs to
-// the end of its line); "//" is one "/". Anything else is text.
+// the end of its line); "//" is one "/". Rows of lists also use: "/cwN#"
+// (N 0 to 100), the width of the column in percent (what is in it is cut
+// at its right edge, and "/ar" in it ends at that edge); "/avt", "/avc"
+// and "/avb" put the line's texts and pictures at the top, centre or
+// bottom of a row taller than they are; "/tb[name]" lays the picture under
+// the whole line, and "/tb[name]rX#Y#W#H#" only that part of it (in the
+// picture's pixels); "/fpL#R#" lays the line's columns between L and R
+// pixels from its left (R beyond the line: to its right edge), so that a
+// picture left of them keeps its place. Anything else is text.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +31,20 @@ struct UIMarkupSpan {
   std::string mPicture{};  ///< an inline picture (its span has no text)
   uint32_t mStyle = 0;     ///< font style bits, carried with the text to the renderer
   int32_t mColumn = -1;    ///< percent of the width the span starts at, or -1 to follow on
+  int32_t mColumnWidth = -1;  ///< percent of the width of the column the span is in, or -1 for no bound
   bool mBlink = false;     ///< shown only in the lit half of each blink period
   bool operator==(const UIMarkupSpan&) const = default;
 };
 
+enum class UIMarkupVertical : uint8_t { kTop, kCentre, kBottom };
+
 struct UIMarkupLine {
   std::vector<UIMarkupSpan> mSpans;
+  UIMarkupVertical mVertical = UIMarkupVertical::kTop;
+  std::string mBackPicture{};  ///< drawn under the whole line, or none
+  UIRectangle mBackSource{};   ///< the part of mBackPicture, in its pixels; zero width: all of it
+  int32_t mColumnsFrom = 0;    ///< pixels from the line's left where the columns' frame begins
+  int32_t mColumnsTo = -1;     ///< pixels from the line's left where it ends, or -1 at the right edge
   bool mAlignRight = false;
   /// The first span aligned to the right when "/ar" came after text on the
   /// line; the spans before it stay left. mSpans.size() when none.

@@ -63,6 +63,7 @@ struct UIDrawItem {
   uint32_t mPixelHeight = 0; ///< kText only
   uint32_t mStyle = 0;       ///< font style bits of markup "/sN#"; kText only
   std::string mPicture;      ///< picture name; kPicture only
+  UIRectangle mSource;       ///< the part of the picture in its pixels; zero width: all of it (kPicture only)
   std::shared_ptr<const UIDrawHook> mHook;  ///< kHook only
 };
 using UIDrawList = std::vector<UIDrawItem>;

@@ -78,13 +78,21 @@ assert letters(logon, 340, 180, 240, 24) > 20, "no e-mail typed into the log-on 
 assert near(at(welcome, 10, 300), (20, 28, 40)), ("welcome form", at(welcome, 10, 300))
 assert letters(welcome, 20, 50, 246, 40) > 10, "the welcome form lists no channel"
 # The chat lobby lists both players and shows the whisper and its answer.
+# A row's markup is read, not shown: its name stands at the left, right of
+# the icon's place, and its rating at the right edge; what lies between
+# stays bare, where a row's commands drawn as text would run across.
 assert letters(lobby, 20, 72, 246, 40) > 20, "the chat lobby lists no players"
+assert letters(lobby, 30, 72, 30, 30) > 10, "the chat lobby's players have no names at the left"
+assert letters(lobby, 75, 72, 110, 30) < 3, "the chat lobby's player rows show markup"
 assert letters(lobby, 280, 14, 500, 200) > 60, "the chat lobby shows no lines"
 # The password form's panel over the chat lobby.
 assert near(at(password, 250, 380), (24, 32, 48)), ("password form", at(password, 250, 380))
 # Both set-up lobbies' channel tab: the online list, over the game options,
-# shows the channel's players; nothing of the options reaches this far right.
+# shows the channel's players' names at the left of its rows, right of the
+# icon's place and left of the options' labels, and nothing between them
+# and the ratings at the right edge (where nothing of the options reaches).
 for setup in (alpha_setup, bravo_setup):
-    assert letters(setup, 610, 250, 170, 18) > 10, "the set-up lobby's online list is empty"
+    assert letters(setup, 528, 250, 8, 22) > 8, "the set-up lobby's online list shows no names"
+    assert letters(setup, 602, 250, 100, 22) < 3, "the set-up lobby's online rows show markup"
 PY
 echo "1 passed, 0 failed"

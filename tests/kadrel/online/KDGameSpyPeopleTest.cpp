@@ -88,6 +88,20 @@ TEST(KDGameSpyPeopleRules, PlayerRowTexts) {
   const std::string kStart = "/avc/tb[textures\\3DU_xGamespyTextBorders]r0#0#64#32#";
   EXPECT_EQ(KDGSPlayerRowText(theMember, false),
             kStart + "/fp28#1200#/r255/g255/b255#/co0#/cw70#/al/np[ann]/co70#/ar/cw30#/r0/g255/b0#(1234)");
+  // The list draws it as a bordered row whose columns start right of the
+  // icon, with no command left over as text.
+  const std::vector<UIMarkupLine> theLines = UIMarkup::Parse(KDGSPlayerRowText(theMember, false), UIColour{});
+  ASSERT_EQ(theLines.size(), 1u);
+  EXPECT_EQ(theLines[0].mBackPicture, "textures\\3DU_xGamespyTextBorders");
+  EXPECT_EQ(theLines[0].mBackSource, (UIRectangle{0, 0, 64, 32}));
+  EXPECT_EQ(theLines[0].mVertical, UIMarkupVertical::kCentre);
+  EXPECT_EQ(theLines[0].mColumnsFrom, 28);
+  ASSERT_EQ(theLines[0].mSpans.size(), 2u);
+  EXPECT_EQ(theLines[0].mSpans[0].mText, "ann");
+  EXPECT_EQ(theLines[0].mSpans[0].mColumnWidth, 70);
+  EXPECT_EQ(theLines[0].mSpans[1].mText, "(1234)");
+  EXPECT_EQ(theLines[0].mSpans[1].mColumn, 70);
+  EXPECT_EQ(theLines[0].mSpans[1].mColour, (UIColour{0, 1, 0, 1}));
   theMember.mIsBuddy = 1;
   theMember.mIsIgnored = 1;
   theMember.mStatus = 2;
@@ -117,6 +131,8 @@ TEST(KDGameSpyPeopleRules, BuddyRowTextsByStatus) {
     theBuddy.mNick = "cy";
     EXPECT_EQ(KDGSBuddyRowText(theBuddy, false),
               "/avc/tb[textures\\3DU_xGamespyTextBorders]r0#0#64#32#" + theIcon + "/co0#/al/cw70#/np[cy]/co70#/ar/cw30#");
+    theBuddy.mRatings.mValues[0] = 7;
+    EXPECT_EQ(UIMarkup::StripMarkup(KDGSBuddyRowText(theBuddy, false)), "cy(7)") << theStatus;
   }
 }
 

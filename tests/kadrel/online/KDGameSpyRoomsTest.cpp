@@ -3,6 +3,7 @@
 // filter and candidate rating.
 #include <gtest/gtest.h>
 
+#include "engine/ui/UIMarkup.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/random_map/KDRandomMap.h"
 
@@ -62,20 +63,24 @@ TEST_F(KDGameSpyRoomsTest, GameRowTexts) {
   struct Case {
     KDGSGameKeys mKeys;
     std::string mExpected;
+    std::string mShown;  ///< what the row shows once its markup is read
   } const kCases[] = {
       {{"1", "4", "1", "2", "0", "a\nb", "", 150},
        "/r255/g255/b255#/co0#/al/cw34#/t[textures\\Password]  room/co34#/al/cw11#2/4/co45#/al/cw11#/r0/g255/b0#150"
        "/fd/co56#/al/cw12#/t[textures\\but_xGamespy_ImperialT]/co68#/al/cw10#/t[textures\\but_xGamespy_OrvaneT]"
-       "/r255/g255/b255#/co78#/al/cw22##27001"},
+       "/r255/g255/b255#/co78#/al/cw22##27001",
+       "  room2/4150#27001"},
       // Playing, no ping yet, a random epoch and type, a map beyond the types.
       {{"0", "8", "7", "9", "4", "", "closedplaying", 0},
        "/r128/g128/b128#/co0#/al/cw34#room/co34#/al/cw11#1/8/co45#/al/cw11#/r0/g255/b0#..."
        "/fd/co56#/al/cw12#/t[textures\\but_xGamespy_RandomT]/co68#/al/cw10#/t[textures\\but_xGamespy_RandomT]"
-       "/r128/g128/b128#/co78#/al/cw22##34338"},
+       "/r128/g128/b128#/co78#/al/cw22##34338",
+       "room1/8...#34338"},
   };
   for (const Case& theCase : kCases) {
     const gsGameStruct theGame = KDGSGameFromKeys(1, "room", theCase.mKeys);
     EXPECT_EQ(KDGSGameRowText(theGame, KDTestString), theCase.mExpected);
+    EXPECT_EQ(UIMarkup::StripMarkup(theCase.mExpected), theCase.mShown);
   }
   // Ping bands, their ends and the cap.
   const std::pair<int32_t, std::string> kPings[] = {
