@@ -137,10 +137,22 @@ void KDCCContinuousAreaOfEffect::Finish(KDCalamity& ioCalamity) {
   ioCalamity.RemoveVisualEffect(true);
   if (Drifts()) ReleaseLostUnit(ioCalamity);
   if (Drifts() && ioCalamity.mTargetUnit != nullptr) {
-    KDUnit* const theUnit = ioCalamity.mTargetUnit;
-    theUnit->Kill(false, false, false, true, nullptr);
-    if (KDPlayer* const theOwner = theUnit->GetOwner(); theOwner != nullptr) theOwner->RemoveUnitFromLists(theUnit);
+    RemoveDriftingUnit(*ioCalamity.mTargetUnit);
     ioCalamity.SetTargetUnit(nullptr);
   }
   KDDestroyCalamityHelper(ioCalamity.mInteger1);
+}
+
+void KDCCContinuousAreaOfEffect::RemoveDriftingUnit(KDUnit& ioUnit) {
+  ioUnit.Kill(false, false, false, true, nullptr);
+  if (KDPlayer* const theOwner = ioUnit.GetOwner(); theOwner != nullptr) theOwner->RemoveUnitFromLists(&ioUnit);
+}
+
+void KDCCContinuousAreaOfEffect::RemoveOwnUnitsOfDropped(KDCalamity& ioCalamity) const {
+  // Only the unit goes: the dropped cloud's other effects were never
+  // restored, so ending it the normal way would undo what is not there.
+  if (!Drifts() || ioCalamity.mTargetUnitID < 0) return;
+  auto* const theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(ioCalamity.mTargetUnitID)));
+  if (theUnit == nullptr || theUnit->mHitPoints <= 0 || !theUnit->mIsValid || theUnit->mQueuedForDelete != 0) return;
+  RemoveDriftingUnit(*theUnit);
 }

@@ -29,6 +29,9 @@ class KDCCContinuousAreaOfEffect : public KDCCOneTimeAreaOfEffect {
   /// Whether the type's area centres on a drifting unit.
   bool Drifts() const { return mType == 56 || mType == 57 || mType == 107; }
   bool GoesOnWithoutTargetUnit() const override { return Drifts(); }
+  /// A load dropped the cloud (its caster left the world): its drifting
+  /// unit, which only the cloud's end removes, leaves the world now.
+  void RemoveOwnUnitsOfDropped(KDCalamity& ioCalamity) const;
   /// The drifting unit follows a replacement of itself.
   void ReplaceUnit(KDCalamity& ioCalamity, KDUnit* inOld, KDUnit* inNew) override;
 
@@ -40,6 +43,8 @@ class KDCCContinuousAreaOfEffect : public KDCCOneTimeAreaOfEffect {
   /// Lets go of a drifting unit that died or left the world (or that a
   /// loaded game no longer has); the area stays at the target point.
   static void ReleaseLostUnit(KDCalamity& ioCalamity);
+  /// Kills the drifting unit quietly and takes it off its owner's lists.
+  static void RemoveDriftingUnit(KDUnit& ioUnit);
   /// Brings the helper's set up to date with the area.
   void RefreshArea(KDCalamity& ioCalamity);
 };

@@ -3,6 +3,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "engine/fs/FSBasicFile.h"
+#include "kadrel/calamities/KDCCContinuousAreaOfEffect.h"
 #include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/core/KDPersistentTypes.h"
@@ -107,6 +108,11 @@ ESResult KDPCalamityHelper::RepairPointers(uint32_t, uint32_t) {
     if (theCalamity != nullptr && !RepairUnits(*theCalamity)) theCalamity.reset();
   }
   mContagion.RepairPointers(theRestored, theDroppedAt);
+  for (const std::unique_ptr<KDCalamity>& theCalamity : theDropped) {
+    if (const auto* const theCloud = dynamic_cast<const KDCCContinuousAreaOfEffect*>(theCalamity->mClass); theCloud != nullptr) {
+      theCloud->RemoveOwnUnitsOfDropped(*theCalamity);
+    }
+  }
   for (KDCalamity* theCalamity : theRestored) {
     if (theCalamity == nullptr) continue;
     theCalamity->OnLoaded();

@@ -5,8 +5,10 @@
 // On their way the soldiers pass through the hero's aura, which lifts their
 // morale while they are inside, and the healer's, which mends them. The
 // game is played twice and gives the same checksum at every turn and ends
-// with the same zones. Early on the hero also raises its power of a timed
-// morale aura, which stands around it for 20 s from 3 s after the cast. A
+// with the same zones. Early on the host's player selects the hero and
+// orders it to raise its power of a timed morale aura, as its interface
+// sends the order; the hero casts it through its cast order, and the aura
+// stands around it for 20 s from 3 s after the cast. A
 // third play is saved mid-game while the soldiers are inside the healer's
 // aura and the power's aura stands, and loaded into a fresh world, which
 // plays on with the same checksums and ends with the same zones.
@@ -22,8 +24,11 @@
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDZoneBase.h"
 #include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/calamities/KDCalamity.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDGameState.h"
@@ -51,6 +56,10 @@ constexpr int32_t kAuraHeroClass = 1962;
 constexpr int32_t kAuraSoldiers = 4;
 /// The hero's power: a morale aura around it, 3 s after the cast, for 20 s.
 constexpr int32_t kAuraPower = 75;
+constexpr int32_t kAuraPowerTech = 1022;
+constexpr int32_t kAuraPowerMana = 50;
+/// The host's player selects the hero in this turn and orders the cast in
+/// the next.
 constexpr uint32_t kAuraCastTurn = 6;
 constexpr int32_t kAuraWounded = 20;
 constexpr float kAuraTargetX = 38.0f, kAuraTargetY = 24.0f;
@@ -66,7 +75,8 @@ struct KDAuraRecord {
   int32_t mMaxHitPoints = 0;
   std::string mZoneDump;  ///< the zone manager's dump at the end
   int32_t mBearersInside = 0;  ///< auras that hold their own bearer at the end
-  bool mCast = false;          ///< the hero's power was raised
+  bool mCast = false;          ///< the hero's power ran with the hero as its caster
+  int32_t mHeroMana = -1;      ///< the hero's mana at the end
   size_t mMostAuras = 0;       ///< the most zones the manager held at once
   std::string mLoadReport;
   std::string mSavedAgainDifference;
@@ -74,6 +84,7 @@ struct KDAuraRecord {
 
 KDTurnChecksums sChecksums;
 KDAuraRecord* sRecord = nullptr;
+uint32_t sHeroID = 0;  ///< the hero's unit id, once placed
 
 KDPlayer* Host() { return gWorld.FindPlayerByID(kAuraHost); }
 
@@ -119,23 +130,6 @@ class KDSelectSoldiersMessage : public NEMessage {
   }
 };
 
-/// The hero raises its power, as its cast order would start it.
-class KDCastHeroAuraMessage : public NEMessage {
- public:
-  KDCastHeroAuraMessage() : NEMessage(234, kNEAddressAll, 1, 0) {}
-  void Execute() override {
-    const KDPlayer* const thePlayer = Host();
-    if (thePlayer == nullptr) return;
-    for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
-      const KDComplexUnit* const theHero = static_cast<KDUnit*>(theUnit)->mComplexUnit;
-      if (theHero == nullptr || theHero->mUnitClass->mClassID != kAuraHeroClass) continue;
-      sRecord->mCast = KDCalamityManager::Instance().CastGlobalCalamity(
-          kAuraPower, static_cast<int32_t>(theUnit->mUnitID), thePlayer->GetNumber());
-      return;
-    }
-  }
-};
-
 /// Notes the soldiers' morale every turn; changes nothing.
 class KDWatchMoraleMessage : public NEMessage {
  public:
@@ -149,8 +143,31 @@ class KDWatchMoraleMessage : public NEMessage {
       sRecord->mMostMorale = std::max(sRecord->mMostMorale, theSoldier->mMoraleLevel);
     }
     sRecord->mMostAuras = std::max(sRecord->mMostAuras, gZoneManager.GetZoneCount());
+    for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+      if (theCalamity->GetType() == kAuraPower && theCalamity->mCaster != nullptr && theCalamity->mCaster->mUnitID == sHeroID) {
+        sRecord->mCast = true;
+      }
+    }
   }
 };
+
+/// An order from the host's player for its selection group 1.
+NEMessage* FromHost(KDMessage* inMessage) {
+  inMessage->mSelectionNumber = 1;
+  return KDSendAsHost(inMessage);
+}
+
+/// The hero's id, read once the units stand.
+uint32_t FindHero() {
+  TSReadLockGuard theGuard(*gWorld.GetLock());
+  const KDPlayer* const thePlayer = Host();
+  for (RTSUnit* theUnit = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; theUnit != nullptr;
+       theUnit = theUnit->mNextPlayerUnit) {
+    const KDComplexUnit* const theHero = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+    if (theHero != nullptr && theHero->mUnitClass->mClassID == kAuraHeroClass) return theUnit->mUnitID;
+  }
+  return 0;
+}
 
 /// The turn before which the host saves the game: the soldiers are
 /// walking through the healer's aura then.
@@ -166,7 +183,10 @@ void QueueAuraTurns(uint32_t inFirst = 0, uint32_t inLast = kAuraTurns, bool inS
     }
     if (t == kAuraPlaceTurn) theMessages.push_back(new KDPlaceAuraUnitsMessage);
     if (t == kAuraOrderTurn) theMessages.push_back(new KDSelectSoldiersMessage);
-    if (t == kAuraCastTurn) theMessages.push_back(new KDCastHeroAuraMessage);
+    if (t == kAuraCastTurn && sHeroID != 0) theMessages.push_back(FromHost(new KDMSelectTheseUnits({sHeroID})));
+    if (t == kAuraCastTurn + 1 && sHeroID != 0) {
+      theMessages.push_back(FromHost(new KDMCastCalamity(0, sHeroID, {12.0f, 23.0f, 0.0f}, kAuraPowerTech)));
+    }
     if (t == kAuraOrderTurn + 1) {
       theMessages.push_back(KDSendAsHost(new KDMPathTo(kAuraTargetX, kAuraTargetY, true, true, 0.0f, true, false, false, false)));
     }
@@ -190,6 +210,9 @@ void RecordAuraEnd(KDAuraRecord& ioRecord) {
       ioRecord.mMaxHitPoints = theSoldier->GetMaxHitPoints();
       ioRecord.mMoraleAtEnd = std::max(ioRecord.mMoraleAtEnd, theSoldier->mMoraleLevel);
     }
+    if (const auto* const theHero = static_cast<KDUnit*>(gWorld.FindUnit(sHeroID)); theHero != nullptr && theHero->mComplexUnit != nullptr) {
+      ioRecord.mHeroMana = theHero->mComplexUnit->mSpecialEnergy;
+    }
   }
   for (const int32_t theType : {1, 4}) {
     const std::vector<KDZoneBase*>* const theZones = gZoneManager.GetZonesOfType(theType);
@@ -210,7 +233,11 @@ KDAuraRecord PlayAura(bool inSaving = false) {
   theRecord.mStarted = KDStartSeededGame(61, KDNewGameOptions(2));
   if (!theRecord.mStarted) return theRecord;
   sChecksums.Listen(inSaving);
-  QueueAuraTurns(0, kAuraTurns, inSaving);
+  sHeroID = 0;
+  QueueAuraTurns(0, kAuraCastTurn, inSaving);
+  sChecksums.RunUntil(kAuraCastTurn);
+  sHeroID = FindHero();
+  QueueAuraTurns(kAuraCastTurn, kAuraTurns, inSaving);
   sChecksums.RunUntil(kAuraTurns);
   theRecord.mChecksums = sChecksums.Sums();
   RecordAuraEnd(theRecord);
@@ -225,6 +252,7 @@ KDAuraRecord LoadAura() {
   theRecord.mStarted = KDLoadSavedGame("aura", &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
   theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("aura");
+  sHeroID = FindHero();
   sChecksums.Listen(true);
   QueueAuraTurns(kAuraSaveTurn, kAuraTurns, false);
   sChecksums.RunUntil(kAuraTurns - kAuraSaveTurn);
@@ -250,7 +278,9 @@ TEST_F(KDAuraGameTest, SoldiersWalkingThroughAHealersAndAHerosAuraAreMendedAndHe
     // Each bearer spreads its one aura and stands inside it; the hero's
     // power adds a third for its time, which lasts past the end.
     EXPECT_EQ(theGame.mAuras, 2u);
+    // The order reached the hero, which cast its power once and paid for it.
     EXPECT_TRUE(theGame.mCast);
+    EXPECT_EQ(theGame.mHeroMana, 100 - kAuraPowerMana);
     EXPECT_EQ(theGame.mMostAuras, 3u);
     EXPECT_EQ(theGame.mBearersInside, 3);
     // The hero's aura gave its level 3 on the way and none beyond it.

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <mutex>
@@ -23,7 +24,9 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/calamities/KDCCPlayerEffect.h"
 #include "kadrel/calamities/KDCalamity.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -426,6 +429,121 @@ TEST_F(KDCalamityGameTest, AGameSavedWhileTheForestGrowsTheFireBurnsAndTheCloudD
   EXPECT_NE(theGames[0].mContagionDump.find("Helper"), std::string::npos) << theGames[0].mContagionDump;
 }
 
+/// A sorcerer sends a poison cloud over open ground, away from the crowd,
+/// and falls a few turns later: it is taken out of the world while its
+/// cloud drifts on.
+class KDCastOrphanCloudMessage : public NEMessage {
+ public:
+  KDCastOrphanCloudMessage() : NEMessage(229, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const std::vector<int32_t> theCasters = CasterIDs();
+    if (theCasters.size() < 4) return;
+    sCalamityRecord->mCasts +=
+        KDCalamityManager::Instance().CastLocationCalamity(kCloud, theCasters[1], GE3DPoint{14.0f, 20.0f, 0.0f}, 1, -1) ? 1 : 0;
+  }
+};
+
+constexpr uint32_t kCasterFallsTurn = 20;
+
+class KDCloudCasterFallsMessage : public NEMessage {
+ public:
+  KDCloudCasterFallsMessage() : NEMessage(230, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const std::vector<int32_t> theCasters = CasterIDs();
+    if (theCasters.size() < 4) return;
+    if (auto* const theCaster = static_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theCasters[1])))) {
+      theCaster->Kill(false, true, false, true, nullptr);
+    }
+  }
+};
+
+/// The cloud's unit as the game holds it: its id, and whether a living
+/// unit of that id stands in the world.
+struct KDCloudUnit {
+  int32_t mID = -1;
+  bool mInWorld = false;
+};
+
+KDCloudUnit FindCloudUnit(int32_t inID) {
+  KDCloudUnit theCloud;
+  for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+    if (theCalamity->GetType() == kCloud) theCloud.mID = theCalamity->mTargetUnitID;
+  }
+  if (theCloud.mID < 0) theCloud.mID = inID;
+  if (theCloud.mID >= 0) {
+    const auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theCloud.mID)));
+    theCloud.mInWorld = theUnit != nullptr && theUnit->mHitPoints > 0 && theUnit->mIsValid && theUnit->mQueuedForDelete == 0;
+  }
+  return theCloud;
+}
+
+// A cloud whose caster has left the world is dropped by a load, as its
+// caster cannot be found; its drifting unit goes with it instead of
+// standing in the loaded world for good.
+TEST_F(KDCalamityGameTest, ACloudDroppedByALoadTakesItsUnitOutOfTheWorld) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  constexpr uint32_t kSaveTurn = 60;
+  KDCloudUnit theSaved;
+  KDCloudUnit theLoaded;
+  const std::vector<KDCalamityGameRecord> theGames = PlaySavedAndLoadedInProgram<KDCalamityGameRecord>(
+      [&theSaved] {
+        KDCalamityGameRecord theRecord;
+        sCalamityRecord = &theRecord;
+        KDGameOptions theOptions = KDNewGameOptions(2);
+        theOptions.mMapSize = 1;
+        theRecord.mStarted = KDStartSeededGame(31, theOptions);
+        if (!theRecord.mStarted) return theRecord;
+        sCalamityChecksums.Listen(true);
+        KDQueueTurns(0, kSaveTurn + 1, kCalamityTickRate, [](uint32_t t) {
+          std::vector<NEMessage*> theMessages;
+          if (t + 1 == kSaveTurn) {
+            theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("orphan"), 0, false, true, 0, false)));
+          }
+          if (t == kSaveTurn) theMessages.push_back(new KDNoteSavedCalamitiesMessage);
+          if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCrowdMessage);
+          if (t == kPowersTurn) theMessages.push_back(new KDCastOrphanCloudMessage);
+          if (t == kCasterFallsTurn) theMessages.push_back(new KDCloudCasterFallsMessage);
+          return theMessages;
+        });
+        sCalamityChecksums.RunUntil(kSaveTurn + 1);
+        sCalamityChecksums.Stop();
+        TSReadLockGuard theGuard(*gWorld.GetLock());
+        theSaved = FindCloudUnit(-1);
+        sCalamityRecord = nullptr;
+        return theRecord;
+      },
+      [&theSaved, &theLoaded] {
+        KDCalamityGameRecord theRecord;
+        sCalamityRecord = &theRecord;
+        theRecord.mStarted = KDLoadSavedGame("orphan", &theRecord.mLoadReport);
+        if (!theRecord.mStarted) return theRecord;
+        {
+          TSReadLockGuard theGuard(*gWorld.GetLock());
+          NoteActiveCalamities(theRecord);
+          theLoaded = FindCloudUnit(theSaved.mID);
+        }
+        // The loaded game plays on without the cloud.
+        sCalamityChecksums.Listen(true);
+        KDQueueTurns(kSaveTurn, kSaveTurn + 40, kCalamityTickRate, [](uint32_t) { return std::vector<NEMessage*>{}; });
+        sCalamityChecksums.RunUntil(40);
+        theRecord.mChecksums = sCalamityChecksums.Sums();
+        sCalamityChecksums.Stop();
+        sCalamityRecord = nullptr;
+        return theRecord;
+      });
+  ASSERT_EQ(theGames.size(), 2u);
+  ASSERT_TRUE(theGames[0].mStarted);
+  ASSERT_TRUE(theGames[1].mStarted) << theGames[1].mLoadReport;
+  EXPECT_EQ(theGames[0].mCasts, 1);
+  // The saved game held the cloud, drifting on its unit, without its caster.
+  EXPECT_EQ(theGames[0].mActiveAtSave, std::vector<int32_t>{kCloud});
+  ASSERT_GE(theSaved.mID, 0);
+  EXPECT_TRUE(theSaved.mInWorld);
+  EXPECT_EQ(theGames[1].mActiveAtSave, std::vector<int32_t>{});
+  EXPECT_FALSE(theLoaded.mInWorld) << "the dropped cloud's unit " << theSaved.mID << " stands in the loaded world";
+  EXPECT_EQ(theGames[1].mChecksums.size(), 40u);
+}
+
 /// Save points around the barrage: while the piece prepares, on the tick
 /// it queues its volley, and a few turns after the volley was fired.
 class KDBarrageSaveGameTest : public KDCalamityGameTest, public ::testing::WithParamInterface<uint32_t> {};
@@ -616,6 +734,210 @@ TEST_F(KDCalamityGameTest, ADroppedBombFallsAndKillsTheEnemiesAroundItsPointWhen
   }
   EXPECT_EQ(theGames[0].mChecksums, theGames[1].mChecksums);
   EXPECT_EQ(theGames[0].mStrikeTurn, theGames[1].mStrikeTurn);
+}
+
+// ---- The area casters ordered by their player
+
+constexpr int32_t kPriestClass = 1946;
+constexpr int32_t kDruidClass = 1947;
+constexpr int32_t kFieldGunClass = 1948;
+constexpr int32_t kPlagueTech = 1023;
+constexpr int32_t kFireTech = 1024;
+constexpr int32_t kForestTech = 1025;
+constexpr int32_t kCloudTech = 1026;
+constexpr int32_t kBarrageTech = 1027;
+constexpr uint8_t kOrderedTickRate = 20;  ///< 50 ms of game clock a turn
+constexpr uint32_t kOrderedSetupTurns = 6;
+constexpr uint32_t kOrderedTurns = 400;  ///< after the set-up: 20 s of game clock
+
+/// Each power the casters were ordered to cast, by type: whether it ran
+/// with the caster it was ordered to.
+struct KDOrderedRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  std::vector<int32_t> mRanByItsCaster;  ///< power types, in the order first seen
+  bool mVolleyRan = false;
+  int32_t mMostInfected = 0;
+  int32_t mMostPlanted = 0;
+  std::vector<int32_t> mManaAtEnd;  ///< priest, druid, field gun
+  std::vector<uint32_t> mCasters;   ///< their ids
+};
+
+KDOrderedRecord* sOrderedRecord = nullptr;
+/// The casters' ids and the power each was ordered to cast.
+std::vector<std::pair<uint32_t, int32_t>> sOrderedCasts;
+
+constexpr int32_t kCitizenClass = 1906;
+
+/// Player 2's camp of citizens and player 1's casters some way off, as a
+/// scenario would place them.
+class KDPlaceAreaCastersMessage : public NEMessage {
+ public:
+  KDPlaceAreaCastersMessage() : NEMessage(231, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const auto Place = [](uint32_t inPlayer, int32_t inClass, float inX, float inY) {
+      KDPlayer* const thePlayer = gWorld.GetKDPlayer(inPlayer);
+      if (KDUnitClass* const theClass = KDGetUnitClass(inClass); theClass != nullptr && thePlayer != nullptr) {
+        if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{inX, inY, 0.0f}, 0.0f)) theUnit->Dereference();
+      }
+    };
+    for (int32_t i = 0; i < 16; ++i) {
+      Place(2, kCitizenClass, 30.0f + static_cast<float>(i % 4), 30.0f + static_cast<float>(i / 4));
+    }
+    Place(1, kPriestClass, 22.0f, 30.0f);
+    Place(1, kDruidClass, 22.0f, 24.0f);
+    Place(1, kFieldGunClass, 18.0f, 32.0f);
+  }
+};
+
+/// Notes each turn which ordered power runs with its caster (changes nothing).
+class KDObserveOrderedMessage : public NEMessage {
+ public:
+  KDObserveOrderedMessage() : NEMessage(232, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDOrderedRecord& r = *sOrderedRecord;
+    for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+      if (theCalamity->GetType() == kVolley) r.mVolleyRan = true;
+      for (const auto& [theCaster, theType] : sOrderedCasts) {
+        if (theCalamity->GetType() != theType || theCalamity->mCaster == nullptr || theCalamity->mCaster->mUnitID != theCaster) continue;
+        if (std::find(r.mRanByItsCaster.begin(), r.mRanByItsCaster.end(), theType) == r.mRanByItsCaster.end()) {
+          r.mRanByItsCaster.push_back(theType);
+        }
+      }
+    }
+    const KDContagionManager* const theContagion = gWorld.GetContagionManager();
+    for (uint32_t i = 0; theContagion != nullptr && i < theContagion->GetHelperCount(); ++i) {
+      const KDContagionHelper* const theHelper = theContagion->GetHelper(i);
+      if (theHelper->mCalamity != nullptr && theHelper->mCalamity->GetType() == kPlague) {
+        r.mMostInfected = std::max(r.mMostInfected, theHelper->mTotalInfected);
+      }
+    }
+    int32_t theYoung = 0;
+    const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+    for (RTSUnit* theUnit = theNature != nullptr ? theNature->GetFirstUnit() : nullptr; theUnit != nullptr;
+         theUnit = theUnit->mNextPlayerUnit) {
+      if (static_cast<KDUnit*>(theUnit)->mGrowthState != 0) ++theYoung;
+    }
+    r.mMostPlanted = std::max(r.mMostPlanted, theYoung);
+  }
+};
+
+/// An order of player 1's for its selection group 1.
+template <class M>
+M* FromPlayerOne(M* inMessage, uint8_t inSource) {
+  inMessage->mSource = inSource;
+  inMessage->mSelectionNumber = 1;
+  return inMessage;
+}
+
+/// The first unit of the class that the player owns, by id.
+uint32_t FirstOf(const KDPlayer* inPlayer, int32_t inClass) {
+  for (RTSUnit* u = inPlayer != nullptr ? inPlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+    const KDComplexUnit* const c = static_cast<KDUnit*>(u)->mComplexUnit;
+    if (c != nullptr && c->mUnitClass != nullptr && c->mUnitClass->mClassID == inClass) return u->mUnitID;
+  }
+  return 0;
+}
+
+KDOrderedRecord PlayOrderedPowers() {
+  KDOrderedRecord theRecord;
+  sOrderedRecord = &theRecord;
+  KDCalamityGameRecord theCrowdRecord;
+  sCalamityRecord = &theCrowdRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(31, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sCalamityChecksums.Listen();
+  KDQueueTurns(0, kOrderedSetupTurns, kOrderedTickRate, [](uint32_t t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kCrowdTurn) theMessages.push_back(new KDPlaceAreaCastersMessage);
+    return theMessages;
+  });
+  sCalamityChecksums.RunUntil(kOrderedSetupTurns);
+  uint32_t thePriest = 0, theDruid = 0, theGun = 0, theFirst = 0, theSecond = 0;
+  uint8_t theOwner = 0;
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    thePriest = FirstOf(thePlayer, kPriestClass);
+    theDruid = FirstOf(thePlayer, kDruidClass);
+    theGun = FirstOf(thePlayer, kFieldGunClass);
+    if (thePlayer != nullptr) theOwner = thePlayer->mCommID;
+    const KDPlayer* const theCrowd = gWorld.GetKDPlayer(2);
+    const RTSUnit* const theUnit = theCrowd != nullptr ? theCrowd->GetFirstUnit() : nullptr;
+    theFirst = theUnit != nullptr ? theUnit->mUnitID : 0;
+    theSecond = theUnit != nullptr && theUnit->mNextPlayerUnit != nullptr ? theUnit->mNextPlayerUnit->mUnitID : 0;
+  }
+  theRecord.mCasters = {thePriest, theDruid, theGun};
+  sOrderedCasts = {{thePriest, kPlague}, {thePriest, kFire}, {theDruid, kForest}, {theDruid, kCloud}, {theGun, kBarrage}};
+  // Each caster is selected and ordered as the interface sends it; a
+  // caster's second power is ordered once its first has gone off.
+  struct KDOrder {
+    uint32_t mTurn;
+    uint32_t mCaster;
+    uint32_t mTarget;
+    std::array<float, 3> mPoint;
+    int32_t mTech;
+  };
+  const std::vector<KDOrder> theOrders{
+      {1, thePriest, theFirst, {30.0f, 30.0f, 0.0f}, kPlagueTech},
+      {5, theDruid, 0xFFFFFFFFu, {20.0f, 16.0f, 0.0f}, kForestTech},
+      {9, theGun, 0xFFFFFFFFu, {33.0f, 31.0f, 0.0f}, kBarrageTech},
+      {120, thePriest, theSecond, {31.0f, 30.0f, 0.0f}, kFireTech},
+      {124, theDruid, 0xFFFFFFFFu, {30.0f, 33.0f, 0.0f}, kCloudTech},
+  };
+  KDQueueTurns(0, kOrderedTurns, kOrderedTickRate, [&](uint32_t t) {
+    std::vector<NEMessage*> theMessages;
+    for (const KDOrder& o : theOrders) {
+      if (o.mCaster == 0) continue;
+      if (t == o.mTurn) theMessages.push_back(FromPlayerOne(new KDMSelectTheseUnits({o.mCaster}), theOwner));
+      if (t == o.mTurn + 1) {
+        theMessages.push_back(FromPlayerOne(new KDMCastCalamity(0, o.mTarget, o.mPoint, static_cast<uint32_t>(o.mTech)), theOwner));
+      }
+    }
+    if (t > 1) theMessages.push_back(new KDObserveOrderedMessage);
+    return theMessages;
+  });
+  sCalamityChecksums.RunUntil(kOrderedSetupTurns + kOrderedTurns);
+  theRecord.mChecksums = sCalamityChecksums.Sums();
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    for (const uint32_t theID : {thePriest, theDruid, theGun}) {
+      const auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
+      theRecord.mManaAtEnd.push_back(theUnit != nullptr && theUnit->mComplexUnit != nullptr ? theUnit->mComplexUnit->mSpecialEnergy : -1);
+    }
+  }
+  sCalamityChecksums.Stop();
+  sCalamityRecord = nullptr;
+  sOrderedRecord = nullptr;
+  return theRecord;
+}
+
+// Player 1 orders its casters as a player does: a plague priest sends a
+// plague into the enemy's camp of citizens and later sets one of them on fire, a druid
+// grows a forest and later sends a poison cloud drifting over the camp, and
+// a field gun prepares and fires its barrage. Each power goes off through
+// its caster's cast order, paid from its mana, and does its work.
+TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerCastTheAreaPowersTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDOrderedRecord> theGames = PlayTwiceInProgram<KDOrderedRecord>(&PlayOrderedPowers);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDOrderedRecord& g : theGames) {
+    ASSERT_TRUE(g.mStarted);
+    ASSERT_EQ(std::count(g.mCasters.begin(), g.mCasters.end(), 0u), 0) << "the casters stand";
+    std::vector<int32_t> theRan = g.mRanByItsCaster;
+    std::sort(theRan.begin(), theRan.end());
+    EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud}));
+    EXPECT_TRUE(g.mVolleyRan) << "the barrage fired its volley";
+    EXPECT_GT(g.mMostInfected, 1) << "the plague spread through the camp";
+    EXPECT_GE(g.mMostPlanted, 20) << "the sample forest plants 20 to 30 trees";
+    // The priest paid 50 and 40 of its 100, the druid 60 and 60 of its 150,
+    // the field gun nothing of its 10.
+    EXPECT_EQ(g.mManaAtEnd, (std::vector<int32_t>{10, 30, 10}));
+    ASSERT_EQ(g.mChecksums.size(), kOrderedSetupTurns + kOrderedTurns);
+  }
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
 }  // namespace

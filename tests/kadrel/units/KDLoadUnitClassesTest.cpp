@@ -94,9 +94,10 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // its camp; the aura healer and the banner hero; the two trees a forest
   // grows on a bare map and the bomb a power drops; the gunboat and the
   // trooper; the veteran and the stronghold; the hovercraft and the
-  // helicopter that answer orders; the commissar's shot.
+  // helicopter that answer orders; the commissar's shot; the plague
+  // priest, the druid and the field gun.
   EXPECT_EQ(gUnitClassIdsByName.size(),
-            40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u);
+            40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u + 3u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -291,17 +292,18 @@ TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
   EXPECT_EQ(theLand->mBehaviorScript, theSecondLand->mBehaviorScript);
   const KDUnitScriptEntry& theEntry = gUnitScripts.at("Soldier");
   // The land soldier and its second, the warship, which fights as they do,
-  // the aura healer, the banner hero, the gunboat, the trooper and the
-  // veteran, and the hovercraft and the helicopter that answer orders.
-  EXPECT_EQ(theEntry.mClasses.size(), 10u);
+  // the aura healer, the gunboat, the trooper and the veteran, and the
+  // hovercraft and the helicopter that answer orders.
+  EXPECT_EQ(theEntry.mClasses.size(), 9u);
   EXPECT_EQ(KDGetUnitClass(1973)->mBehaviorScript, theLand->mBehaviorScript);
   // Kind 15 makes the classes of kind 5 and answers its code.
   EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5, 7, 8}));
-  // The prophet, the commissar and the commando fight as soldiers and carry
-  // out cast orders: their script has the cast's steps, which the soldiers'
+  // The prophet, the commissar, the commando, the banner hero, the plague
+  // priest, the druid and the field gun fight as soldiers and carry out
+  // cast orders: their script has the cast's steps, which the soldiers'
   // lacks.
   const KDUnitScriptEntry& theCasters = gUnitScripts.at("Caster");
-  EXPECT_EQ(theCasters.mClasses.size(), 3u);
+  EXPECT_EQ(theCasters.mClasses.size(), 7u);
   const KDUnitClass* const theProphet = KDGetUnitClass(1942);
   EXPECT_EQ(KDGetUnitClass(1944)->mBehaviorScript, theProphet->mBehaviorScript);
   EXPECT_EQ(KDGetUnitClass(1945)->mBehaviorScript, theProphet->mBehaviorScript);
@@ -403,9 +405,10 @@ TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
     EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
     EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
   }
-  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 4 + 1 + 2 + 2 + 1)
+  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 4 + 1 + 2 + 2 + 1 + 3)
       << "with the random map's citizens, the healer, the deer, the wolf, the four of the casters' armies, the "
-         "wagon, the two aura bearers, the trooper and the veteran, and the hovercraft that answers orders";
+         "wagon, the two aura bearers, the trooper and the veteran, the hovercraft that answers orders, and the "
+         "three area casters";
 }
 
 // Record values that the constructor converts or bounds.
