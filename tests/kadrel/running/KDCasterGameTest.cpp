@@ -9,7 +9,9 @@
 // its mana. Played twice, the game gives
 // the same checksum at every turn; saved by its host while the armies fight
 // and loaded into a fresh world, it plays on with its prophets rebuilding
-// what they weigh.
+// what they weigh. With fire prophets in the camps instead, a volcano cast
+// keeps its subgroup's next one waiting until the difficulty's cooldown has
+// passed, also in a game saved and loaded while that cooldown runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -65,14 +67,30 @@ constexpr int32_t kCgProphet = 1942;
 constexpr int32_t kCgConverter = 1943;
 constexpr int32_t kCgCommissar = 1944;
 constexpr int32_t kCgCommando = 1945;
+constexpr int32_t kCgFireProphet = 1957;
 constexpr int32_t kCgBarrage = 58;    ///< the prophet's powers' calamities
 constexpr int32_t kCgOutOfTime = 14;
+constexpr int32_t kCgVolcano = 9;     ///< the fire prophet's
+constexpr size_t kCgVolcanoSlot = 2;  ///< its subgroup's cooldown slot
 constexpr int32_t kCgOutOfTimeMana = 50;
 constexpr int32_t kCgProphetMana = 300;
 constexpr int32_t kCgProphetKind = 8;
 constexpr int32_t kCgPriestKind = 6;
 constexpr int32_t kCgCommissarKind = 15;
 constexpr int32_t kCgSpecialOpsKind = 12;
+
+/// What a game is played with: the units in line beside the walkers, the
+/// difficulty slider, its length, the turn before which the host saves and
+/// the save's name.
+struct KDCgPlan {
+  std::vector<int32_t> mBeside = {kCgProphet, kCgConverter, kCgCommissar, kCgCommando};
+  int32_t mSlider = 0;
+  uint32_t mTurns = kCgTurns;
+  uint32_t mSaveTurn = kCgSaveTurn;
+  std::string mSaveName = "casters";
+};
+/// Set before a game starts, read by its messages.
+KDCgPlan sCgPlan;
 
 /// Places each computer player's camp: two rows of five walkers with the
 /// four others in line beside their front row, the camps twenty tiles
@@ -97,8 +115,9 @@ class KDCgPlaceCampsMessage : public NEMessage {
       for (int32_t i = 0; i < 10; ++i) {
         Place(kCgWalker, static_cast<float>(2 + i % 5), theFront + (p == 1 ? 1.0f : -1.0f) * static_cast<float>(i / 5));
       }
-      const int32_t theOthers[] = {kCgProphet, kCgConverter, kCgCommissar, kCgCommando};
-      for (int32_t i = 0; i < 4; ++i) Place(theOthers[i], static_cast<float>(8 + i), theFront);
+      for (size_t i = 0; i < sCgPlan.mBeside.size(); ++i) {
+        Place(sCgPlan.mBeside[i], static_cast<float>(8 + i), theFront);
+      }
     }
   }
 };
@@ -122,6 +141,8 @@ struct KDCgCastOrder {
   uint32_t mCaster = 0;  ///< unit id
   int32_t mType = 0;     ///< the calamity
   uint32_t mClock = 0;   ///< game ms of the turn it was first seen
+  /// Then: when its subgroup's volcano cooldown ends (game ms, 0: none).
+  uint32_t mCooldownEnd = 0;
   bool operator==(const KDCgCastOrder&) const = default;
 };
 
@@ -134,6 +155,9 @@ struct KDCgRecord {
   std::set<int32_t> mTypesRan;  ///< the prophets' calamities seen running
   std::set<int32_t> mWeighed;   ///< the calamities of the prophets' analyzers
   int32_t mLeastProphetMana = kCgProphetMana;
+  /// Per player: when its prophets' subgroups' volcano cooldown ended, as
+  /// first looked at in this game (game ms).
+  std::map<uint32_t, uint32_t> mFirstCooldownEnds;
   bool operator==(const KDCgRecord& inOther) const {
     return mKinds == inOther.mKinds && mOrders == inOther.mOrders && mTypesRan == inOther.mTypesRan &&
            mWeighed == inOther.mWeighed && mLeastProphetMana == inOther.mLeastProphetMana;
@@ -163,6 +187,8 @@ class KDCgObserveMessage : public NEMessage {
     if (sCgRecord == nullptr) return;
     KDCgRecord& r = *sCgRecord;
     for (const KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      uint32_t theCooldownEnd = 0;
+      bool theProphets = false;
       for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
         for (const KDCPAttackSubGroup* theSub : theGroup->GetSubGroups()) {
           for (const KDCPAttackSubGroupUnit* c : theSub->mUnits) {
@@ -170,36 +196,41 @@ class KDCgObserveMessage : public NEMessage {
             if (u == nullptr || u->mHitPoints <= 0) continue;
             r.mKinds.insert(c->mControllerKind);
             if (c->mControllerKind != kCgProphetKind) continue;
+            theProphets = true;
+            theCooldownEnd = std::max(theCooldownEnd, theSub->mKindValues[kCgVolcanoSlot]);
             r.mLeastProphetMana = std::min(r.mLeastProphetMana, u->mSpecialEnergy);
             if (const auto* const theProphet = dynamic_cast<const KDCPASGUProphet*>(c); theProphet != nullptr) {
               for (const KDCPASGUProphetCalamityAnalyzerBase* a : theProphet->mAnalyzers) r.mWeighed.insert(a->mCalamityID);
             }
             const int32_t theType = CastTypeOf(u);
             if (theType != 0 && theType != sCgCasting[u->mUnitID]) {
-              r.mOrders.push_back({p->GetNumber(), u->mUnitID, theType, KDGetGameClock()});
+              r.mOrders.push_back(
+                  {p->GetNumber(), u->mUnitID, theType, KDGetGameClock(), theSub->mKindValues[kCgVolcanoSlot]});
             }
             sCgCasting[u->mUnitID] = theType;
           }
         }
       }
+      if (theProphets) r.mFirstCooldownEnds.emplace(p->GetNumber(), theCooldownEnd);
     }
     for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
       const int32_t theType = theCalamity->GetType();
-      if (theType == kCgBarrage || theType == kCgOutOfTime) r.mTypesRan.insert(theType);
+      if (theType == kCgBarrage || theType == kCgOutOfTime || theType == kCgVolcano) r.mTypesRan.insert(theType);
     }
   }
 };
 
 /// Queues turns [inFirst, inLast) and runs them; with inSave the host saves
-/// the game as "casters" in the turn before kCgSaveTurn.
+/// the game in the turn before the plan's save turn.
 void RunCasterTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
   // The game state's share of each turn's checksum: a save is an input of
   // the session's.
   sCgChecksums.Resume(true);
   KDQueueTurns(inFirst, inLast, kCgRate, [inSave](uint32_t t) {
     std::vector<NEMessage*> theMessages;
-    if (inSave && t + 1 == kCgSaveTurn) {
-      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("casters"), 0, false, true, 0, false)));
+    if (inSave && t + 1 == sCgPlan.mSaveTurn) {
+      theMessages.push_back(
+          KDSendAsHost(new KDMLoadOrSaveGame(UWideString(sCgPlan.mSaveName), 0, false, true, 0, false)));
     }
     if (t == kCgPlaceTurn) theMessages.push_back(new KDCgPlaceCampsMessage);
     for (const uint32_t theTurn : kCgAttackTurns) {
@@ -226,11 +257,13 @@ void Unwatch(KDCgRecord& ioRecord) {
 
 KDCgRecord PlayCasterGame(bool inSave) {
   KDCgRecord theRecord;
-  theRecord.mStarted = KDStartSeededGame(37, KDComputerSlotOptions(2));
+  KDGameOptions theOptions = KDComputerSlotOptions(2);
+  theOptions.mDifficultySlider = sCgPlan.mSlider;
+  theRecord.mStarted = KDStartSeededGame(37, theOptions);
   if (!theRecord.mStarted) return theRecord;
   Watch(theRecord);
   sCgChecksums.Clear();
-  RunCasterTurns(0, kCgTurns, inSave);
+  RunCasterTurns(0, sCgPlan.mTurns, inSave);
   Unwatch(theRecord);
   return theRecord;
 }
@@ -239,18 +272,18 @@ KDCgRecord PlayCasterGame(bool inSave) {
 /// simulation, and played from the save turn to the end.
 KDCgRecord LoadCasterGame() {
   KDCgRecord theRecord;
-  theRecord.mStarted = KDLoadSavedGame("casters", &theRecord.mLoadReport);
+  theRecord.mStarted = KDLoadSavedGame(sCgPlan.mSaveName, &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
   Watch(theRecord);
   sCgChecksums.Clear();
-  RunCasterTurns(kCgSaveTurn, kCgTurns, false);
+  RunCasterTurns(sCgPlan.mSaveTurn, sCgPlan.mTurns, false);
   Unwatch(theRecord);
   return theRecord;
 }
 
 class KDCasterGameTest : public KDEntryGameTest {
  protected:
-  KDCasterGameTest() : KDEntryGameTest("kdcastergame") {}
+  KDCasterGameTest() : KDEntryGameTest("kdcastergame") { sCgPlan = KDCgPlan{}; }
 };
 
 TEST_F(KDCasterGameTest, ComputerPlayersFieldTheirSortsAndTheirProphetsWeighTheirPowersAlikeTwice) {
@@ -307,6 +340,97 @@ TEST_F(KDCasterGameTest, ACasterGameSavedWhileTheArmiesFightLoadsAndPlaysOn) {
   // What they weigh after the load they cast, as the saving game did.
   EXPECT_FALSE(theLoaded.mTypesRan.empty()) << "a prophet's cast went off after the load";
   EXPECT_EQ(theLoaded.mTypesRan, theSaving.mTypesRan);
+}
+
+/// Fire prophets at slider 9, whose volcano cooldown is 30 s of game clock.
+constexpr uint32_t kCgVolcanoCooldown = 30000;
+KDCgPlan VolcanoPlan() {
+  KDCgPlan thePlan;
+  // Alone beside the walkers: the attack groups recruit by class, and
+  // the other sorts would fill the first group before it.
+  thePlan.mBeside = {kCgFireProphet};
+  thePlan.mSlider = 9;
+  thePlan.mTurns = 1000;
+  thePlan.mSaveTurn = 400;
+  thePlan.mSaveName = "volcanoes";
+  return thePlan;
+}
+
+/// The volcano orders of the record, by player, in the order given.
+std::map<uint32_t, std::vector<KDCgCastOrder>> VolcanoOrdersByPlayer(const KDCgRecord& inRecord) {
+  std::map<uint32_t, std::vector<KDCgCastOrder>> theOrders;
+  for (const KDCgCastOrder& o : inRecord.mOrders) {
+    if (o.mType == kCgVolcano) theOrders[o.mPlayer].push_back(o);
+  }
+  return theOrders;
+}
+
+/// Volcano orders seen in turn: the cooldown each set is the difficulty's
+/// from the turn the order was given, and no later volcano order of the
+/// player came before the cooldown it waits for.
+void ExpectVolcanoesWaitTheirCooldown(const std::vector<KDCgCastOrder>& inOrders, uint32_t inFirstCooldownEnd) {
+  uint32_t theEnd = inFirstCooldownEnd;
+  for (const KDCgCastOrder& o : inOrders) {
+    EXPECT_GT(o.mClock, theEnd) << "player " << o.mPlayer << ": a volcano ordered within the cooldown";
+    EXPECT_EQ(o.mCooldownEnd, o.mClock + kCgVolcanoCooldown) << "player " << o.mPlayer;
+    theEnd = o.mCooldownEnd;
+  }
+}
+
+TEST_F(KDCasterGameTest, AFireProphetsVolcanoKeepsItsSubgroupsNextWaitingOutTheCooldownAlikeTwice) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  sCgPlan = VolcanoPlan();
+  std::vector<KDCgRecord> theGames;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
+    theGames.push_back(PlayCasterGame(false));
+    theGames.push_back(PlayCasterGame(false));
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDCgRecord& g : theGames) {
+    ASSERT_TRUE(g.mStarted);
+    ASSERT_EQ(g.mChecksums.size(), sCgPlan.mTurns);
+    EXPECT_EQ(g.mKinds.count(kCgProphetKind), 1u);
+    EXPECT_EQ(g.mWeighed, (std::set<int32_t>{kCgVolcano}));
+    const auto theOrders = VolcanoOrdersByPlayer(g);
+    ASSERT_FALSE(theOrders.empty()) << "a fire prophet ordered a volcano";
+    for (const auto& [thePlayer, theList] : theOrders) ExpectVolcanoesWaitTheirCooldown(theList, 0);
+  }
+  EXPECT_EQ(theGames[0], theGames[1]);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+TEST_F(KDCasterGameTest, AVolcanoCooldownRunningAtTheSaveHoldsInTheLoadedGame) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  sCgPlan = VolcanoPlan();
+  const std::vector<KDCgRecord> theGames =
+      PlaySavedAndLoadedInProgram<KDCgRecord>([] { return PlayCasterGame(true); }, &LoadCasterGame);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDCgRecord& theSaving = theGames[0];
+  const KDCgRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  ASSERT_EQ(theLoaded.mChecksums.size(), sCgPlan.mTurns - sCgPlan.mSaveTurn);
+  // The save falls inside a cooldown of the saving game: the last volcano
+  // ordered before it still had its cooldown to run.
+  const uint32_t theSaveClock = sCgPlan.mSaveTurn * (1000u / kCgRate);
+  const KDCgCastOrder* theRunning = nullptr;
+  for (const KDCgCastOrder& o : theSaving.mOrders) {
+    if (o.mType == kCgVolcano && o.mClock < theSaveClock) theRunning = &o;
+  }
+  ASSERT_NE(theRunning, nullptr) << "a volcano was ordered before the save";
+  ASSERT_GT(theRunning->mCooldownEnd, theSaveClock) << "its cooldown runs at the save";
+  // Loaded, the caster's subgroup waits for the same end, and orders no
+  // volcano before it.
+  ASSERT_EQ(theLoaded.mFirstCooldownEnds.count(theRunning->mPlayer), 1u);
+  EXPECT_EQ(theLoaded.mFirstCooldownEnds.at(theRunning->mPlayer), theRunning->mCooldownEnd);
+  EXPECT_EQ(theLoaded.mWeighed, (std::set<int32_t>{kCgVolcano}));
+  const auto theOrders = VolcanoOrdersByPlayer(theLoaded);
+  if (theOrders.count(theRunning->mPlayer) != 0) {
+    ExpectVolcanoesWaitTheirCooldown(theOrders.at(theRunning->mPlayer), theRunning->mCooldownEnd);
+  }
 }
 
 }  // namespace kdcastergame
