@@ -39,6 +39,7 @@
 
 namespace {
 constexpr int32_t kCMOffMap = -10000;
+constexpr int32_t kCMAirplaneKind = 3;  ///< the class kind of airplanes
 constexpr int32_t kCMAttackAnnouncement = 12300;  ///< "we are on our way", also the answer to a request
 constexpr uint32_t kCMMessageDuration = 15000;
 constexpr int32_t kGoalTargetThreatWeight = 5;
@@ -120,13 +121,26 @@ KDComplexUnit* CMNearestTeamWonder(const KDPlayer* inPlayer, const U2DPoint& inH
   }
   return theNearest;
 }
+
+/// An airplane housed in the airfield or carrier it is based at (a holder
+/// that is no transport, standing on the map): ready to take off.
+bool IsAircraftAtItsBase(const KDComplexUnit* inUnit) {
+  const KDComplexUnit* const theBase = inUnit != nullptr ? inUnit->mContainer : nullptr;
+  return theBase != nullptr && inUnit->mUnitClass != nullptr && inUnit->mUnitClass->mKind == kCMAirplaneKind &&
+         theBase->mUnitClass != nullptr && theBase->mUnitClass->mIsTransport == 0 && theBase->mQueuedForDelete == 0 &&
+         theBase->mTileX != kRTSOffMap;
+}
 }  // namespace
 
 bool KDCPIsUnitAvailableForCombat(const KDComplexUnit* inUnit) {
   if (inUnit == nullptr || inUnit->mQueuedForDelete != 0) return false;
   const KDUnitClass* const theClass = inUnit->mUnitClass;
-  if (!KDCPIsCombatUnitClass(theClass) || inUnit->mTileX == kRTSOffMap || inUnit->mHitPoints < 1 ||
-      inUnit->mContainer != nullptr) {
+  // Aircraft wait inside the airfield or carrier they are based at, off the
+  // map: they stand ready there, on their base's tile, where soldiers held
+  // by a transport or a garrison do not.
+  const bool theAtBase = IsAircraftAtItsBase(inUnit);
+  if (!KDCPIsCombatUnitClass(theClass) || (inUnit->mTileX == kRTSOffMap && !theAtBase) || inUnit->mHitPoints < 1 ||
+      (inUnit->mContainer != nullptr && !theAtBase)) {
     return false;
   }
   return theClass->mMaxVelocity > 0.0f || (!theClass->mPlayerValues.mIsBuilding && theClass->mBaseAttack > 0);

@@ -251,7 +251,8 @@ class KDCPCombatManager {
 };
 
 /// Free tests of whether a unit is ready to fight: not being removed, of a
-/// fighting class, on the map, alive, not carried, and able to move or to
+/// fighting class, on the map (an airplane housed at its air base counts as
+/// on its base's tile), alive, not otherwise carried, and able to move or to
 /// strike from where it stands.
 bool KDCPIsUnitAvailableForCombat(const KDComplexUnit* inUnit);
 

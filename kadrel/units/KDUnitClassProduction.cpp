@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/ai/KDCPCombatManager.h"
+#include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
@@ -148,6 +150,11 @@ int32_t KDUnitClass::ProduceUnit(KDUnit* inProducer, KDUnitClass* inClass, bool 
       theProducer->mAmmunition += 1;
       theProducer->mCombatState.mReloadCountdown = 0;
       theUnit->mIsDisabled = 1;
+    } else if (theOwner != nullptr && theOwner->mComputerPlayer != nullptr &&
+               theOwner->mComputerPlayer->mCombatManager != nullptr) {
+      // Made off the map, the airplane missed the computer player's
+      // take-over when it was added; housed at its base it is ready now.
+      theOwner->mComputerPlayer->mCombatManager->TakeOverNewUnit(theUnit);
     }
     return 0;
   }

@@ -70,6 +70,68 @@ TEST_F(KDCPCombatManagerTest, AnAnswerGroupRecruitsFromThePoolAndKeepsItsPlace) 
   EXPECT_TRUE(M().mPersonnel->GetAvailableUnits().empty());
 }
 
+// Airplanes wait inside the airfield or carrier they are based at: one the
+// airfield makes there joins the pool once it is housed.
+TEST_F(KDCPCombatManagerTest, AnAirplaneMadeInsideItsAirfieldJoinsThePool) {
+  constexpr int32_t kPlane = 502;
+  mComputer->mActiveComputerPlayer = 1;
+  KDUnitClass* const theAirfield = Kind(kAirport, 2);
+  KDUnitClass* const thePlaneClass = Kind(kPlane, 3, {kAirport});
+  Soldierly(thePlaneClass, kkdmdAir, 5);
+  thePlaneClass->mPassengerSize = 1;
+  KDComplexUnit* const theBase = Own(theAirfield, 12, 12);
+  theBase->mFreePassengerCapacity = 2;
+  ASSERT_EQ(theAirfield->ProduceUnit(theBase, thePlaneClass, false, false), 0);
+  ASSERT_EQ(theBase->mPassengers.size(), 1u);
+  const auto& thePool = M().mPersonnel->GetAvailableUnits();
+  ASSERT_EQ(thePool.count(kPlane), 1u);
+  KDComplexUnit* const thePlane = theBase->mPassengers[0];
+  EXPECT_EQ(thePool.find(kPlane)->second, thePlane);
+  theBase->RemovePassenger(thePlane);
+  // The world's queue and the owner hold the airplane made: the fixture
+  // takes it over.
+  std::vector<KDComplexUnit*> theMade;
+  gWorld.CollectQueuedComplexUnits(theMade);
+  for (KDComplexUnit* theUnit : theMade) {
+    theUnit->Reference();
+    mUnits.push_back(theUnit);
+  }
+  gWorld.ReleaseQueuedUnits();
+}
+
+// Ready to fight while held: only an airplane at its air base, a holder
+// that is no transport and stands on the map.
+TEST_F(KDCPCombatManagerTest, OnlyAnAirplaneHousedAtItsBaseIsReadyWhileHeld) {
+  constexpr int32_t kPlane = 502;
+  constexpr int32_t kCarrierShip = 503;
+  KDUnitClass* const theAirfield = Kind(kAirport, 2);
+  KDUnitClass* const theTransport = Kind(kCarrierShip, 3);
+  Soldierly(theTransport, kkdmdAir, 5);
+  theTransport->mIsTransport = 1;
+  KDUnitClass* const thePlane = Kind(kPlane, 3);
+  Soldierly(thePlane, kkdmdAir, 5);
+  Soldierly(mSoldierClass, kkdmdLand, 6);
+  struct Case {
+    const char* mName;
+    KDUnitClass* mHolder;
+    KDUnitClass* mHeld;
+    bool mHolderOffMap;
+    bool mReady;
+  };
+  for (const Case& c : {Case{"an airplane in its airfield", theAirfield, thePlane, false, true},
+                        Case{"an airplane in an air transport", theTransport, thePlane, false, false},
+                        Case{"a soldier garrisoned in an airfield", theAirfield, mSoldierClass, false, false},
+                        Case{"an airplane in an airfield off the map", theAirfield, thePlane, true, false}}) {
+    KDComplexUnit* const theHolder = Own(c.mHolder, 12, 12);
+    KDComplexUnit* const theHeld = Own(c.mHeld, 14, 14);
+    EXPECT_TRUE(KDCPIsUnitAvailableForCombat(theHeld)) << c.mName << ": ready on the map";
+    ASSERT_EQ(theHolder->LoadPassenger(theHeld, true, false), 0) << c.mName;
+    if (c.mHolderOffMap) theHolder->SetPosition(GE3DPoint{-10000.0f, -10000.0f, 0.0f}, true);
+    EXPECT_EQ(KDCPIsUnitAvailableForCombat(theHeld), c.mReady) << c.mName;
+    theHolder->RemovePassenger(theHeld);
+  }
+}
+
 TEST_F(KDCPCombatManagerTest, TwentyHitsInACellWaitAndTheTwentyFirstIsAnsweredAndRestartsTheCell) {
   mComputer->mActiveComputerPlayer = 1;
   KDComplexUnit* const theHit = Soldier(10, 10);

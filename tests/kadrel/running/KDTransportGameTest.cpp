@@ -32,6 +32,7 @@
 #include "kadrel/ai/KDCPASGTransport.h"
 #include "kadrel/ai/KDCPASTargetUnit.h"
 #include "kadrel/ai/KDCPCombatManager.h"
+#include "kadrel/ai/KDCPPersonnel.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -174,6 +175,39 @@ class KDTGPlaceFleetsMessage : public NEMessage {
   }
 };
 
+constexpr int32_t kTGAirfieldClass = 1940;  ///< the sample airfield, which makes fighters inside itself
+constexpr int32_t kTGFighterClass = 1941;
+constexpr int32_t kTGFighterTech = 1010;
+constexpr int32_t kTGFighters = 3;
+constexpr int32_t kTGAirEpoch = 8;          ///< the first epoch whose armies take aircraft
+bool sTGAirfields = false;  ///< the game places airfields instead of the soldiers and the ships
+
+/// Gives every computer player an airfield by its town, with three fighters
+/// queued there, as a scenario would. The fighters are made inside the
+/// airfield, as any airfield makes them, and wait there.
+class KDTGPlaceAirfieldsMessage : public NEMessage {
+ public:
+  KDTGPlaceAirfieldsMessage() : NEMessage(217, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theAirfield = KDGetUnitClass(kTGAirfieldClass);
+    if (theAirfield == nullptr || gArtificialIntelligence == nullptr) return;
+    for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
+      const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
+      if (theHome == nullptr) continue;
+      int32_t theX = 0, theY = 0;
+      if (!FindTileFor(*theAirfield, theHome->mTileX - 5, theHome->mTileY - 5, 6, theX, theY)) continue;
+      const UMVector3 thePoint{static_cast<float>(theX), static_cast<float>(theY), 0.0f};
+      KDUnit* const theUnit = theAirfield->CreateUnitAt(thePlayer, thePoint, 0.0f);
+      if (theUnit == nullptr) continue;
+      if (theUnit->mComplexUnit != nullptr) {
+        for (int32_t i = 0; i < kTGFighters; ++i) theUnit->mComplexUnit->QueueProduction(kTGFighterTech, false, false);
+      }
+      theUnit->Dereference();
+    }
+  }
+};
+
 /// Makes every computer player's attack timer due, as a scenario would.
 class KDTGAttackTimerMessage : public NEMessage {
  public:
@@ -199,6 +233,8 @@ struct KDTGProgress {
   uint32_t mFleetTurn = 0;         ///< first turn a sea subgroup held warships
   uint32_t mShipAttackTurn = 0;    ///< first turn a warship was ordered to attack a ship
   uint32_t mShipHurtTurn = 0;      ///< first turn a warship had lost hit points
+  uint32_t mPooledFighterTurn = 0; ///< first turn a fighter waited in its player's pool
+  int32_t mMostPooledFighters = 0; ///< the most fighters one player's pool held at a probe
   int32_t mMostAboard = 0;
   bool operator==(const KDTGProgress&) const = default;
 };
@@ -222,7 +258,13 @@ class KDTGProbeMessage : public NEMessage {
     bool theFleet = false;
     bool theShipAttack = false;
     bool theShipHurt = false;
+    bool thePooledFighter = false;
+    int32_t theMostPooled = 0;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+      const auto& thePool = p->mCombatManager->mPersonnel->GetAvailableUnits();
+      const auto theFighters = static_cast<int32_t>(thePool.count(kTGFighterClass));
+      thePooledFighter = thePooledFighter || theFighters > 0;
+      theMostPooled = std::max(theMostPooled, theFighters);
       for (const auto& theGroup : p->mCombatManager->mAttackCommander->GetGroups()) {
         for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
           for (const KDComplexUnit* theUnit : theSub->GetUnits()) {
@@ -283,6 +325,8 @@ class KDTGProbeMessage : public NEMessage {
     if (theShipAttack && sTGProgress.mShipAttackTurn == 0) sTGProgress.mShipAttackTurn = mTurn;
     if (theShipHurt && sTGProgress.mShipHurtTurn == 0) sTGProgress.mShipHurtTurn = mTurn;
     sTGProgress.mMostAboard = std::max(sTGProgress.mMostAboard, theAboard);
+    if (thePooledFighter && sTGProgress.mPooledFighterTurn == 0) sTGProgress.mPooledFighterTurn = mTurn;
+    sTGProgress.mMostPooledFighters = std::max(sTGProgress.mMostPooledFighters, theMostPooled);
   }
 
  private:
@@ -359,6 +403,11 @@ KDGameOptions IslandOptions() {
   // The fleets' game is a death match, where computer players send their
   // attacks to sea from the start rather than after the opening minutes.
   if (sTGFleets) theOptions.mStartingResources = 1;
+  // Armies weigh aircraft only from the eighth epoch on.
+  if (sTGAirfields) {
+    theOptions.mStartingEpoch = kTGAirEpoch;
+    theOptions.mEndingEpoch = KDGameOptions::kkdgoLastEndingEpoch;
+  }
   theOptions.SetMapType(UWideString("Small Islands"));
   theOptions.mMapSize = 0;
   theOptions.mDifficultyLevel = 1;
@@ -390,7 +439,11 @@ void QueueCarriageTurns(uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn) 
     if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
       theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("carriage"), 0, false, true, 0, false)));
     }
-    if (t == kTGPlaceTurn && !sTGFleets) theMessages.push_back(new KDTGPlaceForcesMessage);
+    if (t == kTGPlaceTurn && sTGAirfields) {
+      theMessages.push_back(new KDTGPlaceAirfieldsMessage);
+    } else if (t == kTGPlaceTurn && !sTGFleets) {
+      theMessages.push_back(new KDTGPlaceForcesMessage);
+    }
     if (t == kTGPlaceTurn && sTGFleets) theMessages.push_back(new KDTGPlaceFleetsMessage);
     if (t == kTGAttackTurn) theMessages.push_back(new KDTGAttackTimerMessage);
     if (t % kTGProbeEvery == 0) theMessages.push_back(new KDTGProbeMessage(t));
@@ -653,6 +706,24 @@ TEST_F(KDTransportGameTest, IslandFleetsSailOutAndFightAtSeaAlikeTwice) {
   EXPECT_GT(p.mFleetTurn, kTGAttackTurn) << "the warships sail in a sea subgroup";
   EXPECT_GT(p.mShipAttackTurn, p.mFleetTurn) << "a warship went for an enemy ship";
   EXPECT_GE(p.mShipHurtTurn, p.mShipAttackTurn) << "the fleets fought";
+  EXPECT_EQ(theGames[0].mProgress, theGames[1].mProgress);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+// A game of the eighth epoch where each computer player gets an airfield
+// that makes three fighters inside itself: housed there, ready to take off,
+// each fighter joins its player's pool of units for the attacks, alike in
+// two games of one run of the program.
+TEST_F(KDTransportGameTest, FightersMadeInsideAnAirfieldJoinTheirPlayersPoolAlikeTwice) {
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  sTGAirfields = true;
+  const std::vector<KDTGGame> theGames = PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0); });
+  sTGAirfields = false;
+  ASSERT_EQ(theGames.size(), 2u);
+  ASSERT_TRUE(theGames[0].mStarted && theGames[1].mStarted);
+  const KDTGProgress& p = theGames[0].mProgress;
+  EXPECT_GT(p.mPooledFighterTurn, kTGPlaceTurn) << "a fighter made in the airfield joined the pool";
+  EXPECT_GE(p.mMostPooledFighters, kTGFighters) << "every fighter the airfield made joined";
   EXPECT_EQ(theGames[0].mProgress, theGames[1].mProgress);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
