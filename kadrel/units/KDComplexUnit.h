@@ -728,6 +728,8 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// Has the zone manager test the unit's zones again, and makes the
   /// unit's own auras when it has none yet; false.
   bool RefreshZones(bool inOnlyWhenComplete);
+  /// mHerdFlag: whether the unit is an owned herd animal.
+  void RefreshHerdFlag();
   /// The area-effect zones of the class's templates around the unit, one
   /// per template, while it is complete and on the map.
   void BuildOwnAreaEffects();
@@ -1040,7 +1042,15 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   /// The steps of the takeover, in order.
   void TakeOverPlace(const KDComplexUnit& inOther);
   void TakeOverValues(const KDComplexUnit& inOther);
-  void TakeOverOrders(KDComplexUnit& ioOther);
+  void TakeOverOrders(KDComplexUnit& ioOther, bool inFlag);
+  void TakeOverExperience(const KDComplexUnit& inOther);
+  void TakeOverAnimation(KDComplexUnit& ioOther);
+  void TakeOverLinks(KDComplexUnit& ioOther);
+  void TakeOverEffects(KDComplexUnit& ioOther, const std::vector<int32_t>& inRunning);
+  /// The zones the other unit was in and those it made: this unit joins
+  /// the first; with inFlag the other leaves them, and its auras either end
+  /// (a building: this unit makes its own) or go on around this unit.
+  void TakeOverZones(KDComplexUnit& ioOther, bool inFlag);
   void ConstructComplexFields();
   void DestroyComplexFields();
   static void ReleaseToPool(KDComplexUnit* inUnit);

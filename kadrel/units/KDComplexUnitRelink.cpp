@@ -123,6 +123,7 @@ ESResult KDComplexUnit::RepairComplexPointers(uint32_t inMajor, uint32_t inMinor
   // handlers, and the surgeon's power its automatic entry.
   RebuildAutoCastHandlers();
   if (mUnitClass != nullptr) RefreshSurgeonAutoCast();
+  RefreshHerdFlag();
   if (!KDUnitVersionAtLeast(inMajor, inMinor, kRelinkStepSavedFacing)) mYaw = mOrientation.mYaw;
   if (!KDUnitVersionAtLeast(inMajor, inMinor, kRelinkStepCalamityCount)) mCalamityCount = 0;
   if (theCleanUp) MarkForLoadCleanUp();

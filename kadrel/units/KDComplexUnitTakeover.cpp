@@ -15,6 +15,7 @@
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/units/RTSUnitDescriptor.h"
 
 namespace {
 
@@ -25,6 +26,33 @@ constexpr int32_t kTkNavalCitizenKind = 22;
 constexpr int64_t kTkComputerBehaviorA = 3;
 constexpr int64_t kTkComputerBehaviorB = 4;
 constexpr int64_t kTkFallbackBehavior = 5;
+/// The running effects the takeover looks at, and those it starts again.
+constexpr int32_t kTkLastRememberedEffect = 169;
+constexpr int32_t kTkClassLookEffect = 6;
+constexpr int32_t kTkHiddenMarkEffect = 138;
+constexpr uint32_t kTkHiddenMarkBit = 15;
+/// State bits that mark the pass-through and the capability a unit keeps.
+constexpr uint32_t kTkPassThroughBit = 3;
+constexpr uint32_t kTkCapabilityBit = 10;
+/// A rider shown standing on its carrier.
+constexpr uint32_t kTkOnContainerBit = 14;
+
+bool TkRestartsEffect(int32_t inEvent) {
+  return inEvent == 10 || (inEvent >= 82 && inEvent <= 86) || inEvent == 96;
+}
+
+/// Whether the frame lies in the slot's frames (a slot the descriptor does
+/// not have holds every frame).
+bool TkFrameInSlot(const RTSUnitDescriptor* inDescriptor, int32_t inSlot, int32_t inFrame) {
+  if (inDescriptor == nullptr || inSlot < 0 || inSlot >= static_cast<int32_t>(RTSUnitDescriptor::kSlotCount)) return true;
+  const RTSUnitDescriptor::AnimationTiming& theTiming = inDescriptor->mAnimationTimings[static_cast<size_t>(inSlot)];
+  return inFrame >= static_cast<int32_t>(theTiming.mFirstFrame) && inFrame <= static_cast<int32_t>(theTiming.mLastFrame);
+}
+
+int32_t TkFirstFrame(const RTSUnitDescriptor* inDescriptor, int32_t inSlot) {
+  if (inDescriptor == nullptr || inSlot < 0 || inSlot >= static_cast<int32_t>(RTSUnitDescriptor::kSlotCount)) return 0;
+  return static_cast<int32_t>(inDescriptor->mAnimationTimings[static_cast<size_t>(inSlot)].mFirstFrame);
+}
 
 bool TkIsGatherer(const KDUnitClass* inClass) {
   return inClass != nullptr && (inClass->mKind == kTkCitizenKind || inClass->mKind == kTkNavalCitizenKind);
@@ -101,13 +129,23 @@ void KDComplexUnit::CopyComplexStateFrom(RTSUnit* inOther, bool inFlag) {
   auto* const theUnit = dynamic_cast<KDUnit*>(inOther);
   KDComplexUnit* const theOther = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
   if (theOther != nullptr && theOther != this) {
+    // The effects the other unit runs now, before any step starts or ends one.
+    std::vector<int32_t> theRunning;
+    for (const auto& theEntry : theOther->mRunningEffects.GetEvents()) {
+      if (theEntry.first >= 1 && theEntry.first <= kTkLastRememberedEffect) theRunning.push_back(theEntry.first);
+    }
     TakeOverPlace(*theOther);
     TakeOverValues(*theOther);
     // The passengers ride on in the new carrier (those it has no room for
     // step out); left behind, they would die with the old one. A carrier
     // given to another player hands them over as its conversion does.
     if (!theOther->mPassengers.empty()) KDTransferCargoOnConversion(*this, *theOther, theOther->mPlayer != mPlayer);
-    TakeOverOrders(*theOther);
+    // The load it carries goes on with it (once: the old unit then carries
+    // nothing, so a second transfer finds nothing to move).
+    KDTransferCarriedResources(*this, *theOther);
+    TakeOverOrders(*theOther, inFlag);
+    RefreshHerdFlag();
+    TakeOverEffects(*theOther, theRunning);
     mShieldFactor = theOther->mShieldFactor;
     mAutoCreatedTime = static_cast<int32_t>(KDGetGameClock());
     theOther->SetStateBit(kTkReplacedBit, true);
@@ -208,9 +246,10 @@ void KDComplexUnit::TakeOverValues(const KDComplexUnit& inOther) {
     theOwn.mSegmentLengths = theTheirs->mSegmentLengths;
     theOwn.mManeuverKind = theTheirs->mManeuverKind;
   }
+  TakeOverExperience(inOther);
   mComputerAttackerCount = inOther.mComputerAttackerCount;
   mAttackerCount = inOther.mAttackerCount;
-  if (inOther.mHitPoints > 0) mGraphicsFrame = inOther.mGraphicsFrame;
+  TakeOverAnimation(const_cast<KDComplexUnit&>(inOther));
   // Values paired with a maximum keep their share of the new maximum.
   mStoredHitPoints = TkShare(inOther.mStoredHitPoints, inOther.GetMaxHitPoints(), GetMaxHitPoints());
   mSpecialEnergy = TkShare(inOther.mSpecialEnergy, KDGetUnitMaxEnergy(&inOther), KDGetUnitMaxEnergy(this));
@@ -247,7 +286,79 @@ void KDComplexUnit::TakeOverValues(const KDComplexUnit& inOther) {
   mGoalFlagB = inOther.mGoalFlagB;
 }
 
-void KDComplexUnit::TakeOverOrders(KDComplexUnit& ioOther) {
+void KDComplexUnit::TakeOverExperience(const KDComplexUnit& inOther) {
+  // One level below, then the setter promotes it back with the level's
+  // hit points, scale and effect of this class.
+  mRank = inOther.mRank > 0 ? static_cast<uint16_t>(inOther.mRank - 1) : 0;
+  SetExperience(inOther.mExperience);
+  // A class or owner whose setter does not promote keeps the level the
+  // unit had earned: it is never lost to the change.
+  if (mRank < inOther.mRank) mRank = inOther.mRank;
+}
+
+void KDComplexUnit::TakeOverAnimation(KDComplexUnit& ioOther) {
+  StopUnitSound(1);
+  if (ioOther.mHitPoints <= 0) return;
+  const RTSUnitDescriptor* const theDescriptor = GetDescriptor();
+  const int32_t theSlot = ioOther.mAnimation;
+  const bool theShown = !ioOther.IsHidden();
+  mGraphicsFrame = ioOther.mGraphicsFrame;
+  if (theShown && !TkFrameInSlot(theDescriptor, theSlot, mGraphicsFrame)) mGraphicsFrame = TkFirstFrame(theDescriptor, theSlot);
+  // A gatherer goes on in the frame it was at; others start the slot anew.
+  PlayAnimation(theSlot, TkIsGatherer(mUnitClass) ? mGraphicsFrame : -1, 0, true);
+  mAnimationState = theSlot;
+  // The sound the other unit plays goes on as this unit's.
+  StopUnitSound(1);
+  mSoundInstance = ioOther.mSoundInstance;
+  mSoundDefinition = ioOther.mSoundDefinition;
+  ioOther.mSoundInstance = nullptr;
+  ioOther.mSoundDefinition = nullptr;
+  if (theShown && !TkFrameInSlot(theDescriptor, theSlot, mGraphicsFrame)) mGraphicsFrame = TkFirstFrame(theDescriptor, theSlot);
+  if (theDescriptor != nullptr && theSlot >= 0 && theSlot < static_cast<int32_t>(RTSUnitDescriptor::kSlotCount) &&
+      mGraphicsFrame >= 0) {
+    mPhysicsFrame = static_cast<int32_t>(
+        theDescriptor->GetModelFrame(static_cast<uint32_t>(theSlot), static_cast<uint32_t>(mGraphicsFrame)));
+  }
+}
+
+void KDComplexUnit::TakeOverLinks(KDComplexUnit& ioOther) {
+  // The airfield the aircraft lands at is an uncounted link, as elsewhere.
+  mLandingAirfield = ioOther.mLandingAirfield;
+  KDComplexUnit* const theContainer = ioOther.mContainer;
+  if (theContainer == nullptr) return;
+  if (theContainer->HasCargoUnit(&ioOther)) {
+    // The carrier holds this unit in the other's place; it is carried as
+    // the other was, off the map or shown on the carrier.
+    theContainer->ReplacePassengerEntry(&ioOther, this);
+    KDComplexUnit::TakeOffMap(this, false);
+    if (ioOther.TestStateBit(kTkOnContainerBit)) {
+      SetStateBit(kTkOnContainerBit, true);
+      GE3DPoint thePoint;
+      GetPositionOnContainer(thePoint);
+      SetPosition(thePoint, true);
+    }
+  } else if (mContainer != theContainer) {
+    ReplaceReference(mContainer, theContainer);
+  }
+}
+
+void KDComplexUnit::TakeOverEffects(KDComplexUnit& ioOther, const std::vector<int32_t>& inRunning) {
+  KDUnitClass* const theClass = mUnitClass;
+  if (theClass == nullptr) return;
+  // A building whose look changed with the class shows its new look.
+  if (!IsHidden() && theClass->IsBuilding() &&
+      (mClassUpgrade != ioOther.mClassUpgrade || theClass != ioOther.mUnitClass)) {
+    if (ioOther.mUnitClass != nullptr) ioOther.mUnitClass->StopUnitEffects(kTkClassLookEffect, &ioOther);
+    theClass->StopUnitEffects(kTkClassLookEffect, this);
+    theClass->StartUnitEffects(kTkClassLookEffect, 0, this, nullptr, false);
+  }
+  for (const int32_t theEvent : inRunning) {
+    if (TkRestartsEffect(theEvent)) theClass->StartUnitEffects(theEvent, 0, this, nullptr, false);
+  }
+  if (TestStateBit(kTkHiddenMarkBit)) theClass->StartUnitEffects(kTkHiddenMarkEffect, 0, this, nullptr, false);
+}
+
+void KDComplexUnit::TakeOverOrders(KDComplexUnit& ioOther, bool inFlag) {
   // The action goes on where the class has it; a dead unit's does not.
   if (ioOther.mHitPoints > 0 && ioOther.mActionID != kkdaidDead && ioOther.mPlayer == mPlayer) {
     if (SetAction(ioOther.mActionID) == 0) SetAction(kkdaidIdle);
@@ -278,6 +389,17 @@ void KDComplexUnit::TakeOverOrders(KDComplexUnit& ioOther) {
   SetResearchItem(ioOther.mResearchItem);
   mProductionTimeLeft = ioOther.mProductionTimeLeft;
   ioOther.SetStateBit(kTkReplacedBit, true);
+  TakeOverZones(ioOther, inFlag);
+  // Passing through and the capability stay with the unit that had them.
+  if (ioOther.mCanPassThrough != 0) {
+    mCanPassThrough = 1;
+    SetStateBit(kTkPassThroughBit, true);
+  }
+  if (ioOther.mCapabilityFlag != 0) {
+    mCapabilityFlag = 1;
+    SetStateBit(kTkCapabilityBit, true);
+  }
+  TakeOverLinks(ioOther);
   UpdateCurrentGoal();
   UpdatePrimaryGoal();
   // The name: the other's own name carries over as it is (its display name

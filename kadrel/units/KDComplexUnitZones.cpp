@@ -12,6 +12,7 @@
 #include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDCivPowersManager.h"
+#include "kadrel/player/KDHerd.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -23,6 +24,8 @@ namespace kdcuzones {
 constexpr int32_t kKindHealing = 1;
 constexpr int32_t kKindCapturable = 12;
 constexpr uint32_t kBitZonePassOn = 4;
+/// Marks a unit whose capture zone goes on around it.
+constexpr uint32_t kBitCapturableZone = 5;
 constexpr uint32_t kCivFlagNoCapture = 32;
 constexpr int32_t kPowerCapture = 70;
 constexpr int32_t kPowerCamouflage = 50;
@@ -322,3 +325,64 @@ void KDComplexUnit::ReleaseAllZones() {
   for (auto& [theKind, theContainer] : mZoneEffectContainers) delete theContainer;
   mZoneEffectContainers.clear();
 }
+
+void KDComplexUnit::TakeOverZones(KDComplexUnit& ioOther, bool inFlag) {
+  gZoneManager.RegisterUnit(this);
+  // The zones that held the other unit hold this one as well: those its
+  // place gives were joined above, the others (timers, marks) here.
+  const std::vector<KDZoneBase*> theAffecting = ioOther.mZonesAffectedBy;
+  const std::vector<KDZoneBase*> thePotential = ioOther.mPotentialZones;
+  for (KDZoneBase* const theZone : theAffecting) {
+    theZone->Reference();
+    if (!kdzonelists::Holds(mZonesAffectedBy, theZone)) theZone->AddUnit(this);
+  }
+  for (KDZoneBase* const theZone : thePotential) {
+    theZone->Reference();
+    if (!kdzonelists::Holds(mPotentialZones, theZone) && !kdzonelists::Holds(mZonesAffectedBy, theZone)) {
+      theZone->AddPotentialUnit(this);
+    }
+  }
+  RecomputeZoneModifiers();
+  for (KDZoneBase* const theZone : ioOther.mGeneratedZones) {
+    if (theZone->GetKind() == kdcuzones::kKindCapturable) SetStateBit(kdcuzones::kBitCapturableZone, true);
+  }
+  if (!inFlag) {
+    // The other unit keeps its zones; this one shares what it generates.
+    for (KDZoneBase* const theZone : ioOther.mGeneratedZones) {
+      theZone->Reference();
+      kdzonelists::InsertByID(mGeneratedZones, theZone);
+    }
+  } else {
+    // The other unit leaves every zone; a zone not holding it any more
+    // lets go of nothing.
+    for (KDZoneBase* const theZone : theAffecting) {
+      if (!theZone->RemoveUnit(&ioOther, true, false, false, true)) ioOther.RemoveAffectingZone(theZone, false, false);
+    }
+    for (KDZoneBase* const theZone : thePotential) {
+      if (!theZone->RemovePotentialUnit(&ioOther, true, true, false, true)) ioOther.RemovePotentialZone(theZone, false, false);
+    }
+    if (ioOther.mUnitClass != nullptr && ioOther.mUnitClass->IsBuilding()) {
+      // A building's auras are its class's: the old ones end, the new
+      // building makes its own.
+      gZoneManager.RemoveGeneratedZones(&ioOther);
+      RefreshZones(true);
+    } else {
+      // A moving unit's auras and timers go on around this unit: the list's
+      // references move with it, and each zone takes this unit as its source.
+      std::vector<KDZoneBase*> theGenerated;
+      theGenerated.swap(ioOther.mGeneratedZones);
+      for (KDZoneBase* const theZone : theGenerated) {
+        if (kdzonelists::Holds(mGeneratedZones, theZone)) {
+          theZone->Dereference();
+        } else {
+          kdzonelists::InsertByID(mGeneratedZones, theZone);
+        }
+        theZone->ReplaceUnit(&ioOther, this);
+      }
+    }
+  }
+  for (KDZoneBase* const theZone : theAffecting) theZone->Dereference();
+  for (KDZoneBase* const theZone : thePotential) theZone->Dereference();
+}
+
+void KDComplexUnit::RefreshHerdFlag() { mHerdFlag = KDIsHerdAnimal(*this) && GetOwner() != nullptr ? 1 : 0; }

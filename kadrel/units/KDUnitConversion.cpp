@@ -49,10 +49,18 @@ bool IsBuildingKindForStatistics(int32_t inKind) {
 }  // namespace
 
 void KDTransferCarriedResources(KDComplexUnit& ioNew, KDComplexUnit& ioOld) {
-  const int32_t theOffset = ioNew.mUnitClass != nullptr ? ioNew.mUnitClass->mResourceCarryCapacity : 0;
+  // An old unit that carries nothing (or gave its load already) leaves the
+  // new one's as it is, so that a second transfer changes nothing.
+  if (ioOld.mCarriedAmount == 0 && ioOld.mCarriedResourceType == 0) return;
+  // The load is kept up to what the new class can carry (a class without a
+  // capacity takes it whole); the capacity is not taken off it, which would
+  // empty a full load.
+  const int32_t theCapacity = ioNew.mUnitClass != nullptr ? ioNew.mUnitClass->mResourceCarryCapacity : 0;
+  const int32_t theLoad = std::max(ioOld.mCarriedAmount, 0);
   ioNew.mCarriedResourceType = ioOld.mCarriedResourceType;
-  ioNew.mCarriedAmount = std::max(ioOld.mCarriedAmount - theOffset, 0);
+  ioNew.mCarriedAmount = theCapacity > 0 ? std::min(theLoad, theCapacity) : theLoad;
   ioOld.mCarriedAmount = 0;
+  ioOld.mCarriedResourceType = 0;
 }
 
 namespace {
@@ -165,8 +173,7 @@ KDComplexUnit* KDConvertUnitToPlayer(KDUnit* inUnit, uint32_t inOwner, bool inCo
   KDComplexUnit* V = theNew != nullptr ? theNew->mComplexUnit : nullptr;
   if (V == nullptr) return nullptr;
   if (theFlagship) V->SetStateBit(kConversionFlagshipBit, false);
-  KDTransferCarriedResources(*V, *U);
-  KDTransferCargoOnConversion(*V, *U, true);
+  // The takeover moved the load and the riders, given to the new owner.
   if (theDead) V->SetHitPoints(V->GetMaxHitPoints(), false);
   V->mMoveSpeedFactorA = 1.0f;
   V->ClearGoals(0);

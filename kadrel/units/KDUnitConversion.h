@@ -24,8 +24,9 @@ inline constexpr uint32_t kkdStatUnitsLost = 4;
 /// comes back with full hit points.
 KDComplexUnit* KDConvertUnitToPlayer(KDUnit* inUnit, uint32_t inOwner, bool inCountStatistics, bool inPlayEffect,
                                      bool inHonourDefine34);
-/// The new unit carries what the old one carried, less its class's carry
-/// offset; the old one carries nothing.
+/// The new unit carries what the old one carried, up to its class's
+/// capacity when it has one; the old one carries nothing. Nothing changes when the old one
+/// carries nothing, so running it twice moves the load once.
 void KDTransferCarriedResources(KDComplexUnit& ioNew, KDComplexUnit& ioOld);
 
 /// The old unit's passengers on conversion: out at its tile when its class

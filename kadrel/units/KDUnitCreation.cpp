@@ -116,7 +116,8 @@ KDUnit* KDCreateReplacementUnit(KDUnit* inUnit, uint32_t inPlayerNumber, KDUnitC
   const GE3DPoint thePlace = theNew->GetPosition();
   theNew->CopyStateFrom(inUnit, true);
   if (N != nullptr) {
-    N->SetPosition(thePlace, false);
+    // A unit its carrier holds stays where the carrier keeps it.
+    if (N->mContainer == nullptr) N->SetPosition(thePlace, false);
     if (theOld != nullptr) N->mSavedFloat = theOld->mSavedFloat;
     if (theSearched && !theFound && P != nullptr) {
       P->AddUnitStateChange(KDPUnitStateChange(3, N, kUnpackFailedAction));

@@ -240,6 +240,32 @@ TEST_F(KDComplexUnitSaveTest, AUnitWithEveryListFilledSavesTheSameBytesAfterALoa
   EXPECT_EQ(theLoaded->mSavedLinks, nullptr) << "the ids are dropped once the unit is whole";
 }
 
+// A rider that took another one's state over (its seat, load and level)
+// keeps it through a save and a load.
+TEST_F(KDComplexUnitSaveTest, ATakenOverSeatLoadAndLevelComeBackAfterALoad) {
+  KDComplexUnit* const theOld = mOthers[0];
+  ASSERT_EQ(mBuilding->LoadPassenger(theOld, false, false), 0);
+  ASSERT_TRUE(theOld->AddCarriedResource(12, 3));
+  theOld->mRank = 2;
+  theOld->mExperience = 30;
+  KDComplexUnit* const theNew = MakeUnit(mWalkerClass, 2.0f, 3.0f);
+  mOwner->AddUnit(theNew, false);
+  theNew->CopyStateFrom(theOld, true);
+  ASSERT_EQ(theNew->mContainer, mBuilding);
+  const Bytes theFirst = SaveBytes(*theNew);
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(theFirst, theResult, kMinor, mWalkerClass);
+  ASSERT_EQ(theResult, keseOK);
+  ASSERT_EQ(theLoaded->RepairPointers(kMajor, kMinor), keseOK);
+  theLoaded->ResolveHitPoints();
+  EXPECT_EQ(theLoaded->mContainer, mBuilding);
+  EXPECT_EQ(theLoaded->mCarriedAmount, 12);
+  EXPECT_EQ(theLoaded->mCarriedResourceType, 3);
+  EXPECT_EQ(theLoaded->mRank, 2);
+  EXPECT_EQ(theLoaded->mExperience, 30);
+  EXPECT_EQ(FirstDifference(SaveBytes(*theLoaded), theFirst), -1) << "of " << theFirst.size() << " bytes";
+}
+
 // A unit as its class makes it, never having checked its range (its next
 // check at -1): what a load sets from the record is what a new save writes.
 TEST_F(KDComplexUnitSaveTest, AUnitAsMadeSavesTheSameBytesAfterALoad) {

@@ -1,17 +1,21 @@
 // A unit turning into another class goes on as the same unit: shares of
 // its paired values, its facing only on the same footprint, the behaviour
-// rule of gatherers, its goals (an unload order re-pointed), its name; a
-// unit leaving the world cuts its own links and its auto-cast.
+// rule of gatherers, its goals (an unload order re-pointed), its name, its
+// load, level, animation, carrier, airfield and timers; a unit leaving the
+// world cuts its own links and its auto-cast.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "kadrel/calamities/KDZoneBase.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUGUnloadTransport.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitConversion.h"
 #include "kadrel/units/KDUnitCreation.h"
 #include "kadrel/units/KDUnitReplacementFixture.h"
 #include "kadrel/units/KDUnitTestSupport.h"
@@ -138,6 +142,103 @@ TEST_F(KDComplexUnitTakeoverTest, TheOwnNameCarriesOverAndTheDisplayNameFallsBac
   EXPECT_EQ(theNew->mOwnName->ToUTF8(), "Hector");
   theNew->GetDisplayName(theText, true);
   EXPECT_EQ(theText.ToUTF8(), "Hector");
+}
+
+struct KDTkLoadCase {
+  const char* mName;
+  int32_t mNewCapacity;
+  bool mConvert;     ///< given to the other player instead of upgraded
+  int32_t mExpected;
+};
+
+TEST_F(KDComplexUnitTakeoverTest, TheLoadGoesOnOnceUpToTheNewCapacity) {
+  const KDTkLoadCase theCases[] = {
+      {"UpgradedIntoMoreRoom", 15, false, 7},
+      {"UpgradedIntoLessRoom", 5, false, 5},
+      {"ConvertedKeepsItOnce", 15, true, 7},
+  };
+  int32_t theClassID = 720;
+  for (const KDTkLoadCase& c : theCases) {
+    SCOPED_TRACE(c.mName);
+    KDUnitClass* const theCitizen = MakeActing(theClassID++, 6, 100);
+    theCitizen->mResourceCarryCapacity = 10;
+    KDUnitClass* const theBetter = MakeActing(theClassID++, 6, 100);
+    theBetter->mResourceCarryCapacity = c.mNewCapacity;
+    KDComplexUnit* const theOld = MakePlaced(theCitizen, 6, 6);
+    ASSERT_TRUE(theOld->AddCarriedResource(7, 2));
+    KDComplexUnit* const theNew =
+        c.mConvert ? Keep(KDConvertUnitToPlayer(theOld, mEnemy->GetNumber(), false, false, false))
+                   : Keep(KDReplaceUnit(theOld, mOwner->GetNumber(), theBetter, true));
+    ASSERT_NE(theNew, nullptr);
+    EXPECT_EQ(theNew->mCarriedAmount, c.mConvert ? 7 : c.mExpected);
+    EXPECT_EQ(theNew->mCarriedResourceType, 2);
+    EXPECT_EQ(theOld->mCarriedAmount, 0);
+    // Run again, the transfer finds the old unit empty and moves nothing.
+    KDTransferCarriedResources(*theNew, *theOld);
+    EXPECT_EQ(theNew->mCarriedAmount, c.mConvert ? 7 : c.mExpected);
+    EXPECT_EQ(theNew->mCarriedResourceType, 2);
+  }
+}
+
+TEST_F(KDComplexUnitTakeoverTest, TheLevelTheAnimationAndTheAirfieldCarryOver) {
+  KDUnitClass* const theSoldier = MakeActing(600, 5, 100);
+  KDUnitClass* const theVeteran = MakeActing(601, 5, 100);
+  KDUnitClass* const theField = MakeActing(602, 2, 500);
+  KDComplexUnit* const theAirfield = MakePlaced(theField, 14, 14);
+  KDComplexUnit* const theOld = MakePlaced(theSoldier, 7, 9);
+  theOld->mRank = 2;
+  theOld->mExperience = 30;
+  theOld->PlayAnimation(3, -1, 0, true);
+  theOld->mLandingAirfield = theAirfield;
+  KDComplexUnit* const theNew = Keep(KDReplaceUnit(theOld, mOwner->GetNumber(), theVeteran, true));
+  ASSERT_NE(theNew, nullptr);
+  EXPECT_EQ(theNew->mRank, 2) << "a setter that does not promote must not cost a level";
+  EXPECT_EQ(theNew->mExperience, 30);
+  EXPECT_EQ(theNew->mAnimation, 3);
+  EXPECT_EQ(theNew->mAnimationState, 3);
+  EXPECT_EQ(theNew->mLandingAirfield, theAirfield);
+}
+
+TEST_F(KDComplexUnitTakeoverTest, ARiderUpgradedInItsCarrierStaysAboard) {
+  KDUnitClass* const theBoat = MakeActing(600, 16, 200);
+  theBoat->mContainerValues.mPassengerCapacity = 4;
+  KDUnitClass* const theSoldier = MakeActing(601, 5, 80);
+  KDUnitClass* const theVeteran = MakeActing(602, 5, 120);
+  theSoldier->mPassengerSize = theVeteran->mPassengerSize = 1;
+  KDComplexUnit* const theCarrier = MakePlaced(theBoat, 10, 10);
+  KDComplexUnit* const theOld = MakePlaced(theSoldier, 10, 10);
+  KDComplexUnit* const theOther = MakePlaced(theSoldier, 10, 10);
+  ASSERT_EQ(theCarrier->LoadPassenger(theOld, false, false), 0);
+  ASSERT_EQ(theCarrier->LoadPassenger(theOther, false, false), 0);
+  const int32_t theRoom = theCarrier->mFreePassengerCapacity;
+  KDComplexUnit* const theNew = Keep(KDReplaceUnit(theOld, mOwner->GetNumber(), theVeteran, true));
+  ASSERT_NE(theNew, nullptr);
+  EXPECT_LT(theOld->mHitPoints, 1);
+  ASSERT_EQ(theCarrier->mPassengers.size(), 2u);
+  EXPECT_TRUE(theCarrier->HasCargoUnit(theNew));
+  EXPECT_FALSE(theCarrier->HasCargoUnit(theOld));
+  EXPECT_EQ(theNew->mContainer, theCarrier);
+  EXPECT_EQ(theCarrier->mFreePassengerCapacity, theRoom);
+  EXPECT_EQ(theNew->GetPosition().x, static_cast<float>(kRTSOffMap)) << "a rider is kept off the map";
+  EXPECT_EQ(theNew->mHitPoints, 120);
+}
+
+TEST_F(KDComplexUnitTakeoverTest, AMovingUnitsTimerGoesOnAroundTheNewUnit) {
+  KDUnitClass* const theSoldier = MakeActing(600, 5, 100);
+  KDUnitClass* const theVeteran = MakeActing(601, 5, 100);
+  KDComplexUnit* const theOld = MakePlaced(theSoldier, 7, 9);
+  theOld->StartTimedZone(KDZoneManager::kKindStun, 0);
+  ASSERT_EQ(theOld->mGeneratedZones.size(), 1u);
+  KDZoneBase* const theTimer = theOld->mGeneratedZones[0];
+  theTimer->Reference();
+  KDComplexUnit* const theNew = Keep(KDReplaceUnit(theOld, mOwner->GetNumber(), theVeteran, true));
+  ASSERT_NE(theNew, nullptr);
+  EXPECT_TRUE(theOld->mGeneratedZones.empty());
+  ASSERT_EQ(theNew->mGeneratedZones.size(), 1u);
+  EXPECT_EQ(theNew->mGeneratedZones[0], theTimer);
+  EXPECT_EQ(theTimer->GetSourceUnit(), theNew);
+  EXPECT_EQ(gZoneManager.FindZone(theTimer->GetID()), theTimer) << "the timer still runs";
+  theTimer->Dereference();
 }
 
 TEST_F(KDComplexUnitTakeoverTest, InvalidatingCutsTheUnitsOwnLinksAndItsAutoCast) {
