@@ -57,6 +57,7 @@
 #include "tests/kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUIEInGameGraphs.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
+#include "tests/kadrel/units/KDUnitTestSupport.h"
 #include "tests/kadrel/units/KDTargetSearchFixture.h"
 
 namespace {
@@ -751,6 +752,44 @@ TEST_F(KDUIFMainGameShapes, CitizensRepairADamagedBuildingOnlyWhenTheyMayRaiseIt
     theBuilding->mHitPoints = theCase.mHitPoints;
     EXPECT_EQ(ShapeOver(theBuilding), theCase.mShape) << theCase.mWhat;
   }
+}
+
+// Shift keeps the placement for another copy of a building, but not of the
+// civilization's town centre (its define 4 class), which a side raises once.
+TEST_F(KDUIFMainGameShapes, ShiftKeepsPlacingABuildingButNotTheTownCentre) {
+  std::string theDefines = "table = DBCivSpecificUnitDefinesTableName\n";
+  for (int32_t theDefine = 0; theDefine < 4; ++theDefine) theDefines += "[record]\nID = " + std::to_string(theDefine) + "\n";
+  theDefines += "[record]\nID = 4\nSlotClasses = 160 160 160 160 160 160 160 160 160\n";
+  KDTestLoadTableText(kkdttCivSpecificUnitDefines, theDefines);
+  mOwner->mTechTree->mCivilization = 1;
+  ASSERT_EQ(mOwner->GetCivSpecificUnitClassID(4), 160);
+  MakeClass(150, 4, "TechTreeID = 1601\n");
+  KDTestAddTechItem(mData, mOwner, 1601, 150, {}, 0, 0);
+  MakeClass(160, 4, "TechTreeID = 1602\n");
+  KDTestAddTechItem(mData, mOwner, 1602, 160, {}, 0, 0);
+  Select({Placed(mLand, 4, 4)});
+  ISKeyboard theKeyboard;
+  ISKeyboard* const theSaved = gISKeyboard;
+  gISKeyboard = &theKeyboard;
+  theKeyboard.StartThread();
+  GEInputEvent theShift;
+  theShift.mKind = GEInputEvent::kKeyDown;
+  theShift.mKey = kgeKeyShift;
+  theKeyboard.Apply({theShift});
+  struct Case {
+    const char* mWhat;
+    int32_t mRecord;
+    int32_t mModeAfter;
+  };
+  const Case theCases[] = {{"a house", 1601, kkdpmPlaceBuilding}, {"the town centre", 1602, kkdpmNormal}};
+  for (const Case& theCase : theCases) {
+    mForm->GetBuildAction().mUnitClassID = theCase.mRecord;
+    mForm->SetPointerMode(kkdpmPlaceBuilding);
+    Click(At(12, 12), 0);
+    EXPECT_EQ(mForm->GetPointerModeNumber(), theCase.mModeAfter) << theCase.mWhat;
+    mForm->SetPointerMode(kkdpmNormal);
+  }
+  gISKeyboard = theSaved;
 }
 
 TEST_F(KDUIFMainGameShapes, CloseCombatBuildingsSayWhetherTheyReachTheEnemy) {
