@@ -217,6 +217,8 @@ class KDTGAttackTimerMessage : public NEMessage {
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
       p->mTimedAttacksEnabled = 1;
       p->mNextTimeForCombat = static_cast<int32_t>(KDGetGameClock());
+      // The air game's armies are all aircraft.
+      if (sTGAirfields) p->mMilitaryAirPercent = 100;
     }
   }
 };
@@ -235,6 +237,7 @@ struct KDTGProgress {
   uint32_t mShipHurtTurn = 0;      ///< first turn a warship had lost hit points
   uint32_t mPooledFighterTurn = 0; ///< first turn a fighter waited in its player's pool
   int32_t mMostPooledFighters = 0; ///< the most fighters one player's pool held at a probe
+  uint32_t mAirSubGroupTurn = 0;   ///< first turn an air subgroup held a fighter
   int32_t mMostAboard = 0;
   bool operator==(const KDTGProgress&) const = default;
 };
@@ -260,6 +263,7 @@ class KDTGProbeMessage : public NEMessage {
     bool theShipHurt = false;
     bool thePooledFighter = false;
     int32_t theMostPooled = 0;
+    bool theAirSubGroup = false;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
       const auto& thePool = p->mCombatManager->mPersonnel->GetAvailableUnits();
       const auto theFighters = static_cast<int32_t>(thePool.count(kTGFighterClass));
@@ -274,6 +278,7 @@ class KDTGProbeMessage : public NEMessage {
             theBoarding = theBoarding || (theSub->GetKind() == KDCPAttackSubGroup::kLand && theClass == kTGSoldierClass &&
                                           theSub->GetState() == 2005);
             theFleet = theFleet || (theSub->GetKind() == KDCPAttackSubGroup::kSea && theClass == kTGWarshipClass);
+            theAirSubGroup = theAirSubGroup || (theSub->GetKind() == KDCPAttackSubGroup::kAir && theClass == kTGFighterClass);
           }
           const auto* const theCarrier = dynamic_cast<const KDCPASGTransport*>(theSub);
           const KDCPASGLand* const theClientSub = theCarrier != nullptr ? theCarrier->GetClient() : nullptr;
@@ -327,6 +332,7 @@ class KDTGProbeMessage : public NEMessage {
     sTGProgress.mMostAboard = std::max(sTGProgress.mMostAboard, theAboard);
     if (thePooledFighter && sTGProgress.mPooledFighterTurn == 0) sTGProgress.mPooledFighterTurn = mTurn;
     sTGProgress.mMostPooledFighters = std::max(sTGProgress.mMostPooledFighters, theMostPooled);
+    if (theAirSubGroup && sTGProgress.mAirSubGroupTurn == 0) sTGProgress.mAirSubGroupTurn = mTurn;
   }
 
  private:
@@ -724,6 +730,10 @@ TEST_F(KDTransportGameTest, FightersMadeInsideAnAirfieldJoinTheirPlayersPoolAlik
   const KDTGProgress& p = theGames[0].mProgress;
   EXPECT_GT(p.mPooledFighterTurn, kTGPlaceTurn) << "a fighter made in the airfield joined the pool";
   EXPECT_GE(p.mMostPooledFighters, kTGFighters) << "every fighter the airfield made joined";
+  // The armies are all aircraft: the fighters, a class the players can make
+  // where their airfields stand, serve the attack group's air share in an
+  // air subgroup rather than passing it to the land.
+  EXPECT_GT(p.mAirSubGroupTurn, kTGAttackTurn) << "an air subgroup took a fighter";
   EXPECT_EQ(theGames[0].mProgress, theGames[1].mProgress);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }

@@ -190,13 +190,14 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
     // storehouse's, which citizens build, the main class's, which lists the
     // key units, the healer's, trained at the town centre, and the stone
     // wall's and gate's, which citizens build, the town bell, rung at the
-    // town centre, the fighter, built at the airfield, the trooper,
+    // town centre, the fighter, built at the airfield, the airfield's own,
+    // researched nowhere and obsolete from the start, the trooper,
     // trained at the town centre, the gunboat, trained at the dock, the
     // prophet's two powers, the fire prophet's, the banner hero's, the
     // commissar's and the commando's, the five of the area casters, and
     // drill, studied at the town centre; epoch 2 the dock's and the
     // transport ship's.
-    EXPECT_EQ(theIDs.size(), e == 0 ? 24u : e == 2 ? 5u : 3u) << "epoch " << e;
+    EXPECT_EQ(theIDs.size(), e == 0 ? 25u : e == 2 ? 5u : 3u) << "epoch " << e;
   }
   EXPECT_EQ(LoadEvents(theText("dbevents.txt"), theText("dbeffects.txt")), keseOK);
   // Every research event the tree names exists and lists effects.
