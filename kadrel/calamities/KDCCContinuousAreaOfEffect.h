@@ -28,7 +28,7 @@ class KDCCContinuousAreaOfEffect : public KDCCOneTimeAreaOfEffect {
   void Drift(KDCalamity& ioCalamity, float inElapsed) const;
   /// Whether the type's area centres on a drifting unit.
   bool Drifts() const { return mType == 56 || mType == 57 || mType == 107; }
-  bool GoesOnWithoutTargetUnit() const override { return Drifts(); }
+  bool GoesOnWithoutTargetUnit(const KDCalamity&) const override { return Drifts(); }
   /// A load dropped the cloud (its caster left the world): its drifting
   /// unit, which only the cloud's end removes, leaves the world now.
   void RemoveOwnUnitsOfDropped(KDCalamity& ioCalamity) const;

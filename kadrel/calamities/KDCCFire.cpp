@@ -63,6 +63,8 @@ int32_t KDCCFire::Update(KDCalamity& ioCalamity, float inElapsed) {
   return theStatus;
 }
 
+bool KDCCFire::GoesOnWithoutTargetUnit(const KDCalamity& inCalamity) const { return inCalamity.mBool1 != 0; }
+
 void KDCCFire::Finish(KDCalamity& ioCalamity) {
   // The sounds, the effect and the helper go as after a refused start; the
   // helper's release gives every infected unit back.

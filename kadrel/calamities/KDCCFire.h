@@ -28,6 +28,10 @@ class KDCCFire : public KDUnitCalamityClass {
   int32_t Update(KDCalamity& ioCalamity, float inElapsed) override;
   /// Type 84 also needs a unit that cannot swim or is under the water.
   bool IsValidTargetUnit(KDComplexUnit* inCaster, KDUnit* inTarget) override;
+  /// Once lit the fire burns through its helper and runs its time after
+  /// the unit it was set to burnt down and left the world; before that it
+  /// still needs the unit to light.
+  bool GoesOnWithoutTargetUnit(const KDCalamity& inCalamity) const override;
   bool MarksInfectedUnits() const override { return true; }
 
   // Game data, from the record.

@@ -26,6 +26,9 @@ class KDCCPlague : public KDUnitCalamityClass {
   void ReplaceUnit(KDCalamity&, KDUnit*, KDUnit*) override {}
   int32_t Update(KDCalamity& ioCalamity, float inElapsed) override;
   bool IsValidTargetUnit(KDComplexUnit* inCaster, KDUnit* inTarget) override;
+  /// The plague spreads through its helper from the start and runs its
+  /// time after its first victim died and left the world.
+  bool GoesOnWithoutTargetUnit(const KDCalamity&) const override { return true; }
   bool MarksInfectedUnits() const override { return true; }
 
   // Game data, from the record.

@@ -299,7 +299,9 @@ ESResult KDCalamity::Save(FSBasicFile& outFile) const {
   if (r == keseOK) r = mSecondLocation.Save(outFile);
   if (r == keseOK) r = outFile.Write(static_cast<uint32_t>(mEffectGenerationIDs.size()));
   for (size_t i = 0; i < mEffectGenerationIDs.size() && r == keseOK; ++i) r = outFile.Write(mEffectGenerationIDs[i]);
-  if (r == keseOK) r = outFile.Write(static_cast<int32_t>(mTargetUnit != nullptr ? IdOf(mTargetUnit) : 0xFFFFFFFFu));
+  // A loaded calamity whose target had left the world keeps its saved id
+  // (the checksum holds it); a running one without a target holds -1.
+  if (r == keseOK) r = outFile.Write(mTargetUnit != nullptr ? static_cast<int32_t>(IdOf(mTargetUnit)) : mTargetUnitID);
   if (r == keseOK) r = outFile.Write(GetType());
   for (const float theValue : {mScale, mFloat1, mFloat2, mHeight}) {
     if (r == keseOK) r = outFile.Write(theValue);

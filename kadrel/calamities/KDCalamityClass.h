@@ -81,9 +81,10 @@ class KDCalamityClass {
   virtual void AddMediaReference(KDPlayer* inPlayer, bool inFlag);
   virtual void OnCalamityLoaded(KDCalamity&) {}
   /// Whether a loaded calamity whose target unit left the world goes on
-  /// without it (the kind lets go of such a unit at its next update)
+  /// without it (a kind that follows the unit lets go of it at its next
+  /// update; a spreading one goes on through its helper)
   /// instead of being dropped.
-  virtual bool GoesOnWithoutTargetUnit() const { return false; }
+  virtual bool GoesOnWithoutTargetUnit(const KDCalamity&) const { return false; }
   /// The cast order is about to cast at the tile.
   virtual void PrepareCast(KDComplexUnit*, int32_t, int32_t) {}
   virtual void HideAreaOnGround(KDCalamity& ioCalamity);

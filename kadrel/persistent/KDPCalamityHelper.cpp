@@ -84,7 +84,7 @@ bool KDPCalamityHelper::RepairUnits(KDCalamity& ioCalamity) {
   // them) and the kind lets go of the unit at its next update, as the game
   // that was saved does.
   const bool theTargetLost = theTargetID != -1 && theTarget == nullptr;
-  if (theTargetLost && !ioCalamity.mClass->GoesOnWithoutTargetUnit()) return false;
+  if (theTargetLost && !ioCalamity.mClass->GoesOnWithoutTargetUnit(ioCalamity)) return false;
   ioCalamity.SetCaster(theCaster);
   if (theTargetID != -1 && !theTargetLost) ioCalamity.SetTargetUnit(theTarget);
   ioCalamity.mClass->AddMediaReference(theCaster != nullptr ? theCaster->GetOwner() : nullptr, true);

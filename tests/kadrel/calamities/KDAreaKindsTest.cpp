@@ -435,12 +435,12 @@ TEST_F(KDContinuousAreaTest, TheCloudDriftsWithTheWindAndStandsStillWithout) {
 
 TEST_F(KDContinuousAreaTest, ACloudWhoseUnitIsLostStaysWhereTheUnitWasAndGoesOn) {
   KDCCContinuousAreaOfEffect& theClass = Continuous(56, 1, 1000);
-  EXPECT_TRUE(theClass.GoesOnWithoutTargetUnit());
-  EXPECT_FALSE(Continuous(40, 1, 1000).GoesOnWithoutTargetUnit());
   // Two clouds: one whose unit dies in the running game, one as a loaded
   // game has it when its unit had left the world (the id kept, no unit).
   KDCalamity& theRunning = AtPoint(theClass, 12.0f, 14.0f, MakeKnown(3, 3));
   KDCalamity& theLoaded = AtPoint(theClass, 12.0f, 14.0f, MakeKnown(4, 3));
+  EXPECT_TRUE(theClass.GoesOnWithoutTargetUnit(theRunning));
+  EXPECT_FALSE(Continuous(40, 1, 1000).GoesOnWithoutTargetUnit(theRunning));
   ASSERT_TRUE(theClass.Start(theRunning));
   ASSERT_TRUE(theClass.Start(theLoaded));
   theClass.Update(theRunning, 100.0f);

@@ -57,8 +57,11 @@ TEST_F(KDContagionKindsTest, FireCatchesAfterItsIgnitionDelayAndRunsItsTimeWhenT
   ASSERT_TRUE(theFire.Start(theCalamity));
   EXPECT_EQ(theFire.Update(theCalamity, 2999.0f), 0);
   EXPECT_EQ(HelperOf(theCalamity), nullptr);
+  // Unlit, a load that lost the unit has nothing to light: it drops the fire.
+  EXPECT_FALSE(theFire.GoesOnWithoutTargetUnit(theCalamity));
   theFire.Update(theCalamity, 1.0f);
   EXPECT_TRUE(Holds(theCalamity, theTarget));
+  EXPECT_TRUE(theFire.GoesOnWithoutTargetUnit(theCalamity)) << "lit, it burns on after its first unit is gone";
   HelperOf(theCalamity)->RemoveUnit(theTarget, true);
   EXPECT_EQ(theFire.Update(theCalamity, 1000.0f), 0);
   EXPECT_EQ(theFire.Update(theCalamity, 6000.0f), kkdCalamityFinished);
@@ -70,6 +73,7 @@ TEST_F(KDContagionKindsTest, ThePlagueMakesItsHelperBeforeTheStartWithTheTargetA
   mCalamities.push_back(thePlague.MakeCalamity(theTarget, nullptr, 1));
   EXPECT_TRUE(Holds(*mCalamities.back(), theTarget));
   EXPECT_NE(theTarget->mCalamityStates & 1, 0) << "the plague marks its carriers";
+  EXPECT_TRUE(thePlague.GoesOnWithoutTargetUnit(*mCalamities.back())) << "it spreads on after its first carrier is gone";
   thePlague.Finish(*mCalamities.back());
   EXPECT_EQ(HelperOf(*mCalamities.back()), nullptr);
 }

@@ -749,6 +749,8 @@ constexpr int32_t kBarrageTech = 1027;
 constexpr uint8_t kOrderedTickRate = 20;  ///< 50 ms of game clock a turn
 constexpr uint32_t kOrderedSetupTurns = 6;
 constexpr uint32_t kOrderedTurns = 400;  ///< after the set-up: 20 s of game clock
+/// The first turn of the loaded game, long after every power has ended.
+constexpr uint32_t kOrderedSaveTurn = 300;
 
 /// Each power the casters were ordered to cast, by type: whether it ran
 /// with the caster it was ordered to.
@@ -761,6 +763,9 @@ struct KDOrderedRecord {
   int32_t mMostPlanted = 0;
   std::vector<int32_t> mManaAtEnd;  ///< priest, druid, field gun
   std::vector<uint32_t> mCasters;   ///< their ids
+  std::string mLoadReport;
+  std::string mSavedAgainDifference;
+  std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
 };
 
 KDOrderedRecord* sOrderedRecord = nullptr;
@@ -839,16 +844,34 @@ uint32_t FirstOf(const KDPlayer* inPlayer, int32_t inClass) {
   return 0;
 }
 
-KDOrderedRecord PlayOrderedPowers() {
-  KDOrderedRecord theRecord;
-  sOrderedRecord = &theRecord;
-  KDCalamityGameRecord theCrowdRecord;
-  sCalamityRecord = &theCrowdRecord;
+
+
+/// A cast order of player 1's: in its turn the caster is selected, in the
+/// next it is ordered to cast.
+struct KDOrder {
+  uint32_t mTurn;
+  uint32_t mCaster;
+  uint32_t mTarget;
+  std::array<float, 3> mPoint;
+  int32_t mTech;
+};
+
+/// The ordered game once set up: its orders and the sender of player 1's.
+struct KDOrderedGame {
+  std::vector<KDOrder> mOrders;
+  uint8_t mOwner = 0;
+};
+
+/// Starts the game and places the casters and the camp; with
+/// inWithoutSession the checksums leave out the session's share, which a
+/// save changes.
+KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession) {
+  KDOrderedGame theGame;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
-  theRecord.mStarted = KDStartSeededGame(31, theOptions);
-  if (!theRecord.mStarted) return theRecord;
-  sCalamityChecksums.Listen();
+  ioRecord.mStarted = KDStartSeededGame(31, theOptions);
+  if (!ioRecord.mStarted) return theGame;
+  sCalamityChecksums.Listen(inWithoutSession);
   KDQueueTurns(0, kOrderedSetupTurns, kOrderedTickRate, [](uint32_t t) {
     std::vector<NEMessage*> theMessages;
     if (t == kCrowdTurn) theMessages.push_back(new KDPlaceAreaCastersMessage);
@@ -856,58 +879,111 @@ KDOrderedRecord PlayOrderedPowers() {
   });
   sCalamityChecksums.RunUntil(kOrderedSetupTurns);
   uint32_t thePriest = 0, theDruid = 0, theGun = 0, theFirst = 0, theSecond = 0;
-  uint8_t theOwner = 0;
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
     thePriest = FirstOf(thePlayer, kPriestClass);
     theDruid = FirstOf(thePlayer, kDruidClass);
     theGun = FirstOf(thePlayer, kFieldGunClass);
-    if (thePlayer != nullptr) theOwner = thePlayer->mCommID;
+    if (thePlayer != nullptr) theGame.mOwner = thePlayer->mCommID;
     const KDPlayer* const theCrowd = gWorld.GetKDPlayer(2);
     const RTSUnit* const theUnit = theCrowd != nullptr ? theCrowd->GetFirstUnit() : nullptr;
     theFirst = theUnit != nullptr ? theUnit->mUnitID : 0;
     theSecond = theUnit != nullptr && theUnit->mNextPlayerUnit != nullptr ? theUnit->mNextPlayerUnit->mUnitID : 0;
   }
-  theRecord.mCasters = {thePriest, theDruid, theGun};
+  ioRecord.mCasters = {thePriest, theDruid, theGun};
   sOrderedCasts = {{thePriest, kPlague}, {thePriest, kFire}, {theDruid, kForest}, {theDruid, kCloud}, {theGun, kBarrage}};
-  // Each caster is selected and ordered as the interface sends it; a
-  // caster's second power is ordered once its first has gone off.
-  struct KDOrder {
-    uint32_t mTurn;
-    uint32_t mCaster;
-    uint32_t mTarget;
-    std::array<float, 3> mPoint;
-    int32_t mTech;
-  };
-  const std::vector<KDOrder> theOrders{
+  // A caster's second power is ordered once its first has gone off.
+  theGame.mOrders = {
       {1, thePriest, theFirst, {30.0f, 30.0f, 0.0f}, kPlagueTech},
       {5, theDruid, 0xFFFFFFFFu, {20.0f, 16.0f, 0.0f}, kForestTech},
       {9, theGun, 0xFFFFFFFFu, {33.0f, 31.0f, 0.0f}, kBarrageTech},
       {120, thePriest, theSecond, {31.0f, 30.0f, 0.0f}, kFireTech},
       {124, theDruid, 0xFFFFFFFFu, {30.0f, 33.0f, 0.0f}, kCloudTech},
   };
-  KDQueueTurns(0, kOrderedTurns, kOrderedTickRate, [&](uint32_t t) {
+  return theGame;
+}
+
+/// Turns [inFirst, inLast) after the set-up, each caster selected and
+/// ordered as the interface sends it; with inSaveTurn the host saves the
+/// game in the turn before that one, after its tick.
+void RunOrderedTurns(const KDOrderedGame& inGame, uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn = 0) {
+  KDQueueTurns(inFirst, inLast, kOrderedTickRate, [&](uint32_t t) {
     std::vector<NEMessage*> theMessages;
-    for (const KDOrder& o : theOrders) {
+    if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
+      // The host is player 1, whose orders came with selection 1: a
+      // request under another selection would not run.
+      NEMessage* const theSave = KDSendAsHost(new KDMLoadOrSaveGame(UWideString("ordered"), 0, false, true, 0, false));
+      if (auto* const theMessage = dynamic_cast<KDMessage*>(theSave); theMessage != nullptr) theMessage->mSelectionNumber = 1;
+      theMessages.push_back(theSave);
+    }
+    for (const KDOrder& o : inGame.mOrders) {
       if (o.mCaster == 0) continue;
-      if (t == o.mTurn) theMessages.push_back(FromPlayerOne(new KDMSelectTheseUnits({o.mCaster}), theOwner));
+      if (t == o.mTurn) theMessages.push_back(FromPlayerOne(new KDMSelectTheseUnits({o.mCaster}), inGame.mOwner));
       if (t == o.mTurn + 1) {
-        theMessages.push_back(FromPlayerOne(new KDMCastCalamity(0, o.mTarget, o.mPoint, static_cast<uint32_t>(o.mTech)), theOwner));
+        theMessages.push_back(
+            FromPlayerOne(new KDMCastCalamity(0, o.mTarget, o.mPoint, static_cast<uint32_t>(o.mTech)), inGame.mOwner));
       }
     }
     if (t > 1) theMessages.push_back(new KDObserveOrderedMessage);
+    if (inSaveTurn != 0 && t == inSaveTurn) theMessages.push_back(new KDNoteSavedCalamitiesMessage);
     return theMessages;
   });
-  sCalamityChecksums.RunUntil(kOrderedSetupTurns + kOrderedTurns);
+  sCalamityChecksums.RunUntil(kOrderedSetupTurns + inLast - inFirst);
+}
+
+/// Each caster's mana at the end, -1 for one that is gone.
+void NoteManaAtEnd(KDOrderedRecord& ioRecord) {
+  TSReadLockGuard theGuard(*gWorld.GetLock());
+  for (const uint32_t theID : ioRecord.mCasters) {
+    const auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
+    ioRecord.mManaAtEnd.push_back(theUnit != nullptr && theUnit->mComplexUnit != nullptr ? theUnit->mComplexUnit->mSpecialEnergy : -1);
+  }
+}
+
+/// The ordered game played to its end; with inSaveTurn the host saves it
+/// before that turn (long after every power has ended) and the checksums
+/// leave out the session's share, which a save changes.
+KDOrderedRecord PlayOrderedPowers(uint32_t inSaveTurn = 0) {
+  KDOrderedRecord theRecord;
+  sOrderedRecord = &theRecord;
+  KDCalamityGameRecord theCrowdRecord;
+  sCalamityRecord = &theCrowdRecord;
+  const KDOrderedGame theGame = StartOrderedGame(theRecord, inSaveTurn != 0);
+  if (!theRecord.mStarted) return theRecord;
+  RunOrderedTurns(theGame, 0, kOrderedTurns, inSaveTurn);
   theRecord.mChecksums = sCalamityChecksums.Sums();
+  theRecord.mActiveAtSave = theCrowdRecord.mActiveAtSave;
+  NoteManaAtEnd(theRecord);
+  sCalamityChecksums.Stop();
+  sCalamityRecord = nullptr;
+  sOrderedRecord = nullptr;
+  return theRecord;
+}
+
+/// That save loaded into a fresh world and played on to the same end; its
+/// checksums are those of the turns from kOrderedSaveTurn on.
+KDOrderedRecord LoadOrderedPowers(const std::vector<uint32_t>& inCasters) {
+  KDOrderedRecord theRecord;
+  sOrderedRecord = &theRecord;
+  KDCalamityGameRecord theCrowdRecord;
+  sCalamityRecord = &theCrowdRecord;
+  theRecord.mStarted = KDLoadSavedGame("ordered", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) return theRecord;
+  theRecord.mCasters = inCasters;
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
-    for (const uint32_t theID : {thePriest, theDruid, theGun}) {
-      const auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
-      theRecord.mManaAtEnd.push_back(theUnit != nullptr && theUnit->mComplexUnit != nullptr ? theUnit->mComplexUnit->mSpecialEnergy : -1);
-    }
+    NoteActiveCalamities(theCrowdRecord);
+    theRecord.mActiveAtSave = theCrowdRecord.mActiveAtSave;
   }
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("ordered");
+  sCalamityChecksums.Listen(true);
+  KDQueueTurns(kOrderedSaveTurn, kOrderedTurns, kOrderedTickRate, [](uint32_t) {
+    return std::vector<NEMessage*>{new KDObserveOrderedMessage};
+  });
+  sCalamityChecksums.RunUntil(kOrderedTurns - kOrderedSaveTurn);
+  theRecord.mChecksums = sCalamityChecksums.Sums();
+  NoteManaAtEnd(theRecord);
   sCalamityChecksums.Stop();
   sCalamityRecord = nullptr;
   sOrderedRecord = nullptr;
@@ -921,7 +997,7 @@ KDOrderedRecord PlayOrderedPowers() {
 // its caster's cast order, paid from its mana, and does its work.
 TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerCastTheAreaPowersTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDOrderedRecord> theGames = PlayTwiceInProgram<KDOrderedRecord>(&PlayOrderedPowers);
+  const std::vector<KDOrderedRecord> theGames = PlayTwiceInProgram<KDOrderedRecord>([] { return PlayOrderedPowers(); });
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDOrderedRecord& g : theGames) {
     ASSERT_TRUE(g.mStarted);
@@ -938,6 +1014,39 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerCastTheAreaPowersTwiceAlik
     ASSERT_EQ(g.mChecksums.size(), kOrderedSetupTurns + kOrderedTurns);
   }
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+// The same game saved by the host long after the powers have ended, the
+// field gun's barrage among them, and loaded into a fresh world: the load
+// finds the checksum it was saved with and every later turn matches.
+TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerPlayOnAlikeOnceSavedAndLoaded) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  std::vector<uint32_t> theCasters;
+  const std::vector<KDOrderedRecord> theGames = PlaySavedAndLoadedInProgram<KDOrderedRecord>(
+      [&theCasters] {
+        KDOrderedRecord theRecord = PlayOrderedPowers(kOrderedSaveTurn);
+        theCasters = theRecord.mCasters;
+        return theRecord;
+      },
+      [&theCasters] { return LoadOrderedPowers(theCasters); });
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDOrderedRecord& theSaving = theGames[0];
+  const KDOrderedRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theLoaded.mStarted);
+  std::vector<int32_t> theRan = theSaving.mRanByItsCaster;
+  std::sort(theRan.begin(), theRan.end());
+  EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud}));
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  // The plague and the fire outlived their first victims, whom the volley
+  // killed: they go on in the loaded game as in the saved one.
+  EXPECT_EQ(theSaving.mActiveAtSave, (std::vector<int32_t>{kForest, kPlague, kFire, kCloud}));
+  EXPECT_EQ(theLoaded.mActiveAtSave, theSaving.mActiveAtSave);
+  ASSERT_EQ(theSaving.mChecksums.size(), kOrderedSetupTurns + kOrderedTurns);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kOrderedTurns - kOrderedSaveTurn);
+  // The wind starts afresh in a loaded game, so the cloud it carries drifts
+  // apart from the saved game's after the first loaded turn.
+  EXPECT_EQ(theLoaded.mChecksums[0], theSaving.mChecksums[kOrderedSetupTurns + kOrderedSaveTurn]);
 }
 
 }  // namespace
