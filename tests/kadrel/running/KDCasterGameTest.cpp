@@ -347,8 +347,11 @@ constexpr uint32_t kCgVolcanoCooldown = 30000;
 KDCgPlan VolcanoPlan() {
   KDCgPlan thePlan;
   // Alone beside the walkers: the attack groups recruit by class, and
-  // the other sorts would fill the first group before it.
-  thePlan.mBeside = {kCgFireProphet};
+  // the other sorts would fill the first group before it. Two of them: a
+  // volcano order aimed at a walker that falls while its prophet still
+  // turns to it ends unspent, and the lone prophet's cooldown would then
+  // outlast the battle.
+  thePlan.mBeside = {kCgFireProphet, kCgFireProphet};
   thePlan.mSlider = 9;
   thePlan.mTurns = 1000;
   thePlan.mSaveTurn = 400;
@@ -397,6 +400,9 @@ TEST_F(KDCasterGameTest, AFireProphetsVolcanoKeepsItsSubgroupsNextWaitingOutTheC
     const auto theOrders = VolcanoOrdersByPlayer(g);
     ASSERT_FALSE(theOrders.empty()) << "a fire prophet ordered a volcano";
     for (const auto& [thePlayer, theList] : theOrders) ExpectVolcanoesWaitTheirCooldown(theList, 0);
+    // An order alone is not a cast: a volcano went off and was paid for.
+    EXPECT_EQ(g.mTypesRan.count(kCgVolcano), 1u) << "a volcano went off";
+    EXPECT_LT(g.mLeastProphetMana, kCgProphetMana) << "a fire prophet paid for its volcano";
   }
   EXPECT_EQ(theGames[0], theGames[1]);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
