@@ -24,6 +24,7 @@
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/ui/KDHeldShift.h"
 
 namespace {
 std::string DiplomacySampleForms() {
@@ -227,19 +228,11 @@ TEST_F(KDUIEDiplomacyTest, ClickTakesOnlyWhatTheHeaderAffords) {
 TEST_F(KDUIEDiplomacyTest, ShiftStepsFiveHundredUpToTheCeiling) {
   Player(1).mResources[kDSFood] = 1000000;
   Open();
-  ISKeyboard theKeyboard;
-  ISKeyboard* const theSaved = gISKeyboard;
-  gISKeyboard = &theKeyboard;
-  theKeyboard.StartThread();
-  GEInputEvent theShift;
-  theShift.mKind = GEInputEvent::kKeyDown;
-  theShift.mKey = kgeKeyShift;
-  theKeyboard.Apply({theShift});
+  KDHeldShift theShift;
   LeftClick(DSRow(0, 6));
   EXPECT_EQ(Button(DSRow(0, 6)).GetText(), "500");
   for (int i = 0; i < 250; ++i) LeftClick(DSRow(0, 6));
   EXPECT_EQ(Button(DSRow(0, 6)).GetText(), "99999");
-  gISKeyboard = theSaved;
 }
 
 TEST_F(KDUIEDiplomacyTest, RightClickGivesBackWhatTheButtonTook) {

@@ -54,6 +54,7 @@
 #include "tests/kadrel/calamities/KDTestCalamityKinds.h"
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
+#include "tests/kadrel/ui/KDHeldShift.h"
 #include "tests/kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUIEInGameGraphs.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
@@ -389,25 +390,16 @@ TEST_F(KDUIFMainGameTest, GuardOnAFriendFollowsIt) {
 
 TEST_F(KDUIFMainGameTest, ShiftKeepsTheAirportCommandUntilItIsLetGo) {
   Select({Placed(mLand, 4, 4)});
-  ISKeyboard theKeyboard;
-  ISKeyboard* const theSaved = gISKeyboard;
-  gISKeyboard = &theKeyboard;
-  theKeyboard.StartThread();
-  GEInputEvent theShift;
-  theShift.mKind = GEInputEvent::kKeyDown;
-  theShift.mKey = kgeKeyShift;
-  theKeyboard.Apply({theShift});
+  KDHeldShift theShift;
   mForm->SetPointerMode(kkdpmBomberRally);
   Click(At(12, 12), 0);
   Click(At(14, 12), 0);
   EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmBomberRally);
   ASSERT_EQ(SentOf<KDMSetAirportCommand>().size(), 2u);
   EXPECT_TRUE(SentOf<KDMSetAirportCommand>()[0]->mQueue);
-  theShift.mKind = GEInputEvent::kKeyUp;
-  theKeyboard.Apply({theShift});
+  theShift.LetGo();
   mForm->Update();
   EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
-  gISKeyboard = theSaved;
 }
 
 struct KDAirDropCase {
@@ -442,26 +434,17 @@ INSTANTIATE_TEST_SUITE_P(Tiles, KDUIFMainGameAirDrop,
 
 TEST_F(KDUIFMainGameTest, ShiftKeepsTheBuildingPlacementForAnotherCopy) {
   Select({Placed(mLand, 4, 4)});
-  ISKeyboard theKeyboard;
-  ISKeyboard* const theSaved = gISKeyboard;
-  gISKeyboard = &theKeyboard;
-  theKeyboard.StartThread();
-  GEInputEvent theShift;
-  theShift.mKind = GEInputEvent::kKeyDown;
-  theShift.mKey = kgeKeyShift;
-  theKeyboard.Apply({theShift});
+  KDHeldShift theShift;
   mForm->SetPointerMode(kkdpmPlaceBuilding);
   Click(At(12, 12), 0);
   EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmPlaceBuilding);
-  theShift.mKind = GEInputEvent::kKeyUp;
-  theKeyboard.Apply({theShift});
+  theShift.LetGo();
   Click(At(14, 12), 0);
   EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
   // A right release gives up without placing.
   mForm->SetPointerMode(kkdpmPlaceBuilding);
   Click(At(14, 12), 1);
   EXPECT_EQ(mForm->GetPointerModeNumber(), kkdpmNormal);
-  gISKeyboard = theSaved;
 }
 
 TEST_F(KDUIFMainGameTest, MoveModeMovesOnARightRelease) {
@@ -768,14 +751,7 @@ TEST_F(KDUIFMainGameShapes, ShiftKeepsPlacingABuildingButNotTheTownCentre) {
   MakeClass(160, 4, "TechTreeID = 1602\n");
   KDTestAddTechItem(mData, mOwner, 1602, 160, {}, 0, 0);
   Select({Placed(mLand, 4, 4)});
-  ISKeyboard theKeyboard;
-  ISKeyboard* const theSaved = gISKeyboard;
-  gISKeyboard = &theKeyboard;
-  theKeyboard.StartThread();
-  GEInputEvent theShift;
-  theShift.mKind = GEInputEvent::kKeyDown;
-  theShift.mKey = kgeKeyShift;
-  theKeyboard.Apply({theShift});
+  KDHeldShift theShift;
   struct Case {
     const char* mWhat;
     int32_t mRecord;
@@ -789,7 +765,6 @@ TEST_F(KDUIFMainGameShapes, ShiftKeepsPlacingABuildingButNotTheTownCentre) {
     EXPECT_EQ(mForm->GetPointerModeNumber(), theCase.mModeAfter) << theCase.mWhat;
     mForm->SetPointerMode(kkdpmNormal);
   }
-  gISKeyboard = theSaved;
 }
 
 TEST_F(KDUIFMainGameShapes, CloseCombatBuildingsSayWhetherTheyReachTheEnemy) {
