@@ -669,6 +669,20 @@ void PlaySurvivor(const fs::path& inDirectory) {
   KDEndNetworkGame();
 }
 
+/// Whether every other joiner of the game (a folder beside inDirectory with
+/// a status, other than the host's) has played its turns.
+bool OtherJoinersPlayed(const fs::path& inDirectory) {
+  for (const fs::directory_entry& theEntry : fs::directory_iterator(inDirectory.parent_path())) {
+    const fs::path& theFolder = theEntry.path();
+    if (theFolder == inDirectory || theFolder.filename() == "host" || !fs::exists(theFolder / "status")) continue;
+    std::ifstream theFile(theFolder / "progress");
+    size_t theCount = 0;
+    theFile >> theCount;
+    if (theCount < kTurns) return false;
+  }
+  return true;
+}
+
 /// A joining machine of a three-machine game whose host is killed: it does
 /// what its interface does when told the host is lost (the migration
 /// action), so that the first joiner becomes the host and the second
@@ -707,6 +721,20 @@ void PlayMigrator(const fs::path& inDirectory) {
   size_t theRestartedAt = 0;
   int32_t theLatePlaced = 0;
   uint32_t theMetPort = 0;
+  bool theWaiting = false;
+  std::chrono::steady_clock::time_point theWaitFrom;
+  // Who is who, read when this machine has played its turns: a joiner that
+  // leaves while the new host waits for it would read as gone after that.
+  std::array<int64_t, 4> theIDs{};
+  bool theIDsRead = false;
+  const auto theReadIDs = [&] {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    for (uint32_t p = 1; p <= 3; ++p) {
+      const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+      theIDs[p] = thePlayer != nullptr ? thePlayer->mCommID : -1;
+    }
+    theIDsRead = true;
+  };
   thePeer.Play(
       [&] {
         std::string theMetAddress;
@@ -735,8 +763,21 @@ void PlayMigrator(const fs::path& inDirectory) {
           }
         }
         // The client goes when this machine becomes the host.
-        return KDPeer::Sums() >= kTurns || (gCommunications == theClient && theClient->mEnded) ||
-               thePeer.Saw(kkdipConnectionLost, static_cast<int32_t>(kkdsConnectionLost));
+        if ((gCommunications == theClient && theClient->mEnded) ||
+            thePeer.Saw(kkdipConnectionLost, static_cast<int32_t>(kkdsConnectionLost))) {
+          return true;
+        }
+        if (KDPeer::Sums() < kTurns) return false;
+        if (!theIDsRead) theReadIDs();
+        // The new host plays on until the other joiners have their turns
+        // too (a minute at most): had it left at once, a joiner a turn
+        // behind would wait for turns that never come.
+        if (gCommunications == nullptr || !gCommunications->IsServer()) return true;
+        if (!theWaiting) {
+          theWaiting = true;
+          theWaitFrom = std::chrono::steady_clock::now();
+        }
+        return OtherJoinersPlayed(inDirectory) || std::chrono::steady_clock::now() - theWaitFrom > std::chrono::seconds(60);
       },
       nullptr);
   thePeer.WriteSums("sums", KDPeer::TakeSums());
@@ -755,12 +796,12 @@ void PlayMigrator(const fs::path& inDirectory) {
     theResult << std::make_pair("roomHost", int64_t{gGameSpy->IsHosting()});
     theResult << std::make_pair("inRoom", int64_t{gGameSpy->IsInGameRoom()});
   }
+  if (!theIDsRead) theReadIDs();
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     for (uint32_t p = 1; p <= 3; ++p) {
-      const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
       const std::string theKey = "id" + std::to_string(p);
-      theResult << std::make_pair(theKey.c_str(), int64_t{thePlayer != nullptr ? thePlayer->mCommID : -1});
+      theResult << std::make_pair(theKey.c_str(), theIDs[p]);
       const std::string thePlaced = "placed" + std::to_string(p);
       theResult << std::make_pair(thePlaced.c_str(), KDPlaceMessage::sPlaced[p]);
     }
