@@ -17,6 +17,7 @@
 #include "kadrel/editor/KDSEAPlaceUnit.h"
 #include "kadrel/editor/KDSENewMapSteps.h"
 #include "kadrel/editor/KDSEPlayerSettingsPage.h"
+#include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveGame.h"
@@ -681,6 +682,11 @@ void KDScenarioCompiler::Write(const std::string& inFileName) {
   {
     KDScenarioWorldWrite theWrite;
     gWorld.mPerGameObjects[kkdpgScenarioManager].reset(mScript.release());
+    // The effects the placed units started (a tower's torch) wait to be
+    // filed at the world's next tick, which a compiled world never runs;
+    // only filed instances are saved, and a scenario opens as a loaded game
+    // that starts none of them again.
+    if (gFXManager != nullptr) gFXManager->ProcessPendingInstances();
   }
   std::filesystem::create_directories(std::string(gStartupDirectory) + "data/Scenarios");
   if (KDSaveGameFile(Wide(inFileName), 0, true, UWideString("data/Scenarios/"), true) != keseOK)
