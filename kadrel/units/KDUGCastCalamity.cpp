@@ -43,6 +43,8 @@ constexpr int32_t kPhysicsEngage = 1;
 constexpr int32_t kPhysicsCast = 6;
 constexpr uint32_t kNoID = 0xFFFFFFFFu;
 constexpr int32_t kRaiseDeadType = 5;  ///< its casts aim at the dead
+constexpr uint32_t kSetReachAddsToWeapon = 0x91;
+constexpr int32_t kSlotHighShot = 8;
 
 const KDCalamityClassInfo* ClassOf(int32_t inType) {
   return gCalamityServices != nullptr ? gCalamityServices->GetCalamityClass(inType) : nullptr;
@@ -133,6 +135,11 @@ bool AlwaysTrue(KDUnit*, void*) { return true; }
 bool CalamityTargetStillValid(KDUnit*, void* g) {
   KDUGCastCalamity* theGoal = CastOf(g);
   if (theGoal == nullptr || gCalamityServices == nullptr || theGoal->GetCaster() == nullptr) return false;
+  // The class's mana check is on here as well: a caster drained since the
+  // order (another cast of the shared pool, a loss of mana) must not cast
+  // for what little it has left.
+  const KDCalamityClassInfo* const theClass = ClassOf(theGoal->mType);
+  if (theClass == nullptr || theGoal->GetCaster()->mSpecialEnergy < theClass->mManaCost) return false;
   KDUnit* const theTarget = theGoal->mType == 76 ? theGoal->GetTargetUnit() : nullptr;
   return gCalamityServices->CheckTarget(theGoal->mType, *theGoal->GetCaster(), theGoal->mTileX, theGoal->mTileY,
                                         theTarget);
@@ -289,8 +296,13 @@ bool KDUGCastCalamity::IsInCastingRange() const {
     if (mTarget == nullptr || mTarget->mTileX == kRTSOffMap) return false;
     return theSquared(mTarget->GetPosition()) <= 1000.0f * 1000.0f;
   }
-  float theMaximum = theClass->mRange != 0.0f ? theClass->mRange : mCaster->GetAttackRange() + theClass->mRange;
-  if (mType == 40) theMaximum = mCaster->GetAttackRange();
+  // Casters of the set whose powers reach past their weapons add the
+  // class's range to their attack range, as does any caster of a class
+  // without a range of its own.
+  const bool theOwnReach = theClass->mRange != 0.0f && (mCaster->mUnitClass == nullptr ||
+                                                        !mCaster->mUnitClass->IsInUnitSet(kSetReachAddsToWeapon));
+  float theMaximum = mCaster->GetAttackRange() + theClass->mRange;
+  if (theOwnReach) theMaximum = mType == 40 ? mCaster->GetAttackRange() : theClass->mRange;
   float theDistance = 0.0f;
   if (mTarget != nullptr) {
     theDistance = theSquared(mTarget->GetPosition());
@@ -373,11 +385,17 @@ void KDUGCastCalamity::Update(KDComplexUnit* inUnit) {
       inUnit->ClearWaypoints();
       break;
     }
-    case kActCastCalamity:
+    case kActCastCalamity: {
       inUnit->mPhysicsAction = kPhysicsCast;
       inUnit->ClearWaypoints();
-      if (ClassOf(mType) != nullptr) inUnit->PlayAnimation(GetCastingSlot(), -1, 0, false);
+      if (ClassOf(mType) == nullptr) break;
+      const int32_t theSlot = GetCastingSlot();
+      // Those two powers thrown at something that cannot move take the
+      // high-shot slot, which the caster's special-attack flag goes with.
+      if ((mType == 23 || mType == 56) && theSlot == kSlotHighShot) inUnit->mCombatState.mIndirectFire = 1;
+      inUnit->PlayAnimation(theSlot, -1, 0, false);
       break;
+    }
     case kActCalamityPreCast:
       if (gCalamityServices != nullptr && ClassOf(mType) != nullptr) gCalamityServices->PreCast(mType, *inUnit, mTileX, mTileY);
       break;

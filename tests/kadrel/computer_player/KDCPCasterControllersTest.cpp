@@ -753,6 +753,18 @@ TEST_F(KDCPCommissarTest, ACommissarKeepsALivePartnerAndChoosesANewOneOnlyAt3Poi
   EXPECT_EQ(k->mPartner, mMate);
 }
 
+TEST_F(KDCPCommissarTest, AMateWithoutMaximumHitPointsCountsAsWhole) {
+  mFighters.back()->mTileX = 32;  // all four fight beside the mate now
+  mMate->mUnit->mUnitClass->mBaseHitPoints = 0;
+  if (mMate->mUnit->mClassUpgrade != nullptr) mMate->mUnit->mClassUpgrade->mHitPoints = 0;
+  ASSERT_EQ(mMate->mUnit->GetMaxHitPoints(), 0);
+  mMate->mUnit->mHitPoints = 50;
+  // Whole (2 x 0) with four beside it scores 4; a fraction of 50 / 0 would
+  // have ranked it below every other.
+  EXPECT_TRUE(mCommissar->FindBuffPartner());
+  EXPECT_EQ(mCommissar->mPartner, mMate);
+}
+
 /// The draws either side of 0.15: draws are multiples of 2^-24.
 constexpr float kLastDrawBelow0Point15 = 2516582.0f / 16777216.0f;
 constexpr float kFirstDrawFrom0Point15 = 2516583.0f / 16777216.0f;

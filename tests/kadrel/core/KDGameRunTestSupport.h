@@ -30,6 +30,11 @@
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnit.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "tests/kadrel/persistent/KDSavedGameImage.h"
@@ -290,6 +295,17 @@ inline KDGameOptions KDComputerSlotOptions(uint32_t inCount) {
     theSlot.mValueD = static_cast<int32_t>(i);
   }
   return theOptions;
+}
+
+/// Places a unit of the class for the player at the point, as a scenario
+/// would: a building stands finished. The owner and the world hold it.
+inline void KDPlaceFinishedUnit(KDPlayer* inPlayer, int32_t inClassID, float inX, float inY) {
+  KDUnitClass* const theClass = KDGetUnitClass(inClassID);
+  if (theClass == nullptr) return;
+  KDUnit* const theUnit = theClass->CreateUnitAt(inPlayer, UMVector3{inX, inY, 0.0f}, 0.0f);
+  if (theUnit == nullptr) return;
+  if (theUnit->mComplexUnit != nullptr && theClass->IsBuilding()) theUnit->mComplexUnit->SetConstructionComplete(1, 0, 1);
+  theUnit->Dereference();
 }
 
 /// A load's report says that the loaded world matches the file's checksum.

@@ -85,14 +85,7 @@ class KDCcPlaceCampsMessage : public NEMessage {
       const float theFront = p == 1 ? 5.0f : 19.0f;
       const float theAhead = p == 1 ? 1.0f : -1.0f;
       auto Place = [thePlayer](int32_t inClass, float inX, float inY) {
-        KDUnitClass* const theClass = KDGetUnitClass(inClass);
-        if (theClass == nullptr) return;
-        if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{inX, inY, 0.0f}, 0.0f); theUnit != nullptr) {
-          if (theUnit->mComplexUnit != nullptr && theClass->IsBuilding()) {
-            theUnit->mComplexUnit->SetConstructionComplete(1, 0, 1);
-          }
-          theUnit->Dereference();  // the owner and the world hold it now
-        }
+        KDPlaceFinishedUnit(thePlayer, inClass, inX, inY);
       };
       for (int32_t i = 0; i < 5; ++i) Place(kCcVeteran, static_cast<float>(2 + i), theFront);
       Place(kCcCommissar, 7.0f, theFront);

@@ -1,11 +1,15 @@
 // The cast-calamity order against a stand-in of the calamities: the type
 // taken from the tech tree, the casting range, the mana paid, a refused
-// cast, records; and the approach point of a caster.
+// cast, records; the still-valid test's mana, the reach of casters whose
+// powers add to their weapons', the high-shot casts; and the approach
+// point of a caster.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/player/KDPlayer.h"
@@ -55,11 +59,13 @@ class KDUGCastCalamityTest : public KDTargetSearchFixture {
   void SetUp() override {
     KDTargetSearchFixture::SetUp();
     gCalamityServices = &mCalamities;
-    for (const int32_t theAction : {static_cast<int32_t>(kkdaidIdle), 2033}) mActions[theAction] = std::make_unique<KDUnitAction>(theAction);
+    for (const int32_t theAction : {static_cast<int32_t>(kkdaidIdle), 2017, 2033}) mActions[theAction] = std::make_unique<KDUnitAction>(theAction);
     mCasterClass = MakeFighter(300, 2, 0, 4.0f);
     mCasterClass->mBehaviorScript = &mActions;
     mCalamities.mClasses[78] = KDCalamityClassInfo{0, 2, 3.0f, 50, 0, 0};
     mCalamities.mClasses[24] = KDCalamityClassInfo{24, 2, 3.0f, 50, 0, 0};
+    for (const int32_t theType : {30, 40, 56, 57}) mCalamities.mClasses[theType] = KDCalamityClassInfo{0, 2, 3.0f, 0, 0, 0};
+    mCalamities.mClasses[31] = KDCalamityClassInfo{0, 2, 0.0f, 0, 0, 0};
   }
   void TearDown() override {
     for (KDComplexUnit* theUnit : mUnits) theUnit->ClearGoals(0);
@@ -172,6 +178,76 @@ TEST_F(KDUGCastCalamityTest, TheApproachPointIsNineTenthsOfTheRangeFromTheTarget
   EXPECT_FLOAT_EQ(thePoint.y, 10.0f);
   gCalamityServices = nullptr;
   EXPECT_FALSE(KDGetCastApproachPoint(*theCaster, thePoint));
+}
+
+TEST_F(KDUGCastCalamityTest, ACasterWithLessManaThanTheCostNoLongerHasAValidTarget) {
+  KDComplexUnit* theCaster = MakePlaced(mCasterClass, 10, 10);
+  KDUGCastCalamity theGoal(theCaster, nullptr, GE3DPoint{11.0f, 10.0f, 0.0f}, 7, 1, 78);
+  const KDUnitConditionFunction theStillValid = KDUGCastCalamity::FindConditionTest(15007);
+  ASSERT_NE(theStillValid, nullptr);
+  for (const auto& [theMana, theValid] : {std::pair{50, true}, std::pair{49, false}, std::pair{0, false}}) {
+    theCaster->mSpecialEnergy = theMana;
+    EXPECT_EQ(theStillValid(theCaster, &theGoal), theValid) << "mana " << theMana;
+  }
+}
+
+/// A cast at a point inDx east of the caster (its weapon reaches 4 tiles,
+/// the class 3, none for type 31).
+struct KDCastReachCase {
+  const char* mName;
+  int32_t mType;
+  bool mReachAddsToWeapon;  ///< the caster's class is in global unit set 0x91
+  float mDx;
+  bool mInRange;
+};
+
+class KDCastReachCases : public KDUGCastCalamityTest, public testing::WithParamInterface<KDCastReachCase> {};
+
+TEST_P(KDCastReachCases, TheClassRangeTheWeaponOrBoth) {
+  const KDCastReachCase& c = GetParam();
+  if (c.mReachAddsToWeapon) {
+    // The fixture's class holds fewer sets than the game's table.
+    if (mCasterClass->mUnitSetBits.GetBitCount() <= 0x91) mCasterClass->mUnitSetBits.Reset(0x100);
+    mCasterClass->mUnitSetBits.Set(0x91);
+  }
+  KDComplexUnit* theCaster = MakePlaced(mCasterClass, 10, 10);
+  ASSERT_FLOAT_EQ(theCaster->GetAttackRange(), 4.0f);
+  const KDUGCastCalamity theGoal(theCaster, nullptr, GE3DPoint{10.0f + c.mDx, 10.0f, 0.0f}, 7, 1, c.mType);
+  EXPECT_EQ(theGoal.IsInCastingRange(), c.mInRange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KDCastReachCases,
+    testing::Values(KDCastReachCase{"ClassRangeReached", 30, false, 3.0f, true},
+                    KDCastReachCase{"ClassRangePassed", 30, false, 3.5f, false},
+                    KDCastReachCase{"TypeFortyTakesTheWeapon", 40, false, 3.5f, true},
+                    KDCastReachCase{"TypeFortyPastTheWeapon", 40, false, 4.5f, false},
+                    KDCastReachCase{"NoClassRangeTakesTheWeapon", 31, false, 3.5f, true},
+                    KDCastReachCase{"InTheSetBothAdd", 30, true, 6.5f, true},
+                    KDCastReachCase{"InTheSetPastBoth", 30, true, 7.5f, false},
+                    KDCastReachCase{"InTheSetTypeFortyAddsBoth", 40, true, 6.5f, true}),
+    [](const testing::TestParamInfo<KDCastReachCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDUGCastCalamityTest, TheHighShotCastsAtSomethingStillSetTheSpecialAttackFlag) {
+  KDComplexUnit* theWalker = MakePlaced(mCasterClass, 14, 10, mEnemy);
+  ASSERT_GT(mCasterClass->mMaxVelocity, 0.0f);
+  // (type, target, whether the cast takes slot 8 and sets the flag)
+  const struct {
+    int32_t mType;
+    KDUnit* mTarget;
+    bool mHigh;
+  } theCases[] = {{56, nullptr, true}, {56, theWalker, false}, {57, nullptr, false}};
+  for (const auto& c : theCases) {
+    KDComplexUnit* theCaster = MakePlaced(mCasterClass, 10, 10);
+    theCaster->PushGoalFront(std::make_unique<KDUGCastCalamity>(theCaster, c.mTarget, 14, 10, 7, 1, c.mType), false, 0);
+    auto* theGoal = dynamic_cast<KDUGCastCalamity*>(theCaster->mCurrentGoal);
+    ASSERT_NE(theGoal, nullptr);
+    theCaster->SetAction(2017);
+    theGoal->Update(theCaster);
+    EXPECT_EQ(theGoal->GetCastingSlot(), c.mHigh ? 8 : 0) << "type " << c.mType;
+    EXPECT_EQ(theCaster->mCombatState.mIndirectFire, c.mHigh ? 1 : 0) << "type " << c.mType;
+    EXPECT_EQ(theCaster->mPhysicsAction, 6);
+  }
 }
 
 }  // namespace
