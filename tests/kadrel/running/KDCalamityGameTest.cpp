@@ -85,6 +85,7 @@ struct KDCalamityGameRecord {
   std::vector<int32_t> mTreeClasses;   ///< classes of nature's trees at the end, in order, once each
   std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
   std::vector<int32_t> mPendingAtSave; ///< calamity types queued for the next tick then
+  std::vector<float> mCloudAtSave;     ///< the cloud's point (x, y) then; empty without one
   std::string mContagionDump;          ///< the contagion's out-of-sync dump at the end
   std::string mLoadReport;
   std::string mSavedAgainDifference;
@@ -204,11 +205,20 @@ class KDBareForestMessage : public NEMessage {
   }
 };
 
+/// The point (x, y) of the running cloud; empty without one.
+std::vector<float> CloudPoint() {
+  for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+    if (theCalamity->GetType() == kCloud) return {theCalamity->mTargetLocation.x, theCalamity->mTargetLocation.y};
+  }
+  return {};
+}
+
 /// The calamity types running, in order.
 void NoteActiveCalamities(KDCalamityGameRecord& ioRecord) {
   const KDCalamityManager& theManager = KDCalamityManager::Instance();
   ioRecord.mActiveAtSave.clear();
   for (const auto& theCalamity : theManager.GetActiveCalamities()) ioRecord.mActiveAtSave.push_back(theCalamity->GetType());
+  ioRecord.mCloudAtSave = CloudPoint();
   std::sort(ioRecord.mActiveAtSave.begin(), ioRecord.mActiveAtSave.end());
   ioRecord.mPendingAtSave.clear();
   for (const auto& theCalamity : theManager.GetPendingCalamities()) ioRecord.mPendingAtSave.push_back(theCalamity->GetType());
@@ -766,6 +776,8 @@ struct KDOrderedRecord {
   std::string mLoadReport;
   std::string mSavedAgainDifference;
   std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
+  std::vector<float> mCloudAtSave;     ///< the cloud's point (x, y) then
+  std::vector<float> mCloudAtEnd;      ///< and at the end; empty without a cloud
 };
 
 KDOrderedRecord* sOrderedRecord = nullptr;
@@ -932,9 +944,11 @@ void RunOrderedTurns(const KDOrderedGame& inGame, uint32_t inFirst, uint32_t inL
   sCalamityChecksums.RunUntil(kOrderedSetupTurns + inLast - inFirst);
 }
 
-/// Each caster's mana at the end, -1 for one that is gone.
+/// Each caster's mana at the end, -1 for one that is gone, and where the
+/// cloud is.
 void NoteManaAtEnd(KDOrderedRecord& ioRecord) {
   TSReadLockGuard theGuard(*gWorld.GetLock());
+  ioRecord.mCloudAtEnd = CloudPoint();
   for (const uint32_t theID : ioRecord.mCasters) {
     const auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
     ioRecord.mManaAtEnd.push_back(theUnit != nullptr && theUnit->mComplexUnit != nullptr ? theUnit->mComplexUnit->mSpecialEnergy : -1);
@@ -954,6 +968,7 @@ KDOrderedRecord PlayOrderedPowers(uint32_t inSaveTurn = 0) {
   RunOrderedTurns(theGame, 0, kOrderedTurns, inSaveTurn);
   theRecord.mChecksums = sCalamityChecksums.Sums();
   theRecord.mActiveAtSave = theCrowdRecord.mActiveAtSave;
+  theRecord.mCloudAtSave = theCrowdRecord.mCloudAtSave;
   NoteManaAtEnd(theRecord);
   sCalamityChecksums.Stop();
   sCalamityRecord = nullptr;
@@ -975,6 +990,7 @@ KDOrderedRecord LoadOrderedPowers(const std::vector<uint32_t>& inCasters) {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     NoteActiveCalamities(theCrowdRecord);
     theRecord.mActiveAtSave = theCrowdRecord.mActiveAtSave;
+    theRecord.mCloudAtSave = theCrowdRecord.mCloudAtSave;
   }
   theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("ordered");
   sCalamityChecksums.Listen(true);
@@ -1017,8 +1033,10 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerCastTheAreaPowersTwiceAlik
 }
 
 // The same game saved by the host long after the powers have ended, the
-// field gun's barrage among them, and loaded into a fresh world: the load
-// finds the checksum it was saved with and every later turn matches.
+// field gun's barrage among them, while the druid's poison cloud still
+// drifts with the wind, and loaded into a fresh world: the load finds the
+// checksum it was saved with, the wind blows on as saved and every later
+// turn matches, the cloud's drift included.
 TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerPlayOnAlikeOnceSavedAndLoaded) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   std::vector<uint32_t> theCasters;
@@ -1044,9 +1062,15 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerPlayOnAlikeOnceSavedAndLoa
   EXPECT_EQ(theLoaded.mActiveAtSave, theSaving.mActiveAtSave);
   ASSERT_EQ(theSaving.mChecksums.size(), kOrderedSetupTurns + kOrderedTurns);
   ASSERT_EQ(theLoaded.mChecksums.size(), kOrderedTurns - kOrderedSaveTurn);
-  // The wind starts afresh in a loaded game, so the cloud it carries drifts
-  // apart from the saved game's after the first loaded turn.
-  EXPECT_EQ(theLoaded.mChecksums[0], theSaving.mChecksums[kOrderedSetupTurns + kOrderedSaveTurn]);
+  const std::vector<uint32_t> theSavingAfter(theSaving.mChecksums.begin() + kOrderedSetupTurns + kOrderedSaveTurn,
+                                             theSaving.mChecksums.end());
+  KDExpectSameChecksums(theLoaded.mChecksums, theSavingAfter);
+  // The cloud was carried on by the wind after the save, to the same point.
+  ASSERT_EQ(theSaving.mCloudAtSave.size(), 2u);
+  EXPECT_EQ(theLoaded.mCloudAtSave, theSaving.mCloudAtSave);
+  ASSERT_EQ(theSaving.mCloudAtEnd.size(), 2u);
+  EXPECT_NE(theSaving.mCloudAtEnd, theSaving.mCloudAtSave) << "the cloud drifts on after the save";
+  EXPECT_EQ(theLoaded.mCloudAtEnd, theSaving.mCloudAtEnd);
 }
 
 }  // namespace
