@@ -756,6 +756,8 @@ constexpr int32_t kFireTech = 1024;
 constexpr int32_t kForestTech = 1025;
 constexpr int32_t kCloudTech = 1026;
 constexpr int32_t kBarrageTech = 1027;
+constexpr int32_t kHeroClass = 1962;
+constexpr int32_t kAuraTech = 1022;
 constexpr uint8_t kOrderedTickRate = 20;  ///< 50 ms of game clock a turn
 constexpr uint32_t kOrderedSetupTurns = 6;
 constexpr uint32_t kOrderedTurns = 400;  ///< after the set-up: 20 s of game clock
@@ -778,6 +780,7 @@ struct KDOrderedRecord {
   std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
   std::vector<float> mCloudAtSave;     ///< the cloud's point (x, y) then
   std::vector<float> mCloudAtEnd;      ///< and at the end; empty without a cloud
+  std::string mContagionDump;          ///< the contagion's out-of-sync dump at the end
 };
 
 KDOrderedRecord* sOrderedRecord = nullptr;
@@ -786,8 +789,8 @@ std::vector<std::pair<uint32_t, int32_t>> sOrderedCasts;
 
 constexpr int32_t kCitizenClass = 1906;
 
-/// Player 2's camp of citizens and player 1's casters some way off, as a
-/// scenario would place them.
+/// Player 2's camp of citizens, player 1's casters some way off and a few of
+/// nature's woods, as a scenario would place them.
 class KDPlaceAreaCastersMessage : public NEMessage {
  public:
   KDPlaceAreaCastersMessage() : NEMessage(231, kNEAddressAll, 1, 0) {}
@@ -804,6 +807,8 @@ class KDPlaceAreaCastersMessage : public NEMessage {
     Place(1, kPriestClass, 22.0f, 30.0f);
     Place(1, kDruidClass, 22.0f, 24.0f);
     Place(1, kFieldGunClass, 18.0f, 32.0f);
+    Place(1, kHeroClass, 20.0f, 28.0f);
+    for (int32_t i = 0; i < 4; ++i) Place(0, kWoodClass, 40.0f + static_cast<float>(i), 12.0f);
   }
 };
 
@@ -890,13 +895,14 @@ KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession)
     return theMessages;
   });
   sCalamityChecksums.RunUntil(kOrderedSetupTurns);
-  uint32_t thePriest = 0, theDruid = 0, theGun = 0, theFirst = 0, theSecond = 0;
+  uint32_t thePriest = 0, theDruid = 0, theGun = 0, theHero = 0, theFirst = 0, theSecond = 0;
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
     thePriest = FirstOf(thePlayer, kPriestClass);
     theDruid = FirstOf(thePlayer, kDruidClass);
     theGun = FirstOf(thePlayer, kFieldGunClass);
+    theHero = FirstOf(thePlayer, kHeroClass);
     if (thePlayer != nullptr) theGame.mOwner = thePlayer->mCommID;
     const KDPlayer* const theCrowd = gWorld.GetKDPlayer(2);
     const RTSUnit* const theUnit = theCrowd != nullptr ? theCrowd->GetFirstUnit() : nullptr;
@@ -904,12 +910,14 @@ KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession)
     theSecond = theUnit != nullptr && theUnit->mNextPlayerUnit != nullptr ? theUnit->mNextPlayerUnit->mUnitID : 0;
   }
   ioRecord.mCasters = {thePriest, theDruid, theGun};
-  sOrderedCasts = {{thePriest, kPlague}, {thePriest, kFire}, {theDruid, kForest}, {theDruid, kCloud}, {theGun, kBarrage}};
+  sOrderedCasts = {{thePriest, kPlague}, {thePriest, kFire}, {theDruid, kForest},
+                   {theDruid, kCloud},   {theGun, kBarrage},  {theHero, kAura}};
   // A caster's second power is ordered once its first has gone off.
   theGame.mOrders = {
       {1, thePriest, theFirst, {30.0f, 30.0f, 0.0f}, kPlagueTech},
       {5, theDruid, 0xFFFFFFFFu, {20.0f, 16.0f, 0.0f}, kForestTech},
       {9, theGun, 0xFFFFFFFFu, {33.0f, 31.0f, 0.0f}, kBarrageTech},
+      {13, theHero, 0xFFFFFFFFu, {20.0f, 28.0f, 0.0f}, kAuraTech},
       {120, thePriest, theSecond, {31.0f, 30.0f, 0.0f}, kFireTech},
       {124, theDruid, 0xFFFFFFFFu, {30.0f, 33.0f, 0.0f}, kCloudTech},
   };
@@ -970,6 +978,7 @@ KDOrderedRecord PlayOrderedPowers(uint32_t inSaveTurn = 0) {
   theRecord.mActiveAtSave = theCrowdRecord.mActiveAtSave;
   theRecord.mCloudAtSave = theCrowdRecord.mCloudAtSave;
   NoteManaAtEnd(theRecord);
+  theRecord.mContagionDump = ContagionDump();
   sCalamityChecksums.Stop();
   sCalamityRecord = nullptr;
   sOrderedRecord = nullptr;
@@ -1000,6 +1009,7 @@ KDOrderedRecord LoadOrderedPowers(const std::vector<uint32_t>& inCasters) {
   sCalamityChecksums.RunUntil(kOrderedTurns - kOrderedSaveTurn);
   theRecord.mChecksums = sCalamityChecksums.Sums();
   NoteManaAtEnd(theRecord);
+  theRecord.mContagionDump = ContagionDump();
   sCalamityChecksums.Stop();
   sCalamityRecord = nullptr;
   sOrderedRecord = nullptr;
@@ -1008,9 +1018,10 @@ KDOrderedRecord LoadOrderedPowers(const std::vector<uint32_t>& inCasters) {
 
 // Player 1 orders its casters as a player does: a plague priest sends a
 // plague into the enemy's camp of citizens and later sets one of them on fire, a druid
-// grows a forest and later sends a poison cloud drifting over the camp, and
-// a field gun prepares and fires its barrage. Each power goes off through
-// its caster's cast order, paid from its mana, and does its work.
+// grows a forest beside nature's woods and later sends a poison cloud drifting
+// over the camp, a field gun prepares and fires its barrage and a banner hero
+// raises its aura. Each power goes off through its caster's cast order, paid
+// from its mana, and does its work.
 TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerCastTheAreaPowersTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const std::vector<KDOrderedRecord> theGames = PlayTwiceInProgram<KDOrderedRecord>([] { return PlayOrderedPowers(); });
@@ -1020,7 +1031,7 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerCastTheAreaPowersTwiceAlik
     ASSERT_EQ(std::count(g.mCasters.begin(), g.mCasters.end(), 0u), 0) << "the casters stand";
     std::vector<int32_t> theRan = g.mRanByItsCaster;
     std::sort(theRan.begin(), theRan.end());
-    EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud}));
+    EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud, kAura}));
     EXPECT_TRUE(g.mVolleyRan) << "the barrage fired its volley";
     EXPECT_GT(g.mMostInfected, 1) << "the plague spread through the camp";
     EXPECT_GE(g.mMostPlanted, 20) << "the sample forest plants 20 to 30 trees";
@@ -1034,9 +1045,10 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerCastTheAreaPowersTwiceAlik
 
 // The same game saved by the host long after the powers have ended, the
 // field gun's barrage among them, while the druid's poison cloud still
-// drifts with the wind, and loaded into a fresh world: the load finds the
-// checksum it was saved with, the wind blows on as saved and every later
-// turn matches, the cloud's drift included.
+// drifts with the wind and the hero's aura holds, and loaded into a fresh
+// world: the load finds the checksum it was saved with, the wind blows on as
+// saved and every later turn matches, the cloud's drift included, and the
+// contagion ends alike.
 TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerPlayOnAlikeOnceSavedAndLoaded) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   std::vector<uint32_t> theCasters;
@@ -1053,12 +1065,12 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerPlayOnAlikeOnceSavedAndLoa
   ASSERT_TRUE(theLoaded.mStarted);
   std::vector<int32_t> theRan = theSaving.mRanByItsCaster;
   std::sort(theRan.begin(), theRan.end());
-  EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud}));
+  EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud, kAura}));
   KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
   EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
   // The plague and the fire outlived their first victims, whom the volley
   // killed: they go on in the loaded game as in the saved one.
-  EXPECT_EQ(theSaving.mActiveAtSave, (std::vector<int32_t>{kForest, kPlague, kFire, kCloud}));
+  EXPECT_EQ(theSaving.mActiveAtSave, (std::vector<int32_t>{kForest, kPlague, kFire, kCloud, kAura}));
   EXPECT_EQ(theLoaded.mActiveAtSave, theSaving.mActiveAtSave);
   ASSERT_EQ(theSaving.mChecksums.size(), kOrderedSetupTurns + kOrderedTurns);
   ASSERT_EQ(theLoaded.mChecksums.size(), kOrderedTurns - kOrderedSaveTurn);
@@ -1071,6 +1083,8 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerPlayOnAlikeOnceSavedAndLoa
   ASSERT_EQ(theSaving.mCloudAtEnd.size(), 2u);
   EXPECT_NE(theSaving.mCloudAtEnd, theSaving.mCloudAtSave) << "the cloud drifts on after the save";
   EXPECT_EQ(theLoaded.mCloudAtEnd, theSaving.mCloudAtEnd);
+  EXPECT_NE(theSaving.mContagionDump.find("Helper"), std::string::npos) << theSaving.mContagionDump;
+  EXPECT_EQ(theLoaded.mContagionDump, theSaving.mContagionDump);
 }
 
 }  // namespace
