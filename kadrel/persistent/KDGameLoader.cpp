@@ -168,6 +168,8 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mAnalysisBacklogSaved = mState.mWorldValues.mAnalysisBacklogSaved;
       mState.mPathWatch = mState.mWorldValues.mPathWatch;
       mState.mPathWatchSaved = mState.mWorldValues.mPathWatchSaved;
+      mState.mWind = mState.mWorldValues.mWind;
+      mState.mWindSaved = mState.mWorldValues.mWindSaved;
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
       mState.SetFXManager(theHelper->TakeEffects());
       if (KDTerrainEffectManager* const theTerrain = theHelper->TakeTerrainEffects()) {

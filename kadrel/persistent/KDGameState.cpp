@@ -99,6 +99,8 @@ void KDGameState::Reset() {
   mAnalysisBacklogSaved = false;
   mPathWatch = KDPathWatch();
   mPathWatchSaved = false;
+  mWind = RTSWindState();
+  mWindSaved = false;
   mTileTerrainMap.clear();
   for (KDPlayer* thePlayer : mPlayers) delete thePlayer;
   mPlayers.clear();

@@ -24,6 +24,10 @@ constexpr uint32_t kAnalysisBacklogMinor = 30;
 constexpr uint32_t kUnitListOrderMinor = 65;
 /// The path manager's watch follows the unit list's order from 2.66.
 constexpr uint32_t kPathWatchMinor = 66;
+/// The wind's state follows the path watch from 2.76.
+constexpr uint32_t kWindMinor = 76;
+/// A wind cell as saved: place, drift, strength and radius.
+constexpr uint32_t kWindCellBytes = 6 * 4;
 /// The world's terrain effect list is written from 2.50.
 constexpr uint32_t kTerrainEffectsMinor = 50;
 // Tile coordinates are written as a float point; they must be whole and sane.
@@ -115,6 +119,45 @@ ESResult ReadUnitListOrder(FSBasicFile& inFile, KDUnitListOrder& outOrder) {
   return theResult;
 }
 
+// The wind: its generator, the global direction, then each cell's place,
+// drift, strength and radius.
+ESResult WriteWind(const RTSWindState& inWind, FSBasicFile& outFile) {
+  ESResult theResult = inWind.mRandom.Save(outFile);
+  if (theResult == keseOK) theResult = outFile.Write(inWind.mGlobalDirection);
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(inWind.mCells.size()));
+  for (const RTSWindState::Cell& theCell : inWind.mCells) {
+    for (const float theValue :
+         {theCell.mX, theCell.mY, theCell.mVelocityX, theCell.mVelocityY, theCell.mStrength, theCell.mRadius}) {
+      if (theResult == keseOK) theResult = outFile.Write(theValue);
+    }
+  }
+  return theResult;
+}
+
+// The world always makes as many wind cells as the default settings ask for;
+// another count, a value that is not finite or a radius that is not
+// positive is a damaged file.
+ESResult ReadWind(FSBasicFile& inFile, RTSWindState& outWind) {
+  ESResult theResult = outWind.mRandom.Load(inFile);
+  if (theResult == keseOK) theResult = inFile.Read(outWind.mGlobalDirection);
+  if (theResult == keseOK && !std::isfinite(outWind.mGlobalDirection)) theResult = kkdsgDamaged;
+  uint32_t theCount = 0;
+  if (theResult == keseOK) theResult = inFile.Read(theCount);
+  if (theResult == keseOK && (theCount != RTSWindSettings().mCellCount || !inFile.CanHold(theCount, kWindCellBytes))) {
+    theResult = kkdsgDamaged;
+  }
+  if (theResult == keseOK) outWind.mCells.resize(theCount);
+  for (RTSWindState::Cell& theCell : outWind.mCells) {
+    for (float* const theValue :
+         {&theCell.mX, &theCell.mY, &theCell.mVelocityX, &theCell.mVelocityY, &theCell.mStrength, &theCell.mRadius}) {
+      if (theResult == keseOK) theResult = inFile.Read(*theValue);
+      if (theResult == keseOK && !std::isfinite(*theValue)) theResult = kkdsgDamaged;
+    }
+    if (theResult == keseOK && !(theCell.mRadius > 0.0f)) theResult = kkdsgDamaged;
+  }
+  return theResult;
+}
+
 // The per-tick unit set: the set, then the units waiting to join it, then
 // those waiting to leave it, each in its order.
 ESResult WriteActiveUnitOrder(const KDActiveUnitOrder& inOrder, FSBasicFile& outFile) {
@@ -194,6 +237,10 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
   theValues.mUnitListOrder = inWorld.GetUnitListOrder();
   theValues.mPathWatch = gPathManager.GetWatch();
   theValues.mPathWatchSaved = theValues.mAnalysisBacklogSaved && theValues.mUnitListOrder.mSaved;
+  if (const RTSWindSystem* const theWind = inWorld.GetWindSystem(); theWind != nullptr) {
+    theValues.mWind = theWind->GetState();
+    theValues.mWindSaved = theValues.mPathWatchSaved;
+  }
   theValues.mInstructionsBlink = gKDReadScenarioInfoBlink != nullptr ? gKDReadScenarioInfoBlink() : 0;
   if (gKDReadChatLog != nullptr) theValues.mChatLog = gKDReadChatLog();
   auto* const theHelper = new KDPWorldHelper(theValues);
@@ -276,6 +323,10 @@ ESResult KDPWorldHelper::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile
     // The watch follows the unit list's order, which it needs to be read.
     if (theResult == keseOK && v.mPathWatchSaved && KDWorldSectionAtLeast(inMajor, inMinor, kPathWatchMinor)) {
       theResult = v.mPathWatch.Persist(outFile);
+      // The wind follows the watch.
+      if (theResult == keseOK && v.mWindSaved && KDWorldSectionAtLeast(inMajor, inMinor, kWindMinor)) {
+        theResult = WriteWind(v.mWind, outFile);
+      }
     }
   }
   return theResult;
@@ -378,6 +429,12 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
       theResult = v.mPathWatch.Restore(inFile);
       if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
       v.mPathWatchSaved = theResult == keseOK;
+    }
+    if (theResult == keseOK && v.mPathWatchSaved && inFile.GetRemaining() != 0 &&
+        KDWorldSectionAtLeast(inMajor, inMinor, kWindMinor)) {
+      theResult = ReadWind(inFile, v.mWind);
+      if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
+      v.mWindSaved = theResult == keseOK;
     }
   }
   if (theResult == keseOK) {

@@ -11,6 +11,10 @@
 // written from 2.50 on; older files have none and the game starts with an
 // empty one.
 //
+// The wind's changing state follows the path watch from 2.76, so that a
+// loaded game's wind (and whatever it carries) goes on as saved; an older
+// file's game starts the wind afresh from the game's seed.
+//
 // Not written yet, because its class does not exist yet: the campaign
 // screen's block (the campaign flag is written as 0; a file with the flag
 // set is refused). It goes in at its place in the body when its class
@@ -31,6 +35,7 @@
 #include "kadrel/ai/KDPathWatch.h"
 #include "kadrel/world/KDTeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/physics/RTSWindSystem.h"
 
 class KDFXManager;
 class KDTerrainEffectManager;
@@ -86,6 +91,9 @@ struct KDPWorldValues {
   /// units that keep asking for the same target.
   KDPathWatch mPathWatch;
   bool mPathWatchSaved = false;
+  /// Written after the path watch from 2.76: the wind's changing state.
+  RTSWindState mWind;
+  bool mWindSaved = false;
 };
 
 /// The game screen's scenario-information blink byte, saved with the world:

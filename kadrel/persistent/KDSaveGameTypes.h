@@ -32,9 +32,10 @@
 /// example; 2.73 the auras special powers give their casters, saved in
 /// the zone section like the units' own; 2.75 an attack subgroup's route
 /// search, a found route with its points and a running one by its ends;
-/// older files still load.
+/// 2.76 the wind's generator, cells and global direction after the path
+/// watch in the world section; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 75;
+inline constexpr uint32_t kkdsgMinorVersion = 76;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

@@ -18,6 +18,7 @@
 #include "kadrel/ai/KDPathWatch.h"
 #include "kadrel/world/KDTeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/physics/RTSWindSystem.h"
 
 class FSPersistent;
 class KDFXManager;
@@ -69,6 +70,10 @@ class KDGameStateContents : public TSLockable {
   /// A loaded game's path watch, when its file holds one (2.66).
   KDPathWatch mPathWatch;
   bool mPathWatchSaved = false;
+  /// A loaded game's wind as saved, when its file holds it (2.76); without
+  /// it the wind starts afresh from the game's seed.
+  RTSWindState mWind;
+  bool mWindSaved = false;
   /// Entry 0 is nature. Owned until the world takes them.
   std::vector<KDPlayer*> mPlayers;
   /// Restored but not played; repaired and deleted at game start.

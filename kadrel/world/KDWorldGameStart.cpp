@@ -211,6 +211,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
     theWind.mSeed = mGameSeed;
     const auto theSide = static_cast<uint32_t>(std::max(mMap->GetWidth(), 0));
     SetWindSystem(std::make_unique<RTSWindSystem>(theSide, theSide, RTSWindSystem::kWorldCellSize, theWind));
+    // A saved game's wind goes on as it blew when saved, so that what it
+    // carries drifts on alike; an older file's game keeps the fresh one.
+    if (theLoaded && ioState.mWindSaved) GetWindSystem()->SetState(ioState.mWind);
   }
   mPerGameObjects[kkdpgTerrainEffectManager].reset(ioState.mTerrainEffectManager != nullptr
                                                        ? ioState.mTerrainEffectManager

@@ -83,6 +83,12 @@ void RTSWindSystem::Update(float inSeconds) {
       ComputeRanges(theCell);
     }
   }
+  ComputeField();
+  mGlobalDirection += inSeconds * (2.0f * mRandom.Generate() - 1.0f) * kGlobalWander;
+  TurnGlobalWind();
+}
+
+void RTSWindSystem::ComputeField() {
   std::fill(mPotential.begin(), mPotential.end(), 0.0f);
   std::fill(mWind.begin(), mWind.end(), 0.0f);
   if (mGridWidth > 0 && mGridHeight > 0) {
@@ -111,10 +117,53 @@ void RTSWindSystem::Update(float inSeconds) {
       }
     }
   }
-  mGlobalDirection += inSeconds * (2.0f * mRandom.Generate() - 1.0f) * kGlobalWander;
+}
+
+void RTSWindSystem::TurnGlobalWind() {
   mGlobalWind[0] = -UMFastSinFullFunction(mGlobalDirection);
   mGlobalWind[1] = UMFastCosFullFunction(mGlobalDirection);
   mGlobalWind[2] = 0.0f;
+}
+
+RTSWindState RTSWindSystem::GetState() const {
+  RTSWindState theState;
+  theState.mRandom = mRandom;
+  theState.mGlobalDirection = mGlobalDirection;
+  theState.mCells.reserve(mCells.size());
+  for (const RTSWindCell& theCell : mCells) {
+    theState.mCells.push_back(
+        {theCell.mX, theCell.mY, theCell.mVelocityX, theCell.mVelocityY, theCell.mStrength, theCell.mRadius});
+  }
+  return theState;
+}
+
+bool RTSWindSystem::SetState(const RTSWindState& inState) {
+  if (inState.mCells.size() != mCells.size() || !std::isfinite(inState.mGlobalDirection)) return false;
+  for (const RTSWindState::Cell& theCell : inState.mCells) {
+    for (const float theValue :
+         {theCell.mX, theCell.mY, theCell.mVelocityX, theCell.mVelocityY, theCell.mStrength, theCell.mRadius}) {
+      if (!std::isfinite(theValue)) return false;
+    }
+    if (!(theCell.mRadius > 0.0f)) return false;
+  }
+  mRandom = inState.mRandom;
+  mGlobalDirection = inState.mGlobalDirection;
+  for (size_t i = 0; i < mCells.size(); ++i) {
+    const RTSWindState::Cell& theSaved = inState.mCells[i];
+    RTSWindCell& theCell = mCells[i];
+    theCell.mX = theSaved.mX;
+    theCell.mY = theSaved.mY;
+    theCell.mVelocityX = theSaved.mVelocityX;
+    theCell.mVelocityY = theSaved.mVelocityY;
+    theCell.mStrength = theSaved.mStrength;
+    theCell.mRadius = theSaved.mRadius;
+    theCell.mInverseRadius = 1.0f / theCell.mRadius;
+    theCell.mRadiusSquared = theCell.mRadius * theCell.mRadius;
+    ComputeRanges(theCell);
+  }
+  ComputeField();
+  TurnGlobalWind();
+  return true;
 }
 
 void RTSWindSystem::GetWindAt(float inX, float inY, float& outX, float& outY) const {

@@ -2,7 +2,9 @@
 // sink of a potential; the wind of every square grid cell of the map is the
 // slope of the summed potential plus a swirl across it, and one global wind
 // direction wanders slowly. It draws only from its own generator, seeded
-// from the game, so that every machine has the same wind.
+// from the game, so that every machine has the same wind. What of it changes
+// as the game runs is saved with the world (RTSWindState); the grids follow
+// from it.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,23 @@ struct RTSWindCell {
   int32_t mFirstCellX = 0, mLastCellX = -1, mFirstCellY = 0, mLastCellY = -1;
 };
 
+/// What of the wind changes as the game runs: its generator, each cell's
+/// place, drift, strength and radius, and the global direction. Everything
+/// else (ranges, the two grids, the global wind vector) follows from it.
+struct RTSWindState {
+  struct Cell {
+    float mX = 0.0f, mY = 0.0f;
+    float mVelocityX = 0.0f, mVelocityY = 0.0f;
+    float mStrength = 0.0f;
+    float mRadius = 1.0f;
+    bool operator==(const Cell&) const = default;
+  };
+  URandom mRandom;
+  float mGlobalDirection = 0.0f;  ///< radians
+  std::vector<Cell> mCells;
+  bool operator==(const RTSWindState&) const = default;
+};
+
 class RTSWindSystem {
  public:
   /// The world passes its map's side for both sizes and a cell size of 4.5.
@@ -45,6 +64,13 @@ class RTSWindSystem {
   /// The wind of the grid cell holding the point; (0, 0) outside the grid.
   void GetWindAt(float inX, float inY, float& outX, float& outY) const;
 
+  RTSWindState GetState() const;
+  /// Goes on from a state taken by GetState, with the grids and the global
+  /// wind vector made from it. A state of another cell count, a value that
+  /// is not finite or a radius that is not positive is refused (false) and
+  /// the wind stays as it was.
+  bool SetState(const RTSWindState& inState);
+
   const std::vector<RTSWindCell>& GetCells() const { return mCells; }
   uint32_t GetGridWidth() const { return mGridWidth; }
   uint32_t GetGridHeight() const { return mGridHeight; }
@@ -57,6 +83,10 @@ class RTSWindSystem {
  private:
   void Spawn(RTSWindCell& ioCell);
   void ComputeRanges(RTSWindCell& ioCell) const;
+  /// The potential and wind grids from the cells where they stand.
+  void ComputeField();
+  /// The global wind vector from the global direction.
+  void TurnGlobalWind();
   float& Potential(int32_t inX, int32_t inY) { return mPotential[static_cast<size_t>(inY) * mCornersX + inX]; }
 
   URandom mRandom;

@@ -1,4 +1,8 @@
 // The saved game's helper sections: bodies round trip and hostile counts.
+#include <array>
+#include <cmath>
+#include <cstring>
+
 #include "KDSaveGameFixtures.h"
 #include "kadrel/persistent/KDPCalamityHelper.h"
 #include "kadrel/persistent/KDPChecksum.h"
@@ -6,6 +10,7 @@
 #include "kadrel/persistent/KDPWorldHelper.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "rts/physics/RTSWindSystem.h"
 
 namespace {
 
@@ -217,6 +222,81 @@ TEST(KDPWorldHelper, TheUnitListOrderFollowsTheBacklogFrom65AndThePathWatchFollo
     EXPECT_EQ(theRead.GetValues().mPathWatchSaved, theMinor >= 66);
     if (theMinor >= 66) EXPECT_EQ(theRead.GetValues().mPathWatch, theWatch);
   }
+}
+
+/// A world section's values up to the path watch, with a wind that has blown
+/// a while.
+KDPWorldValues ValuesWithWind() {
+  KDPWorldValues theValues;
+  theValues.mActiveUnitOrder = {{0x01000001u}, {}, {}, true};
+  theValues.mAnalysisBacklogSaved = true;
+  theValues.mUnitListOrder.mSaved = true;
+  theValues.mPathWatchSaved = true;
+  RTSWindSettings theSettings;
+  theSettings.mSeed = 17;
+  RTSWindSystem theWind(64, 64, RTSWindSystem::kWorldCellSize, theSettings);
+  for (int32_t i = 0; i < 40; ++i) theWind.Update(0.025f);
+  theValues.mWind = theWind.GetState();
+  theValues.mWindSaved = true;
+  return theValues;
+}
+
+// The wind follows the path watch from 2.76; an older section has none and
+// its game keeps a fresh wind.
+TEST(KDPWorldHelper, TheWindFollowsThePathWatchFrom76) {
+  const KDPWorldValues theValues = ValuesWithWind();
+  for (const uint32_t theMinor : {75u, 76u}) {
+    SCOPED_TRACE(theMinor);
+    KDPWorldHelper theRead;
+    ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, theMinor, theRead));
+    EXPECT_EQ(theRead.GetValues().mWindSaved, theMinor >= 76);
+    if (theMinor >= 76) EXPECT_EQ(theRead.GetValues().mWind, theValues.mWind);
+  }
+}
+
+// The wind is the section's last record: each damaged cell, a count the world
+// never makes, or a cut record fails the section.
+TEST(KDPWorldHelper, ADamagedWindFailsTheSection) {
+  KDPWorldHelper theSaved(ValuesWithWind());
+  theSaved.SetTerrainEffects(nullptr);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 76, theFile), keseOK);
+  const std::vector<unsigned char> theBytes = theFile.GetBytes();
+  // From the end: 6 cells of 6 floats, the count, the direction, the
+  // generator's 4 words.
+  const size_t theCells = theBytes.size() - 6 * 24;
+  const size_t theCount = theCells - 4;
+  const size_t theDirection = theCount - 4;
+  const auto Raw = [](auto inValue) {
+    static_assert(sizeof(inValue) == 4);
+    std::array<unsigned char, 4> theRaw{};
+    std::memcpy(theRaw.data(), &inValue, 4);
+    return theRaw;
+  };
+  const struct {
+    const char* mName;
+    size_t mAt;
+    std::array<unsigned char, 4> mValue;
+  } theCases[] = {
+      {"a direction that is not a number", theDirection, Raw(std::nanf(""))},
+      {"five cells", theCount, Raw(5u)},
+      {"seven cells", theCount, Raw(7u)},
+      {"an endless place", theCells, Raw(INFINITY)},
+      {"a radius of 0", theCells + 20, Raw(0.0f)},
+      {"a negative radius", theCells + 5 * 24 + 20, Raw(-3.0f)},
+  };
+  for (const auto& theCase : theCases) {
+    SCOPED_TRACE(theCase.mName);
+    std::vector<unsigned char> theDamaged = theBytes;
+    std::copy(theCase.mValue.begin(), theCase.mValue.end(), theDamaged.begin() + static_cast<std::ptrdiff_t>(theCase.mAt));
+    FSMemoryFile theRead(theDamaged.data(), static_cast<uint32_t>(theDamaged.size()));
+    KDPWorldHelper theHelper;
+    EXPECT_EQ(theHelper.Restore(2, 76, theRead), kkdsgDamaged);
+    EXPECT_FALSE(theHelper.GetValues().mWindSaved);
+  }
+  FSMemoryFile theCut(theBytes.data(), static_cast<uint32_t>(theBytes.size() - 3));
+  KDPWorldHelper theHelper;
+  EXPECT_NE(theHelper.Restore(2, 76, theCut), keseOK);
 }
 
 TEST(KDPWorldHelper, AUnitListOrderBeyondItsBoundsFailsTheSection) {

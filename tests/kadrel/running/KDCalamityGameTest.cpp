@@ -85,6 +85,7 @@ struct KDCalamityGameRecord {
   std::vector<int32_t> mTreeClasses;   ///< classes of nature's trees at the end, in order, once each
   std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
   std::vector<int32_t> mPendingAtSave; ///< calamity types queued for the next tick then
+  std::vector<float> mCloudAtSave;     ///< the cloud's point (x, y) then; empty without one
   std::string mContagionDump;          ///< the contagion's out-of-sync dump at the end
   std::string mLoadReport;
   std::string mSavedAgainDifference;
@@ -204,11 +205,20 @@ class KDBareForestMessage : public NEMessage {
   }
 };
 
+/// The point (x, y) of the running cloud; empty without one.
+std::vector<float> CloudPoint() {
+  for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+    if (theCalamity->GetType() == kCloud) return {theCalamity->mTargetLocation.x, theCalamity->mTargetLocation.y};
+  }
+  return {};
+}
+
 /// The calamity types running, in order.
 void NoteActiveCalamities(KDCalamityGameRecord& ioRecord) {
   const KDCalamityManager& theManager = KDCalamityManager::Instance();
   ioRecord.mActiveAtSave.clear();
   for (const auto& theCalamity : theManager.GetActiveCalamities()) ioRecord.mActiveAtSave.push_back(theCalamity->GetType());
+  ioRecord.mCloudAtSave = CloudPoint();
   std::sort(ioRecord.mActiveAtSave.begin(), ioRecord.mActiveAtSave.end());
   ioRecord.mPendingAtSave.clear();
   for (const auto& theCalamity : theManager.GetPendingCalamities()) ioRecord.mPendingAtSave.push_back(theCalamity->GetType());
@@ -746,6 +756,8 @@ constexpr int32_t kFireTech = 1024;
 constexpr int32_t kForestTech = 1025;
 constexpr int32_t kCloudTech = 1026;
 constexpr int32_t kBarrageTech = 1027;
+constexpr int32_t kHeroClass = 1962;
+constexpr int32_t kAuraTech = 1022;
 constexpr uint8_t kOrderedTickRate = 20;  ///< 50 ms of game clock a turn
 constexpr uint32_t kOrderedSetupTurns = 6;
 constexpr uint32_t kOrderedTurns = 400;  ///< after the set-up: 20 s of game clock
@@ -766,6 +778,9 @@ struct KDOrderedRecord {
   std::string mLoadReport;
   std::string mSavedAgainDifference;
   std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
+  std::vector<float> mCloudAtSave;     ///< the cloud's point (x, y) then
+  std::vector<float> mCloudAtEnd;      ///< and at the end; empty without a cloud
+  std::string mContagionDump;          ///< the contagion's out-of-sync dump at the end
 };
 
 KDOrderedRecord* sOrderedRecord = nullptr;
@@ -774,8 +789,8 @@ std::vector<std::pair<uint32_t, int32_t>> sOrderedCasts;
 
 constexpr int32_t kCitizenClass = 1906;
 
-/// Player 2's camp of citizens and player 1's casters some way off, as a
-/// scenario would place them.
+/// Player 2's camp of citizens, player 1's casters some way off and a few of
+/// nature's woods, as a scenario would place them.
 class KDPlaceAreaCastersMessage : public NEMessage {
  public:
   KDPlaceAreaCastersMessage() : NEMessage(231, kNEAddressAll, 1, 0) {}
@@ -792,6 +807,8 @@ class KDPlaceAreaCastersMessage : public NEMessage {
     Place(1, kPriestClass, 22.0f, 30.0f);
     Place(1, kDruidClass, 22.0f, 24.0f);
     Place(1, kFieldGunClass, 18.0f, 32.0f);
+    Place(1, kHeroClass, 20.0f, 28.0f);
+    for (int32_t i = 0; i < 4; ++i) Place(0, kWoodClass, 40.0f + static_cast<float>(i), 12.0f);
   }
 };
 
@@ -878,13 +895,14 @@ KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession)
     return theMessages;
   });
   sCalamityChecksums.RunUntil(kOrderedSetupTurns);
-  uint32_t thePriest = 0, theDruid = 0, theGun = 0, theFirst = 0, theSecond = 0;
+  uint32_t thePriest = 0, theDruid = 0, theGun = 0, theHero = 0, theFirst = 0, theSecond = 0;
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
     thePriest = FirstOf(thePlayer, kPriestClass);
     theDruid = FirstOf(thePlayer, kDruidClass);
     theGun = FirstOf(thePlayer, kFieldGunClass);
+    theHero = FirstOf(thePlayer, kHeroClass);
     if (thePlayer != nullptr) theGame.mOwner = thePlayer->mCommID;
     const KDPlayer* const theCrowd = gWorld.GetKDPlayer(2);
     const RTSUnit* const theUnit = theCrowd != nullptr ? theCrowd->GetFirstUnit() : nullptr;
@@ -892,12 +910,14 @@ KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession)
     theSecond = theUnit != nullptr && theUnit->mNextPlayerUnit != nullptr ? theUnit->mNextPlayerUnit->mUnitID : 0;
   }
   ioRecord.mCasters = {thePriest, theDruid, theGun};
-  sOrderedCasts = {{thePriest, kPlague}, {thePriest, kFire}, {theDruid, kForest}, {theDruid, kCloud}, {theGun, kBarrage}};
+  sOrderedCasts = {{thePriest, kPlague}, {thePriest, kFire}, {theDruid, kForest},
+                   {theDruid, kCloud},   {theGun, kBarrage},  {theHero, kAura}};
   // A caster's second power is ordered once its first has gone off.
   theGame.mOrders = {
       {1, thePriest, theFirst, {30.0f, 30.0f, 0.0f}, kPlagueTech},
       {5, theDruid, 0xFFFFFFFFu, {20.0f, 16.0f, 0.0f}, kForestTech},
       {9, theGun, 0xFFFFFFFFu, {33.0f, 31.0f, 0.0f}, kBarrageTech},
+      {13, theHero, 0xFFFFFFFFu, {20.0f, 28.0f, 0.0f}, kAuraTech},
       {120, thePriest, theSecond, {31.0f, 30.0f, 0.0f}, kFireTech},
       {124, theDruid, 0xFFFFFFFFu, {30.0f, 33.0f, 0.0f}, kCloudTech},
   };
@@ -932,9 +952,11 @@ void RunOrderedTurns(const KDOrderedGame& inGame, uint32_t inFirst, uint32_t inL
   sCalamityChecksums.RunUntil(kOrderedSetupTurns + inLast - inFirst);
 }
 
-/// Each caster's mana at the end, -1 for one that is gone.
+/// Each caster's mana at the end, -1 for one that is gone, and where the
+/// cloud is.
 void NoteManaAtEnd(KDOrderedRecord& ioRecord) {
   TSReadLockGuard theGuard(*gWorld.GetLock());
+  ioRecord.mCloudAtEnd = CloudPoint();
   for (const uint32_t theID : ioRecord.mCasters) {
     const auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
     ioRecord.mManaAtEnd.push_back(theUnit != nullptr && theUnit->mComplexUnit != nullptr ? theUnit->mComplexUnit->mSpecialEnergy : -1);
@@ -954,7 +976,9 @@ KDOrderedRecord PlayOrderedPowers(uint32_t inSaveTurn = 0) {
   RunOrderedTurns(theGame, 0, kOrderedTurns, inSaveTurn);
   theRecord.mChecksums = sCalamityChecksums.Sums();
   theRecord.mActiveAtSave = theCrowdRecord.mActiveAtSave;
+  theRecord.mCloudAtSave = theCrowdRecord.mCloudAtSave;
   NoteManaAtEnd(theRecord);
+  theRecord.mContagionDump = ContagionDump();
   sCalamityChecksums.Stop();
   sCalamityRecord = nullptr;
   sOrderedRecord = nullptr;
@@ -975,6 +999,7 @@ KDOrderedRecord LoadOrderedPowers(const std::vector<uint32_t>& inCasters) {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     NoteActiveCalamities(theCrowdRecord);
     theRecord.mActiveAtSave = theCrowdRecord.mActiveAtSave;
+    theRecord.mCloudAtSave = theCrowdRecord.mCloudAtSave;
   }
   theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("ordered");
   sCalamityChecksums.Listen(true);
@@ -984,6 +1009,7 @@ KDOrderedRecord LoadOrderedPowers(const std::vector<uint32_t>& inCasters) {
   sCalamityChecksums.RunUntil(kOrderedTurns - kOrderedSaveTurn);
   theRecord.mChecksums = sCalamityChecksums.Sums();
   NoteManaAtEnd(theRecord);
+  theRecord.mContagionDump = ContagionDump();
   sCalamityChecksums.Stop();
   sCalamityRecord = nullptr;
   sOrderedRecord = nullptr;
@@ -992,9 +1018,10 @@ KDOrderedRecord LoadOrderedPowers(const std::vector<uint32_t>& inCasters) {
 
 // Player 1 orders its casters as a player does: a plague priest sends a
 // plague into the enemy's camp of citizens and later sets one of them on fire, a druid
-// grows a forest and later sends a poison cloud drifting over the camp, and
-// a field gun prepares and fires its barrage. Each power goes off through
-// its caster's cast order, paid from its mana, and does its work.
+// grows a forest beside nature's woods and later sends a poison cloud drifting
+// over the camp, a field gun prepares and fires its barrage and a banner hero
+// raises its aura. Each power goes off through its caster's cast order, paid
+// from its mana, and does its work.
 TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerCastTheAreaPowersTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const std::vector<KDOrderedRecord> theGames = PlayTwiceInProgram<KDOrderedRecord>([] { return PlayOrderedPowers(); });
@@ -1004,7 +1031,7 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerCastTheAreaPowersTwiceAlik
     ASSERT_EQ(std::count(g.mCasters.begin(), g.mCasters.end(), 0u), 0) << "the casters stand";
     std::vector<int32_t> theRan = g.mRanByItsCaster;
     std::sort(theRan.begin(), theRan.end());
-    EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud}));
+    EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud, kAura}));
     EXPECT_TRUE(g.mVolleyRan) << "the barrage fired its volley";
     EXPECT_GT(g.mMostInfected, 1) << "the plague spread through the camp";
     EXPECT_GE(g.mMostPlanted, 20) << "the sample forest plants 20 to 30 trees";
@@ -1017,8 +1044,11 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerCastTheAreaPowersTwiceAlik
 }
 
 // The same game saved by the host long after the powers have ended, the
-// field gun's barrage among them, and loaded into a fresh world: the load
-// finds the checksum it was saved with and every later turn matches.
+// field gun's barrage among them, while the druid's poison cloud still
+// drifts with the wind and the hero's aura holds, and loaded into a fresh
+// world: the load finds the checksum it was saved with, the wind blows on as
+// saved and every later turn matches, the cloud's drift included, and the
+// contagion ends alike.
 TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerPlayOnAlikeOnceSavedAndLoaded) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   std::vector<uint32_t> theCasters;
@@ -1035,18 +1065,26 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerPlayOnAlikeOnceSavedAndLoa
   ASSERT_TRUE(theLoaded.mStarted);
   std::vector<int32_t> theRan = theSaving.mRanByItsCaster;
   std::sort(theRan.begin(), theRan.end());
-  EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud}));
+  EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud, kAura}));
   KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
   EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
   // The plague and the fire outlived their first victims, whom the volley
   // killed: they go on in the loaded game as in the saved one.
-  EXPECT_EQ(theSaving.mActiveAtSave, (std::vector<int32_t>{kForest, kPlague, kFire, kCloud}));
+  EXPECT_EQ(theSaving.mActiveAtSave, (std::vector<int32_t>{kForest, kPlague, kFire, kCloud, kAura}));
   EXPECT_EQ(theLoaded.mActiveAtSave, theSaving.mActiveAtSave);
   ASSERT_EQ(theSaving.mChecksums.size(), kOrderedSetupTurns + kOrderedTurns);
   ASSERT_EQ(theLoaded.mChecksums.size(), kOrderedTurns - kOrderedSaveTurn);
-  // The wind starts afresh in a loaded game, so the cloud it carries drifts
-  // apart from the saved game's after the first loaded turn.
-  EXPECT_EQ(theLoaded.mChecksums[0], theSaving.mChecksums[kOrderedSetupTurns + kOrderedSaveTurn]);
+  const std::vector<uint32_t> theSavingAfter(theSaving.mChecksums.begin() + kOrderedSetupTurns + kOrderedSaveTurn,
+                                             theSaving.mChecksums.end());
+  KDExpectSameChecksums(theLoaded.mChecksums, theSavingAfter);
+  // The cloud was carried on by the wind after the save, to the same point.
+  ASSERT_EQ(theSaving.mCloudAtSave.size(), 2u);
+  EXPECT_EQ(theLoaded.mCloudAtSave, theSaving.mCloudAtSave);
+  ASSERT_EQ(theSaving.mCloudAtEnd.size(), 2u);
+  EXPECT_NE(theSaving.mCloudAtEnd, theSaving.mCloudAtSave) << "the cloud drifts on after the save";
+  EXPECT_EQ(theLoaded.mCloudAtEnd, theSaving.mCloudAtEnd);
+  EXPECT_NE(theSaving.mContagionDump.find("Helper"), std::string::npos) << theSaving.mContagionDump;
+  EXPECT_EQ(theLoaded.mContagionDump, theSaving.mContagionDump);
 }
 
 }  // namespace
