@@ -96,12 +96,14 @@ gold = sum(1 for (r, g, b) in pixels(password, *window(password, 620, 270, 30, 1
 assert gold > 5, "the room's game-type icon is not drawn from its picture"
 # The password form's panel over the chat lobby.
 assert near(at(password, 250, 380), (24, 32, 48)), ("password form", at(password, 250, 380))
-# Both set-up lobbies' channel tab: the online list, over the game options,
-# shows the channel's players' names at the left of its rows, right of the
-# icon's place and left of the options' labels, and nothing between them
-# and the ratings at the right edge (where nothing of the options reaches).
+# Both set-up lobbies' channel tab: the online list, where the options the
+# tab hides stood, shows the channel's players' names at the left of its
+# rows, right of the icons' place, and nothing between them and the ratings at
+# the right edge; below the two rows it stays bare, with no caption or
+# label of the hidden options showing through.
 for setup in (alpha_setup, bravo_setup):
-    assert letters(setup, 528, 250, 8, 22) > 8, "the set-up lobby's online list shows no names"
-    assert letters(setup, 602, 250, 100, 22) < 3, "the set-up lobby's online rows show markup"
+    assert letters(setup, 528, 390, 8, 22) > 8, "the set-up lobby's online list shows no names"
+    assert letters(setup, 602, 390, 100, 22) < 3, "the set-up lobby's online rows show markup or options"
+    assert letters(setup, 512, 424, 270, 100) < 3, "options show through the set-up lobby's online list"
 PY
 echo "1 passed, 0 failed"
