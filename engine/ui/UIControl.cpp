@@ -3,10 +3,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "engine/ge/GETexture.h"
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIForm.h"
+#include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
+#include "engine/ui/UIMarkupPictures.h"
+#include "engine/ui/UIPictureDrawing.h"
 
 namespace {
 /// A rough advance for laying out spans before the face's own metrics are
@@ -14,6 +19,62 @@ namespace {
 float EstimateWidth(const std::string& inText, uint32_t inPixelHeight) {
   return static_cast<float>(inText.size()) * static_cast<float>(inPixelHeight) * 0.55f;
 }
+
+/// The pictures a text's markup names, drawn from their textures: those
+/// whose texture is found go into one drawing, run in its place among the
+/// items; a picture without one stays a draw-list item of its colour (and
+/// so do all of a control that is on no manager's form: it has no window).
+class MarkupPictureBatch {
+ public:
+  explicit MarkupPictureBatch(const UIManager* inManager) : mManager(inManager) {}
+
+  /// inItem is a kPicture item.
+  void Add(UIDrawItem inItem, UIDrawList& outItems) {
+    UIMarkupPictures::Picture theFound;
+    if (mManager == nullptr || !UIMarkupPictures::Shared().Find(inItem.mPicture, theFound)) {
+      outItems.push_back(std::move(inItem));
+      return;
+    }
+    if (mDrawing == nullptr) {
+      mDrawing = std::make_shared<UIPictureDrawing>(static_cast<float>(mManager->GetWindowWidth()),
+                                                    static_cast<float>(mManager->GetWindowHeight()));
+    }
+    const float theWidth = static_cast<float>(theFound.mWidth), theHeight = static_cast<float>(theFound.mHeight);
+    UIPictureDrawing::Picture thePicture;
+    thePicture.mTexture = theFound.mTexture;
+    thePicture.mRectangle = inItem.mRectangle;
+    if (inItem.mSource.mWidth > 0.0f && inItem.mSource.mHeight > 0.0f) {
+      // Only the part named, in the picture's pixels.
+      thePicture.mU0 = inItem.mSource.mLeft / theWidth;
+      thePicture.mV0 = inItem.mSource.mTop / theHeight;
+      thePicture.mU1 = (inItem.mSource.mLeft + inItem.mSource.mWidth) / theWidth;
+      thePicture.mV1 = (inItem.mSource.mTop + inItem.mSource.mHeight) / theHeight;
+    }
+    mDrawing->Add(thePicture);  // takes its own reference
+    theFound.mTexture->Dereference();
+    mBounds = mHasBounds ? Union(mBounds, inItem.mRectangle) : inItem.mRectangle;
+    mHasBounds = true;
+  }
+
+  /// Appends the drawing of what was added since the last flush, if any.
+  void Flush(UIDrawList& outItems) {
+    if (mDrawing != nullptr) outItems.push_back(UIMakeHookItem(std::move(mDrawing), mBounds));
+    mDrawing = nullptr;
+    mHasBounds = false;
+  }
+
+ private:
+  static UIRectangle Union(const UIRectangle& a, const UIRectangle& b) {
+    const float theLeft = std::min(a.mLeft, b.mLeft), theTop = std::min(a.mTop, b.mTop);
+    return UIRectangle{theLeft, theTop, std::max(a.mLeft + a.mWidth, b.mLeft + b.mWidth) - theLeft,
+                       std::max(a.mTop + a.mHeight, b.mTop + b.mHeight) - theTop};
+  }
+
+  const UIManager* mManager;
+  std::shared_ptr<UIPictureDrawing> mDrawing;
+  UIRectangle mBounds;
+  bool mHasBounds = false;
+};
 
 }  // namespace
 
@@ -89,7 +150,10 @@ void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, cons
   };
   // Every item is appended in drawing order, in two passes over the lines:
   // first the lines' own backgrounds, then (after inOverBacks) what stands
-  // on them. Nothing is put between items already in the list.
+  // on them. Nothing is put between items already in the list. Pictures
+  // with a texture are drawn from it: one drawing for the backgrounds, one
+  // for the rest.
+  MarkupPictureBatch thePictures(mForm != nullptr ? mForm->GetManager() : nullptr);
   float theY = inRectangle.mTop;
   for (const UIMarkupLine& theLine : theLines) {
     if (IsShown(theY) && !theLine.mBackPicture.empty()) {
@@ -101,10 +165,11 @@ void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, cons
       theBack.mColour = mBackColour;
       theBack.mPicture = theLine.mBackPicture;
       theBack.mSource = theLine.mBackSource;
-      outItems.push_back(std::move(theBack));
+      thePictures.Add(std::move(theBack), outItems);
     }
     theY += theLineHeight;
   }
+  thePictures.Flush(outItems);
   if (inOverBacks != nullptr) outItems.push_back(*inOverBacks);
   theY = inRectangle.mTop;
   for (const UIMarkupLine& theLine : theLines) {
@@ -155,7 +220,7 @@ void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, cons
         thePicture.mKind = UIDrawItem::kPicture;
         thePicture.mRectangle = UIRectangle{theX, theTop, theLineHeight, theLineHeight};
         thePicture.mPicture = theSpan.mPicture;
-        outItems.push_back(std::move(thePicture));
+        thePictures.Add(std::move(thePicture), outItems);
         theX += theLineHeight;
         continue;
       }
@@ -184,6 +249,7 @@ void UIControl::AppendText(UIDrawList& outItems, const std::string& inText, cons
     }
     theY += theLineHeight;
   }
+  thePictures.Flush(outItems);
 }
 
 // ---- Button

@@ -10,7 +10,7 @@ namespace {
 constexpr uint32_t kNoMapString = 34338;
 }  // namespace
 
-const std::array<KDGSSettingRow, 6>& KDGSAutomatchSettings() {
+const std::array<KDGSSettingRow, 6>& KDGSAutomatchSettingRows() {
   static const std::array<KDGSSettingRow, 6> kRows = {{
       {KDGSSetting::kGameVariant, 21, 36, 6, 52, 34750, {0, 1, 3}},
       {KDGSSetting::kMiddleAgeCiv, 19, 38, 2, 53, 34673, {0, 3, 4, 5, 10}},
@@ -23,10 +23,10 @@ const std::array<KDGSSettingRow, 6>& KDGSAutomatchSettings() {
 }
 
 const KDGSSettingRow& KDGSSettingRowOf(KDGSSetting inSetting) {
-  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
+  for (const KDGSSettingRow& theRow : KDGSAutomatchSettingRows()) {
     if (theRow.mSetting == inSetting) return theRow;
   }
-  return KDGSAutomatchSettings()[0];
+  return KDGSAutomatchSettingRows()[0];
 }
 
 int32_t KDGSSelectionOfValue(KDGSSetting inSetting, int32_t inValue) {

@@ -22,7 +22,7 @@ struct KDGSSettingRow {
 };
 
 /// The six rows, in the order an automatch start stores them.
-const std::array<KDGSSettingRow, 6>& KDGSAutomatchSettings();
+const std::array<KDGSSettingRow, 6>& KDGSAutomatchSettingRows();
 const KDGSSettingRow& KDGSSettingRowOf(KDGSSetting inSetting);
 
 /// The entry that shows stored value inValue: the entry of that value (a

@@ -17,8 +17,11 @@
 namespace {
 constexpr uint32_t kLOReplyString = 34549;
 // Shown on the set-up tab only: the help line, the difficulty labels and
-// slider and the two check boxes of the options.
-constexpr uint32_t kLOSetupOnly[] = {kkdlcChatLines, kkdlcHelp, 222, 206, 207, 228, kkdlcWonders};
+// slider and the two check boxes of the options with their captions. The
+// channel tab's list and its two buttons stand in their place.
+constexpr uint32_t kLOSetupOnly[] = {kkdlcChatLines,         kkdlcHelp,       kkdlcDifficultyLabel,
+                                     kkdlcDifficultyCaption, kkdlcDifficulty, kkdlcLockTeams,
+                                     kkdlcWonders,           kkdlcOnlineWondersCaption, kkdlcOnlineLockTeamsCaption};
 constexpr uint32_t kLOChannelOnly[] = {kkdlcOnlineChat, kkdlcOnlinePlayersTab, kkdlcOnlineBuddiesTab, kkdlcOnlineList};
 
 /// Interface thread only.

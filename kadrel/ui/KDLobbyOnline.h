@@ -23,6 +23,10 @@ enum KDLobbyOnlineControl : uint32_t {
   kkdlcOnlineList = 281,
   kkdlcOnlineChat = 282,
   kkdlcOnlineMenu = 283,
+  // The captions of our form's check boxes 189 and 228 (a check box draws
+  // only itself), which the tabs show and hide with their boxes.
+  kkdlcOnlineWondersCaption = 310,
+  kkdlcOnlineLockTeamsCaption = 314,
 };
 
 /// Whether form 26 shows the channel tab: its chat line goes to the channel.

@@ -186,7 +186,7 @@ void CLOpen(UIForm* inForm) {
     thePassword->SetText("");
     thePassword->SetDisplayMode(0);
   }
-  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
+  for (const KDGSSettingRow& theRow : KDGSAutomatchSettingRows()) {
     if (auto* const theCombo = inForm->GetControl<UIListBoxBase>(theRow.mLobbyCombo)) {
       KDGSFillSettingCombo(*theCombo, theRow.mSetting, KDGSStoredSetting(theRow.mSetting));
     }

@@ -178,7 +178,7 @@ void KDGSOpenWelcome(UIForm* inForm) {
     if (theField != std::string::npos) theGreeting.replace(theField, 2, theNick);
     theText->SetText(theGreeting);
   }
-  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
+  for (const KDGSSettingRow& theRow : KDGSAutomatchSettingRows()) {
     if (auto* const theCombo = theForm->GetControl<UIListBoxBase>(theRow.mWelcomeCombo)) {
       KDGSFillSettingCombo(*theCombo, theRow.mSetting, KDGSStoredSetting(theRow.mSetting));
     }
@@ -200,7 +200,7 @@ void KDGSCancelAutomatchWait() {
 
 void KDGSStoreSettingsFromCombos(UIForm& inForm, bool inLobbyCombos) {
   KDGSStoredSetting(KDGSSetting::kEpoch) = 0;
-  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
+  for (const KDGSSettingRow& theRow : KDGSAutomatchSettingRows()) {
     auto* const theCombo = inForm.GetControl<UIListBoxBase>(inLobbyCombos ? theRow.mLobbyCombo : theRow.mWelcomeCombo);
     int32_t theSelection = 0;
     if (theCombo == nullptr || theCombo->GetCurrentSelection(theSelection) != 0) theSelection = 0;
@@ -240,7 +240,7 @@ bool KDGSStartStoredAutomatch() {
 }
 
 void KDGSShowSettingLabels(UIForm& inForm, bool inLobbyLabels) {
-  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
+  for (const KDGSSettingRow& theRow : KDGSAutomatchSettingRows()) {
     auto* const theLabel = inForm.GetControl<UITextLabel>(inLobbyLabels ? theRow.mLobbyLabel : theRow.mWaitingLabel);
     if (theLabel == nullptr) continue;
     const int32_t theValue = KDGSStoredSetting(theRow.mSetting);

@@ -68,7 +68,7 @@ grep -r -h -F "Online Password" "$work/alpha/config" | grep -v -F "Remember" | g
   fail "Alpha's settings hold no password"
 cd "$work"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the online screens"
-from screenshots import load, at, near, letters
+from screenshots import load, at, near, letters, stone, pixels
 logon, welcome, lobby, alpha_setup = (load("alpha/game/KD00%d.bmp" % i) for i in range(4))
 password, bravo_setup = load("bravo/game/KD000.bmp"), load("bravo/game/KD001.bmp")
 # The log-on form's panel (24, 32, 48) over the multiplayer screen.
@@ -85,14 +85,25 @@ assert letters(lobby, 20, 72, 246, 40) > 20, "the chat lobby lists no players"
 assert letters(lobby, 30, 72, 30, 30) > 10, "the chat lobby's players have no names at the left"
 assert letters(lobby, 75, 72, 110, 30) < 3, "the chat lobby's player rows show markup"
 assert letters(lobby, 280, 14, 500, 200) > 60, "the chat lobby shows no lines"
+# The rows' pictures come from their textures: the players' rows lie in
+# their grey-bordered row picture, and the locked room's row shows its
+# game type's gold and white blades where a plain box stood.
+def window(shot, x, y, w, h):
+    sx, sy = shot[0] / 800.0, shot[1] / 600.0
+    return int(x * sx), int(y * sy), int(w * sx), int(h * sy)
+assert stone(lobby, *window(lobby, 20, 72, 246, 32)) > 50, "the chat lobby's player rows have no border"
+gold = sum(1 for (r, g, b) in pixels(password, *window(password, 620, 270, 30, 16)) if r > 200 and 150 < g < 230 and b < 100)
+assert gold > 5, "the room's game-type icon is not drawn from its picture"
 # The password form's panel over the chat lobby.
 assert near(at(password, 250, 380), (24, 32, 48)), ("password form", at(password, 250, 380))
-# Both set-up lobbies' channel tab: the online list, over the game options,
-# shows the channel's players' names at the left of its rows, right of the
-# icon's place and left of the options' labels, and nothing between them
-# and the ratings at the right edge (where nothing of the options reaches).
+# Both set-up lobbies' channel tab: the online list, where the options the
+# tab hides stood, shows the channel's players' names at the left of its
+# rows, right of the icons' place, and nothing between them and the ratings at
+# the right edge; below the two rows it stays bare, with no caption or
+# label of the hidden options showing through.
 for setup in (alpha_setup, bravo_setup):
-    assert letters(setup, 528, 250, 8, 22) > 8, "the set-up lobby's online list shows no names"
-    assert letters(setup, 602, 250, 100, 22) < 3, "the set-up lobby's online rows show markup"
+    assert letters(setup, 528, 390, 8, 22) > 8, "the set-up lobby's online list shows no names"
+    assert letters(setup, 602, 390, 100, 22) < 3, "the set-up lobby's online rows show markup or options"
+    assert letters(setup, 512, 424, 270, 100) < 3, "options show through the set-up lobby's online list"
 PY
 echo "1 passed, 0 failed"

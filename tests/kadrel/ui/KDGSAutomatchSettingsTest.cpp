@@ -35,8 +35,8 @@ TEST(KDGSAutomatchSettings, StoredValuesAndEntries) {
 }
 
 TEST(KDGSAutomatchSettings, EveryRowHasItsOwnControls) {
-  for (const KDGSSettingRow& theRow : KDGSAutomatchSettings()) {
-    for (const KDGSSettingRow& theOther : KDGSAutomatchSettings()) {
+  for (const KDGSSettingRow& theRow : KDGSAutomatchSettingRows()) {
+    for (const KDGSSettingRow& theOther : KDGSAutomatchSettingRows()) {
       if (&theRow == &theOther) continue;
       EXPECT_NE(theRow.mWelcomeCombo, theOther.mWelcomeCombo);
       EXPECT_NE(theRow.mLobbyCombo, theOther.mLobbyCombo);

@@ -30,7 +30,9 @@
 #include "kadrel/database/KDMediaTestSupport.h"
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/ui/KDFrontEndTestSupport.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/ui/KDLobby.h"
+#include "kadrel/ui/KDLobbyOnline.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUIBMapBackground.h"
 #include "kadrel/ui/KDUIESSEvents.h"
@@ -786,6 +788,49 @@ TEST_F(KDLobbyFormTest, VariantButtonsAndDifficultySlider) {
   theSlider->FireTrigger(kuitrChanged, 0);  // no level 0: the easiest
   EXPECT_EQ(mServer->mSent, (std::vector<std::string>{"option 8 2", "option 8 1", "option 19 7", "option 19 1"}));
   EXPECT_EQ(static_cast<UISlider*>(theSlider)->GetPosition(), 1u);
+}
+
+// Hosted online, the channel tab's list and its two buttons take the place
+// of the options the tab hides: nothing the tab leaves shown lies under
+// them, where its text would show through the list; the set-up tab brings
+// the options back, the check boxes with their captions.
+TEST_F(KDLobbyFormTest, TheChannelTabsListCoversNothingItLeavesShown) {
+  struct OnlineObject {
+    OnlineObject() { gGameSpy = new KDGameSpy(); }
+    ~OnlineObject() {
+      delete gGameSpy;
+      gGameSpy = nullptr;
+    }
+  } theOnline;
+  OpenAsHost();
+  ASSERT_TRUE(Shown(kkdlcOnlineChannelTab));
+  Click(*Lobby().GetControlByID(kkdlcOnlineChannelTab));
+  const uint32_t kChannel[] = {kkdlcOnlinePlayersTab, kkdlcOnlineBuddiesTab, kkdlcOnlineList};
+  const auto Meet = [](const UIRectangle& a, const UIRectangle& b) {
+    return a.mLeft < b.mLeft + b.mWidth && b.mLeft < a.mLeft + a.mWidth && a.mTop < b.mTop + b.mHeight &&
+           b.mTop < a.mTop + a.mHeight;
+  };
+  for (uint32_t theID : kChannel) {
+    ASSERT_TRUE(Shown(theID)) << theID;
+    const UIRectangle& theChannel = Lobby().GetControlByID(theID)->GetRectangle();
+    for (uint32_t i = 0; i < Lobby().GetControlCount(); ++i) {
+      const UIControl& theOther = *Lobby().GetControlAt(i);
+      if (!theOther.IsShown() || std::find(std::begin(kChannel), std::end(kChannel), theOther.GetID()) != std::end(kChannel)) {
+        continue;
+      }
+      EXPECT_FALSE(Meet(theChannel, theOther.GetRectangle())) << theOther.GetID() << " under " << theID;
+    }
+  }
+  const uint32_t kSetUpOnly[] = {kkdlcWonders, kkdlcOnlineWondersCaption, kkdlcLockTeams, kkdlcOnlineLockTeamsCaption,
+                                 kkdlcDifficulty};
+  for (uint32_t theID : kSetUpOnly) {
+    EXPECT_FALSE(Shown(theID)) << theID;
+  }
+  Click(*Lobby().GetControlByID(kkdlcOnlineLobbyTab));
+  EXPECT_FALSE(Shown(kkdlcOnlineList));
+  for (uint32_t theID : kSetUpOnly) {
+    EXPECT_TRUE(Shown(theID)) << theID;
+  }
 }
 
 TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {
