@@ -259,4 +259,52 @@ TEST_F(KDComplexUnitTakeoverTest, InvalidatingCutsTheUnitsOwnLinksAndItsAutoCast
   EXPECT_FALSE(thePart->TestStateBit(KDComplexUnit::kStateBitAutoCast));
 }
 
+// A part and its body name each other: whichever leaves the world first,
+// the one left behind no longer names it.
+TEST_F(KDComplexUnitTakeoverTest, InvalidatingAPartOrItsBodyCutsBothSidesOfTheirLink) {
+  KDUnitClass* const theClass = MakeActing(601, 5, 100);
+  struct Case {
+    const char* mWhat;
+    bool mPartLeaves;
+  };
+  for (const Case& theCase : {Case{"the part leaves", true}, Case{"the body leaves", false}}) {
+    KDComplexUnit* const theBody = MakePlaced(theClass, 7, 9);
+    KDComplexUnit* const thePart = MakePlaced(theClass, 8, 9);
+    theBody->mDependentUnit = thePart;
+    thePart->mDamageRedirect = theBody;
+    KDComplexUnit* const theLeaving = theCase.mPartLeaves ? thePart : theBody;
+    KDComplexUnit* const theStaying = theCase.mPartLeaves ? theBody : thePart;
+    theLeaving->Invalidate();
+    EXPECT_EQ(theLeaving->mDamageRedirect, nullptr) << theCase.mWhat;
+    EXPECT_EQ(theLeaving->mDependentUnit, nullptr) << theCase.mWhat;
+    EXPECT_EQ(theStaying->mDamageRedirect, nullptr) << theCase.mWhat;
+    EXPECT_EQ(theStaying->mDependentUnit, nullptr) << theCase.mWhat;
+  }
+  // A link the other side does not return is the other's own business.
+  KDComplexUnit* const theBody = MakePlaced(theClass, 7, 10);
+  KDComplexUnit* const theOtherPart = MakePlaced(theClass, 9, 10);
+  KDComplexUnit* const thePart = MakePlaced(theClass, 8, 10);
+  theBody->mDependentUnit = theOtherPart;
+  thePart->mDamageRedirect = theBody;
+  thePart->Invalidate();
+  EXPECT_EQ(theBody->mDependentUnit, theOtherPart);
+}
+
+// A unit riding on a host leaves the host's list when it leaves the world,
+// and each gives back the reference it held on the other.
+TEST_F(KDComplexUnitTakeoverTest, AnAttachedUnitLeavingTheWorldLeavesItsHostsList) {
+  KDUnitClass* const theClass = MakeActing(602, 5, 100);
+  KDComplexUnit* const theHost = MakePlaced(theClass, 7, 9);
+  KDComplexUnit* const theRider = MakePlaced(theClass, 8, 9);
+  const int32_t theHostCount = theHost->GetReferenceCount();
+  const int32_t theRiderCount = theRider->GetReferenceCount();
+  theHost->AttachUnit(theRider);
+  ASSERT_EQ(theRider->mAttachedTo, theHost);
+  theRider->Invalidate();
+  EXPECT_EQ(theRider->mAttachedTo, nullptr);
+  EXPECT_TRUE(theHost->mAttachedUnits.empty());
+  EXPECT_EQ(theHost->GetReferenceCount(), theHostCount);
+  EXPECT_EQ(theRider->GetReferenceCount(), theRiderCount);
+}
+
 }  // namespace
