@@ -33,16 +33,19 @@ struct KDBenchFogWorld {
     for (uint32_t v = 0; v < kFogViewers; ++v) {
       auto* theViewer = new KDPlayer(kFogFirstViewer + v);
       theViewer->mHasVision = 1;
+      // Hostile both ways: no sight is shared with the walkers' owners.
+      for (KDPlayer* theOwner : mWorld.mPlayers) {
+        theViewer->mStance[theOwner->GetNumber()] = 1;
+        theOwner->mStance[kFogFirstViewer + v] = 1;
+      }
       gWorld.mPlayers[kFogFirstViewer + v] = theViewer;
       mViewers[v] = theViewer;
-      // Every tile explored, and the viewer's band in sight.
+      // The map starts explored (a count of 1 on every tile): the band is
+      // in sight.
       mBandStart[v] = static_cast<int32_t>(v) * (kFogColumns / static_cast<int32_t>(kFogViewers));
       for (int32_t x = 0; x < kFogColumns; ++x) {
         const bool theInBand = (x - mBandStart[v] + kFogColumns) % kFogColumns < kFogBand;
-        for (int32_t y = 0; y < kFogColumns; ++y) {
-          theViewer->AddOwnTileVision(theMap.GetKDTile(x, y));
-          if (theInBand) theViewer->AddOwnTileVision(theMap.GetKDTile(x, y));
-        }
+        for (int32_t y = 0; y < kFogColumns && theInBand; ++y) theViewer->AddOwnTileVision(theMap.GetKDTile(x, y));
       }
     }
   }
