@@ -96,16 +96,9 @@ void KDComplexUnit::InvalidateComplex() {
   SetMinedResource(nullptr);
   // Kept without a reference, as the relink after loading sets it.
   mDeckUnit = nullptr;
-  // A part and its body name each other (the part sends its damage on, the
-  // body keeps the part behind it): the side of the other that still names
-  // this unit is cut too, so that neither keeps a unit that left the world.
-  if (mDamageRedirect != nullptr && mDamageRedirect != this && mDamageRedirect->mDependentUnit == this) {
-    mDamageRedirect->mDependentUnit = nullptr;
-  }
+  // The part and body links are plain pointers whose other end may be gone
+  // already: only this unit's own side is cut.
   mDamageRedirect = nullptr;
-  if (mDependentUnit != nullptr && mDependentUnit != this && mDependentUnit->mDamageRedirect == this) {
-    mDependentUnit->mDamageRedirect = nullptr;
-  }
   mDependentUnit = nullptr;
   if (mContainer != nullptr) {
     KDComplexUnit* const theContainer = mContainer;
@@ -118,12 +111,10 @@ void KDComplexUnit::InvalidateComplex() {
   mCurrentGoal = nullptr;
   mPrimaryGoalKind = 0;
   mCurrentGoalKind = 0;
-  // An attached unit leaves its host's list (a killed one has left it
-  // already) and gives back the reference it held on the host.
+  // A killed unit has left its host already; the link back is counted and
+  // given back here (the host's own list lets go of this unit itself).
   if (mAttachedTo != nullptr) {
-    KDComplexUnit* const theHost = mAttachedTo;
-    mAttachedTo = nullptr;
-    DetachFrom(theHost);
+    ReplaceReference(mAttachedTo, nullptr);
   } else {
     ReleaseAttachedUnits();
   }
