@@ -66,11 +66,12 @@ inline void KDBenchReleaseUnitsAndPlayers(const std::vector<KDComplexUnit*>& inU
 
 struct KDBenchUnitWorld {
   /// inCount units on tiles inFirst to inLast in both directions (by
-  /// default the whole map but its edge).
+  /// default the whole map but its edge); the map keeps the sight of
+  /// inPlayerSlots players (nature and the two owners by default).
   explicit KDBenchUnitWorld(int32_t inAttackType, int32_t inCount = kkdBenchUnitCount, int32_t inFirst = 2,
-                            int32_t inLast = kkdBenchMapSide - 3) {
+                            int32_t inLast = kkdBenchMapSide - 3, uint32_t inPlayerSlots = 3) {
     KDComplexUnit::SetUpComplexUnitPool(250, 8);
-    mMap = std::make_unique<KDMap>(kkdBenchMapSide, kkdBenchMapSide, 3, 0);
+    mMap = std::make_unique<KDMap>(kkdBenchMapSide, kkdBenchMapSide, inPlayerSlots, 0);
     gWorld.mMap = mMap.get();
     std::string theFamilies = "table = DBFamily\n";
     for (int i = 0; i < 2; ++i) theFamilies += "[record]\nPercent[0] = 100\nPercent[60] = 100\n";
