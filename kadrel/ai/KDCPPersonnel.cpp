@@ -164,13 +164,23 @@ bool KDCPPersonnel::OfferToRequests(KDComplexUnit* inUnit) {
   return false;
 }
 
+bool KDCPPersonnel::IsInPool(const KDComplexUnit* inUnit) const {
+  const auto [theFirst, theEnd] = mAvailableUnits.equal_range(PersonnelClassOf(inUnit));
+  return std::any_of(theFirst, theEnd, [inUnit](const auto& inPooled) { return inPooled.second == inUnit; });
+}
+
 void KDCPPersonnel::AddToPool(KDComplexUnit* inUnit) {
+  // The pool holds a unit once, however often it is offered.
+  if (IsInPool(inUnit)) return;
   inUnit->Reference();
   mAvailableUnits.emplace(PersonnelClassOf(inUnit), inUnit);
 }
 
 void KDCPPersonnel::AddUnit(KDComplexUnit* inUnit) {
   if (inUnit == nullptr || IsGameEnded()) return;
+  // An aircraft made inside its airfield is offered again once housed; one
+  // already waiting in the pool stays there, offered to no request twice.
+  if (IsInPool(inUnit)) return;
   if (!OfferToRequests(inUnit)) AddToPool(inUnit);
   HandOver(inUnit);
 }

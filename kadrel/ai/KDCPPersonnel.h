@@ -229,6 +229,8 @@ class KDCPPersonnel {
   void FillRequest(KDCPPersonnelRequest& ioRequest);
   bool OfferToRequests(KDComplexUnit* inUnit);
   bool HandOver(KDComplexUnit* inUnit);
+  /// True when the pool holds the unit.
+  bool IsInPool(const KDComplexUnit* inUnit) const;
   void AddToPool(KDComplexUnit* inUnit);
   /// Removes the pool entry holding the unit among those of its class.
   bool RemoveFromPool(const KDComplexUnit* inUnit);

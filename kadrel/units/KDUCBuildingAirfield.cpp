@@ -4,6 +4,7 @@
 // airfield that stands in the world joins its owner's control. Simulation
 // thread, world lock.
 #include <memory>
+#include <vector>
 
 #include "kadrel/physics/KDAirTrafficControl.h"
 #include "kadrel/physics/KDPhysicsModel.h"
@@ -78,6 +79,18 @@ size_t AfCopyOrders(KDComplexUnit& inAirfield, uint32_t inQueue, KDComplexUnit* 
     }
   }
   return theCopied;
+}
+
+/// Copies of the aircraft's own orders (queue 0), kept while it leaves the
+/// airfield: coming out idles it, which ends the orders it was given inside.
+std::vector<std::unique_ptr<KDUnitGoal>> AfKeepOwnOrders(const KDComplexUnit& inAircraft) {
+  std::vector<std::unique_ptr<KDUnitGoal>> theKept;
+  if (inAircraft.mGoalQueues.empty()) return theKept;
+  const KDGoalQueueContainer& theOrders = inAircraft.mGoalQueues[0];
+  for (size_t i = 0; i < theOrders.GetCount(); ++i) {
+    if (const KDUnitGoal* theOrder = theOrders.GetAt(i)) theKept.push_back(theOrder->Clone());
+  }
+  return theKept;
 }
 
 // ---- Conditions of airfields.
@@ -167,10 +180,19 @@ void KDUCBuilding::LaunchNextAirplane(KDComplexUnit* inAirfield) {
   inAirfield->mClearedAircraftId = kAfNoSlot;
   if (theAircraft == nullptr) return;
   theAircraft->Reference();
+  std::vector<std::unique_ptr<KDUnitGoal>> theOwnOrders = AfKeepOwnOrders(*theAircraft);
   // The aircraft comes out on the airfield, facing the way the airfield does.
   const KDOrientation theOrientation{inAirfield->mOrientation.mYaw, 0.0f, 0.0f};
   const UMMatrix theFrame = KDPhysicsModel::MakeTransformation(theOrientation, inAirfield->GetPosition());
   inAirfield->UnloadPassengerById(theAircraft->mUnitID, theFrame, theOrientation);
+  // The orders it was let out for go with it, taken as the airfield's
+  // orders are (an attack on a fallen target becomes a move to its tile).
+  if (theAircraft->GetFrontGoal(0) == nullptr && theAircraft->mCurrentGoal == nullptr) {
+    for (const std::unique_ptr<KDUnitGoal>& theOrder : theOwnOrders) {
+      if (theOrder == nullptr) continue;
+      if (std::unique_ptr<KDUnitGoal> theGiven = AfGivenOrder(*theOrder, theAircraft)) theAircraft->AddGoal(std::move(theGiven), 0);
+    }
+  }
   if (theAircraft->GetFrontGoal(0) == nullptr && theAircraft->mCurrentGoal == nullptr) {
     const KDPlayer* theOwner = inAirfield->GetOwner();
     const bool theCarrier = mKind == kAfKindNavalBuilding && KDGetAirplaneKind(inAirfield) == kAfCarrierCategory;

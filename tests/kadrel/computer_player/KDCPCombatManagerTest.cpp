@@ -87,6 +87,10 @@ TEST_F(KDCPCombatManagerTest, AnAirplaneMadeInsideItsAirfieldJoinsThePool) {
   ASSERT_EQ(thePool.count(kPlane), 1u);
   KDComplexUnit* const thePlane = theBase->mPassengers[0];
   EXPECT_EQ(thePool.find(kPlane)->second, thePlane);
+  // Offered again while it waits (a unit added to its owner's lists is
+  // offered whenever it comes in), it is still pooled once.
+  M().TakeOverNewUnit(thePlane);
+  EXPECT_EQ(thePool.count(kPlane), 1u) << "pooled twice";
   theBase->RemovePassenger(thePlane);
   // The world's queue and the owner hold the airplane made: the fixture
   // takes it over.

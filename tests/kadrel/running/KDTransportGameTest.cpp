@@ -60,6 +60,7 @@ constexpr uint32_t kTGCarriageTurns = 1300;  ///< 65 s: the march to the shore
 constexpr uint32_t kTGLandingTurns = 1800;
 constexpr uint32_t kTGSaveTurn = 200;  ///< saved at the end of the turn before
 constexpr uint32_t kTGFleetTurns = 1000;     ///< 50 s: the fleets sail out and meet
+constexpr uint32_t kTGAirTurns = 900;  ///< 45 s: the strike flies out, and the fighters land again
 constexpr uint32_t kTGCarriageSaveTurn = 1200;  ///< saved while the soldiers ride the ship
 constexpr uint32_t kTGPlaceTurn = 2;
 constexpr uint32_t kTGEarlySaveTurn = 2;   ///< saved at the end of the first turn
@@ -238,6 +239,10 @@ struct KDTGProgress {
   uint32_t mPooledFighterTurn = 0; ///< first turn a fighter waited in its player's pool
   int32_t mMostPooledFighters = 0; ///< the most fighters one player's pool held at a probe
   uint32_t mAirSubGroupTurn = 0;   ///< first turn an air subgroup held a fighter
+  uint32_t mFighterOutTurn = 0;    ///< first turn a fighter of an air subgroup was out of its airfield
+  uint32_t mFighterStrikeTurn = 0; ///< first turn a flying fighter's order was an attack on an enemy unit
+  uint32_t mFighterHomeTurn = 0;   ///< first turn a fighter that had flown was housed in its airfield again
+  std::vector<uint32_t> mFlownFighters;  ///< the fighters seen out of their airfield, by id
   int32_t mMostAboard = 0;
   bool operator==(const KDTGProgress&) const = default;
 };
@@ -273,6 +278,7 @@ class KDTGProbeMessage : public NEMessage {
         for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
           for (const KDComplexUnit* theUnit : theSub->GetUnits()) {
             const int32_t theClass = theUnit->mUnitClass != nullptr ? theUnit->mUnitClass->mClassID : 0;
+            if (theSub->GetKind() == KDCPAttackSubGroup::kAir && theClass == kTGFighterClass) NoteFighter(*theUnit);
             theTransport = theTransport || (theSub->GetKind() == KDCPAttackSubGroup::kSeaTransport && theClass == kTGShipClass);
             theLand = theLand || (theSub->GetKind() == KDCPAttackSubGroup::kLand && theClass == kTGSoldierClass);
             theBoarding = theBoarding || (theSub->GetKind() == KDCPAttackSubGroup::kLand && theClass == kTGSoldierClass &&
@@ -333,10 +339,47 @@ class KDTGProbeMessage : public NEMessage {
     if (thePooledFighter && sTGProgress.mPooledFighterTurn == 0) sTGProgress.mPooledFighterTurn = mTurn;
     sTGProgress.mMostPooledFighters = std::max(sTGProgress.mMostPooledFighters, theMostPooled);
     if (theAirSubGroup && sTGProgress.mAirSubGroupTurn == 0) sTGProgress.mAirSubGroupTurn = mTurn;
+    if (mFighterOut && sTGProgress.mFighterOutTurn == 0) sTGProgress.mFighterOutTurn = mTurn;
+    if (mFighterStrike && sTGProgress.mFighterStrikeTurn == 0) sTGProgress.mFighterStrikeTurn = mTurn;
+    for (const uint32_t theID : mOut) {
+      if (std::find(sTGProgress.mFlownFighters.begin(), sTGProgress.mFlownFighters.end(), theID) ==
+          sTGProgress.mFlownFighters.end()) {
+        sTGProgress.mFlownFighters.push_back(theID);
+      }
+    }
+    for (const uint32_t theID : mHoused) {
+      const bool theFlown = std::find(sTGProgress.mFlownFighters.begin(), sTGProgress.mFlownFighters.end(), theID) !=
+                            sTGProgress.mFlownFighters.end();
+      if (theFlown && sTGProgress.mFighterHomeTurn == 0) sTGProgress.mFighterHomeTurn = mTurn;
+    }
   }
 
  private:
+  /// Notes where a fighter of an air subgroup is: housed, or out of its
+  /// airfield, and whether out there its order is an attack on an enemy.
+  void NoteFighter(const KDComplexUnit& inFighter) {
+    if (inFighter.mContainer != nullptr) {
+      mHoused.push_back(inFighter.mUnitID);
+      return;
+    }
+    if (inFighter.mTileX < 0 || inFighter.mHitPoints <= 0) return;
+    mOut.push_back(inFighter.mUnitID);
+    mFighterOut = true;
+    const KDUnitGoal* const theGoal = inFighter.mCurrentGoal;
+    const KDUnit* const theTarget = theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit
+                                        ? dynamic_cast<const KDUnit*>(theGoal->GetTargetUnit())
+                                        : nullptr;
+    const KDPlayer* const theOwner = inFighter.GetOwner();
+    const KDPlayer* const theEnemy = theTarget != nullptr ? theTarget->GetOwner() : nullptr;
+    mFighterStrike = mFighterStrike || (theEnemy != nullptr && theOwner != nullptr && theEnemy != theOwner &&
+                                        theOwner->IsHostileToward(theEnemy));
+  }
+
   uint32_t mTurn;
+  bool mFighterOut = false;
+  bool mFighterStrike = false;
+  std::vector<uint32_t> mOut;
+  std::vector<uint32_t> mHoused;
 };
 
 /// Per tile: continent, water path area, land path area. Guarded by sTGLock.
@@ -718,12 +761,14 @@ TEST_F(KDTransportGameTest, IslandFleetsSailOutAndFightAtSeaAlikeTwice) {
 
 // A game of the eighth epoch where each computer player gets an airfield
 // that makes three fighters inside itself: housed there, ready to take off,
-// each fighter joins its player's pool of units for the attacks, alike in
+// each fighter joins its player's pool of units for the attacks. The air
+// subgroup's order brings a fighter out of its airfield: it takes off, goes
+// for an enemy unit and, its flight done, lands and goes back in; alike in
 // two games of one run of the program.
-TEST_F(KDTransportGameTest, FightersMadeInsideAnAirfieldJoinTheirPlayersPoolAlikeTwice) {
+TEST_F(KDTransportGameTest, FightersMadeInsideAnAirfieldJoinThePoolStrikeAndComeHomeAlikeTwice) {
   if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
   sTGAirfields = true;
-  const std::vector<KDTGGame> theGames = PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0); });
+  const std::vector<KDTGGame> theGames = PlayTwiceInProgram<KDTGGame>([] { return PlayCarriage(0, kTGAirTurns); });
   sTGAirfields = false;
   ASSERT_EQ(theGames.size(), 2u);
   ASSERT_TRUE(theGames[0].mStarted && theGames[1].mStarted);
@@ -734,6 +779,12 @@ TEST_F(KDTransportGameTest, FightersMadeInsideAnAirfieldJoinTheirPlayersPoolAlik
   // where their airfields stand, serve the attack group's air share in an
   // air subgroup rather than passing it to the land.
   EXPECT_GT(p.mAirSubGroupTurn, kTGAttackTurn) << "an air subgroup took a fighter";
+  // The subgroup's order reaches a fighter housed in its airfield: the
+  // airfield lets it out with that order, and it takes off.
+  EXPECT_GT(p.mFighterOutTurn, p.mAirSubGroupTurn) << "a fighter of the air subgroup took off";
+  EXPECT_GT(p.mFighterStrikeTurn, p.mFighterOutTurn) << "a flying fighter went for an enemy unit";
+  // Its flight time spent, or sent home, it lands and goes back in.
+  EXPECT_GT(p.mFighterHomeTurn, p.mFighterOutTurn) << "a fighter that flew was housed again";
   EXPECT_EQ(theGames[0].mProgress, theGames[1].mProgress);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
