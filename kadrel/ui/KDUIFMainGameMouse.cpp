@@ -42,7 +42,6 @@
 #include "kadrel/ui/KDUIMiniMap.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUserInterface.h"
-#include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
@@ -68,9 +67,6 @@ constexpr int32_t kkduiNoTargetSpotString = 31803;
 constexpr int32_t kkduiNoContainerString = 31951;
 /// Player event type of a refused order at a tile.
 constexpr int32_t kkduiRefusalEventType = 2;
-/// The class flag of buildings placed as a group of ghosts, some of which
-/// may fall on ground they cannot take.
-constexpr uint32_t kkduiGroupGhostFlag = 53;
 /// The nearest a drop from the air may come to the map's edge, tiles.
 
 /// What the pointer is over: the picker's ordering strategy, any unit.
@@ -353,37 +349,14 @@ int32_t KDUIFMainGame::HandlePlacement(const UIPoint& inPoint) {
   Pointer(0);
   if (mButtons[kLeftButton].mPressed || mButtons[kLeftButton].mHeld) return 0;
   if (mButtons[kLeftButton].mReleased && IsPointInGameView(inPoint)) {
-    // The building goes where its preview stands: the first ghost's tile and
-    // facing, once every ghost may stand where it is (a group's ghosts may
-    // fall short). Without ghosts it goes to the tile under the pointer,
-    // facing 0.
+    // Placeability is the placement ghosts' to judge; without them the
+    // building goes to the tile under the pointer, facing 0.
     GE3DPoint theGround;
     int32_t theColumn = 0, theRow = 0;
-    float theFacing = 0.0f;
-    bool thePlaced = false;
-    bool theRefused = false;
-    {
-      TSCriticalSectionGuard theGuard(gGhostUnitLock);
-      const std::vector<std::unique_ptr<KDGhostUnit>>& theGhosts = KDGetGhostsLocked();
-      for (const std::unique_ptr<KDGhostUnit>& theGhost : theGhosts) {
-        const bool theGroup = theGhost->mUnitClass != nullptr && theGhost->mUnitClass->TestFlag(kkduiGroupGhostFlag) &&
-                              theGhosts.size() > 1;
-        if (theGhost->mPlaceable == 0 && !theGroup) theRefused = true;
-      }
-      if (!theGhosts.empty()) {
-        const KDGhostUnit& theFirst = *theGhosts.front();
-        theColumn = theFirst.mTileX;
-        theRow = theFirst.mTileY;
-        theGround.z = theFirst.mTransformation(3, 2);
-        theFacing = theFirst.mYaw;
-        thePlaced = true;
-      }
-    }
-    if (theRefused) return 0;
-    if (thePlaced || GroundUnder(inPoint, theGround, theColumn, theRow)) {
+    if (GroundUnder(inPoint, theGround, theColumn, theRow)) {
       const bool theShift = ShiftHeld();
       mBuild->mBuildOption = theShift ? 1 : 0;
-      mBuild->PlaceBuilding({static_cast<float>(theColumn), static_cast<float>(theRow), theGround.z}, theFacing);
+      mBuild->PlaceBuilding({static_cast<float>(theColumn), static_cast<float>(theRow), theGround.z}, 0.0f);
       const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
       const bool theCivFour = thePlayer != nullptr && thePlayer->GetCivSpecificUnitClassID(4) == mBuild->GetBuildingClassID();
       if (!theShift || theCivFour) Leave();

@@ -150,20 +150,6 @@ void KDGhostUnit::SetYaw(float inYaw) {
   mTransformation(3, 2) = thePosition.z;
 }
 
-void KDGhostUnit::StandOnFootprint(GE3DPoint& ioPoint) const {
-  const int32_t s = GetFootprintSize();
-  // The snapped point lies on the footprint's middle tile (odd sides) or
-  // on its middle corner less half a tile (even sides); a building ordered
-  // at the ghost's tile stands on the centre its class gives the footprint,
-  // half a tile further on, and the preview is drawn where it will stand.
-  if (!SnapsToTiles() || s <= 1 || mUnitClass == nullptr || GhostTile(mTileX, mTileY) == nullptr) return;
-  float theX = 0.0f;
-  float theY = 0.0f;
-  mUnitClass->GetTileCenter(mTileX - s / 2, mTileY - s / 2, theX, theY);
-  ioPoint.x = theX;
-  ioPoint.y = theY;
-}
-
 void KDGhostUnit::SetAnimation(int32_t inSlot) {
   mAnimation = inSlot;
   // The slot's first frame comes with the class's descriptor when the
@@ -471,7 +457,6 @@ void KDMoveGhostsToCursor(const GE2DPoint& inScreenPoint) {
     }
     GE3DPoint theSnapped;
     theGhost.SnapToGround(thePosition, theSnapped);
-    theGhost.StandOnFootprint(theSnapped);
     theGhost.mTransformation(3, 0) = theSnapped.x;
     theGhost.mTransformation(3, 1) = theSnapped.y;
     theGhost.mTransformation(3, 2) = theSnapped.z;

@@ -48,11 +48,6 @@ class KDGhostUnit {
   /// The point snapped to the tile grid (or the ground) and raised as the
   /// class floats or keeps a least height.
   void SnapToGround(const GE3DPoint& inPoint, GE3DPoint& outPoint) const;
-  /// Moves a snapped point of a class wider than a tile to the centre its
-  /// class gives the footprint at the ghost's tile (KDUnitClass::GetTileCenter
-  /// of the footprint's low corner), where a building ordered at that tile
-  /// stands; other points are left.
-  void StandOnFootprint(GE3DPoint& ioPoint) const;
   void SetAnimation(int32_t inSlot);
   /// Moves the tile of the ghost at index 1..8 of a group into a 3 x 3
   /// grid with two tiles between ghosts.

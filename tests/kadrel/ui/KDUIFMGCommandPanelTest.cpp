@@ -38,11 +38,9 @@
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMTransportOrders.h"
-#include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/tech_tree/KDTechTree.h"
-#include "kadrel/ui/KDABuild.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/tech_tree/KDTechEvents.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -514,69 +512,6 @@ TEST_F(KDCommandPanelTest, ABuildingBeingPlacedShowsItsPreviewUnderThePointerUnt
   // Leaving the mode takes it away.
   mForm->SetPointerMode(kkdpmNormal);
   EXPECT_EQ(KDGetGhostCount(), 0u);
-}
-
-// A click in placement orders the building where its preview stood: the
-// order's corner is the low corner of the ghost's footprint, and the class
-// centres a building on that corner where the ghost was drawn, for even and
-// odd sides and on either side of a tile's middle.
-TEST_F(KDCommandPanelTest, AClickedBuildingStandsWhereItsPreviewWasDrawn) {
-  KDUnitClass* theHouse = TrainedClass(949, 2);
-  // It may stand on every kind of ground.
-  theHouse->mTerrainPassable.fill(1);
-  KDTechTreeNode* theRecord = AddRecord(1121, 0, 949);
-  KDComplexUnit* theCitizen = UnitOffering(950, 6, {}, {1121});
-  SelectOnly({theCitizen});
-  struct Case {
-    int32_t mSide;
-    float mX, mY;
-  };
-  const Case theCases[] = {{2, 16.3f, 14.3f}, {2, 16.7f, 14.7f}, {3, 16.3f, 14.7f}, {4, 17.4f, 15.6f}, {1, 16.4f, 14.6f}};
-  for (const Case& theCase : theCases) {
-    SCOPED_TRACE(testing::Message() << "side " << theCase.mSide << " at " << theCase.mX << ", " << theCase.mY);
-    theHouse->mFootprintSize = theCase.mSide;
-    GE2DPoint thePixel;
-    ASSERT_TRUE(KDRenderObject::GetGameViewport().ConvertWorldToPixel({theCase.mX, theCase.mY, 0.0f}, thePixel));
-    const UIPoint thePoint{thePixel.x, thePixel.y};
-    mManager->UpdateMouse(static_cast<int32_t>(thePixel.x), static_cast<int32_t>(thePixel.y));
-    mForm->Update();
-    KDUINamedEvent* theBuild = KDCreateProductionButtonEvent(theRecord, 950, static_cast<int32_t>(theCitizen->mUnitID));
-    ASSERT_NE(theBuild, nullptr);
-    theBuild->ProcessEvent(mForm.get(), 0);
-    theBuild->Dereference();
-    ASSERT_EQ(mForm->GetPointerModeNumber(), kkdpmPlaceBuilding);
-    Frame();
-    ASSERT_EQ(KDGetGhostCount(), 1u);
-    const KDGhostUnit& theGhost = *KDGetGhost(0);
-    ASSERT_EQ(theGhost.mPlaceable, 1);
-    const float theDrawnX = theGhost.mTransformation(3, 0), theDrawnY = theGhost.mTransformation(3, 1);
-    const int32_t theLowX = theGhost.mTileX - (theCase.mSide > 1 ? theCase.mSide / 2 : 0);
-    const int32_t theLowY = theGhost.mTileY - (theCase.mSide > 1 ? theCase.mSide / 2 : 0);
-    // The drawn preview lies on the tile under the pointer's footprint.
-    EXPECT_NEAR(theDrawnX, theCase.mX, 0.5f * static_cast<float>(theCase.mSide) + 0.5f);
-    const size_t theBefore = SentOf<KDMBuildUnit>().size();
-    mForm->MouseDown(thePoint, 0);
-    mForm->Update();
-    mForm->MouseUp(thePoint, 0);
-    mForm->Update();
-    // The interface's next pass performs the queued build action.
-    mForm->GetBuildAction().Perform();
-    const auto theOrders = SentOf<KDMBuildUnit>();
-    ASSERT_EQ(theOrders.size(), theBefore + 1);
-    const KDMBuildUnit& theOrder = *theOrders.back();
-    EXPECT_FLOAT_EQ(theOrder.mX, static_cast<float>(theLowX));
-    EXPECT_FLOAT_EQ(theOrder.mY, static_cast<float>(theLowY));
-    float theStandX = 0.0f, theStandY = 0.0f;
-    theHouse->GetTileCenter(static_cast<int32_t>(theOrder.mX), static_cast<int32_t>(theOrder.mY), theStandX, theStandY);
-    EXPECT_FLOAT_EQ(theStandX, theDrawnX);
-    EXPECT_FLOAT_EQ(theStandY, theDrawnY);
-    // The building's footprint starts where the ghost's did.
-    int32_t theOriginX = 0, theOriginY = 0;
-    theHouse->GetFootprintOrigin(theStandX, theStandY, theOriginX, theOriginY);
-    EXPECT_EQ(theOriginX, theLowX);
-    EXPECT_EQ(theOriginY, theLowY);
-    mForm->SetPointerMode(kkdpmNormal);
-  }
 }
 
 TEST_F(KDCommandPanelTest, AHotKeyFiresItsButtonOnceAndCountsOneUse) {
