@@ -54,7 +54,7 @@ def near(colour, want):
 # The set-up: its single-player background, the ticked "Wonders win" box
 # and the Start button.
 assert near(at(lobby, 290, 480), (26, 34, 26)), ("set-up background", at(lobby, 290, 480))
-assert near(at(lobby, 519, 232), (0, 255, 0)), ("ticked victory box", at(lobby, 519, 232))
+assert near(at(lobby, 519, 376), (0, 255, 0)), ("ticked victory box", at(lobby, 519, 376))
 assert near(at(lobby, 610, 556), (38, 38, 51)), ("Start button", at(lobby, 610, 556))
 # The map's preview on the button left of the options: the land and sea of
 # the sample's pictures, neither the set-up's background nor a bare button.
