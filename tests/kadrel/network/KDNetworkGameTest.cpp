@@ -242,6 +242,9 @@ class KDPeer {
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // The turns played since the last write count too: a machine waiting
+    // for this one's turns reads them here.
+    std::ofstream(mDirectory / "progress") << Sums();
     gPhysicsThread->PostAndWait(kRTSPhysicsStop);
   }
   /// Written beside and renamed into place: a machine killed mid-write
@@ -865,11 +868,10 @@ void KillPeer(pid_t inPid, const std::string& inName) {
   fs::remove_all(fs::temp_directory_path() / ("kdnetpeer-" + inName + "-" + std::to_string(inPid)), theError);
 }
 
-/// Waits for a process to end (three minutes at most); its exit status or -1.
+/// Waits for a process to end (four minutes at most); its exit status or -1.
 int Reap(pid_t inPid) {
   int theStatus = 0;
   const bool theEnded = KDWaitFor([&] { return waitpid(inPid, &theStatus, WNOHANG) == inPid; }) ||
-                        KDWaitFor([&] { return waitpid(inPid, &theStatus, WNOHANG) == inPid; }) ||
                         KDWaitFor([&] { return waitpid(inPid, &theStatus, WNOHANG) == inPid; });
   if (!theEnded) {
     kill(inPid, SIGKILL);

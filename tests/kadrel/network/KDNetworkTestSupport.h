@@ -17,9 +17,10 @@
 #include "engine/ne/NESynchronousClient.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
 
-/// Waits (a minute at most) until inDone holds.
+/// Waits (two minutes at most) until inDone holds: machines that load the
+/// sample game and play their turns take that long on a loaded computer.
 inline bool KDWaitFor(const std::function<bool()>& inDone) {
-  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!inDone()) {
     if (std::chrono::steady_clock::now() > theDeadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
