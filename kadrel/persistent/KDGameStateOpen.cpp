@@ -20,6 +20,7 @@
 #include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/persistent/KDSaveGameCheck.h"
 #include "kadrel/persistent/KDSaveGameTypes.h"
+#include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -100,6 +101,14 @@ bool KDGameState::Open(const KDGameOptions& inOptions, UWideString& outErrorMess
   // A game prepared earlier and never taken by the world is deleted, not
   // forgotten; after a game start everything is already detached.
   Reset();
+  // What opening a new game draws from the synchronized generator (the
+  // computer players' first timers) comes from this game's seed, never from
+  // what a game before it in the program left there: a second game, or the
+  // playback of a recording, then opens alike on every machine. A saved game
+  // brings its own generator.
+  if (inOptions.mGameKind != kkdgkSavedGame && gPhysicsThread != nullptr) {
+    gPhysicsThread->SeedRandom(mSessionSeed == 0 ? 1u : mSessionSeed);
+  }
   if (inOptions.mGameKind == kkdgkRandomMap || inOptions.mGameKind == kkdgkNewScenarioLike) {
     // The players' class upgrades made below take this game's variant, not
     // the one a previous game of the session left in play.

@@ -30,6 +30,7 @@
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
 #include "kadrel/ai/KDCPCombatManager.h"
+#include "kadrel/ai/KDCPDefenseCommander.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/calamities/KDCalamity.h"
 #include "kadrel/calamities/KDCalamityManager.h"
@@ -247,6 +248,44 @@ TEST_F(KDFourComputerPlayersGameTest, FourCampsWithTheirCastersFightItOutAlikeTw
   }
   EXPECT_EQ(theGames[0], theGames[1]);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+/// The first defence time each computer player drew as the game opened.
+struct KDFgOpening {
+  bool mStarted = false;
+  std::map<uint32_t, int32_t> mFirstDefence;
+};
+
+// A game opened after another in the same program draws what its set-up
+// draws from its own seed: with the last game's generator, the second game's
+// computer players defended at other times, and the two games parted once
+// they did (the war above parted so at turn 3,305).
+TEST_F(KDFourComputerPlayersGameTest, ASecondGameOpensWithTheComputerPlayersTimersOfTheFirst) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDFgOpening> theGames = PlayTwiceInProgram<KDFgOpening>([] {
+    KDFgOpening theOpening;
+    theOpening.mStarted = KDStartSeededGame(43, KDComputerSlotOptions(4));
+    if (!theOpening.mStarted || gArtificialIntelligence == nullptr) return theOpening;
+    {
+      TSReadLockGuard theGuard(*gWorld.GetLock());
+      for (const KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+        if (p->mCombatManager != nullptr && p->mCombatManager->mDefenseCommander != nullptr) {
+          theOpening.mFirstDefence[p->GetNumber()] = p->mCombatManager->mDefenseCommander->GetNextDefenceTime();
+        }
+      }
+    }
+    // Played on a while, the game leaves its generator drawn on.
+    sFgChecksums.Listen(true);
+    KDQueueTurns(0, 50, kFgRate, [](uint32_t) { return std::vector<NEMessage*>{}; });
+    sFgChecksums.RunUntil(50);
+    sFgChecksums.Stop();
+    return theOpening;
+  });
+  ASSERT_EQ(theGames.size(), 2u);
+  ASSERT_TRUE(theGames[0].mStarted);
+  ASSERT_TRUE(theGames[1].mStarted);
+  EXPECT_EQ(theGames[0].mFirstDefence.size(), 4u);
+  EXPECT_EQ(theGames[0].mFirstDefence, theGames[1].mFirstDefence);
 }
 
 }  // namespace kdfourgame
