@@ -21,6 +21,11 @@ void KDArtificialIntelligence::RebuildComputerPlayerList(const KDWorld& inWorld)
   mNextIndex = 0;
 }
 
+void KDArtificialIntelligence::RestoreSchedule(const KDAISchedule& inSchedule) {
+  mNextUpdateTime = inSchedule.mNextUpdateTime;
+  mNextIndex = inSchedule.mNextIndex < mComputerPlayers.size() ? inSchedule.mNextIndex : 0;
+}
+
 void KDArtificialIntelligence::Update(uint32_t inNow) {
   if (inNow < mNextUpdateTime || mComputerPlayers.empty()) return;
   // A list that shrank under the index starts again at its first player.

@@ -15,6 +15,16 @@ class KDComputerPlayer;
 class KDPlayer;
 class KDWorld;
 
+/// Where the scheduler stands in its round: the next due time and the
+/// position of the player who thinks then. A saved game keeps it, so that
+/// a loaded game lets its computer players think on the ticks the game
+/// that saved it would have.
+struct KDAISchedule {
+  uint32_t mNextUpdateTime = 0;  ///< game ms
+  uint32_t mNextIndex = 0;
+  bool operator==(const KDAISchedule&) const = default;
+};
+
 class KDArtificialIntelligence {
  public:
   static constexpr uint32_t kThinkPeriod = 1000;  ///< ms of game clock per player
@@ -44,9 +54,15 @@ class KDArtificialIntelligence {
   uint32_t GetUpdateInterval() const { return mUpdateInterval; }
   uint32_t GetNextUpdateTime() const { return mNextUpdateTime; }
   uint32_t GetNextIndex() const { return mNextIndex; }
+  KDAISchedule GetSchedule() const { return {mNextUpdateTime, mNextIndex}; }
+  /// A loaded game's saved schedule, after the rebuild: the round goes on
+  /// where the saved game stood (an index past the list starts again at the
+  /// first player, as a shrunken list does).
+  void RestoreSchedule(const KDAISchedule& inSchedule);
 
  private:
-  // Derived: rebuilt at game set-up and load, never saved
+  // The list is rebuilt at game set-up and load; the due time and index
+  // are saved with the world.
   std::vector<KDComputerPlayer*> mComputerPlayers;  ///< not owned: the world's player table owns them
   uint32_t mUpdateInterval = kThinkPeriod;          ///< ms between two think steps
   uint32_t mNextUpdateTime = 0;                     ///< game ms

@@ -170,6 +170,8 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mPathWatchSaved = mState.mWorldValues.mPathWatchSaved;
       mState.mWind = mState.mWorldValues.mWind;
       mState.mWindSaved = mState.mWorldValues.mWindSaved;
+      mState.mAISchedule = mState.mWorldValues.mAISchedule;
+      mState.mAIScheduleSaved = mState.mWorldValues.mAIScheduleSaved;
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
       mState.SetFXManager(theHelper->TakeEffects());
       if (KDTerrainEffectManager* const theTerrain = theHelper->TakeTerrainEffects()) {

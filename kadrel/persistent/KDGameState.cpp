@@ -101,6 +101,8 @@ void KDGameState::Reset() {
   mPathWatchSaved = false;
   mWind = RTSWindState();
   mWindSaved = false;
+  mAISchedule = KDAISchedule();
+  mAIScheduleSaved = false;
   mTileTerrainMap.clear();
   for (KDPlayer* thePlayer : mPlayers) delete thePlayer;
   mPlayers.clear();

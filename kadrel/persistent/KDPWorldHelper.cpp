@@ -28,6 +28,8 @@ constexpr uint32_t kPathWatchMinor = 66;
 constexpr uint32_t kWindMinor = 76;
 /// A wind cell as saved: place, drift, strength and radius.
 constexpr uint32_t kWindCellBytes = 6 * 4;
+/// The computer-player scheduler's round follows the wind from 2.77.
+constexpr uint32_t kAIScheduleMinor = 77;
 /// The world's terrain effect list is written from 2.50.
 constexpr uint32_t kTerrainEffectsMinor = 50;
 // Tile coordinates are written as a float point; they must be whole and sane.
@@ -241,6 +243,10 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
     theValues.mWind = theWind->GetState();
     theValues.mWindSaved = theValues.mPathWatchSaved;
   }
+  if (gArtificialIntelligence != nullptr) {
+    theValues.mAISchedule = gArtificialIntelligence->GetSchedule();
+    theValues.mAIScheduleSaved = theValues.mWindSaved;
+  }
   theValues.mInstructionsBlink = gKDReadScenarioInfoBlink != nullptr ? gKDReadScenarioInfoBlink() : 0;
   if (gKDReadChatLog != nullptr) theValues.mChatLog = gKDReadChatLog();
   auto* const theHelper = new KDPWorldHelper(theValues);
@@ -326,6 +332,11 @@ ESResult KDPWorldHelper::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile
       // The wind follows the watch.
       if (theResult == keseOK && v.mWindSaved && KDWorldSectionAtLeast(inMajor, inMinor, kWindMinor)) {
         theResult = WriteWind(v.mWind, outFile);
+        // The computer players' round follows the wind.
+        if (theResult == keseOK && v.mAIScheduleSaved && KDWorldSectionAtLeast(inMajor, inMinor, kAIScheduleMinor)) {
+          theResult = outFile.Write(v.mAISchedule.mNextUpdateTime);
+          if (theResult == keseOK) theResult = outFile.Write(v.mAISchedule.mNextIndex);
+        }
       }
     }
   }
@@ -435,6 +446,13 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
       theResult = ReadWind(inFile, v.mWind);
       if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
       v.mWindSaved = theResult == keseOK;
+    }
+    if (theResult == keseOK && v.mWindSaved && inFile.GetRemaining() != 0 &&
+        KDWorldSectionAtLeast(inMajor, inMinor, kAIScheduleMinor)) {
+      theResult = inFile.Read(v.mAISchedule.mNextUpdateTime);
+      if (theResult == keseOK) theResult = inFile.Read(v.mAISchedule.mNextIndex);
+      if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
+      v.mAIScheduleSaved = theResult == keseOK;
     }
   }
   if (theResult == keseOK) {

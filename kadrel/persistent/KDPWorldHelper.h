@@ -32,6 +32,7 @@
 #include "engine/ge/GETypes.h"
 #include "engine/u/UWideString.h"
 #include "kadrel/ai/KDAIAnalysisBacklog.h"
+#include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathWatch.h"
 #include "kadrel/world/KDTeam.h"
 #include "kadrel/world/KDWorld.h"
@@ -94,6 +95,9 @@ struct KDPWorldValues {
   /// Written after the path watch from 2.76: the wind's changing state.
   RTSWindState mWind;
   bool mWindSaved = false;
+  /// Written after the wind from 2.77: the computer-player scheduler's round.
+  KDAISchedule mAISchedule;
+  bool mAIScheduleSaved = false;
 };
 
 /// The game screen's scenario-information blink byte, saved with the world:

@@ -15,6 +15,7 @@
 #include "engine/ge/GETypes.h"
 #include "engine/ts/TSLockable.h"
 #include "kadrel/ai/KDAIAnalysisBacklog.h"
+#include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/ai/KDPathWatch.h"
 #include "kadrel/world/KDTeam.h"
 #include "kadrel/world/KDWorld.h"
@@ -74,6 +75,10 @@ class KDGameStateContents : public TSLockable {
   /// it the wind starts afresh from the game's seed.
   RTSWindState mWind;
   bool mWindSaved = false;
+  /// A loaded game's computer-player round, when its file holds it (2.77);
+  /// without it the round starts again at the first computer player.
+  KDAISchedule mAISchedule;
+  bool mAIScheduleSaved = false;
   /// Entry 0 is nature. Owned until the world takes them.
   std::vector<KDPlayer*> mPlayers;
   /// Restored but not played; repaired and deleted at game start.

@@ -262,7 +262,10 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   SetNumberOfPlayers(ioState.mAllSlots ? kkdAllSlots : ioState.GetPlayerCount());
   GrantCivilizationPowers(*this);
   // Before any person takes over a computer player's seat below.
-  if (gArtificialIntelligence != nullptr) gArtificialIntelligence->RebuildComputerPlayerList(*this);
+  if (gArtificialIntelligence != nullptr) {
+    gArtificialIntelligence->RebuildComputerPlayerList(*this);
+    if (theLoaded && ioState.mAIScheduleSaved) gArtificialIntelligence->RestoreSchedule(ioState.mAISchedule);
+  }
   if (!ioState.mTeams.empty()) {
     mTeams.insert(mTeams.end(), ioState.mTeams.begin(), ioState.mTeams.end());
     for (uint32_t p = mNumberOfPlayers; p <= kkdLastSlot; ++p) {

@@ -299,6 +299,35 @@ TEST(KDPWorldHelper, ADamagedWindFailsTheSection) {
   EXPECT_NE(theHelper.Restore(2, 76, theCut), keseOK);
 }
 
+// The computer players' round follows the wind from 2.77: an older section
+// has none, and its game starts the round again at the first player; a cut
+// record fails the read.
+TEST(KDPWorldHelper, TheComputerPlayersRoundFollowsTheWindFrom77) {
+  KDPWorldValues theValues = ValuesWithWind();
+  theValues.mAISchedule = {123450u, 2u};
+  theValues.mAIScheduleSaved = true;
+  for (const uint32_t theMinor : {76u, 77u}) {
+    SCOPED_TRACE(theMinor);
+    KDPWorldHelper theRead;
+    ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, theMinor, theRead));
+    EXPECT_EQ(theRead.GetValues().mWindSaved, true);
+    EXPECT_EQ(theRead.GetValues().mAIScheduleSaved, theMinor >= 77);
+    if (theMinor >= 77) EXPECT_EQ(theRead.GetValues().mAISchedule, theValues.mAISchedule);
+  }
+  KDPWorldHelper theSaved(theValues);
+  theSaved.SetTerrainEffects(nullptr);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 77, theFile), keseOK);
+  const std::vector<unsigned char> theBytes = theFile.GetBytes();
+  for (const uint32_t theCut : {1u, 4u, 7u}) {
+    SCOPED_TRACE(theCut);
+    FSMemoryFile theRead(theBytes.data(), static_cast<uint32_t>(theBytes.size() - theCut));
+    KDPWorldHelper theHelper;
+    EXPECT_NE(theHelper.Restore(2, 77, theRead), keseOK);
+    EXPECT_FALSE(theHelper.GetValues().mAIScheduleSaved);
+  }
+}
+
 TEST(KDPWorldHelper, AUnitListOrderBeyondItsBoundsFailsTheSection) {
   // After the world ids (none): the slot count, then one slot's run count
   // (with no slot: the sectors' count).

@@ -789,4 +789,36 @@ TEST_F(KDTransportGameTest, FightersMadeInsideAnAirfieldJoinThePoolStrikeAndCome
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
+// The air strike's game saved while its fighters fly, on the turn before
+// the second computer player's turn to think: the loaded game lets it think
+// on that tick too (it plans its navy there), and plays on tick for tick.
+// Had the round started again at the first player, the loaded game would
+// have parted at the next turn.
+TEST_F(KDTransportGameTest, AnAirStrikeGameSavedBeforeAComputerPlayersTurnLoadsAndPlaysOnTickForTick) {
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the map generator is not built";
+  constexpr uint32_t kSaveTurn = 151;
+  sTGAirfields = true;
+  std::vector<KDTGGame> theGames;
+  KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&theGames] {
+    theGames.push_back(PlayCarriage(kSaveTurn, kTGAirTurns));
+    if (!theGames.back().mStarted) return;
+    KDTGGame theLoaded;
+    theLoaded.mStarted = KDLoadSavedGame("carriage");
+    if (theLoaded.mStarted) theLoaded.mChecksums = PlayLoadedTurns(kSaveTurn, kTGAirTurns);
+    theGames.push_back(theLoaded);
+  }));
+  theOptions.mSaveLoad = KDGetSaveLoadHooks();
+  EXPECT_EQ(KDMain(theOptions), 0);
+  sTGAirfields = false;
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDTGGame& theSaving = theGames[0];
+  const KDTGGame& theLoaded = theGames[1];
+  ASSERT_TRUE(theLoaded.mStarted);
+  EXPECT_LT(theSaving.mProgress.mFighterOutTurn, kSaveTurn) << "a fighter flew when the game was saved";
+  ASSERT_EQ(theLoaded.mChecksums.size(), kTGAirTurns - kSaveTurn);
+  for (uint32_t t = kSaveTurn; t < kTGAirTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - kSaveTurn], theSaving.mChecksums[t]) << "turn " << t;
+  }
+}
+
 }  // namespace
