@@ -64,9 +64,10 @@ class KDUCAirplane : public KDUnitClass {
   void BoardAirfield(KDComplexUnit* inUnit);
   /// The attack actions (1017, 2013, 2016, 2024); false for any other.
   bool DispatchAttackAction(KDComplexUnit* inUnit);
-  /// An attack order's route is laid again only for a target that moved
-  /// out of reach.
-  void RouteToAttackTarget(KDComplexUnit* inUnit, KDUnitGoal& inGoal);
+  /// Where an attack pass flies: over the target. The order's own route is
+  /// laid again only for a target that moved out of reach. False without a
+  /// target.
+  bool RouteToAttackTarget(KDComplexUnit* inUnit, KDUnitGoal& inGoal, GE3DPoint& outPoint);
 };
 
 class KDUCAirAnimal : public KDUCAirplane {

@@ -411,9 +411,10 @@ void KDUCAirplane::DispatchAction(KDUnit* inUnit) {
       u.ClearWaypoints();
       u.mStoredPoint = u.GetPosition();
       if (KDUnitGoal* theGoal = u.mCurrentGoal) {
-        if (theGoal->mGoalType == kkdugtAttackUnit) RouteToAttackTarget(&u, *theGoal);
         GE3DPoint theTarget;
-        theGoal->GetTargetPoint(theTarget);
+        if (theGoal->mGoalType != kkdugtAttackUnit || !RouteToAttackTarget(&u, *theGoal, theTarget)) {
+          theGoal->GetTargetPoint(theTarget);
+        }
         const GE3DPoint thePosition = u.GetPosition();
         AddWaypointsAlongLine(&u, UMVector3{thePosition.x, thePosition.y, thePosition.z},
                               UMVector3{theTarget.x, theTarget.y, mCruiseAltitude}, true, true);

@@ -168,17 +168,22 @@ bool KDUCAirplane::DispatchAttackAction(KDComplexUnit* inUnit) {
   }
 }
 
-void KDUCAirplane::RouteToAttackTarget(KDComplexUnit* inUnit, KDUnitGoal& inGoal) {
+bool KDUCAirplane::RouteToAttackTarget(KDComplexUnit* inUnit, KDUnitGoal& inGoal, GE3DPoint& outPoint) {
   auto* theAttack = dynamic_cast<KDUGAttackUnit*>(&inGoal);
   KDUnit* t = theAttack != nullptr ? theAttack->GetTargetUnit() : nullptr;
-  if (t == nullptr) return;
+  if (t == nullptr) return false;
   const KDComplexUnit* theBody = t->mComplexUnit;
   const bool theMoving = theBody != nullptr && theBody->mCurrentSpeed > kStillSpeed;
   const bool theMoved = t->mTileX != theAttack->mLastTileX || t->mTileY != theAttack->mLastTileY;
   if ((theMoving || theMoved) && !KDAttackGoalReachTest(*inUnit, *t)) {
-    GE3DPoint thePoint;
-    theAttack->ReportTargetToGroup(inUnit, thePoint);
+    GE3DPoint theApproach;
+    theAttack->ReportTargetToGroup(inUnit, theApproach);
   }
+  // A pass is flown over the target: the ground approach point, at range to
+  // one side, would have the aircraft fly past it without ever facing it.
+  outPoint = theBody != nullptr ? t->GetPosition()
+                                : GE3DPoint{static_cast<float>(t->mTileX) + 0.5f, static_cast<float>(t->mTileY) + 0.5f, 0.0f};
+  return true;
 }
 
 KDUnitConditionFunction KDFindAirplaneAttackCondition(int32_t inConditionID) {
