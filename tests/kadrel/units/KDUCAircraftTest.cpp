@@ -235,4 +235,31 @@ TEST_F(KDUCAircraftTest, AnAttackPassOnAFallenTargetLooksForAnother) {
   mOwner->mUnitStateChanges.clear();
 }
 
+// A carrier plane's landing order holds the pad's touch-down point from the
+// approach on; the pad counts as moved once that point is more than a short
+// way from the order's.
+TEST_F(KDUCAircraftTest, APadApproachHoldsTheTouchDownPointAndNoticesThePadMove) {
+  MakeMap(32);
+  KDUnitClass* thePadClass = Aircraft(1140, 5, 0.0f);
+  thePadClass->mContainerValues.mAirTrafficIndex = 2;
+  KDUnitClass* theClass = Aircraft(1141, kPlaneKind, 4.0f);
+  theClass->mContainerValues.mAirTrafficIndex = 2;
+  KDComplexUnit* thePad = MakeUnit(thePadClass, 20.0f, 20.0f);
+  KDComplexUnit* thePlane = At(theClass, 8.0f, 8.0f, 4.0f);
+  thePlane->mLandingAirfield = thePad;
+  const KDUnitConditionFunction theMoved = theClass->GetConditionFunction(1007);
+  ASSERT_NE(theMoved, nullptr);
+  EXPECT_FALSE(theMoved(thePlane, nullptr)) << "no landing order yet";
+  thePlane->mActionID = 1011;  // Land
+  theClass->DispatchAction(thePlane);
+  ASSERT_NE(thePlane->mCurrentGoal, nullptr);
+  EXPECT_EQ(thePlane->mCurrentGoal->mGoalType, kkdugtLocation);
+  EXPECT_FALSE(theMoved(thePlane, nullptr)) << "the order holds the touch-down point";
+  UMMatrix theAway = thePad->mModelTransformation;
+  theAway(3, 0) += 1.0f;
+  thePad->SetTransformation(theAway, true);
+  EXPECT_TRUE(theMoved(thePlane, nullptr)) << "the pad moved a tile from it";
+  thePlane->mLandingAirfield = nullptr;
+}
+
 }  // namespace
