@@ -47,6 +47,7 @@ set(ORVANE_UNITY_EXCLUSIONS
   kadrel/units/KDUCAirAnimal.cpp
   kadrel/units/KDUCAirplane.cpp
   kadrel/units/KDUCAirplaneActions.cpp
+  kadrel/units/KDUCAirplaneAttack.cpp
   kadrel/units/KDUCHelicopter.cpp
   kadrel/units/KDUGAttackGround.cpp
   kadrel/units/KDUGAttackUnit.cpp

@@ -46,6 +46,9 @@ class KDUCAirplane : public KDUnitClass {
   void PlanPadApproach(KDComplexUnit* inUnit, bool inBrake);
   void SteerToGoalTarget(KDComplexUnit* inUnit, const GE3DPoint& inFrom);
   void SendOffMap(KDComplexUnit* inUnit);
+  /// The lost target's successor near it; else a move to where a living
+  /// target was; else the order ends and the aircraft circles.
+  void SearchForSecondaryTarget(KDComplexUnit* inUnit);
 
  protected:
   KDUCAirplane(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}
@@ -59,6 +62,12 @@ class KDUCAirplane : public KDUnitClass {
   void RequestLanding(KDComplexUnit* inUnit);
   void Circle(KDComplexUnit* inUnit);
   void BoardAirfield(KDComplexUnit* inUnit);
+  /// The attack actions (1017, 2013, 2016, 2024); false for any other.
+  bool DispatchAttackAction(KDComplexUnit* inUnit);
+  /// Where an attack pass flies: over the target. The order's own route is
+  /// laid again only for a target that moved out of reach. False without a
+  /// target.
+  bool RouteToAttackTarget(KDComplexUnit* inUnit, KDUnitGoal& inGoal, GE3DPoint& outPoint);
 };
 
 class KDUCAirAnimal : public KDUCAirplane {
@@ -82,3 +91,6 @@ class KDUCAirAnimal : public KDUCAirplane {
 /// The conditions airplanes and flying animals answer themselves; null for
 /// the ids they leave to the common table.
 KDUnitConditionFunction KDFindAirplaneCondition(int32_t inConditionID);
+/// The conditions of attacks, bombing runs and moved pads, and the one that
+/// ends a flight leg; null for others.
+KDUnitConditionFunction KDFindAirplaneAttackCondition(int32_t inConditionID);

@@ -226,6 +226,14 @@ void KDUCAirplane::PlanPadApproach(KDComplexUnit* inUnit, bool inBrake) {
   }
   inUnit->AddWaypoint(P0, false);
   inUnit->AddWaypoint(theAirfield->GetPosition(), false);
+  // The landing goal holds the touch-down point, so that a pad that moves
+  // away from it is noticed (AirtrafficControllerMoved).
+  if (inUnit->mCurrentGoal != nullptr && inUnit->mCurrentGoal->mGoalType == kkdugtLocation) {
+    static_cast<KDUGLocation*>(inUnit->mCurrentGoal)->mTargetPoint = P0;
+  } else {
+    inUnit->ClearGoals(0);
+    inUnit->PushGoalFront(std::make_unique<KDUGLocation>(P0, 0, 0, 0, 0.0f, 0, 0, 0, 0, 0), true, 0);
+  }
 }
 
 void KDUCAirplane::SendOffMap(KDComplexUnit* inUnit) {
@@ -299,6 +307,7 @@ void KDUCAirplane::DispatchAction(KDUnit* inUnit) {
   if (theUnit == nullptr) return;
   KDComplexUnit& u = *theUnit;
   const bool thePad = mContainerValues.mAirTrafficIndex == kCarrierKind;
+  if (DispatchAttackAction(&u)) return;
   switch (u.mActionID) {
     case kTakeoff: Takeoff(&u); return;
     case kTaxi:
@@ -403,7 +412,9 @@ void KDUCAirplane::DispatchAction(KDUnit* inUnit) {
       u.mStoredPoint = u.GetPosition();
       if (KDUnitGoal* theGoal = u.mCurrentGoal) {
         GE3DPoint theTarget;
-        theGoal->GetTargetPoint(theTarget);
+        if (theGoal->mGoalType != kkdugtAttackUnit || !RouteToAttackTarget(&u, *theGoal, theTarget)) {
+          theGoal->GetTargetPoint(theTarget);
+        }
         const GE3DPoint thePosition = u.GetPosition();
         AddWaypointsAlongLine(&u, UMVector3{thePosition.x, thePosition.y, thePosition.z},
                               UMVector3{theTarget.x, theTarget.y, mCruiseAltitude}, true, true);
@@ -496,18 +507,6 @@ bool WaypointIsLower(KDUnit* inUnit, void*) {
   if (IsCarrier(u)) return !u->mWaypoints.empty();
   return CompareWaypoint(u) == -1;
 }
-/// Ends a flight leg: out of flight time the plane asks to land.
-bool ShouldStopFlying(KDUnit* inUnit, void*) {
-  KDComplexUnit* u = Plane(inUnit);
-  if (u == nullptr) return false;
-  const float theGround = u->mTile != nullptr ? u->mTile->GetElevation() : 0.0f;
-  if (u->GetPosition().z != theGround && u->mFlightTime == 0) {
-    u->SetAction(kRequestLanding);
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 KDUnitConditionFunction KDUCAirplane::GetConditionFunction(int32_t inConditionID) {
@@ -525,13 +524,12 @@ KDUnitConditionFunction KDFindAirplaneCondition(int32_t inConditionID) {
     case 1008: return RequestStillValid;
     case 6000: return DyingAnimationFinished;
     case 8000: return MovePreparationComplete;
-    case 8016: return ShouldStopFlying;
     case 8017: return Never;
     case 9008: return WaypointOnGround;
     case 9009: return WaypointInAir;
     case 9010: return WaypointIsHigher;
     case 9011: return WaypointIsSame;
     case 9012: return WaypointIsLower;
-    default: return nullptr;
+    default: return KDFindAirplaneAttackCondition(inConditionID);
   }
 }

@@ -22,6 +22,7 @@
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -73,6 +74,13 @@ constexpr float kHeliY = 44.0f;
 constexpr int32_t kRidgeFirstX = 14, kRidgeLastX = 15;
 constexpr int32_t kRidgeLowY = 34, kRidgeHighY = 54;
 constexpr float kRidgeHeight = 3.0f;
+/// The air strike: the other player's citizen, between the airfield and the
+/// rally point, that the fighters in the air are ordered to attack.
+constexpr int32_t kStrikeTargetClass = 1906;
+constexpr uint32_t kStrikeEnemy = 2;
+constexpr float kStrikeX = 28.0f;
+constexpr float kStrikeY = 18.0f;
+constexpr int32_t kAttackEnemyUnit = 2001;
 
 /// What one fighter went through, in turns; 0 for not yet.
 struct KDFlight {
@@ -113,11 +121,19 @@ KDAirRecord* sRecord = nullptr;  ///< written on the simulation thread while the
 
 class KDPlaceAirfieldMessage : public NEMessage {
  public:
-  KDPlaceAirfieldMessage() : NEMessage(251, kNEAddressAll, 1, 0) {}
+  /// With inStrike the other player's citizen stands where the strike goes.
+  explicit KDPlaceAirfieldMessage(bool inStrike = false) : NEMessage(251, kNEAddressAll, 1, 0), mStrike(inStrike) {}
   void Execute() override {
     KDUnitClass* const theClass = KDGetUnitClass(kAirfieldClass);
     KDPlayer* const thePlayer = gWorld.FindPlayerByID(kAirHost);
     if (theClass == nullptr || thePlayer == nullptr) return;
+    KDUnitClass* const theTargetClass = KDGetUnitClass(kStrikeTargetClass);
+    KDPlayer* const theEnemy = gWorld.GetKDPlayer(kStrikeEnemy);
+    if (mStrike && theTargetClass != nullptr && theEnemy != nullptr && theEnemy != thePlayer) {
+      if (KDUnit* theUnit = theTargetClass->CreateUnitAt(theEnemy, UMVector3{kStrikeX, kStrikeY, 0.0f}, 0.0f)) {
+        theUnit->Dereference();
+      }
+    }
     // Facing north: the runway runs up the map, toward the rally point.
     if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{kAirfieldX, kAirfieldY, 0.0f}, 0.0f)) {
       theUnit->Dereference();
@@ -134,6 +150,9 @@ class KDPlaceAirfieldMessage : public NEMessage {
       theUnit->Dereference();
     }
   }
+
+ private:
+  bool mStrike;
 };
 
 /// The highest corner of tile (x, y): the ground a flyer over it must clear.
@@ -292,6 +311,174 @@ KDAirRecord LoadAndFlyOn() {
   return theRecord;
 }
 
+// ---- The air strike: the player selects the fighters in the air and
+// orders them to attack the other player's citizen.
+
+constexpr uint32_t kStrikeOrderTurn = 70;   ///< the first fighter is in the air
+constexpr uint32_t kStrikeTurns = 700;      ///< 35 s: the strike and the way home
+constexpr uint32_t kStrikeSaveTurn = 124;   ///< saved while the fighter fires at the citizen
+constexpr uint32_t kStrikeSavedTurns = 400;
+
+struct KDStrikeRecord {
+  bool mStarted = false;
+  std::string mLoadReport;
+  std::string mSavedAgainDifference;
+  std::vector<uint32_t> mChecksums;
+  std::vector<uint32_t> mStrikers;    ///< the fighters in the air when ordered, by id
+  uint32_t mTarget = 0;
+  int32_t mTargetFull = 0;            ///< its hit points when the order was given
+  int32_t mTargetLeast = 0;           ///< its least hit points seen
+  uint32_t mOrderedTurn = 0;          ///< first turn a striker's order was the attack on it
+  uint32_t mFiringTurn = 0;           ///< first turn a striker fired at it
+  uint32_t mDamageTurn = 0;           ///< first turn it had lost hit points
+  uint32_t mFallTurn = 0;             ///< first turn it had none left
+  uint32_t mHomeTurn = 0;             ///< first turn a striker was housed again after the damage
+  float mClosest = 1e9f;              ///< the nearest a striker came to it, over the ground
+  bool operator==(const KDStrikeRecord& inOther) const {
+    return mStrikers == inOther.mStrikers && mTarget == inOther.mTarget && mTargetFull == inOther.mTargetFull &&
+           mTargetLeast == inOther.mTargetLeast && mOrderedTurn == inOther.mOrderedTurn &&
+           mFiringTurn == inOther.mFiringTurn && mDamageTurn == inOther.mDamageTurn && mFallTurn == inOther.mFallTurn && mHomeTurn == inOther.mHomeTurn;
+  }
+};
+
+KDStrikeRecord* sStrike = nullptr;  ///< written on the simulation thread while the clock runs
+
+/// Notes the strike's stages from inside the tick; changes nothing.
+class KDWatchStrikeMessage : public NEMessage {
+ public:
+  explicit KDWatchStrikeMessage(uint32_t inTurn) : NEMessage(253, kNEAddressAll, 1, 0), mTurn(inTurn) {}
+  void Execute() override {
+    if (sStrike == nullptr) return;
+    KDStrikeRecord& r = *sStrike;
+    const auto* theTarget = dynamic_cast<const KDUnit*>(gWorld.FindUnit(r.mTarget));
+    const int32_t theHitPoints = theTarget != nullptr ? std::max(theTarget->mHitPoints, 0) : 0;
+    r.mTargetLeast = std::min(r.mTargetLeast, theHitPoints);
+    if (r.mDamageTurn == 0 && theHitPoints < r.mTargetFull) r.mDamageTurn = mTurn;
+    if (r.mFallTurn == 0 && theHitPoints == 0) r.mFallTurn = mTurn;
+    for (const uint32_t theID : r.mStrikers) {
+      const auto* theUnit = dynamic_cast<const KDUnit*>(gWorld.FindUnit(theID));
+      const KDComplexUnit* const theFighter = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+      if (theFighter == nullptr || theFighter->mHitPoints <= 0) continue;
+      if (theFighter->mContainer != nullptr) {
+        if (r.mHomeTurn == 0 && r.mDamageTurn != 0) r.mHomeTurn = mTurn;
+        continue;
+      }
+      const KDUnitGoal* const theGoal = theFighter->mCurrentGoal;
+      const bool theOnTarget = theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit && theTarget != nullptr &&
+                               theGoal->GetTargetUnit() == theTarget;
+      if (r.mOrderedTurn == 0 && theOnTarget) r.mOrderedTurn = mTurn;
+      if (r.mFiringTurn == 0 && theOnTarget && theFighter->mActionID == kAttackEnemyUnit) r.mFiringTurn = mTurn;
+      if (theTarget != nullptr) {
+        const GE3DPoint a = theFighter->GetPosition(), b = theTarget->GetPosition();
+        r.mClosest = std::min(r.mClosest, std::hypot(a.x - b.x, a.y - b.y));
+      }
+    }
+  }
+
+ private:
+  uint32_t mTurn;
+};
+
+/// The strike's turns from inFirst to inLast: the order at its turn, the
+/// probes, and with inSaveTurn the save as "airstrike".
+void QueueStrikeTurns(uint32_t inFirst, uint32_t inLast, const std::vector<uint32_t>& inStrikers, uint32_t inTarget,
+                      uint32_t inSaveTurn) {
+  KDQueueTurns(inLast - inFirst, kAirTickRate, [=](uint32_t inTurn) {
+    const uint32_t t = inFirst + inTurn;
+    std::vector<NEMessage*> theMessages;
+    if (t == kStrikeOrderTurn + 1) theMessages.push_back(KDSendAsHost(new KDMSelectTheseUnits(inStrikers)));
+    if (t == kStrikeOrderTurn + 2) theMessages.push_back(KDSendAsHost(new KDMAttackUnit(inTarget, false, false)));
+    if (t % kAirProbeEvery == 0) theMessages.push_back(new KDWatchStrikeMessage(t));
+    if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
+      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("airstrike"), 0, false, true, 0, false)));
+    }
+    return theMessages;
+  });
+}
+
+KDStrikeRecord PlayStrike(uint32_t inSaveTurn, uint32_t inTurns) {
+  KDStrikeRecord theRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(43, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  KDQueueTurns(kAirSetupTurns, kAirTickRate, {{kAirPlaceTurn, new KDPlaceAirfieldMessage(true)}});
+  theSums.RunUntil(kAirSetupTurns);
+  uint32_t theAirfield = 0, theHelicopter = 0;
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->WriteLock();
+  if (KDPlayer* const theOwner = gWorld.FindPlayerByID(kAirHost)) {
+    for (RTSUnit* u = theOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const auto* theUnit = static_cast<const KDUnit*>(u);
+      if (theUnit->mUnitClass == nullptr) continue;
+      if (theUnit->mUnitClass->mClassID == kAirfieldClass) theAirfield = u->mUnitID;
+      if (theUnit->mUnitClass->mClassID == kHelicopterClass) theHelicopter = u->mUnitID;
+    }
+    for (int32_t k = 0; k < kAirResourceKinds; ++k) theOwner->SetResourceAmount(k, 100);
+  }
+  if (const KDPlayer* const theEnemy = gWorld.GetKDPlayer(kStrikeEnemy)) {
+    for (RTSUnit* u = theEnemy->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const auto* theUnit = static_cast<const KDUnit*>(u);
+      const GE3DPoint p = theUnit->GetPosition();
+      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kStrikeTargetClass &&
+          std::hypot(p.x - kStrikeX, p.y - kStrikeY) < 1.0f) {
+        theRecord.mTarget = u->mUnitID;
+        theRecord.mTargetFull = theUnit->mHitPoints;
+        theRecord.mTargetLeast = theUnit->mHitPoints;
+      }
+    }
+  }
+  theLock->WriteUnlock();
+  QueueFlightTurns(kAirSetupTurns, kStrikeOrderTurn, theAirfield, theHelicopter, 0);
+  theSums.RunUntil(kStrikeOrderTurn);
+  // The player picks the fighters it sees in the air.
+  theLock->WriteLock();
+  if (const KDPlayer* const theOwner = gWorld.FindPlayerByID(kAirHost)) {
+    for (RTSUnit* u = theOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const KDComplexUnit* const theUnit = static_cast<KDUnit*>(u)->mComplexUnit;
+      if (theUnit != nullptr && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kFighterClass &&
+          theUnit->mContainer == nullptr && theUnit->mHitPoints > 0) {
+        theRecord.mStrikers.push_back(u->mUnitID);
+      }
+    }
+  }
+  theLock->WriteUnlock();
+  std::sort(theRecord.mStrikers.begin(), theRecord.mStrikers.end());
+  sStrike = &theRecord;
+  QueueStrikeTurns(kStrikeOrderTurn, inTurns, theRecord.mStrikers, theRecord.mTarget, inSaveTurn);
+  theSums.RunUntil(inTurns);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  sStrike = nullptr;
+  return theRecord;
+}
+
+/// The strike's fighters and target, kept from the saving game for the
+/// loaded game's probes.
+KDStrikeRecord sSavedStrike;
+
+KDStrikeRecord LoadAndStrikeOn() {
+  KDStrikeRecord theRecord;
+  theRecord.mStarted = KDLoadSavedGame("airstrike", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) return theRecord;
+  theRecord.mStrikers = sSavedStrike.mStrikers;
+  theRecord.mTarget = sSavedStrike.mTarget;
+  theRecord.mTargetFull = sSavedStrike.mTargetFull;
+  theRecord.mTargetLeast = sSavedStrike.mTargetFull;
+  sStrike = &theRecord;
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("airstrike");
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  QueueStrikeTurns(kStrikeSaveTurn, kStrikeSavedTurns, theRecord.mStrikers, theRecord.mTarget, 0);
+  theSums.RunUntil(kStrikeSavedTurns - kStrikeSaveTurn);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  sStrike = nullptr;
+  return theRecord;
+}
+
 class KDAirfieldGameTest : public KDEntryGameTest {
  protected:
   KDAirfieldGameTest() : KDEntryGameTest("kdairfieldgame") {}
@@ -367,6 +554,59 @@ TEST_F(KDAirfieldGameTest, AGameSavedWithFightersInTheAirLoadsAndFliesOnTickForT
   for (uint32_t t = kAirSaveTurn; t < kAirSavedTurns; ++t) {
     ASSERT_EQ(theLoaded.mChecksums[t - kAirSaveTurn], theSaving.mChecksums[t]) << "turn " << t;
   }
+}
+
+// The fighter in the air, selected and ordered at the other player's
+// citizen, flies out to it, fires at it on its pass and brings it down, and
+// once its flight time is spent lands and goes back in; alike twice.
+TEST_F(KDAirfieldGameTest, FightersOrderedAtAnEnemyFlyOutHitItAndComeHomeTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDStrikeRecord> theGames = PlayTwiceInProgram<KDStrikeRecord>([] { return PlayStrike(0, kStrikeTurns); });
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDStrikeRecord& r : theGames) {
+    ASSERT_TRUE(r.mStarted);
+    ASSERT_EQ(r.mChecksums.size(), kStrikeTurns);
+    ASSERT_NE(r.mTarget, 0u) << "the enemy citizen was placed";
+    ASSERT_FALSE(r.mStrikers.empty()) << "a fighter was in the air at the order";
+    EXPECT_GT(r.mOrderedTurn, kStrikeOrderTurn) << "the order reached a fighter in the air";
+    EXPECT_GT(r.mFiringTurn, r.mOrderedTurn) << "it flew out and fired at the citizen";
+    EXPECT_GE(r.mDamageTurn, r.mFiringTurn) << "the citizen was hurt by the strike";
+    EXPECT_LT(r.mTargetLeast, r.mTargetFull);
+    EXPECT_GE(r.mFallTurn, r.mDamageTurn) << "its passes brought the citizen down";
+    EXPECT_GT(r.mHomeTurn, r.mDamageTurn) << "a striker landed and went back into its airfield";
+  }
+  EXPECT_EQ(theGames[0], theGames[1]);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+// The same strike saved while the fighters attack: the loaded game attacks
+// on, turn for turn, and hurts the citizen as much.
+TEST_F(KDAirfieldGameTest, AGameSavedMidStrikeLoadsAndAttacksOnTickForTick) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDStrikeRecord> theGames = PlaySavedAndLoadedInProgram<KDStrikeRecord>(
+      [] {
+        KDStrikeRecord r = PlayStrike(kStrikeSaveTurn, kStrikeSavedTurns);
+        sSavedStrike = r;
+        return r;
+      },
+      &LoadAndStrikeOn);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDStrikeRecord& theSaving = theGames[0];
+  const KDStrikeRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_EQ(theSaving.mChecksums.size(), kStrikeSavedTurns);
+  EXPECT_NE(theSaving.mFiringTurn, 0u);
+  EXPECT_LT(theSaving.mFiringTurn, kStrikeSaveTurn) << "saved with the fighter firing";
+  EXPECT_GT(theSaving.mFallTurn, kStrikeSaveTurn) << "saved before the citizen fell";
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  ASSERT_EQ(theLoaded.mChecksums.size(), kStrikeSavedTurns - kStrikeSaveTurn);
+  for (uint32_t t = kStrikeSaveTurn; t < kStrikeSavedTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - kStrikeSaveTurn], theSaving.mChecksums[t]) << "turn " << t;
+  }
+  EXPECT_EQ(theLoaded.mTargetLeast, theSaving.mTargetLeast) << "the loaded strike hurt the citizen as much";
+  EXPECT_EQ(theLoaded.mFallTurn, theSaving.mFallTurn) << "and it fell at the same turn";
 }
 
 }  // namespace kdairfieldgame

@@ -1,7 +1,7 @@
 // The flying unit kinds: travel heights over high ground, the helicopter's
 // cruise height, flight time and who keeps it, the turn radius of a class
 // that cannot turn, the sound of a standing aircraft, and a helicopter off
-// the map tiles.
+// the map tiles, and the action that ends a flight leg.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,9 @@
 #include "kadrel/physics/KDPhysicsModelFixture.h"
 #include "kadrel/units/KDUCAirplane.h"
 #include "kadrel/units/KDUCHelicopter.h"
+#include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/player/KDPlayer.h"
+#include "rts/map/RTSTile.h"
 
 namespace {
 
@@ -168,6 +171,95 @@ TEST_F(KDUCAircraftTest, AHelicopterRisesToItsHeightAndSearchesNoTargetOffTheMap
   KDComplexUnit* theAway = MakeUnit(theClass, 100.0f, 100.0f);
   theAway->mTile = nullptr;
   EXPECT_FALSE(theClass->AutoAcquireTarget(theAway, nullptr));
+}
+
+
+// ---- The end of a flight leg: the action ShouldStopFlying posts for the
+// owner to apply once every unit has had its step.
+
+struct KDStopFlyingCase {
+  const char* mName;
+  bool mAirborne;      ///< else standing on its tile's ground
+  int32_t mFlightTime;  ///< ms
+  bool mArrived;       ///< at its waypoint this tick
+  int32_t mPosted;     ///< the action posted; 0 for none
+};
+class KDUCStopFlying : public KDUCAircraftTest, public ::testing::WithParamInterface<KDStopFlyingCase> {};
+
+TEST_P(KDUCStopFlying, PostsTheNextActionOfTheLeg) {
+  const KDStopFlyingCase& theCase = GetParam();
+  MakeMap(32);
+  KDUnitClass* theClass = Aircraft(1138, kPlaneKind, 4.0f);
+  KDComplexUnit* thePlane = At(theClass, 5.0f, 5.0f, 3.0f);
+  ASSERT_NE(thePlane->mTile, nullptr);
+  if (!theCase.mAirborne) thePlane = At(theClass, 5.0f, 5.0f, thePlane->mTile->GetElevation());
+  thePlane->mFlightTime = theCase.mFlightTime;
+  thePlane->mArrivedAtWaypoint = theCase.mArrived ? 1 : 0;
+  thePlane->mCollisionState = 3;
+  const KDUnitConditionFunction theTest = theClass->GetConditionFunction(8016);
+  ASSERT_NE(theTest, nullptr);
+  mOwner->mUnitStateChanges.clear();
+  EXPECT_EQ(theTest(thePlane, nullptr), theCase.mPosted != 0);
+  if (theCase.mPosted == 0) {
+    EXPECT_TRUE(mOwner->mUnitStateChanges.empty());
+    return;
+  }
+  ASSERT_EQ(mOwner->mUnitStateChanges.size(), 1u);
+  EXPECT_EQ(mOwner->mUnitStateChanges.front().mActionID, theCase.mPosted);
+  EXPECT_EQ(mOwner->mUnitStateChanges.front().GetUnit(), thePlane);
+  mOwner->mUnitStateChanges.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Legs, KDUCStopFlying,
+                         ::testing::Values(KDStopFlyingCase{"OutOfFlightTimeAsksToLand", true, 0, true, 1021},
+                                           KDStopFlyingCase{"AtItsWaypointFliesOn", true, 5000, true, 1007},
+                                           KDStopFlyingCase{"OnItsWayKeepsFlying", true, 5000, false, 0},
+                                           KDStopFlyingCase{"OnTheGroundOutOfTimeStays", false, 0, false, 0}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+// An attack whose target has fallen ends the pass: the plane looks for
+// another target near it.
+TEST_F(KDUCAircraftTest, AnAttackPassOnAFallenTargetLooksForAnother) {
+  MakeMap(32);
+  KDUnitClass* theClass = Aircraft(1139, kPlaneKind, 4.0f);
+  KDComplexUnit* thePlane = At(theClass, 5.0f, 5.0f, 3.0f);
+  thePlane->mFlightTime = 5000;
+  KDComplexUnit* theTarget = MakeUnit(mClass, 9.0f, 5.0f);
+  thePlane->PushGoalFront(std::make_unique<KDUGAttackUnit>(thePlane, theTarget, uint8_t{1}), false, 0);
+  ASSERT_NE(thePlane->mCurrentGoal, nullptr);
+  theTarget->mHitPoints = 0;
+  mOwner->mUnitStateChanges.clear();
+  EXPECT_TRUE(theClass->GetConditionFunction(8016)(thePlane, nullptr));
+  ASSERT_FALSE(mOwner->mUnitStateChanges.empty());
+  EXPECT_EQ(mOwner->mUnitStateChanges.back().mActionID, 1017);
+  mOwner->mUnitStateChanges.clear();
+}
+
+// A carrier plane's landing order holds the pad's touch-down point from the
+// approach on; the pad counts as moved once that point is more than a short
+// way from the order's.
+TEST_F(KDUCAircraftTest, APadApproachHoldsTheTouchDownPointAndNoticesThePadMove) {
+  MakeMap(32);
+  KDUnitClass* thePadClass = Aircraft(1140, 5, 0.0f);
+  thePadClass->mContainerValues.mAirTrafficIndex = 2;
+  KDUnitClass* theClass = Aircraft(1141, kPlaneKind, 4.0f);
+  theClass->mContainerValues.mAirTrafficIndex = 2;
+  KDComplexUnit* thePad = MakeUnit(thePadClass, 20.0f, 20.0f);
+  KDComplexUnit* thePlane = At(theClass, 8.0f, 8.0f, 4.0f);
+  thePlane->mLandingAirfield = thePad;
+  const KDUnitConditionFunction theMoved = theClass->GetConditionFunction(1007);
+  ASSERT_NE(theMoved, nullptr);
+  EXPECT_FALSE(theMoved(thePlane, nullptr)) << "no landing order yet";
+  thePlane->mActionID = 1011;  // Land
+  theClass->DispatchAction(thePlane);
+  ASSERT_NE(thePlane->mCurrentGoal, nullptr);
+  EXPECT_EQ(thePlane->mCurrentGoal->mGoalType, kkdugtLocation);
+  EXPECT_FALSE(theMoved(thePlane, nullptr)) << "the order holds the touch-down point";
+  UMMatrix theAway = thePad->mModelTransformation;
+  theAway(3, 0) += 1.0f;
+  thePad->SetTransformation(theAway, true);
+  EXPECT_TRUE(theMoved(thePlane, nullptr)) << "the pad moved a tile from it";
+  thePlane->mLandingAirfield = nullptr;
 }
 
 }  // namespace
