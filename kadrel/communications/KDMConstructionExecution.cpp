@@ -17,7 +17,9 @@
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDAssignWallBuilders.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDPlacementTests.h"
@@ -327,9 +329,13 @@ void KDMSetRallyGoal::Execute() {
              (theTargetOwner == nullptr || theTargetOwner == theSender || theTargetOwner->GetNumber() == 0)) {
     thePrototypes.push_back(std::make_unique<KDUGGather>(theTarget, nullptr, uint8_t{1}, uint8_t{0}));
   } else if (theTargetOwner != nullptr && theTargetOwner != theSender) {
-    // An enemy the owner cannot see is only walked to.
+    // An enemy the owner neither sees nor remembers there is only walked to.
+    auto* const theMap = dynamic_cast<KDMap*>(gWorld.mMap);
+    const bool theRemembered =
+        theMap != nullptr && gDoppelgangerManager.HasImageOf(theMap->GetKDTile(theTarget->mTileX, theTarget->mTileY),
+                                                             theTarget, theSender->GetNumber());
     const bool theAttack = theTargetOwner->IsHostileToward(theSender) && theTarget->mHitPoints > 0 &&
-                           KDIsUnitVisibleToPlayer(*theTarget, *theSender, 1) &&
+                           (KDIsUnitVisibleToPlayer(*theTarget, *theSender, 1) || theRemembered) &&
                            theTarget->mUnitClass->IsAttackable(theTarget);
     if (theAttack) {
       thePrototypes.push_back(std::make_unique<KDUGAttackUnit>(theBuilding, theTarget, uint8_t{1}));

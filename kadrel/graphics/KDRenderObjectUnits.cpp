@@ -515,6 +515,19 @@ void WriteRecordsLog(uint32_t inFrameTime) {
   }
 }
 
+/// A record filled from an image's unit stands where the image shows the
+/// unit: where the player last saw it, not where it stands now (or stood
+/// when it fell).
+void PlaceRecordAtImage(const KDDoppelganger& inImage, RTSUnitParameters& ioRecord) {
+  UMMatrix theShown;
+  const GE3DPoint theNow = ioRecord.mTransformation.GetPosition();
+  theShown(3, 0) = theNow.x;
+  theShown(3, 1) = theNow.y;
+  theShown(3, 2) = theNow.z;
+  inImage.GetPosition(theShown);
+  ioRecord.mTransformation.SetPosition(GE3DPoint(theShown(3, 0), theShown(3, 1), theShown(3, 2)));
+}
+
 }  // namespace
 
 void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
@@ -588,8 +601,10 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
         if (theVisibility == 0 && !theEditor) continue;
         if (theVisibility < 2 && !theEditor) {
           for (const KDDoppelganger* theImage : theTile->GetDoppelgangers()) {
+            // An image outlives its unit's fall: the player is shown what it
+            // last saw until it sees the place again.
             if (theImage == nullptr || static_cast<int32_t>(theImage->GetViewerNumber()) != theLocal ||
-                !theImage->IsUnitValid()) {
+                theImage->GetUnit() == nullptr) {
               continue;
             }
             const KDUnit& theUnit = *theImage->GetUnit();
@@ -600,13 +615,17 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
               if (sTreeRecordCount >= kTreeRecordCount) continue;
               KDROTree& theRecord = sTreeRecords[sTreeRecordCount++];
               FillTreeRecord(theUnit, *inMap, theRecord, theElapsed, true);
+              PlaceRecordAtImage(*theImage, theRecord);
               QueueTreeRecord(theRecord, sFrameNumber);
-              RegisterPickModel(theUnit, theRecord, theRecord.mGroundHeight);
+              if (theImage->IsUnitValid()) RegisterPickModel(theUnit, theRecord, theRecord.mGroundHeight);
             } else if (!theUnit.IsHidden() && sUnitRecordCount < kUnitRecordCount) {
               KDROUnit& theRecord = sUnitRecords[sUnitRecordCount++];
               FillUnitRecord(theUnit, theRecord, theVisibility, theElapsed, static_cast<uint32_t>(theLocal), true);
+              PlaceRecordAtImage(*theImage, theRecord);
+              theRecord.mUnsunkHeight = theRecord.mTransformation.GetPosition().z;
               QueueUnitRecord(theRecord, sFrameNumber);
-              RegisterPickModel(theUnit, theRecord, theRecord.mUnsunkHeight);
+              // A fallen unit's image is shown but no longer picked.
+              if (theImage->IsUnitValid()) RegisterPickModel(theUnit, theRecord, theRecord.mUnsunkHeight);
             }
           }
         }

@@ -27,6 +27,7 @@
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -89,12 +90,37 @@ bool ClickCanGatherFrom(const KDComplexUnit* inGatherer, const KDUnit& inTarget)
   return inTarget.GetOwner() == inGatherer->GetOwner() && ClickIsBuilding(&inTarget);
 }
 
-/// The unit the local player may target: a unit it cannot see is dropped
-/// (what it remembers of the tile is not kept here).
+/// The unit the local player may target. A unit it cannot see is targeted
+/// only as the player remembers it: when every tile of it is explored, its
+/// own image on its tile keeps it, else the last unit the player keeps an
+/// image of there stands in for it; otherwise it is dropped.
 KDUnit* ClickApplyVisibility(KDUnit* inUnit) {
   const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
   if (inUnit == nullptr || thePlayer == nullptr) return inUnit;
   if (KDIsUnitVisibleToPlayer(*inUnit, *thePlayer, 1)) return inUnit;
+  auto* const theMap = dynamic_cast<KDMap*>(gWorld.mMap);
+  KDTile* const theTile = theMap != nullptr ? theMap->GetKDTile(inUnit->mTileX, inUnit->mTileY) : nullptr;
+  bool theExplored = theTile != nullptr;
+  const int32_t theSize = inUnit->mUnitClass != nullptr ? std::max(inUnit->mUnitClass->mFootprintSize, 1) : 1;
+  for (int32_t r = 0; r < theSize && theExplored; ++r) {
+    for (int32_t c = 0; c < theSize && theExplored; ++c) {
+      const KDTile* const theCovered = theMap->GetKDTile(inUnit->mTileX + c, inUnit->mTileY + r);
+      theExplored = theCovered != nullptr && KDTileIsExploredBy(*theMap, theCovered, *thePlayer);
+    }
+  }
+  if (theExplored) {
+    if (gDoppelgangerManager.HasImageOf(theTile, inUnit, thePlayer->GetNumber())) return inUnit;
+    KDUnit* theRemembered = nullptr;
+    for (const KDDoppelganger* theImage : theTile->GetDoppelgangers()) {
+      // A fallen unit's image is no target.
+      if (theImage->GetViewer() == thePlayer && theImage->IsUnitValid()) theRemembered = theImage->GetUnit();
+    }
+    if (theRemembered != nullptr) {
+      theRemembered->Reference();
+      inUnit->Dereference();
+      return theRemembered;
+    }
+  }
   inUnit->Dereference();
   return nullptr;
 }

@@ -12,6 +12,7 @@
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDUnitClassTypes.h"
@@ -235,6 +236,14 @@ KDComplexUnit* KDCreateUnitForPlayer(KDPlayer& ioPlayer, KDUnitClass& inClass, i
     // A new building is a site of 1 hit point that its builders raise.
     theSite->SetConstructionComplete(false, false, false);
     theSite->mHitPoints = 1;
+  }
+  // A site laid on ground its owner has explored but does not see now is
+  // shown to the owner as its remembered image.
+  if (theSite != nullptr && gWorld.mMap != nullptr) {
+    const RTSTile* const theTile = gWorld.mMap->GetTile(theSite->mTileX, theSite->mTileY);
+    if (theTile != nullptr && theTile->GetPlayerValue(ioPlayer.GetNumber()) == 1) {
+      gDoppelgangerManager.LeaveImageForOwner(theSite);
+    }
   }
   if (theUnit != nullptr) theUnit->Dereference();
   return theSite;

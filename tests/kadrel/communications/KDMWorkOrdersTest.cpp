@@ -9,6 +9,10 @@
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDOrderFrame.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTile.h"
+#include "kadrel/units/KDDoppelganger.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUGLocation.h"
@@ -236,28 +240,39 @@ TEST_F(KDWorkOrdersTest, RallyingABuildingToItselfClearsItsStandingQueues) {
   for (uint32_t q = 1; q <= 4; ++q) EXPECT_EQ(Count(theBuilding, q), 0u) << q;
 }
 
-TEST_F(KDWorkOrdersTest, RallyingAtAnEnemyAttacksOnlyWhatTheOwnerSees) {
+TEST_F(KDWorkOrdersTest, RallyingAtAnEnemyAttacksOnlyWhatTheOwnerSeesOrRemembersThere) {
   mEnemy->mStance.fill(1);
-  for (bool theSeen : {false, true}) {
-    SCOPED_TRACE(theSeen ? "seen" : "unseen");
-    KDComplexUnit* theBuilding = Placed(mHouse, theSeen ? 20 : 10, 4);
-    KDComplexUnit* theEnemy = Placed(mSoldier, theSeen ? 20 : 10, 20, mEnemy);
-    if (theSeen) SetSight(theEnemy->mTileX, theEnemy->mTileY, mOwner->GetNumber(), 2);
+  enum Sight { kUnseen, kRemembered, kSeen };
+  for (const Sight theSight : {kUnseen, kRemembered, kSeen}) {
+    SCOPED_TRACE(theSight == kSeen ? "seen" : theSight == kRemembered ? "remembered" : "unseen");
+    const int32_t theColumn = 10 + 5 * static_cast<int32_t>(theSight);
+    KDComplexUnit* theBuilding = Placed(mHouse, theColumn, 4);
+    KDComplexUnit* theEnemy = Placed(mSoldier, theColumn, 20, mEnemy);
+    if (theSight == kSeen) SetSight(theEnemy->mTileX, theEnemy->mTileY, mOwner->GetNumber(), 2);
+    if (theSight == kRemembered) {
+      // Explored, out of sight, with the owner's image of the enemy there.
+      SetSight(theEnemy->mTileX, theEnemy->mTileY, mOwner->GetNumber(), 1);
+      KDTile* const theTile = static_cast<KDMap*>(gWorld.mMap)->GetKDTile(theEnemy->mTileX, theEnemy->mTileY);
+      KDDoppelganger* const theImage = gDoppelgangerManager.CreateImage(true);
+      theImage->InitFromUnit(theEnemy, mOwner, theTile);
+      gDoppelgangerManager.AddImageToTiles(theImage, theEnemy->mTileX, theEnemy->mTileY, false);
+    }
     mOwner->mSelection->Clear();
     Select({theBuilding});
     KDMSetRallyGoal theOrder(theBuilding->mUnitID, 7.0f, 8.0f, theEnemy->mUnitID, false);
     Run(theOrder);
     for (uint32_t q : {1u, 2u}) {
       EXPECT_EQ(Count(theBuilding, q), 1u);
-      EXPECT_EQ(FrontType(theBuilding, q), theSeen ? kkdugtAttackUnit : kkdugtLocation);
+      EXPECT_EQ(FrontType(theBuilding, q), theSight != kUnseen ? kkdugtAttackUnit : kkdugtLocation);
     }
-    if (!theSeen) {
+    if (theSight == kUnseen) {
       GE3DPoint thePoint;
       theBuilding->GetFrontGoal(1)->GetTargetPoint(thePoint);
       EXPECT_FLOAT_EQ(thePoint.x, 7.0f);
       EXPECT_FLOAT_EQ(thePoint.y, 8.0f);
     }
   }
+  gDoppelgangerManager.RemovePlayerImages(mOwner);
 }
 
 TEST_F(KDWorkOrdersTest, AMessageNamingAnotherPlayersBuildingSetsNoRallyPoint) {

@@ -399,6 +399,27 @@ TEST_F(KDRenderFrame, AUnitOnSeveralTilesAndItsImageGetOneRecordEach) {
   EXPECT_FLOAT_EQ(theImageRecord.mVisibilityAlpha, 0.5f);
 }
 
+TEST_F(KDRenderFrame, AnImageIsDrawnWhereThePlayerLastSawItsUnitEvenAfterTheUnitFell) {
+  SeeAll(1);
+  KDComplexUnit* const theImaged = PlaceComplex(mUnitClass.get(), 6, 6);
+  theImaged->mModelTransformation(3, 0) = 6.5f;
+  theImaged->mModelTransformation(3, 1) = 6.5f;
+  KDDoppelganger* const theImage = gDoppelgangerManager.CreateImage(true);
+  theImage->InitFromUnit(theImaged, mPlayer.get(), Tile(6, 6));
+  Tile(6, 6)->AddDoppelganger(theImage);
+  // Since then the unit walked on, out of sight, and fell there.
+  theImaged->mModelTransformation(3, 0) = 12.5f;
+  theImaged->mModelTransformation(3, 1) = 12.5f;
+  theImaged->mHitPoints = 0;
+  theImaged->mIsValid = false;
+  Frame(1000);
+  ASSERT_EQ(KDRenderObject::GetUnitRecordCount(), 1u);
+  const KDROUnit& theRecord = KDRenderObject::GetUnitRecord(0);
+  EXPECT_EQ(theRecord.mFromImage, 1);
+  EXPECT_FLOAT_EQ(theRecord.mTransformation.GetPosition().x, 6.5f);
+  EXPECT_FLOAT_EQ(theRecord.mTransformation.GetPosition().y, 6.5f);
+}
+
 TEST_F(KDRenderFrame, ALocallySelectedUnitGetsARingAndItsHitPointBarOthersNone) {
   SeeAll(2);
   Place(mUnitClass.get(), 3, 3);

@@ -16,9 +16,13 @@
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTile.h"
 #include "kadrel/ui/KDALasso.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/units/KDDoppelganger.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
 
@@ -132,6 +136,23 @@ class KDPrepareTest : public KDAMouseClickTest, public ::testing::WithParamInter
     return mBuilding;
   }
   void SelectTwoOf(KDUnitClass* inClass) { SelectTwo(inClass); }
+  /// Fog on, the target's tile explored but out of sight; with inImage the
+  /// player keeps the target's image there.
+  uint32_t InFog(KDComplexUnit* inTarget, bool inImage) {
+    mOwner->mHasVision = 1;
+    KDTile* const theTile = static_cast<KDMap*>(gWorld.mMap)->GetKDTile(inTarget->mTileX, inTarget->mTileY);
+    theTile->SetPlayerValue(1, mOwner->GetNumber());
+    if (inImage) {
+      KDDoppelganger* const theImage = gDoppelgangerManager.CreateImage(true);
+      theImage->InitFromUnit(inTarget, mOwner, theTile);
+      gDoppelgangerManager.AddImageToTiles(theImage, inTarget->mTileX, inTarget->mTileY, false);
+    }
+    return inTarget->mUnitID;
+  }
+  void TearDown() override {
+    gDoppelgangerManager.RemovePlayerImages(mOwner);
+    KDAMouseClickTest::TearDown();
+  }
   /// Fog on, with the player's sight round (inX, inY).
   void SeeAround(float inX, float inY) {
     mOwner->mHasVision = 1;
@@ -217,6 +238,12 @@ const KDPrepareCase kPrepareCases[] = {
        return 0u;
      },
      0, true, 0, nullptr},
+    {"RememberedEnemyInFogAttacked",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Soldier()); return t.InFog(t.Target(t.Soldier(), t.Enemy()), true); }, 0,
+     true, KDMAttackUnit::kID, [](const KDMessage& m, uint32_t id) { ExpectAttack(m, id, false); }},
+    {"UnrememberedEnemyInFogIsGround",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Soldier()); return t.InFog(t.Target(t.Soldier(), t.Enemy()), false); }, 0,
+     true, KDMPathTo::kID, [](const KDMessage& m, uint32_t) { ExpectPath(m, kClickX, kClickY, true, false); }},
     {"BoarderAttacksEnemy",
      [](KDPrepareTest& t) { t.SelectTwoOf(t.ClassOf(1376, 1)); return t.Target(t.Soldier(), t.Enemy())->mUnitID; }, 1, true,
      KDMAttackUnit::kID, [](const KDMessage& m, uint32_t id) { ExpectAttack(m, id, false); }},

@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "kadrel/map/KDTile.h"
+#include "kadrel/units/KDDoppelganger.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDUnitConversion.h"
 #include "kadrel/units/KDUnitCreation.h"
 #include "kadrel/units/KDUnitReplacementFixture.h"
@@ -93,6 +96,43 @@ TEST_F(KDUnitCreationTest, ADeadUnitsReplacementHasFullHitPoints) {
   ASSERT_NE(theNew, nullptr);
   EXPECT_EQ(theNew->mHitPoints, 150);
 }
+
+// A site laid where its owner has explored but does not look now is shown
+// to the owner as its remembered image; in sight, or on ground never
+// explored, it is not.
+struct SiteImageCase {
+  const char* mName;
+  uint32_t mSight;  ///< the owner's count on the site's tile
+  size_t mImages;
+};
+
+class KDSiteImage : public KDUnitReplacementFixture, public ::testing::WithParamInterface<SiteImageCase> {
+ protected:
+  void TearDown() override {
+    gDoppelgangerManager.RemovePlayerImages(mOwner);
+    KDUnitReplacementFixture::TearDown();
+  }
+};
+
+TEST_P(KDSiteImage, TheOwnerKeepsAnImageOfASiteLaidInItsFog) {
+  KDUnitClass* theHouse = MakeActing(606, 2, 100);
+  theHouse->mRecordFloat236 = 1.0f;  // drawn
+  theHouse->mTargetValues.mBuildingState = 1;
+  mOwner->mHasVision = 1;
+  SetSight(7, 8, mOwner->GetNumber(), GetParam().mSight);
+  KDComplexUnit* theSite = Keep(KDCreateUnitForPlayer(*mOwner, *theHouse, 7, 8, 0.0f));
+  ASSERT_NE(theSite, nullptr);
+  const auto& theImages = mMap->GetKDTile(7, 8)->GetDoppelgangers();
+  ASSERT_EQ(theImages.size(), GetParam().mImages);
+  if (theImages.empty()) return;
+  EXPECT_EQ(theImages.front()->GetUnit(), theSite);
+  EXPECT_EQ(theImages.front()->GetViewer(), mOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sight, KDSiteImage,
+                         ::testing::Values(SiteImageCase{"Explored", 1, 1}, SiteImageCase{"InSight", 2, 0},
+                                           SiteImageCase{"Unexplored", 0, 0}),
+                         [](const ::testing::TestParamInfo<SiteImageCase>& inInfo) { return inInfo.param.mName; });
 
 TEST_F(KDUnitCreationTest, ACarriedUnitIsTakenOffTheMapBeforeItIsReplaced) {
   KDUnitClass* theShip = MakeActing(604, 5, 100);
