@@ -299,7 +299,18 @@ UIControl* UIForm::FindControlAt(const UIPoint& inPoint) const {
   return nullptr;
 }
 
+void UIForm::SetMouseButtonPressedEvent(uint32_t inButton, UIEvent* inEvent) {
+  if (inButton < mPressedEvents.size()) mPressedEvents[inButton].Set(inEvent);
+}
+
 void UIForm::MouseDown(const UIPoint& inPoint, uint32_t inButton) {
+  mPressPoint = inPoint;
+  if (UIEvent* const thePressed = inButton < mPressedEvents.size() ? mPressedEvents[inButton].Get() : nullptr) {
+    // The event may close the form, whose next opening replaces it.
+    thePressed->Reference();
+    thePressed->ProcessEvent(this, 0);
+    thePressed->Dereference();
+  }
   UIControl* theControl = FindControlAt(inPoint);
   if (theControl == nullptr) return;
   if (theControl->TakesFocus()) SetFocus(theControl);

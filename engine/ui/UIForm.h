@@ -219,6 +219,11 @@ class UIForm {
   void SetFormCloseEvent(UIEvent* inEvent) { mCloseEvent.Set(inEvent); }
   /// The event fired when mouse button inButton (0..2) is let go over no control.
   void SetMouseButtonUnpressedEvent(uint32_t inButton, UIEvent* inEvent);
+  /// The event fired when mouse button inButton (0..2) goes down anywhere
+  /// while the form is current, before any control takes the press; it
+  /// reads where from GetPressPoint.
+  void SetMouseButtonPressedEvent(uint32_t inButton, UIEvent* inEvent);
+  const UIPoint& GetPressPoint() const { return mPressPoint; }
   /// The event fired in a pass in which the mouse wheel turned while the
   /// form is current (the event reads the wheel's steps from the mouse).
   void SetMouseWheelMoveEvent(UIEvent* inEvent) { mWheelMoveEvent.Set(inEvent); }
@@ -312,6 +317,8 @@ class UIForm {
   UIEventReference mOpenEvent, mActivateEvent, mCloseEvent;
   UIEventReference mDeactivateEvent;
   std::array<UIEventReference, 3> mUnpressedEvents;
+  std::array<UIEventReference, 3> mPressedEvents;
+  UIPoint mPressPoint{};
   UIEventReference mAnyKeyReleasedEvent;
   UIEventReference mWheelMoveEvent;
   UIEventReference mMiddlePressedEvent, mMiddleUnpressedEvent, mMouseMoveEvent;

@@ -96,6 +96,10 @@ class UIManager {
   bool IsFormVisible(uint32_t inFormID) const;
   bool IsFormOnStack(const UIForm* inForm) const;
   uint32_t GetStackDepth() const { return static_cast<uint32_t>(mStack.size()); }
+  /// The form inFromTop places below the top (0: the top), null past the bottom.
+  UIForm* GetStackForm(uint32_t inFromTop) const {
+    return inFromTop < mStack.size() ? mStack[mStack.size() - 1 - inFromTop] : nullptr;
+  }
   bool GetHasCurrentForm() const { return mHasCurrentForm; }
   void SetHasCurrentForm(bool inHas) { mHasCurrentForm = inHas; }
 

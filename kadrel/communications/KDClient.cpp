@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "engine/es/ESDebugOut.h"
 #include "engine/ts/TSReadWriteLock.h"
@@ -55,6 +56,21 @@ void KDClient::SendOnlineIdentity() {
   theMessage->Dereference();
 }
 
+void KDClient::SendOnlineRatings() {
+  if (gGameSpy == nullptr || mAdmittedSlot == 255) return;
+  int32_t theAutomatch = 0, theCasual = 0;
+  {
+    KDGameSpyLockGuard theGuard;
+    theAutomatch = gGameSpy->GetAutomatchRating();
+    theCasual = gGameSpy->GetCasualRating();
+  }
+  for (const auto [theKind, theValue] : {std::pair{8, theAutomatch}, std::pair{9, theCasual}}) {
+    auto* const theMessage = new KDMPlayerInformation(theKind, static_cast<int32_t>(mAdmittedSlot), theValue, 0);
+    ProcessLocalUserInput(theMessage, 255);
+    theMessage->Dereference();
+  }
+}
+
 void KDClient::HandleResponse(const NEMClientConnectionRequestResponse& inResponse) {
   const UWideString theHostVersion(inResponse.mVersion);
   if (mAdmittedSlot == 255) {
@@ -92,6 +108,7 @@ void KDClient::HandleResponse(const NEMClientConnectionRequestResponse& inRespon
   switch (inResponse.mCode) {
     case kkdccInitialDataComplete:
       SendOnlineIdentity();
+      SendOnlineRatings();
       PostToInterface({kkdipInitialDataComplete});
       return;
     case kkdccHostLeft:

@@ -70,5 +70,8 @@ class KDClient : public NESynchronousClient, public KDCommunications {
  private:
   /// Sends the host this machine's online identity once admitted (online games only).
   void SendOnlineIdentity();
+  /// An online game's joining machine gives its slot its player's two
+  /// ratings on every machine.
+  void SendOnlineRatings();
   void HandleResponse(const NEMClientConnectionRequestResponse& inResponse);
 };

@@ -26,6 +26,8 @@ class TSThread;
 /// Forms and texts of the online service.
 inline constexpr uint32_t kkdgsLoginForm = 48;
 inline constexpr uint32_t kkdgsWelcomeForm = 49;
+/// The rooms a room line goes to.
+inline constexpr uint32_t kkdgsWelcomeRoom = 0, kkdgsChannelRoom = 1;
 inline constexpr uint32_t kkdgsChatLobbyForm = 50;
 inline constexpr uint32_t kkdgsReturnForm = 52;
 inline constexpr uint32_t kkdgsNoticeForm = 61;
@@ -33,6 +35,7 @@ inline constexpr uint32_t kkdgsAutomatchForm = 71;
 inline constexpr uint32_t kkdgsDownloadForm = 77;
 inline constexpr uint32_t kkdgsBuddyRequestForm = 57;
 inline constexpr uint32_t kkdgsFindPlayersForm = 56;
+inline constexpr uint32_t kkdgsMessageForm = 54;
 inline constexpr uint32_t kkdgsPlayerInfoForm = 55;
 inline constexpr uint32_t kkdgsReverseBuddiesForm = 73;
 /// Unanswered buddy requests the object remembers.
@@ -128,6 +131,7 @@ class KDGameSpy {
   void StopPeerThread();
   void Disconnect();
   void OpenBrowser(const std::string& inAddress);
+  const std::string& GetBrowserAddress() const { return mBrowserAddress; }
 
   // Message of the day
   void FetchMessageOfTheDay();
@@ -220,6 +224,8 @@ class KDGameSpy {
   const KDGSPersonalChat* GetChatWindow(int32_t inIndex) const;
   int32_t GetChatWindowCount() const { return static_cast<int32_t>(mChatWindows.size()); }
   int32_t GetCurrentChatWindow() const { return mCurrentChatWindow; }
+  /// Makes window inIndex the current one (-1: none).
+  void SetCurrentChatWindow(int32_t inIndex) { mCurrentChatWindow = GetChatWindow(inIndex) != nullptr ? inIndex : -1; }
   void ClearChatWindows();
   /// A line for inPartner's window (form 50 visible, a buddy partner);
   /// sound 942 when a window turns unread by a player's line. False when
@@ -227,6 +233,9 @@ class KDGameSpy {
   bool AddToChatWindow(const std::string& inPartner, const std::string& inSender, const std::string& inText, bool inSystem);
   /// The text of a window button (22 to 27); empty for no window.
   std::string GetChatWindowButtonText(int32_t inIndex) const;
+  /// With form 50 visible, its buttons 22 to 27 show the windows' texts
+  /// and are hidden where there is no window.
+  void RefreshChatWindowButtons();
   // Ignore list (kept in the registry under the unique nick)
   void AddToIgnoreList(uint32_t inProfileId, const std::string& inName);
   bool RemoveFromIgnoreList(int32_t inIndex);
@@ -338,7 +347,9 @@ class KDGameSpy {
   // Chat (KDGameSpyChat.cpp; lock held). Sends pass the throttle first and
   // answer false when it or the service refuses; texts are cut to
   // kkdgsMaxChatCharacters characters.
-  bool SendRoomChat(const std::string& inText);
+  /// To the channel (inRoom kkdgsChannelRoom) or to the players on the
+  /// welcome screen, who are in no channel (kkdgsWelcomeRoom).
+  bool SendRoomChat(const std::string& inText, uint32_t inRoom = kkdgsChannelRoom);
   /// To the channel player of row inIndex; a non-empty text goes into the
   /// private window of the display nick, or else becomes a system line.
   bool SendPrivateMessage(int32_t inIndex, const std::string& inText);

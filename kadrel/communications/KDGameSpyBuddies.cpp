@@ -216,7 +216,7 @@ void KDGameSpy::OnBuddyMessage(uint32_t inProfileId, const std::string& inNick, 
     return;
   }
   KDGameSpyScreens& theScreens = GetScreens();
-  if (theScreens.IsFormVisible(kkdgsChatLobbyForm) && AddToChatWindow(inNick, inNick, theText, false)) return;
+  if (theScreens.IsChatLobbyShown() && AddToChatWindow(inNick, inNick, theText, false)) return;
   if (theScreens.IsFormVisible(kkdgsWelcomeForm)) {
     const std::time_t theNow = std::time(nullptr);
     std::tm theLocal{};

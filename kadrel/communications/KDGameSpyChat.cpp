@@ -32,9 +32,11 @@ std::string KDGSCutCharacters(const std::string& inText, size_t inCharacters) {
   return inText;
 }
 
-bool KDGameSpy::SendRoomChat(const std::string& inText) {
-  if (!mLoggedIn || mCurrentChannel == 0 || inText.empty() || !PassSendThrottle()) return false;
-  return mClient->SendRoomMessage(mCurrentChannel, KDGSCutCharacters(inText, kkdgsMaxChatCharacters)) == kolsOK;
+bool KDGameSpy::SendRoomChat(const std::string& inText, uint32_t inRoom) {
+  // The welcome room is the service's group 0: those in no channel.
+  const uint32_t theGroup = inRoom == kkdgsWelcomeRoom ? 0 : mCurrentChannel;
+  if (!mLoggedIn || (inRoom != kkdgsWelcomeRoom && theGroup == 0) || inText.empty() || !PassSendThrottle()) return false;
+  return mClient->SendRoomMessage(theGroup, KDGSCutCharacters(inText, kkdgsMaxChatCharacters)) == kolsOK;
 }
 
 bool KDGameSpy::SendPrivateMessage(int32_t inIndex, const std::string& inText) {

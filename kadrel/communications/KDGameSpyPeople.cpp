@@ -267,6 +267,7 @@ bool KDGameSpy::DeleteBuddy(int32_t inIndex) {
   for (int32_t i = 0; i < GetChatWindowCount(); ++i) {
     if (mChatWindows[static_cast<size_t>(i)].mPartner == theBuddy.mNick) {
       CloseChatWindow(i);
+      RefreshChatWindowButtons();
       break;
     }
   }
@@ -312,7 +313,7 @@ bool KDGameSpy::RemoveReverseBuddy(int32_t inIndex) {
 }
 
 int32_t KDGameSpy::OpenChatWindow(const std::string& inName, bool inMakeCurrent) {
-  if (!GetScreens().IsFormVisible(kkdgsChatLobbyForm)) return -1;
+  if (!GetScreens().IsChatLobbyShown()) return -1;
   const bool theIsBuddy = std::any_of(mBuddies.begin(), mBuddies.end(), [&](const KDGSBuddy& inBuddy) { return inBuddy.mNick == inName; });
   if (!theIsBuddy) return -1;
   int32_t theIndex = -1;
@@ -358,7 +359,7 @@ void KDGameSpy::ClearChatWindows() {
 
 bool KDGameSpy::AddToChatWindow(const std::string& inPartner, const std::string& inSender, const std::string& inText, bool inSystem) {
   KDGameSpyScreens& theScreens = GetScreens();
-  if (!theScreens.IsFormVisible(kkdgsChatLobbyForm)) return false;
+  if (!theScreens.IsChatLobbyShown()) return false;
   const bool theIsBuddy = std::any_of(mBuddies.begin(), mBuddies.end(), [&](const KDGSBuddy& inBuddy) { return inBuddy.mNick == inPartner; });
   if (!theIsBuddy) return false;
   const std::string theLine = inSystem ? inText
@@ -381,7 +382,9 @@ bool KDGameSpy::AddToChatWindow(const std::string& inPartner, const std::string&
   std::vector<std::string>& theLines = mChatWindows[static_cast<size_t>(theIndex)].mLines;
   if (theLines.size() >= kkdgsMaxChatWindowLines) theLines.erase(theLines.begin());
   theLines.push_back(theLine);
+  if (theIndex == mCurrentChatWindow) theScreens.AppendConversationLine(theLine);
   if (theTurnsUnread && !inSystem) theScreens.PlaySound(kkdgsNewMessageSound);
+  RefreshChatWindowButtons();
   return true;
 }
 
@@ -389,6 +392,14 @@ std::string KDGameSpy::GetChatWindowButtonText(int32_t inIndex) const {
   const KDGSPersonalChat* theWindow = GetChatWindow(inIndex);
   if (theWindow == nullptr) return {};
   return (theWindow->mUnread != 0 ? "/bk" : "") + UIMarkup::Literal(theWindow->mPartner);
+}
+
+void KDGameSpy::RefreshChatWindowButtons() {
+  KDGameSpyScreens& theScreens = GetScreens();
+  if (!theScreens.IsChatLobbyShown()) return;
+  std::vector<std::string> theTexts;
+  for (int32_t i = 0; i < static_cast<int32_t>(kkdgsMaxChatWindows); ++i) theTexts.push_back(GetChatWindowButtonText(i));
+  theScreens.ShowChatWindowButtons(theTexts);
 }
 
 void KDGameSpy::AddToIgnoreList(uint32_t inProfileId, const std::string& inName) {

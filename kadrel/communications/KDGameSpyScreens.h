@@ -74,6 +74,14 @@ class KDGameSpyScreens {
   virtual void AppendChatLine(const std::string& /*inLine*/) {}
   /// The channel's players changed: visible lists redraw from the rows.
   virtual void PlayersChanged() {}
+  /// Form 50's private-window buttons: text i for button 22 + i, hidden
+  /// where the text is empty (object's lock held).
+  virtual void ShowChatWindowButtons(const std::vector<std::string>& /*inTexts*/) {}
+  /// Form 50 is on screen: on top, or under the send-message form (54).
+  virtual bool IsChatLobbyShown() { return IsFormVisible(50); }
+  /// Appends a line of the current private window to form 54's
+  /// conversation when it shows (object's lock held).
+  virtual void AppendConversationLine(const std::string& /*inLine*/) {}
   /// Names of ignored players arrived (object's lock held): a visible
   /// ignore-list form redraws its lines.
   virtual void IgnoreListChanged() {}

@@ -22,6 +22,7 @@
 #include "engine/ui/UISlider.h"
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDMCameraMessages.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMSetupMessages.h"
@@ -142,6 +143,20 @@ void LobbySendToAll(KDMessage* inMessage) {
     gCommunications->SendLocalInput(inMessage, kLobbyAllPlayers);
   }
   inMessage->Dereference();
+}
+
+// The online service's two ratings of this machine's player, written to
+// its slot on every machine (change kinds 8 and 9).
+void LobbySendOwnRatings(uint32_t inSlot) {
+  if (gGameSpy == nullptr) return;
+  int32_t theAutomatch = 0, theCasual = 0;
+  {
+    KDGameSpyLockGuard theGuard;
+    theAutomatch = gGameSpy->GetAutomatchRating();
+    theCasual = gGameSpy->GetCasualRating();
+  }
+  LobbySendToAll(new KDMPlayerInformation(8, static_cast<int32_t>(inSlot), theAutomatch, 0));
+  LobbySendToAll(new KDMPlayerInformation(9, static_cast<int32_t>(inSlot), theCasual, 0));
 }
 
 void LobbySendOptions(const KDLobbyOptionMessages& inMessages) {
@@ -345,6 +360,14 @@ void LobbyRefreshSlotLocked(UIForm* inForm, const KDGameOptions& inSetup, uint32
   if (theAll || inChange == 1) {
     LobbyShow(inForm, kkdlcPing + inIndex, theRow.mPingShown);
     if (theRow.mPingShown) LobbySetLabel(inForm, kkdlcPing + inIndex, KDLobbyFormatPing(KDLobbySlot::Ping(theSlot)));
+  }
+  if (theAll || inChange == 8 || inChange == 9) {
+    // The online service's ratings: the larger of the two on the button.
+    const bool theRating = theRow.mRatingShown && gGameSpy != nullptr;
+    LobbyShow(inForm, kkdlcRating + inIndex, theRating);
+    if (auto* const theButton = theRating ? inForm->GetControl<UIButton>(kkdlcRating + inIndex) : nullptr) {
+      theButton->SetText(KDLobbyRatingText(theSlot));
+    }
   }
   if (theAll || inChange == 6) LobbyShow(inForm, kkdlcTransferBar + inIndex, false);
   // A small machine is warned when three or more take part in a network
@@ -717,7 +740,11 @@ int32_t KDUIELEActivate::ProcessEvent(UIForm* inForm, uintptr_t) {
     // Typing goes to the chat box unless the player picks another control.
     inForm->SetFocus(inForm->GetControlByID(kkdlcChatBox));
   }
+  for (uint32_t s = 0; s < kkdlShownRows; ++s) {
+    SetControlTriggerEvent(inForm->GetControlByID(kkdlcRating + s), kuitrReleased, new KDUIELERatingClick(s));
+  }
   KDLobbyActivateOnline(inForm, mRole == KDLobbyRole::kHost);
+  if (mRole == KDLobbyRole::kHost) LobbySendOwnRatings(0);
   auto* theClose = new KDUIELECloseForm();
   inForm->SetFormCloseEvent(theClose);
   theClose->Dereference();
@@ -962,6 +989,20 @@ int32_t KDUIELECancel::ProcessEvent(UIForm*, uintptr_t) {
 }
 
 // ------------------------------------------------------------------- chat
+int32_t KDUIELERatingClick::ProcessEvent(UIForm*, uintptr_t) {
+  if (KDLobbyIsCountdownActive()) return kuieDone;
+  if (mSlot >= KDGameOptions::kkdgoNumberOfSlots) return kuieDone;
+  KDGameOptions& theSetup = LobbySetup();
+  int32_t theA = 0, theB = 0;
+  {
+    TSReadLockGuard theGuard(*theSetup.GetLock());
+    theA = KDLobbySlot::RatingA(theSetup.mPlayerSlots[mSlot]);
+    theB = KDLobbySlot::RatingB(theSetup.mPlayerSlots[mSlot]);
+  }
+  LobbyShowMessage(LobbyText(34432) + std::to_string(theB) + "\n" + LobbyText(34433) + std::to_string(theA));
+  return kuieDone;
+}
+
 int32_t KDUIELEChat::ProcessEvent(UIForm* inForm, uintptr_t) {
   auto* theBox = inForm != nullptr ? inForm->GetControl<UIEditBox>(kkdlcChatBox) : nullptr;
   if (theBox == nullptr) return kuieDone;

@@ -63,6 +63,7 @@ enum KDLobbyControl : uint32_t {
   kkdlcMapPreview = 179,
   kkdlcMapPreviewBitmap = 196,
   kkdlcLowMemory = 275,
+  kkdlcRating = 233,
 };
 
 /// The countdown runs (set by Start on the host, by the first countdown
@@ -168,6 +169,13 @@ class KDUIELEChat : public KDUIELobbyEvent {
   KDUIELEChat() : KDUIELobbyEvent("KDUIELEChat") {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   void SetRow(uint32_t inRow) { mSlot = inRow; }
+};
+
+/// A row's rating button: the player's two online ratings in a box.
+class KDUIELERatingClick : public KDUIELobbyEvent {
+ public:
+  explicit KDUIELERatingClick(uint32_t inRow) : KDUIELobbyEvent("KDUIELERatingClick", inRow) {}
+  int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
 };
 
 /// A row's type, team or civilization combo box (trigger 1003).

@@ -1,8 +1,10 @@
 // The lobby's row rules.
 #include "kadrel/ui/KDLobbyRows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "kadrel/core/KDPlayerSlotOptions.h"
 
@@ -110,6 +112,8 @@ KDLobbyRowState KDLobbyComputeRow(const KDPlayerSlotOptions& inSlot, uint32_t in
     theRow.mCivilization = LobbyRowPick(theFixed || inContext.mStartingEpoch > 9);
   }
   theRow.mPingShown = KDLobbySlot::IsHuman(inSlot) && inIndex != 0 && theShownRow;
+  // A player's rating button (shown only in an online game).
+  theRow.mRatingShown = theKind == kkdlkHuman && theShownRow;
   return theRow;
 }
 
@@ -151,6 +155,13 @@ KDLobbyTypeChange KDLobbyDecideTypeChange(const KDPlayerSlotOptions& inSlot, uin
 int32_t KDLobbyStepColour(int32_t inColour, int32_t inStep) {
   const int32_t theColour = (inColour % kkdlColourCount + kkdlColourCount) % kkdlColourCount;
   return ((theColour + inStep) % kkdlColourCount + kkdlColourCount) % kkdlColourCount;
+}
+
+int32_t KDLobbySlot::RatingA(const KDPlayerSlotOptions& inSlot) { return inSlot.mValueB; }
+int32_t KDLobbySlot::RatingB(const KDPlayerSlotOptions& inSlot) { return inSlot.mValueC; }
+
+std::string KDLobbyRatingText(const KDPlayerSlotOptions& inSlot) {
+  return std::to_string(std::max(KDLobbySlot::RatingA(inSlot), KDLobbySlot::RatingB(inSlot)));
 }
 
 std::string KDLobbyFormatPing(float inPingMs) {

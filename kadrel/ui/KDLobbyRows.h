@@ -34,6 +34,10 @@ struct KDLobbySlot {
   static int32_t StartValue(const KDPlayerSlotOptions& inSlot);
   static int32_t TransferID(const KDPlayerSlotOptions& inSlot);
   static float Ping(const KDPlayerSlotOptions& inSlot);
+  /// The online service's two ratings of the slot's player: A the
+  /// automatch rating, B the casual one.
+  static int32_t RatingA(const KDPlayerSlotOptions& inSlot);
+  static int32_t RatingB(const KDPlayerSlotOptions& inSlot);
   static bool IsLocal(const KDPlayerSlotOptions& inSlot);
   static bool IsLocked(const KDPlayerSlotOptions& inSlot);
   static bool IsComputerOnly(const KDPlayerSlotOptions& inSlot);
@@ -68,6 +72,7 @@ struct KDLobbyRowState {
   KDLobbyControlMode mColour = KDLobbyControlMode::kHidden;
   KDLobbyControlMode mCivilization = KDLobbyControlMode::kHidden;
   bool mPingShown = false;
+  bool mRatingShown = false;       ///< rating button 233 + s, with the online object
 };
 
 /// The row of slot inIndex as this machine draws it.
@@ -92,6 +97,9 @@ KDLobbyTypeChange KDLobbyDecideTypeChange(const KDPlayerSlotOptions& inSlot, uin
 
 /// The colour after one step up (+1) or down (-1), wrapping within 0..7.
 int32_t KDLobbyStepColour(int32_t inColour, int32_t inStep);
+
+/// The rating button's text: the larger of the slot's two ratings.
+std::string KDLobbyRatingText(const KDPlayerSlotOptions& inSlot);
 
 /// The ping label's text: the ping rounded down to a multiple of 25, red
 /// above 1000 ms, yellow above 500 ms, else green.

@@ -24,7 +24,7 @@
 namespace {
 // Controls of form 50.
 enum : uint32_t {
-  kCLJoinTab = 0, kCLHostTab = 1, kCLBack = 6, kCLChannels = 7, kCLChatText = 8, kCLPlayers = 9, kCLChatLine = 10,
+  kCLJoinTab = 0, kCLHostTab = 1, kCLLadder = 2, kCLBack = 6, kCLChannels = 7, kCLChatText = 8, kCLPlayers = 9, kCLChatLine = 10,
   kCLRooms = 12, kCLJoinGame = 28, kCLCreateGame = 29, kCLAutomatchTab = 33, kCLStartAutomatch = 44, kCLStopAutomatch = 50,
   kCLRoomName = 63, kCLHostPassword = 65,
   kCLMaxPlayers = 66, kCLHasPassword = 67, kCLToolTip = 90,
@@ -166,6 +166,7 @@ void CLOpen(UIForm* inForm) {
   CLAttach(inForm, kCLRooms, kuitrChanged, Kind::kCLSESelectGame);
   CLAttach(inForm, kCLJoinGame, kuitrReleased, Kind::kCLSEJoinGame);
   CLAttach(inForm, kCLStartAutomatch, kuitrReleased, Kind::kCLSEStartAutomatch);
+  CLAttach(inForm, kCLLadder, kuitrReleased, Kind::kCLSEShowLadder);
   auto* const theClose = new KDUIEGSChatLobbyEvent(Kind::kCLSEClose);
   inForm->SetFormCloseEvent(theClose);
   theClose->Dereference();
@@ -450,9 +451,27 @@ void SetLobbyTabMode(int32_t inMode, UIForm* inForm, bool inTakeLock) {
   if (theLock != nullptr) theLock->Leave();
 }
 
+std::string KDGSTabButtonText(const std::string& inText, bool inSelected) {
+  std::string theCaption = inText;
+  // A picture put there before gives way to the new one.
+  const std::string thePicture = std::string("/tb[") + kKDGSTabPicture + "]r";
+  if (theCaption.rfind(thePicture, 0) == 0) {
+    size_t theEnd = thePicture.size();
+    for (int i = 0; i < 4 && theEnd != std::string::npos; ++i) {
+      theEnd = theCaption.find('#', theEnd);
+      if (theEnd != std::string::npos) ++theEnd;
+    }
+    theCaption.erase(0, theEnd == std::string::npos ? theCaption.size() : theEnd);
+  }
+  // The part of the texture: u 0.0234 to 0.97265 and v 0.03125 to 0.2266
+  // selected, 0.2656 to 0.4609 not, of the 256-pixel texture.
+  return thePicture + (inSelected ? "6#8#243#50#" : "6#68#243#50#") + theCaption;
+}
+
 void SetLobbyTabButtonLook(UIForm* inForm, uint32_t inButton, bool inSelected) {
-  if (UIControl* const theButton = inForm != nullptr ? inForm->GetControlByID(inButton) : nullptr) {
+  if (auto* const theButton = inForm != nullptr ? inForm->GetControl<UIButton>(inButton) : nullptr) {
     CLSetColour(theButton, inSelected ? kCLNormalColour : kCLUnselectedColour);
+    theButton->SetText(KDGSTabButtonText(theButton->GetText(), inSelected));
     theButton->Invalidate();
   }
 }
@@ -579,7 +598,8 @@ const char* KDUIEGSChatLobbyEvent::GetClassName() const {
       "KDUIEGSCLSESortByGameType",    "KDUIEGSCLSESortByGameEpoch", "KDUIEGSCLSESortByGameMap",
       "KDUIEGSCLSEPasswordChecked",   "KDUIEGSCLSEPasswordUnchecked", "KDUIEGSCLSEChatKeyboardFocus",
       "KDUIEGSCLSECreateGame",        "KDUIEGSCLSEJoinGame",       "KDUIEGSCLSEStartAutomatch",
-      "KDUIEGSCLSEStopAutomatch",     "KDUIEGSCLSESelectGame",     "KDUIEGSCLSEMouseMove"};
+      "KDUIEGSCLSEStopAutomatch",     "KDUIEGSCLSESelectGame",     "KDUIEGSCLSEMouseMove",
+      "KDUIEGSCLSEShowLadder"};
   return kNames[mKind];
 }
 
@@ -610,6 +630,13 @@ int32_t KDUIEGSChatLobbyEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
       if (gUIManager != nullptr) KDGSLobbyMouseMove(inForm, gUIManager->GetMousePoint());
       break;
     case kCLSEStartAutomatch: CLStartAutomatch(inForm); break;
+    case kCLSEShowLadder:
+      // The object's browser thread opens the page.
+      if (gGameSpy != nullptr) {
+        KDGameSpyLockGuard theGuard;
+        gGameSpy->OpenBrowser(kKDGSStatisticsPage);
+      }
+      break;
     case kCLSEStopAutomatch:
       SetLobbyTabMode(2, inForm, true);
       CLEnableTabs(inForm, true);

@@ -49,8 +49,13 @@ const KDGSLobbyPanel* KDGSLobbyPanelOf(int32_t inMode);
 /// Applies panel mode inMode to inForm (nothing when group 1, 2 or 3 is
 /// missing); every mode but 3 stops a running automatch first.
 void SetLobbyTabMode(int32_t inMode, UIForm* inForm, bool inTakeLock);
-/// A tab button shown selected (white text) or not (grey).
+/// A tab button shown selected (white text over the selected part of the
+/// tab picture) or not (grey text over the unselected part).
 void SetLobbyTabButtonLook(UIForm* inForm, uint32_t inButton, bool inSelected);
+/// The tab picture, and a tab's caption inText with the picture's part for
+/// inSelected put before it (in place of one put there before).
+inline constexpr const char* kKDGSTabPicture = "textures\\gsgtab";
+std::string KDGSTabButtonText(const std::string& inText, bool inSelected);
 /// The six game-room sort headers with their plain strings.
 void ResetRoomSortHeaders(UIForm* inForm);
 /// The header text of column inColumn with the arrow of its direction.
@@ -64,6 +69,9 @@ int32_t KDGSMaxPlayersOfEntry(int32_t inEntry);
 /// Whether a hosted room's password may be used: not empty and not
 /// starting with a blank.
 bool KDGSIsUsableRoomPassword(const std::string& inPassword);
+
+/// The statistics web page the chat lobby's ladder button opens.
+inline constexpr const char* kKDGSStatisticsPage = "http://www.orvane.example/stats/";
 
 /// The set-up lobby's (form 26) online player list and channel chat.
 inline constexpr uint32_t kKDGSSetupOnlineList = 281, kKDGSSetupOnlineChat = 282;
@@ -101,7 +109,7 @@ class KDUIEGSChatLobbyEvent : public KDUINamedEvent {
     kCLSESendChat, kCLSECheckForChatShortcut, kCLSEJumpToChannelEvent, kCLSESortByName, kCLSESortByPlayers,
     kCLSESortByPing, kCLSESortByGameType, kCLSESortByGameEpoch, kCLSESortByGameMap, kCLSEPasswordChecked,
     kCLSEPasswordUnchecked, kCLSEChatKeyboardFocus, kCLSECreateGame, kCLSEJoinGame, kCLSEStartAutomatch,
-    kCLSEStopAutomatch, kCLSESelectGame, kCLSEMouseMove
+    kCLSEStopAutomatch, kCLSESelectGame, kCLSEMouseMove, kCLSEShowLadder
   };
   explicit KDUIEGSChatLobbyEvent(Kind inKind) : mKind(inKind) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;

@@ -139,9 +139,14 @@ void PLSort(UIForm* inForm, int32_t& ioMode, bool inByName) {
 
 void PLOpenMessageForm(UIForm* inForm, const std::string& inName) {
   using Kind = KDUIEGSPlayerListEvent::Kind;
-  std::string theName = inName;
+  // The name the buddy check reads and the name the title shows: the
+  // event's own, or else the row the pop-up menu was opened on.
+  std::string theRowName = inName, theName = inName;
   if (theName.empty()) {
-    if (const KDUIEGSCLSEBuddyListEvent* const theEvent = PLMenuEvent(PLForm(kkdgsChatLobbyForm))) theName = theEvent->mMessageName;
+    if (const KDUIEGSCLSEBuddyListEvent* const theEvent = PLMenuEvent(PLForm(kkdgsChatLobbyForm))) {
+      theRowName = theEvent->mRowName;
+      theName = theEvent->mMessageName;
+    }
   }
   inForm->RemoveAllHotKeys();
   auto* const theActivate = new KDUIEGSPlayerListEvent(Kind::kSMPSEActivate);
@@ -150,22 +155,51 @@ void PLOpenMessageForm(UIForm* inForm, const std::string& inName) {
   auto* const theDeactivate = new KDUIEGSPlayerListEvent(Kind::kSMPSEDeactivate);
   inForm->SetFormDeactivateEvent(theDeactivate);
   theDeactivate->Dereference();
-  // Private windows hold buddies' conversations; there are no buddies on
-  // our service yet, so every message here is a plain one.
-  if (auto* const theTitle = inForm->GetControl<UITextLabel>(kPLTitle)) {
-    theTitle->SetText(PLString(34420) + "/r0/g50/b0#" + UIMarkup::Literal(theName));
+  auto* const theConversation = inForm->GetControl<UITextLabel>(kPLConversation);
+  if (theConversation != nullptr) theConversation->SetText("");
+  // A buddy gets a conversation in its private window (at most six).
+  std::string theBuddy;
+  int32_t theWindow = -1;
+  if (gGameSpy != nullptr) {
+    KDGameSpyLockGuard theGuard;
+    if (gGameSpy->GetScreens().IsChatLobbyShown() && gGameSpy->FindBuddyName(theRowName, theBuddy)) {
+      theWindow = gGameSpy->OpenChatWindow(theBuddy, true);
+    }
+    if (const KDGSPersonalChat* const theChat = theWindow >= 0 ? gGameSpy->GetChatWindow(theWindow) : nullptr) {
+      if (theConversation != nullptr) {
+        for (const std::string& theLine : theChat->mLines) {
+          theConversation->AppendText(theLine, !theConversation->GetText().empty());
+        }
+      }
+      gGameSpy->RefreshChatWindowButtons();
+    }
   }
-  if (auto* const theConversation = inForm->GetControl<UITextLabel>(kPLConversation)) theConversation->SetText("");
+  const bool theConversing = theWindow >= 0;
+  if (!theConversing) theBuddy.clear();
+  if (auto* const theTitle = inForm->GetControl<UITextLabel>(kPLTitle)) {
+    theTitle->SetText(PLString(34420) + "/r0/g50/b0#" + UIMarkup::Literal(theConversing ? theBuddy : theName));
+  }
+  const std::string theTo = theConversing ? theBuddy : theName;
+  const int32_t theFlag = theConversing ? 1 : 0;
   PLAttach(inForm, kPLCancel, kuitrReleased, new KDUIEGSPlayerListEvent(Kind::kSMPSECancel));
-  PLAttach(inForm, kPLSend, kuitrReleased, new KDUIEGSPlayerListEvent(Kind::kSMPSESend, theName));
-  PLHotKey(inForm, kPLEnterKey, new KDUIEGSPlayerListEvent(Kind::kSMPSESend, theName));
-  PLHotKey(inForm, kPLPadEnterKey, new KDUIEGSPlayerListEvent(Kind::kSMPSESend, theName));
+  PLAttach(inForm, kPLSend, kuitrReleased, new KDUIEGSPlayerListEvent(Kind::kSMPSESend, theTo, theFlag));
+  PLHotKey(inForm, kPLEnterKey, new KDUIEGSPlayerListEvent(Kind::kSMPSESend, theTo, theFlag));
+  PLHotKey(inForm, kPLPadEnterKey, new KDUIEGSPlayerListEvent(Kind::kSMPSESend, theTo, theFlag));
   PLHotKey(inForm, kPLEscapeKey, new KDUIEGSPlayerListEvent(Kind::kSMPSECancel));
   PLAttach(inForm, kPLMessage, kuitrChanged, new KDUIEGSPlayerListEvent(Kind::kSMPSEType));
+  // A conversation closes by its own two buttons or by a click beside it;
+  // a plain message by Send or Cancel.
+  auto* const thePressed = theConversing ? new KDUIEGSPlayerListEvent(Kind::kSMPSEMousePressed, {}, theWindow) : nullptr;
+  inForm->SetMouseButtonPressedEvent(0, thePressed);
+  if (thePressed != nullptr) thePressed->Dereference();
   for (uint32_t theID : {kPLCloseWindow, kPLBuddyCancel}) {
-    if (UIControl* const theControl = inForm->GetControlByID(theID)) theControl->SetDisplayMode(0);
+    if (UIControl* const theControl = inForm->GetControlByID(theID)) theControl->SetDisplayMode(theConversing ? 1 : 0);
   }
-  if (UIControl* const theCancel = inForm->GetControlByID(kPLCancel)) theCancel->SetDisplayMode(1);
+  if (UIControl* const theCancel = inForm->GetControlByID(kPLCancel)) theCancel->SetDisplayMode(theConversing ? 0 : 1);
+  if (theConversing) {
+    PLAttach(inForm, kPLCloseWindow, kuitrReleased, new KDUIEGSPlayerListEvent(Kind::kSMPSECloseWindow, {}, theWindow));
+    PLAttach(inForm, kPLBuddyCancel, kuitrReleased, new KDUIEGSPlayerListEvent(Kind::kSMPSECancel));
+  }
   if (auto* const theMessage = inForm->GetControl<UIEditBox>(kPLMessage)) {
     theMessage->SetText("");
     inForm->SetFocus(theMessage);
@@ -173,22 +207,71 @@ void PLOpenMessageForm(UIForm* inForm, const std::string& inName) {
 }
 
 void PLCloseMessageForm() {
+  if (gGameSpy != nullptr) {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->SetCurrentChatWindow(-1);
+  }
   KDGSKeptMessage().clear();
   gUIManager->Pop(true);
 }
 
-void PLSend(UIForm* inForm, const std::string& inName) {
+// Closes the conversation and deletes its private window.
+void PLCloseWindow(int32_t inWindow) {
+  if (gGameSpy != nullptr) {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->CloseChatWindow(inWindow);
+    gGameSpy->SetCurrentChatWindow(-1);
+    gGameSpy->RefreshChatWindowButtons();
+  }
+  PLCloseMessageForm();
+}
+
+// A press beside the conversation's panel closes it (the window stays).
+void PLPressed(UIForm* inForm) {
+  const UIBackground* const thePanel = inForm->GetBackgroundAt(0);
+  if (thePanel == nullptr || thePanel->GetRectangle().Contains(inForm->GetPressPoint())) return;
+  PLCloseMessageForm();
+}
+
+// A window button of form 50: its conversation on form 54.
+void PLOpenChatWindow(int32_t inWindow) {
+  if (gGameSpy == nullptr) return;
+  std::string theName;
+  {
+    KDGameSpyLockGuard theGuard;
+    const KDGSPersonalChat* const theChat = gGameSpy->GetChatWindow(inWindow);
+    if (theChat == nullptr) return;
+    gGameSpy->SetCurrentChatWindow(inWindow);
+    theName = theChat->mPartner;
+  }
+  PLPushMessageForm(theName);
+}
+
+void PLSend(UIForm* inForm, const std::string& inName, bool inBuddy) {
   auto* const theMessage = inForm->GetControl<UIEditBox>(kPLMessage);
   if (theMessage == nullptr) return;
   const std::string theText = KDGSCutCharacters(theMessage->GetText(), kkdgsMaxChatCharacters);
   theMessage->SetText("");
   if (gGameSpy != nullptr) {
     KDGameSpyLockGuard theGuard;
-    for (int32_t i = 0; i < gGameSpy->GetRoomMemberCount(); ++i) {
-      if (gGameSpy->GetRoomMember(i)->mDisplayNick != inName) continue;
-      gGameSpy->SendPrivateMessage(i, theText);
-      break;
+    if (inBuddy || gGameSpy->GetListShowsBuddies()) {
+      for (int32_t i = 0; i < gGameSpy->GetBuddyCount(); ++i) {
+        if (gGameSpy->GetBuddy(i)->mNick != inName) continue;
+        gGameSpy->SendBuddyMessage(i, theText);
+        break;
+      }
+    } else {
+      for (int32_t i = 0; i < gGameSpy->GetRoomMemberCount(); ++i) {
+        if (gGameSpy->GetRoomMember(i)->mDisplayNick != inName) continue;
+        gGameSpy->SendPrivateMessage(i, theText);
+        break;
+      }
     }
+  }
+  // A conversation stays open after each line.
+  if (inBuddy) {
+    KDGSKeptMessage().clear();
+    return;
   }
   PLCloseMessageForm();
 }
@@ -272,6 +355,33 @@ void KDGSAttachPlayerListEvents(UIForm* inForm) {
   PLAttach(inForm, kPLList, kuitrDoubleClicked, new KDUIEGSPlayerListEvent(Kind::kCLSESendMessageOnDoubleClick));
   PLAttach(inForm, kPLMenu, kuitrChanged, new KDUIEGSCLSEBuddyListEvent());
   PLHideMenu(inForm);
+  for (int32_t i = 0; i < static_cast<int32_t>(kkdgsMaxChatWindows); ++i) {
+    PLAttach(inForm, kKDGSFirstChatWindowButton + static_cast<uint32_t>(i), kuitrReleased,
+             new KDUIEGSPlayerListEvent(Kind::kCLSEChatWindow, {}, i));
+    if (UIControl* const theButton = inForm->GetControlByID(kKDGSFirstChatWindowButton + static_cast<uint32_t>(i))) {
+      theButton->SetDisplayMode(0);
+    }
+  }
+}
+
+void KDGSShowChatWindowButtons(const std::vector<std::string>& inTexts) {
+  UIForm* const theLobby = PLForm(kkdgsChatLobbyForm);
+  if (theLobby == nullptr) return;
+  for (size_t i = 0; i < kkdgsMaxChatWindows; ++i) {
+    auto* const theButton = theLobby->GetControl<UIButton>(kKDGSFirstChatWindowButton + static_cast<uint32_t>(i));
+    if (theButton == nullptr) continue;
+    const std::string theText = i < inTexts.size() ? inTexts[i] : std::string();
+    if (!theText.empty()) theButton->SetText(theText);
+    theButton->SetDisplayMode(theText.empty() ? 0 : 1);
+  }
+}
+
+void KDGSAppendConversationLine(const std::string& inLine) {
+  UIForm* const theTop = gUIManager != nullptr ? gUIManager->GetCurrentForm() : nullptr;
+  if (theTop == nullptr || theTop->GetID() != kPLMessageForm) return;
+  if (auto* const theConversation = theTop->GetControl<UITextLabel>(kPLConversation)) {
+    theConversation->AppendText(inLine, !theConversation->GetText().empty());
+  }
 }
 
 void KDGSShowListTab(UIForm* inForm, bool inBuddies) {
@@ -350,7 +460,8 @@ const char* KDUIEGSPlayerListEvent::GetClassName() const {
       "KDUIEGSCLSESortPlayerOrBuddyListByRank", "KDUIEGSCLSEBuddyListOpenEvent", "KDUIEGSCLSESendMessageOnDoubleClick",
       "KDUIEGSSMPSEOpen",          "KDUIEGSSMPSESend",                    "KDUIEGSSMPSEType",
       "KDUIEGSSMPSECancel",        "KDUIEGSSMPSEActivate",                "KDUIEGSSMPSEDeactivate",
-      "KDUIEGSSMPSEChatKeyboardFocus"};
+      "KDUIEGSSMPSEChatKeyboardFocus", "KDUIEGSSMPSECloseWindow",            "KDUIEGSSMPSEMousePressed",
+      "KDUIEGSCLSEChatWindow"};
   return kNames[mKind];
 }
 
@@ -364,7 +475,7 @@ int32_t KDUIEGSPlayerListEvent::ProcessEvent(UIForm* inForm, uintptr_t inArgumen
     case kCLSEBuddyListOpenEvent: PLOpenMenu(inForm, static_cast<int32_t>(inArgument)); break;
     case kCLSESendMessageOnDoubleClick: PLDoubleClick(inForm, static_cast<int32_t>(inArgument)); break;
     case kSMPSEOpen: PLOpenMessageForm(inForm, mName); break;
-    case kSMPSESend: PLSend(inForm, mName); break;
+    case kSMPSESend: PLSend(inForm, mName, mMode != 0); break;
     case kSMPSEType:
       if (auto* const theMessage = inForm->GetControl<UIEditBox>(kPLMessage)) {
         const std::string theText = theMessage->GetText();
@@ -380,6 +491,11 @@ int32_t KDUIEGSPlayerListEvent::ProcessEvent(UIForm* inForm, uintptr_t inArgumen
     case kSMPSEChatKeyboardFocus:
       if (inForm->GetFocus() == nullptr) inForm->SetFocus(inForm->GetControlByID(kPLMessage));
       break;
+    case kSMPSECloseWindow: PLCloseWindow(mMode); break;
+    case kSMPSEMousePressed:
+      PLPressed(inForm);
+      break;
+    case kCLSEChatWindow: PLOpenChatWindow(mMode); break;
   }
   return kuieDone;
 }

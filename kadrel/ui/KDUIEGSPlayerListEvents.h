@@ -39,8 +39,17 @@ KDGSListMenu KDGSBuildListMenu(bool inBuddies, const KDGSListRow& inRow, bool in
 /// The text form 54's edit box held while another form covered it.
 std::string& KDGSKeptMessage();
 
-/// Attaches the list's events to form 50 (its open).
+/// Attaches the list's events to form 50 (its open), with the private
+/// window buttons 22 to 27 hidden until a window is made.
 void KDGSAttachPlayerListEvents(UIForm* inForm);
+/// Form 50's private-window buttons: text i on button 22 + i, shown, or
+/// hidden where the text is empty.
+void KDGSShowChatWindowButtons(const std::vector<std::string>& inTexts);
+/// A line of the current private window, appended to form 54's
+/// conversation when form 54 is on top.
+void KDGSAppendConversationLine(const std::string& inLine);
+/// The first private-window button of form 50.
+inline constexpr uint32_t kKDGSFirstChatWindowButton = 22;
 /// The players or buddies tab of the chat lobby or the set-up lobby: the
 /// tab buttons' look, the object's list flag and both lists drawn again.
 void KDGSShowListTab(UIForm* inForm, bool inBuddies);
@@ -63,15 +72,17 @@ class KDUIEGSPlayerListEvent : public KDUINamedEvent {
   enum Kind : uint32_t {
     kCLSEShowBuddyList, kCLSEShowChannelList, kCLSESortByName, kCLSESortByRank, kCLSEBuddyListOpenEvent,
     kCLSESendMessageOnDoubleClick, kSMPSEOpen, kSMPSESend, kSMPSEType, kSMPSECancel, kSMPSEActivate, kSMPSEDeactivate,
-    kSMPSEChatKeyboardFocus
+    kSMPSEChatKeyboardFocus, kSMPSECloseWindow, kSMPSEMousePressed, kCLSEChatWindow
   };
-  explicit KDUIEGSPlayerListEvent(Kind inKind, std::string inName = {}, int32_t inMode = 0)
-      : mKind(inKind), mName(std::move(inName)), mMode(inMode) {}
+  explicit KDUIEGSPlayerListEvent(Kind inKind, std::string inName = {}, int32_t inValue = 0)
+      : mKind(inKind), mName(std::move(inName)), mMode(inValue) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;
   const char* GetClassName() const override;
 
  private:
   Kind mKind;
   std::string mName;  ///< form 54's name (open and send)
-  int32_t mMode;      ///< a sort event's own mode
+  /// A sort event's own mode; the private window of the window events
+  /// (their button's index 0 to 5); a send's buddy-conversation flag.
+  int32_t mMode;
 };

@@ -1,6 +1,8 @@
 // The online welcome and automatch waiting forms.
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 
+#include <utility>
+
 #include "engine/ui/UIControl.h"
 #include "engine/ui/UIForm.h"
 #include "engine/ui/UIManager.h"
@@ -17,7 +19,7 @@
 namespace {
 // Controls of form 49.
 enum : uint32_t {
-  kWSChannels = 0, kWSJoin = 2, kWSChannelsTab = 3, kWSBuddiesTab = 4, kWSAutomatch = 5, kWSChatText = 7, kWSEditAccount = 11, kWSLogOff = 12,
+  kWSChannels = 0, kWSChatLine = 1, kWSJoin = 2, kWSChannelsTab = 3, kWSBuddiesTab = 4, kWSAutomatch = 5, kWSChatText = 7, kWSEditAccount = 11, kWSLogOff = 12,
   kWSStartAutomatch = 24,
 };
 constexpr uint32_t kWSWaitingCancel = 11, kWSEscapeKey = 1, kWSWaitingForm = 71;
@@ -108,6 +110,17 @@ void WSStartAutomatch(UIForm* inForm) {
   KDGSStartStoredAutomatch();
 }
 
+// A line to the welcome room: the players on this screen, in no channel.
+void WSSendChat(UIForm* inForm) {
+  auto* const theLine = inForm->GetControl<UIEditBox>(kWSChatLine);
+  if (theLine == nullptr) return;
+  if (gGameSpy != nullptr) {
+    KDGameSpyLockGuard theGuard;
+    gGameSpy->SendRoomChat(theLine->GetText(), kkdgsWelcomeRoom);
+  }
+  theLine->SetText("");
+}
+
 void WSOpenWaiting(UIForm* inForm) {
   if (inForm == nullptr) return;
   inForm->RemoveAllHotKeys();
@@ -126,11 +139,20 @@ void KDGSDrawWelcomeChannels(UIForm* inForm) {
 }
 
 namespace {
-// The two tabs: the chosen one white, the other grey; the object keeps
-// which list the player looks at.
+// The two tabs are coloured only: the chosen one white, the other grey.
+void WSColourTabs(UIForm* inForm, bool inBuddies) {
+  for (const auto [theID, theChosen] : {std::pair{kWSBuddiesTab, inBuddies}, std::pair{kWSChannelsTab, !inBuddies}}) {
+    UIControl* const theButton = inForm->GetControlByID(theID);
+    if (theButton == nullptr) continue;
+    const float theLevel = theChosen ? 1.0f : 0.29f;
+    theButton->SetColours(UIColour{theLevel, theLevel, theLevel, 1.0f}, theButton->GetBackColour());
+    theButton->Invalidate();
+  }
+}
+
+// The object keeps which list the player looks at.
 void WSShowTab(UIForm* inForm, bool inBuddies) {
-  SetLobbyTabButtonLook(inForm, kWSBuddiesTab, inBuddies);
-  SetLobbyTabButtonLook(inForm, kWSChannelsTab, !inBuddies);
+  WSColourTabs(inForm, inBuddies);
   if (gGameSpy == nullptr) return;
   KDGameSpyLockGuard theGuard;
   gGameSpy->SetListShowsBuddies(inBuddies);
@@ -155,6 +177,7 @@ void KDGSOpenWelcome(UIForm* inForm) {
     theList->AppendLine(KDGetString(kWSChannelsPending).ToUTF8());
   }
   WSAttach(theForm, kWSJoin, Kind::kWSEJoin);
+  SetControlTriggerEvent(theForm->GetControlByID(kWSChatLine), kuitrEntered, new KDUIEGSWelcomeEvent(Kind::kWSESendChat));
   WSAttach(theForm, kWSBuddiesTab, Kind::kWSEShowBuddyList);
   WSAttach(theForm, kWSChannelsTab, Kind::kWSEShowChannelList);
   SetControlTriggerEvent(theForm->GetControlByID(kWSChannels), kuitrDoubleClicked, new KDUIEGSWelcomeEvent(Kind::kWSEJoin));
@@ -165,8 +188,7 @@ void KDGSOpenWelcome(UIForm* inForm) {
     KDGSDrawWelcomeChannels(theForm);
     theBuddies = gGameSpy->GetListShowsBuddies();
   }
-  SetLobbyTabButtonLook(theForm, kWSBuddiesTab, theBuddies);
-  SetLobbyTabButtonLook(theForm, kWSChannelsTab, !theBuddies);
+  WSColourTabs(theForm, theBuddies);
   if (auto* const theText = theForm->GetControl<UITextLabel>(kWSChatText)) {
     std::string theGreeting = KDGetString(kWSGreeting).ToUTF8();
     std::string theNick;
@@ -253,7 +275,7 @@ const char* KDUIEGSWelcomeEvent::GetClassName() const {
   static const char* const kNames[] = {"KDUIEGSWSEActivate",  "KDUIEGSWSECancel",           "KDUIEGSWSEEditAccout",
                                        "KDUIEGSWSEAutomatch", "KDUIEGSGAPEStartAutomatch", "KDUIEGSGALEOpen",
                                        "KDUIEGSGALECancel", "KDUIEGSWSEJoin", "KDUIEGSWSEShowBuddyList",
-                                       "KDUIEGSWSEShowChannelList"};
+                                       "KDUIEGSWSEShowChannelList", "KDUIEGSWSESendChat"};
   return kNames[mKind];
 }
 
@@ -288,6 +310,9 @@ int32_t KDUIEGSWelcomeEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kWSEShowBuddyList:
     case kWSEShowChannelList:
       if (inForm != nullptr) WSShowTab(inForm, mKind == kWSEShowBuddyList);
+      break;
+    case kWSESendChat:
+      if (inForm != nullptr) WSSendChat(inForm);
       break;
   }
   return kuieDone;

@@ -32,7 +32,7 @@ class KDUIEGSWelcomeEvent : public KDUINamedEvent {
  public:
   enum Kind : uint32_t {
     kWSEActivate, kWSECancel, kWSEEditAccout, kWSEAutomatch, kGAPEStartAutomatch, kGALEOpen, kGALECancel, kWSEJoin,
-    kWSEShowBuddyList, kWSEShowChannelList
+    kWSEShowBuddyList, kWSEShowChannelList, kWSESendChat
   };
   explicit KDUIEGSWelcomeEvent(Kind inKind) : mKind(inKind) {}
   int32_t ProcessEvent(UIForm* inForm, uintptr_t inArgument) override;

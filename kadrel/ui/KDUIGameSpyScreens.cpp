@@ -11,6 +11,7 @@
 #include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
+#include "kadrel/ui/KDUIEGSPlayerListEvents.h"
 #include "kadrel/ui/KDUIEGSPromptEvents.h"
 #include "kadrel/ui/KDUIEGSWelcomeEvents.h"
 #include "kadrel/communications/KDCommunications.h"
@@ -100,6 +101,15 @@ uint32_t KDUIGameSpyScreens::GetCurrentForm() {
   return theForm != nullptr ? theForm->GetID() : 0;
 }
 bool KDUIGameSpyScreens::IsFormVisible(uint32_t inForm) { return GetCurrentForm() == inForm; }
+bool KDUIGameSpyScreens::IsChatLobbyShown() {
+  if (gUIManager == nullptr) return false;
+  // The send-message form is a panel over the lobby, which stays in view.
+  UIForm* const theTop = gUIManager->GetStackForm(0);
+  UIForm* const theBelow = gUIManager->GetStackForm(1);
+  if (theTop != nullptr && theTop->GetID() == kkdgsChatLobbyForm) return true;
+  return theTop != nullptr && theTop->GetID() == kkdgsMessageForm && theBelow != nullptr &&
+         theBelow->GetID() == kkdgsChatLobbyForm;
+}
 bool KDUIGameSpyScreens::IsGameRunning() { return gWorld.mGameInProgress; }
 
 // The object calls from its own threads too: form changes go through the
@@ -228,6 +238,12 @@ bool KDUIGameSpyScreens::RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm)
 void KDUIGameSpyScreens::AppendChatLine(const std::string& inLine) { KDGSAppendLobbyChat(inLine); }
 
 void KDUIGameSpyScreens::PlayersChanged() { KDGSDrawLobbyPlayers(); }
+
+void KDUIGameSpyScreens::ShowChatWindowButtons(const std::vector<std::string>& inTexts) {
+  KDGSShowChatWindowButtons(inTexts);
+}
+
+void KDUIGameSpyScreens::AppendConversationLine(const std::string& inLine) { KDGSAppendConversationLine(inLine); }
 
 void KDUIGameSpyScreens::IgnoreListChanged() { KDGSRedrawIgnoreList(); }
 

@@ -32,6 +32,9 @@ class KDUIGameSpyScreens : public KDGameSpyScreens {
   bool RunObjectEvent(KDGameSpyEvent& inEvent, UIForm* inForm) override;
   void AppendChatLine(const std::string& inLine) override;
   void PlayersChanged() override;
+  void ShowChatWindowButtons(const std::vector<std::string>& inTexts) override;
+  bool IsChatLobbyShown() override;
+  void AppendConversationLine(const std::string& inLine) override;
   void IgnoreListChanged() override;
   bool BuddyMessageInGame(const std::string& inNick, const std::string& inText) override;
   void GameRoomsChanged() override;

@@ -25,9 +25,15 @@ void LBService::ChangeChannel(LBSession& ioSession, uint32_t inGroup) {
 }
 
 uint32_t LBService::RoomMessage(LBSession& ioSession, const OLMessage& inRequest) {
-  // Only a player in that very channel speaks in it.
-  if (ioSession.mChatNick.empty() || ioSession.mChannel == 0 || ioSession.mChannel != inRequest.mNumbers[0]) {
-    return kolsGeneral;
+  // Only a player in that very channel speaks in it. Group 0 is the
+  // welcome room: the players on chat who are in no channel.
+  if (ioSession.mChatNick.empty() || ioSession.mChannel != inRequest.mNumbers[0]) return kolsGeneral;
+  if (ioSession.mChannel == 0) {
+    const LBChatEvent theEvent{kolcRoomMessage, ioSession.mProfile, ioSession.mChatNick, inRequest.mTexts[0]};
+    for (auto& [theId, theOther] : mSessions) {
+      if (!theOther.mChatNick.empty() && theOther.mChannel == 0) PostTo(theOther, theEvent);
+    }
+    return kolsOK;
   }
   PostToChannel(ioSession.mChannel, 0,
                 LBChatEvent{kolcRoomMessage, ioSession.mProfile, ioSession.mChatNick, inRequest.mTexts[0]});

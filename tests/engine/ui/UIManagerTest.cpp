@@ -494,6 +494,35 @@ class UILoggingEvent : public UIEvent {
   std::string mName;
 };
 
+// The form's pressed event fires for its own button wherever the press
+// lands, before the control under it takes the press, and knows the point.
+TEST(UIControls, AFormsPressedEventSeesEveryPressOfItsButtonFirst) {
+  UIManager theManager{nullptr, nullptr, 800, 600, nullptr, 0};
+  ASSERT_EQ(theManager.LoadDatabaseText(R"(<forms>
+    <form id="1" name="Box"><control type="checkbox" id="2" rect="0 100 20 20"/></form>
+  </forms>)"),
+            keseOK);
+  UIForm* const theForm = theManager.GetFormByID(1);
+  theManager.Push(theForm, true);
+  std::vector<std::string> theLog;
+  auto* const theEvent = new UILoggingEvent(theLog, "pressed");
+  theForm->SetMouseButtonPressedEvent(0, theEvent);
+  theEvent->Dereference();
+  theForm->MouseDown({10, 110}, 0);
+  theForm->MouseUp({10, 110}, 0);
+  EXPECT_TRUE(theForm->GetControl<UICheckBox>(2)->GetChecked()) << "the control still takes the press";
+  theForm->MouseDown({400, 300}, 1);
+  theForm->MouseUp({400, 300}, 1);
+  theForm->MouseDown({400, 300}, 0);
+  EXPECT_EQ(theLog, (std::vector<std::string>{"pressed 1 0", "pressed 1 0"})) << "the right button has no event";
+  EXPECT_EQ(theForm->GetPressPoint().mX, 400.0f);
+  EXPECT_EQ(theForm->GetPressPoint().mY, 300.0f);
+  theForm->SetMouseButtonPressedEvent(0, nullptr);
+  theForm->MouseUp({400, 300}, 0);
+  theForm->MouseDown({400, 300}, 0);
+  EXPECT_EQ(theLog.size(), 2u);
+}
+
 /// A label's rolling text: it comes in at the bottom edge at the first tick,
 /// only lines wholly inside the label are drawn, and the label fires its
 /// end once, when the last line has left the top edge.

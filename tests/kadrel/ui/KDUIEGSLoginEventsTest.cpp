@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <thread>
+#include <tuple>
 
 #include <arpa/inet.h>
 #include <signal.h>
@@ -40,6 +41,7 @@
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
+#include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/network/KDNetworkTestSupport.h"
 #include "kadrel/ui/KDGameFormOperations.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
@@ -115,6 +117,7 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="4" rect="146 20 120 26"/>
     <control type="button" id="2" rect="20 440 246 30"/>
     <control type="label" id="7" rect="280 50 500 380"/>
+    <control type="edit" id="1" rect="280 440 500 24" max="200"/>
     <control type="button" id="11" rect="450 556 160 30"/>
     <control type="button" id="12" rect="620 556 160 30"/>
     <control type="combobox" id="19" rect="370 500 130 20" height="10"/>
@@ -156,6 +159,13 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="32" rect="146 378 120 22"/>
     <control type="listbox" id="11" rect="60 120 160 90" height="12"/>
     <control type="label" id="90" rect="0 0 260 40" height="10" visible="0"/>
+    <control type="button" id="2" rect="20 520 246 28"/>
+    <control type="button" id="22" rect="20 408 120 22" visible="0"/>
+    <control type="button" id="23" rect="146 408 120 22" visible="0"/>
+    <control type="button" id="24" rect="20 434 120 22" visible="0"/>
+    <control type="button" id="25" rect="146 434 120 22" visible="0"/>
+    <control type="button" id="26" rect="20 460 120 22" visible="0"/>
+    <control type="button" id="27" rect="146 460 120 22" visible="0"/>
   </form>
   <form id="26" name="Set-up lobby">
     <control type="checkbox" id="189" rect="510 222 20 20"/>
@@ -176,6 +186,9 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="278" rect="650 222 135 22" visible="0"/>
     <control type="listbox" id="281" rect="510 250 275 180" height="12" visible="0"/>
     <control type="listbox" id="283" rect="530 260 220 90" height="12" visible="0"/>
+    <control type="button" id="233" rect="470 50 36 22" visible="0"/>
+    <control type="button" id="234" rect="470 76 36 22" visible="0"/>
+    <control type="button" id="235" rect="470 102 36 22" visible="0"/>
   </form>
   <form id="61" name="Notice">
     <control type="label" id="1" rect="240 224 320 110"/>
@@ -233,13 +246,14 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="2" rect="410 412 130 32"/>
   </form>
   <form id="54" name="Send message">
+    <background id="1" rect="200 180 400 240" colour="24 32 48"/>
     <control type="label" id="3" rect="220 190 360 24"/>
     <control type="label" id="4" rect="220 220 360 110"/>
     <control type="edit" id="0" rect="220 340 360 24" max="300"/>
-    <control type="button" id="1" rect="220 376 170 32"/>
-    <control type="button" id="2" rect="410 376 170 32"/>
-    <control type="button" id="5" rect="220 376 170 32"/>
-    <control type="button" id="6" rect="410 376 170 32"/>
+    <control type="button" id="1" rect="220 376 110 32"/>
+    <control type="button" id="2" rect="470 376 110 32"/>
+    <control type="button" id="5" rect="345 376 110 32"/>
+    <control type="button" id="6" rect="470 376 110 32"/>
   </form>
   <form id="71" name="Waiting">
     <control type="label" id="2" rect="0 0 100 20"/>
@@ -1466,6 +1480,40 @@ TEST_F(KDGSRoomsLobbyTest, TheSetUpLobbysChannelTabListsThePlayersChatsAndAnswer
   gUIManager->Unlock();
 }
 
+TEST_F(KDGSRoomsLobbyTest, APlayersRatingButtonShowsTheLargerRatingAndBothInABox) {
+  for (uint32_t theID : {34432u, 34433u}) mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+  // The lobby's own refreshes run here, as in the game.
+  KDGetScreenHooks().mLobby = &KDLobbyHandleMessage;
+  EnterLobby();
+  {
+    TSWriteLockGuard theGuard(*KDSetupOptions()->GetLock());
+    KDSetupOptions()->mPlayerSlots[1].mState = kkdssHuman;
+    KDSetupOptions()->mPlayerSlots[1].mName = UWideString("bravo");
+    KDSetupOptions()->mPlayerSlots[2].mState = kkdssComputer;
+  }
+  auto* const theOpen = new KDUIELEActivate(KDLobbyRole::kClient);
+  Form(26)->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  gUIManager->Lock();
+  gUIManager->Push(Form(26), true);
+  gUIManager->Unlock();
+  ASSERT_EQ(Current(), 26u);
+  // The two ratings arrive as the set-up messages of kinds 8 and 9 do.
+  for (const auto [theKind, theSlot, theValue] : {std::tuple{8, 1, 1100}, std::tuple{9, 1, 1234}, std::tuple{8, 2, 1500}}) {
+    auto* const theMessage = new KDMPlayerInformation(theKind, theSlot, theValue, 0);
+    theMessage->Execute();
+    theMessage->Dereference();
+  }
+  ASSERT_TRUE(WaitFor([&] { return Button(26, 234).IsShown() && Button(26, 234).GetText() == "1234"; }));
+  EXPECT_FALSE(Button(26, 235).IsShown()) << "a computer has no rating";
+  Press(Button(26, 234));
+  EXPECT_EQ(ShownMessage(), "<34432>1234\n<34433>1100");
+  CloseMessage();
+  gUIManager->Lock();
+  gUIManager->Pop(true);
+  gUIManager->Unlock();
+}
+
 TEST_F(KDGSRoomsLobbyTest, ALockedRoomIsJoinedThroughThePasswordForm) {
   // Bravo's game listens on loopback under its password; its room is made
   // before alpha comes, so the lobby lists it when it opens.
@@ -2031,6 +2079,161 @@ TEST_F(KDGSChatLobbyTest, WelcomeTabsChooseWhichListTheObjectShows) {
     KDGameSpyLockGuard theGuard;
     EXPECT_EQ(gGameSpy->GetListShowsBuddies(), theBuddies);
   }
+}
+
+TEST(KDGSTabButtons, ThePicturePartGoesBeforeTheCaptionOnce) {
+  const std::string theSelected = "/tb[textures\\gsgtab]r6#8#243#50#";
+  const std::string theUnselected = "/tb[textures\\gsgtab]r6#68#243#50#";
+  struct Case {
+    std::string mText;
+    bool mSelected;
+    std::string mShown;
+  };
+  for (const Case& theCase : {Case{"Players", true, theSelected + "Players"}, Case{"Players", false, theUnselected + "Players"},
+                              Case{theSelected + "Host", false, theUnselected + "Host"},
+                              Case{theUnselected + "Host", false, theUnselected + "Host"}, Case{"", true, theSelected},
+                              Case{"/tb[textures\\gsgtab]r6#8#", true, theSelected},
+                              Case{"/tb[other]r0#0#1#1#Join", true, theSelected + "/tb[other]r0#0#1#1#Join"}}) {
+    EXPECT_EQ(KDGSTabButtonText(theCase.mText, theCase.mSelected), theCase.mShown) << theCase.mText;
+  }
+}
+
+TEST_F(KDGSChatLobbyTest, WelcomeChatLineReachesThePlayersInNoChannelOnly) {
+  Account("alpha");
+  mBravo = Account("bravo");
+  uint32_t theId = 0;
+  ASSERT_EQ(mBravo->Logon("bravo@example.org", "pw-bravo", theId), kolsOK);
+  OLNickError theError = kolnNone;
+  ASSERT_EQ(mBravo->ChatConnect("bravo", theError), kolsOK);
+  OpenLogin();
+  Type(Edit(48, 0), "alpha@example.org");
+  Type(Edit(48, 1), "pw-alpha");
+  Press(Button(48, 3));
+  ASSERT_TRUE(RunUntilForm(49));
+  // Enter in the chat line sends it to the welcome room and empties it.
+  gUIManager->Lock();
+  Form(49)->SetFocus(&Edit(49, 1));
+  Type(Edit(49, 1), "hello room");
+  gUIManager->Unlock();
+  Key(49, kEnter);
+  EXPECT_EQ(Edit(49, 1).GetText(), "");
+  const OLChatEvent theHeard = BravoHears(kolcRoomMessage);
+  EXPECT_EQ(theHeard.mSender, "alpha");
+  EXPECT_EQ(theHeard.mText, "hello room");
+  // bravo's answer shows on the welcome form, after the greeting.
+  ASSERT_EQ(mBravo->SendRoomMessage(0, "hi alpha"), kolsOK);
+  ASSERT_TRUE(WaitFor([&] { return Form(49)->GetControl<UITextLabel>(7)->GetText().find("hi alpha") != std::string::npos; }));
+  // Once bravo is in a channel, the welcome room no longer reaches it.
+  ASSERT_EQ(mBravo->JoinChannel(7), kolsOK);
+  gUIManager->Lock();
+  Type(Edit(49, 1), "anyone?");
+  gUIManager->Unlock();
+  Key(49, kEnter);
+  // (bravo's own line came back to it while it was in the welcome room.)
+  OLChatEvent theLate = BravoHears(kolcRoomMessage, std::chrono::seconds(2));
+  while (theLate.mSender == "bravo") theLate = BravoHears(kolcRoomMessage, std::chrono::seconds(2));
+  EXPECT_EQ(theLate.mKind, 0u) << theLate.mText;
+}
+
+TEST_F(KDGSChatLobbyTest, ABuddysPrivateWindowHoldsTheConversationUntilClosed) {
+  for (uint32_t theID : {34475u, 34476u}) mStrings.SetString(theID, UWideString("<" + std::to_string(theID) + ">"));
+  EnterLobby();
+  // The tabs draw their picture's selected or unselected part under the caption.
+  EXPECT_EQ(Button(50, 4).GetText().find("/tb[textures\\gsgtab]r6#8#"), 0u);
+  EXPECT_EQ(Button(50, 5).GetText().find("/tb[textures\\gsgtab]r6#68#"), 0u);
+  EXPECT_EQ(Button(50, 0).GetText().find("/tb[textures\\gsgtab]r6#8#"), 0u);
+  EXPECT_EQ(Button(50, 1).GetText().find("/tb[textures\\gsgtab]r6#68#"), 0u);
+  Press(Button(50, 1));
+  EXPECT_EQ(Button(50, 0).GetText().find("/tb[textures\\gsgtab]r6#68#"), 0u);
+  EXPECT_EQ(Button(50, 1).GetText().find("/tb[textures\\gsgtab]r6#8#"), 0u);
+  Press(Button(50, 0));
+  // The ladder button hands the statistics page to the browser thread.
+  Press(Button(50, 2));
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_EQ(gGameSpy->GetBrowserAddress(), kKDGSStatisticsPage);
+  }
+  RightClickLine(50, 9, 1);
+  gUIManager->Lock();
+  Combo(50, 11).FireTrigger(kuitrChanged, 1);
+  gUIManager->Unlock();
+  CloseMessage();
+  const OLChatEvent theAsked = BravoHears(kolcBuddyRequest);
+  ASSERT_EQ(mBravo->AnswerBuddyRequest(theAsked.mProfileId, true), kolsOK);
+  ASSERT_TRUE(WaitFor([&] {
+    KDGameSpyLockGuard theGuard;
+    return gGameSpy->GetBuddyCount() == 1;
+  }));
+  for (int32_t i = 0; i < 6; ++i) EXPECT_FALSE(Button(50, 22 + static_cast<uint32_t>(i)).IsShown());
+
+  // bravo's line makes an unread window: button 22 shows it in bold.
+  ASSERT_EQ(mBravo->SendBuddyMessage(theAsked.mProfileId, "hi there"), kolsOK);
+  ASSERT_TRUE(WaitFor([&] { return Button(50, 22).IsShown(); }));
+  EXPECT_EQ(Button(50, 22).GetText(), "/bk/np[bravo]");
+  EXPECT_FALSE(Button(50, 23).IsShown());
+
+  // The button opens the conversation with what was said so far.
+  Press(Button(50, 22));
+  ASSERT_EQ(Current(), 54u);
+  EXPECT_NE(Form(54)->GetControl<UITextLabel>(3)->GetText().find("bravo"), std::string::npos);
+  EXPECT_NE(Form(54)->GetControl<UITextLabel>(4)->GetText().find("hi there"), std::string::npos);
+  EXPECT_TRUE(Button(54, 5).IsShown());
+  EXPECT_TRUE(Button(54, 6).IsShown());
+  EXPECT_FALSE(Button(54, 2).IsShown());
+  EXPECT_EQ(Button(50, 22).GetText(), "/np[bravo]");
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_EQ(gGameSpy->GetCurrentChatWindow(), 0);
+  }
+
+  // A line sent goes to the buddy and the conversation stays open.
+  gUIManager->Lock();
+  Type(Edit(54, 0), "hello back");
+  gUIManager->Unlock();
+  Press(Button(54, 1));
+  EXPECT_EQ(BravoHears(kolcBuddyMessage).mText, "hello back");
+  EXPECT_EQ(Current(), 54u);
+  EXPECT_NE(Form(54)->GetControl<UITextLabel>(4)->GetText().find("hello back"), std::string::npos);
+  // bravo's next line arrives in the open conversation.
+  ASSERT_EQ(mBravo->SendBuddyMessage(theAsked.mProfileId, "still here"), kolsOK);
+  ASSERT_TRUE(WaitFor([&] { return Form(54)->GetControl<UITextLabel>(4)->GetText().find("still here") != std::string::npos; }));
+  EXPECT_EQ(Button(50, 22).GetText(), "/np[bravo]");
+
+  // A press on the panel keeps it; a press beside it closes the
+  // conversation and keeps the window, with the typed text dropped.
+  const UIRectangle thePanel = Form(54)->GetBackgroundAt(0)->GetRectangle();
+  const UIPoint theOnPanel{thePanel.mLeft + 4.0f, thePanel.mTop + 4.0f};
+  gUIManager->Lock();
+  Type(Edit(54, 0), "half a thought");
+  Form(54)->MouseDown(theOnPanel, 0);
+  Form(54)->MouseUp(theOnPanel, 0);
+  gUIManager->Unlock();
+  EXPECT_EQ(Current(), 54u);
+  gUIManager->Lock();
+  Form(54)->MouseDown(UIPoint{thePanel.mLeft - 4.0f, thePanel.mTop + 4.0f}, 0);
+  Form(54)->MouseUp(UIPoint{thePanel.mLeft - 4.0f, thePanel.mTop + 4.0f}, 0);
+  gUIManager->Unlock();
+  EXPECT_EQ(Current(), 50u);
+  EXPECT_EQ(KDGSKeptMessage(), "");
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_EQ(gGameSpy->GetCurrentChatWindow(), -1);
+    EXPECT_EQ(gGameSpy->GetChatWindowCount(), 1);
+  }
+  EXPECT_TRUE(Button(50, 22).IsShown());
+
+  // Close window deletes it and hides its button.
+  Press(Button(50, 22));
+  ASSERT_EQ(Current(), 54u);
+  EXPECT_NE(Form(54)->GetControl<UITextLabel>(4)->GetText().find("still here"), std::string::npos);
+  Press(Button(54, 5));
+  EXPECT_EQ(Current(), 50u);
+  {
+    KDGameSpyLockGuard theGuard;
+    EXPECT_EQ(gGameSpy->GetChatWindowCount(), 0);
+    EXPECT_EQ(gGameSpy->GetCurrentChatWindow(), -1);
+  }
+  EXPECT_FALSE(Button(50, 22).IsShown());
 }
 
 TEST_F(KDGSLoginFormsTest, PatchOfferStartsTheDownloadOrCancelsToTheMultiplayerScreen) {

@@ -618,6 +618,25 @@ class LBServiceChatTest : public LBServiceTest {
   }
 };
 
+TEST_F(LBServiceChatTest, WelcomeRoomLinesReachOnlyThePlayersInNoChannel) {
+  auto theA = Player("alpha", 0);
+  auto theB = Player("bravo", 0);
+  auto theC = Player("charlie", 7);
+  ASSERT_EQ(theA->SendRoomMessage(0, "welcome all"), kolsOK);
+  for (OLClient* theClient : {theA.get(), theB.get()}) {
+    const std::vector<OLChatEvent> theEvents = Events(*theClient);
+    ASSERT_EQ(theEvents.size(), 1u);
+    EXPECT_EQ(theEvents[0].mKind, kolcRoomMessage);
+    EXPECT_EQ(theEvents[0].mSender, "alpha");
+    EXPECT_EQ(theEvents[0].mText, "welcome all");
+  }
+  EXPECT_TRUE(Events(*theC).empty());
+  // A player in a channel speaks in the channel only.
+  EXPECT_EQ(theC->SendRoomMessage(0, "from a channel"), kolsGeneral);
+  EXPECT_TRUE(Events(*theA).empty());
+  EXPECT_TRUE(Events(*theB).empty());
+}
+
 TEST_F(LBServiceChatTest, ChannelLinesReachTheChannelAndWhispersTheirPlayerOnly) {
   uint32_t theProfileA = 0, theProfileB = 0;
   auto theA = Player("alpha", 7, &theProfileA);
