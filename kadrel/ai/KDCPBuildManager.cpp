@@ -5,11 +5,13 @@
 #include <cstdio>
 
 #include "engine/fs/FSBasicFile.h"
+#include "engine/u/UShutdown.h"
 #include "kadrel/ai/KDCPManagers.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/units/KDAssignWallBuilders.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUGBuildRepair.h"
@@ -266,8 +268,91 @@ bool KDCPBuildManager::ProcessBuildRequest(const KDCPBuildRequest& inRequest) {
 }
 
 void KDCPBuildManager::CheckUnfinishedBuildings() {
-  // Unfinished sites are found by the builders' work goals, which name their
-  // targets; until they exist every site is raised at once and none waits.
+  // Our sites stand on the map from the moment they are laid out, so every
+  // unfinished building of the player is a candidate, not only hidden ones.
+  std::vector<KDComplexUnit*> theSites;
+  for (RTSUnit* u = mPlayer->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+    auto* const theUnit = dynamic_cast<KDUnit*>(u);
+    KDComplexUnit* const theSite = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+    if (theSite == nullptr || theSite->mUnitClass == nullptr || !theSite->mUnitClass->IsBuilding()) continue;
+    if (theSite->mHitPoints <= 0 || theSite->mQueuedForDelete != 0 || theSite->mIsComplete != 0) continue;
+    const U2DPoint theTile{theSite->mTileX, theSite->mTileY};
+    if (IsNearBadBuildLocation(theTile) || IsTileThreatened(theTile)) continue;
+    theSites.push_back(theSite);
+  }
+  if (theSites.empty()) return;
+  KDCPTrainingManager& theTraining = *mCivilization->mTrainingManager;
+  std::vector<KDUnit*> theWorkers;
+  theTraining.CollectCitizens(theWorkers);
+  for (KDComplexUnit* theSite : theSites) {
+    const auto Builds = [theSite](const KDUnit* inWorker) {
+      const KDUnitGoal* const theGoal = inWorker->mComplexUnit != nullptr ? inWorker->mComplexUnit->mCurrentGoal : nullptr;
+      return theGoal != nullptr && theGoal->mGoalType == kkdugtBuildRepair &&
+             static_cast<const KDUGBuildRepair*>(theGoal)->GetTarget() == theSite;
+    };
+    if (std::any_of(theWorkers.begin(), theWorkers.end(), Builds)) continue;
+    const auto theHolder = std::find_if(theWorkers.begin(), theWorkers.end(), [theSite](const KDUnit* inWorker) {
+      const KDComplexUnit* const theWorker = inWorker->mComplexUnit;
+      return theWorker != nullptr && std::find(theWorker->mPendingTargets.begin(), theWorker->mPendingTargets.end(),
+                                               theSite) != theWorker->mPendingTargets.end();
+    });
+    KDUnit* theBuilder = nullptr;
+    if (theHolder != theWorkers.end()) {
+      // The citizen that keeps the site for later is sent back to it, unless
+      // it is raising another building now. Nothing here takes up a kept
+      // site by itself, so the citizen gets a build order, not an idle one.
+      const KDUnitGoal* const theGoal = (*theHolder)->mComplexUnit->mCurrentGoal;
+      if (theGoal == nullptr || theGoal->mGoalType != kkdugtBuildRepair) theBuilder = *theHolder;
+    } else {
+      theBuilder = theTraining.FindBuilderForUnit(*theSite, theSite->mUnitClass->mClassID);
+    }
+    if (theBuilder != nullptr && theBuilder->mComplexUnit != nullptr)
+      KDSendBuilderToSite(*mPlayer, *theBuilder->mComplexUnit, *theSite, false);
+  }
+}
+
+bool KDCPBuildManager::IsUnraisedSite(const KDComplexUnit& inSite) {
+  return inSite.mIsComplete == 0 && inSite.mHitPoints > 0 && (inSite.IsHidden() || inSite.mHitPoints <= 1);
+}
+
+void KDCPBuildManager::OnCitizenRemoved(KDUnit* inUnit) {
+  if (inUnit == nullptr || inUnit->mComplexUnit == nullptr || UShutdownInProgress()) return;
+  const KDUnitGoal* const theGoal = inUnit->mComplexUnit->mCurrentGoal;
+  if (theGoal == nullptr || theGoal->mGoalType != kkdugtBuildRepair) return;
+  const auto* const theOrder = static_cast<const KDUGBuildRepair*>(theGoal);
+  const KDComplexUnit* const theSite = theOrder->GetTarget();
+  if (theSite == nullptr || !IsUnraisedSite(*theSite) || theOrder->mTargetType == Define(33)) return;
+  RequestBuilding(theOrder->mTargetType, true, false);
+  AddBadBuildLocation({theSite->mTileX, theSite->mTileY}, false);
+}
+
+void KDCPBuildManager::OnBuildSiteIdle(KDComplexUnit* inBuilding) {
+  if (inBuilding == nullptr || inBuilding->mUnitClass == nullptr || inBuilding->mQueuedForDelete != 0) return;
+  // A site already raised keeps its work; CheckUnfinishedBuildings finds it
+  // a builder on its next round.
+  if (!IsUnraisedSite(*inBuilding)) return;
+  const U2DPoint theTile{inBuilding->mTileX, inBuilding->mTileY};
+  if (IsNearBadBuildLocation(theTile) || IsTileThreatened(theTile)) return;
+  const int32_t theClass = inBuilding->mUnitClass->mClassID;
+  KDUnit* const theBuilder = mCivilization->mTrainingManager->FindBuilder(theTile, theClass);
+  if (theBuilder != nullptr && theBuilder->mComplexUnit != nullptr && theBuilder->mUnitClass != nullptr &&
+      theBuilder->mUnitClass->mClassID != kkdcpTransportBuilder) {
+    KDSendBuilderToSite(*mPlayer, *theBuilder->mComplexUnit, *inBuilding, false);
+    return;
+  }
+  if (theClass == Define(5) || theClass == Define(4)) return;
+  const KDTechTreeNode* const theNode = NodeOf(*mPlayer, theClass);
+  inBuilding->Kill(false, true, true, true, nullptr);
+  RefundCost(theNode);
+  RequestBuilding(theClass, true, false);
+}
+
+void KDCPBuildManager::RefundCost(const KDTechTreeNode* inNode) {
+  if (inNode == nullptr) return;
+  for (int32_t theResource = 2; theResource <= 6; ++theResource) {
+    const int32_t theCost = mPlayer->AdjustCost(inNode->GetCost(theResource, Define(0), 1.0f));
+    if (theCost > 0) mPlayer->AddResourceAmount(theResource, theCost);
+  }
 }
 
 void KDCPBuildManager::ClearStuckBuilders() {
@@ -286,12 +371,7 @@ void KDCPBuildManager::ClearStuckBuilders() {
       const int32_t theX = theSite->mTileX, theY = theSite->mTileY;
       theSite->Kill(false, true, true, true, nullptr);
       RequestBuildingAt(theClass, theX, theY);
-      if (const KDTechTreeNode* const theNode = theGoal->GetTechnologyNode(); theNode != nullptr) {
-        for (int32_t theResource = 2; theResource <= 6; ++theResource) {
-          const int32_t theCost = mPlayer->AdjustCost(theNode->GetCost(theResource, Define(0), 1.0f));
-          if (theCost > 0) mPlayer->AddResourceAmount(theResource, theCost);
-        }
-      }
+      RefundCost(theGoal->GetTechnologyNode());
     }
     if (!HasStartingPosition()) {
       theWorker.SetAction(5000);

@@ -25,7 +25,9 @@
 class FSBasicFile;
 class KDCPCivilizationManager;
 class KDComputerPlayer;
+class KDComplexUnit;
 class KDInfluenceTable;
+class KDTechTreeNode;
 class KDUnit;
 class KDUnitClass;
 
@@ -91,6 +93,17 @@ class KDCPBuildManager {
   void RemoveBadBuildLocationNear(const KDUnit& inUnit);
   void OnBuildingAdded(KDUnit* inUnit);
   void OnBuildingRemoved(KDUnit* inUnit);
+  /// One of the player's citizens left: a site it was on its way to raise,
+  /// not yet raised, is asked for again (forced) and its place marked bad.
+  void OnCitizenRemoved(KDUnit* inUnit);
+  /// The last worker of one of the player's sites not yet raised left it:
+  /// another builder is sent; without one the site is given up, its cost
+  /// refunded and the building asked for again (town centres excepted).
+  void OnBuildSiteIdle(KDComplexUnit* inBuilding);
+  /// A site counts as not yet raised while it is unfinished and either
+  /// hidden or still at the one hit point it was laid out with: our sites
+  /// stand on the map from the moment they are laid out.
+  static bool IsUnraisedSite(const KDComplexUnit& inSite);
 
   // The turn
   void Update(uint32_t inNow);
@@ -154,6 +167,9 @@ class KDCPBuildManager {
   bool GiveUpUnplaced(int32_t inType) const;
   int32_t Define(int32_t inDefine) const;
   bool IsNearUnitsOfClass(int32_t inClass, int32_t inX, int32_t inY, int32_t inSquared) const;
+  /// Gives back the cost of resources 2 to 6 of the node, priced for the
+  /// citizen class.
+  void RefundCost(const KDTechTreeNode* inNode);
 
   const KDInfluenceTable* mInfluenceTable = nullptr;  ///< not owned, not saved
 };

@@ -320,7 +320,10 @@ void KDCPCivilizationManager::OnUnitAdded(KDUnit* inUnit) {
 void KDCPCivilizationManager::OnUnitRemoved(KDUnit* inUnit, bool inFlag) {
   if (inUnit == nullptr || inUnit->mUnitClass == nullptr) return;
   mTrainingManager->RemoveUnit(inUnit);
-  if (inUnit->mUnitClass->mClassID == Define(0)) mResourceManager->OnCitizenRemoved(inUnit);
+  if (inUnit->mUnitClass->mClassID == Define(0)) {
+    mResourceManager->OnCitizenRemoved(inUnit);
+    mBuildManager->OnCitizenRemoved(inUnit);
+  }
   if (inUnit->mUnitClass->IsBuilding()) mBuildManager->OnBuildingRemoved(inUnit);
   if (inUnit->mUnitClass->mClassID != kUncountedClass) AddBuildingDemand(inUnit->mUnitClass->mClassID, -1);
   if (inUnit->mUnitClass->IsBuilding()) mWallManager->OnUnitRemoved(inUnit, inFlag);

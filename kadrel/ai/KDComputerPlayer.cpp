@@ -7,6 +7,7 @@
 
 #include "kadrel/ai/KDAIFOUnitsToKillScoringBase.h"
 #include "kadrel/ai/KDArtificialIntelligence.h"
+#include "kadrel/ai/KDCPBuildManager.h"
 #include "kadrel/ai/KDCPCivilizationManager.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDCPResearchManager.h"
@@ -364,6 +365,13 @@ void KDComputerPlayer::AddUnit(RTSUnit* inUnit, bool inRestoring) {
 
 bool KDComputerPlayer::CheckCloserDropoff(KDComplexUnit* inGatherer) {
   return mCivilizationManager != nullptr && mCivilizationManager->mResourceManager->CheckCloserDropoff(inGatherer);
+}
+
+void KDComputerPlayer::OnBuildSiteIdle(KDComplexUnit* inBuilding) {
+  if (mActiveComputerPlayer != 0 && mCivilizationManager != nullptr && inBuilding != nullptr &&
+      inBuilding->mPlayer == this) {
+    mCivilizationManager->mBuildManager->OnBuildSiteIdle(inBuilding);
+  }
 }
 
 void KDComputerPlayer::OnWonderStarted(KDUnit* inUnit) {

@@ -117,6 +117,7 @@ class KDComputerPlayer : public KDPlayer {
   void OnBuildingCompleted(KDUnit* inUnit) override;
   void OnWonderStarted(KDUnit* inUnit) override;
   bool CheckCloserDropoff(KDComplexUnit* inGatherer) override;
+  void OnBuildSiteIdle(KDComplexUnit* inBuilding) override;
   void ClearState() override;
   void AddResourceAmount(int32_t inKind, int32_t inAmount) override;
   bool SubtractResourceAmount(int32_t inKind, int32_t inAmount) override;

@@ -156,6 +156,9 @@ class KDPlayer : public RTSPlayer {
   /// A gatherer of the player looked for a drop-off: a computer player may
   /// have it build a closer one (true when it did).
   virtual bool CheckCloserDropoff(KDComplexUnit*) { return false; }
+  /// The last worker of an unfinished building of the player left it: a
+  /// computer player finds it another builder or gives the site up.
+  virtual void OnBuildSiteIdle(KDComplexUnit*) {}
   virtual int32_t GetSyncValue(uint32_t inFlags) const;
   virtual void DumpOOSInformation(std::string& ioText, uint32_t inFlags) const;
   virtual int32_t AdjustCost(int32_t inCost) const { return inCost; }

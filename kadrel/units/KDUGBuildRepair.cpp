@@ -137,9 +137,13 @@ void KDUGBuildRepair::ReplaceUnitReference(KDUnit* inOld, KDUnit* inNew, KDCompl
   mTargetClass = mTarget != nullptr ? mTarget->mUnitClass : nullptr;
 }
 
-void KDUGBuildRepair::EndOnUnit(KDComplexUnit*) {
-  // A computer player's building bookkeeping of unplaced sites comes with
-  // the computer player's build manager.
+void KDUGBuildRepair::EndOnUnit(KDComplexUnit* inUnit) {
+  // A computer player's site loses its builder: its build manager decides
+  // whether another takes over or the site is given up. Not while the world
+  // is torn down.
+  if (gWorld.mClearing || inUnit == nullptr || mTarget == nullptr || mTarget->mIsComplete != 0) return;
+  KDPlayer* const theOwner = inUnit->GetOwner();
+  if (theOwner != nullptr && theOwner->IsComputerPlayer() && mTarget->mPlayer == theOwner) theOwner->OnBuildSiteIdle(mTarget);
 }
 
 int32_t KDUGBuildRepair::ComputeBuildAmount(KDComplexUnit& inUnit, bool inPreview) {

@@ -263,6 +263,119 @@ TEST_P(KDCPStuckBuilders, AStuckSiteIsRequestedAgainRefundedAndItsBuilderFreed) 
 }
 INSTANTIATE_TEST_SUITE_P(HomeOrNot, KDCPStuckBuilders, ::testing::Bool());
 
+// The two-minute round of unfinished buildings: a site nobody raises gets a
+// builder with a build order on it; one its builder keeps for later sends
+// that builder back; one raised already, or standing at a bad place, gets
+// nobody new.
+struct UnfinishedCase {
+  const char* mName;
+  int32_t mBuilder;  ///< 0: none, 1: raising it, 2: keeping it for later while gathering
+  bool mBadPlace;
+  int32_t mSentTo;   ///< 0: nobody new, 1: the free citizen, 2: the keeper
+};
+class KDCPUnfinished : public KDCPCivilization, public ::testing::WithParamInterface<UnfinishedCase> {};
+TEST_P(KDCPUnfinished, ASiteNobodyRaisesGetsABuildOrder) {
+  const UnfinishedCase& c = GetParam();
+  KDComplexUnit* const theSite = Own(Kind(kHouse, 2, {}, 30), 20, 20);
+  KDLayOutSite(*theSite);
+  KDComplexUnit* const theKeeper = Own(mCitizenClass, 30, 30);
+  if (c.mBuilder == 1) KDSendToBuild(*theSite, *theKeeper, 0);
+  if (c.mBuilder == 2) theKeeper->AddPendingTarget(theSite);
+  KDComplexUnit* const theFree = c.mBuilder == 1 ? Own(mCitizenClass, 22, 20) : nullptr;
+  if (c.mBadPlace) B().AddBadBuildLocation({21, 20}, false);
+  B().CheckUnfinishedBuildings();
+  const auto BuildsSite = [theSite](const KDComplexUnit* inUnit) {
+    const KDUnitGoal* const theGoal = inUnit != nullptr ? inUnit->GetFrontGoal(0) : nullptr;
+    return theGoal != nullptr && theGoal->mGoalType == kkdugtBuildRepair && theGoal->GetTargetUnit() == theSite;
+  };
+  if (c.mBuilder == 1) {
+    EXPECT_TRUE(BuildsSite(theKeeper));
+    EXPECT_EQ(theFree->GetFrontGoal(0), nullptr) << "one builder on it is enough";
+  } else {
+    EXPECT_EQ(BuildsSite(theKeeper), c.mSentTo != 0);
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Cases, KDCPUnfinished,
+                         ::testing::Values(UnfinishedCase{"NobodyOnIt", 0, false, 1},
+                                           UnfinishedCase{"ItsBuilderOnIt", 1, false, 0},
+                                           UnfinishedCase{"KeptForLater", 2, false, 2},
+                                           UnfinishedCase{"AtABadPlace", 0, true, 0}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDCPCivilization, TheRoundPassesOverFinishedBuildings) {
+  Own(Kind(kHouse, 2, {}, 30), 20, 20);
+  KDComplexUnit* const theCitizen = Own(mCitizenClass, 22, 20);
+  B().CheckUnfinishedBuildings();
+  EXPECT_EQ(theCitizen->GetFrontGoal(0), nullptr);
+}
+
+// A citizen lost on its way to a site not yet raised: the building is asked
+// for again and its place counts as bad; a site raised already is left to
+// the round of unfinished buildings.
+class KDCPCitizenLost : public KDCPCivilization, public ::testing::WithParamInterface<bool> {};
+TEST_P(KDCPCitizenLost, OnItsWayToAnUnraisedSiteTheSiteIsAskedForAgain) {
+  const bool theRaised = GetParam();
+  KDComplexUnit* const theSite = Own(Kind(kHouse, 2, {}, 30), 20, 20);
+  KDLayOutSite(*theSite);
+  if (theRaised) theSite->mHitPoints = 5;
+  KDComplexUnit* const theCitizen = Own(mCitizenClass, 30, 30);
+  KDSendToBuild(*theSite, *theCitizen, 0);
+  Civ().OnUnitRemoved(theCitizen, false);
+  EXPECT_EQ(Requests(kHouse), theRaised ? 0 : 1);
+  EXPECT_EQ(B().IsNearBadBuildLocation({20, 20}), !theRaised);
+}
+INSTANTIATE_TEST_SUITE_P(RaisedOrNot, KDCPCitizenLost, ::testing::Bool());
+
+// The builder of a site not yet raised is called away (its order ends): a
+// free citizen takes the site over; without one the site is given up, its
+// cost comes back and the building is asked for again; a town centre site
+// is kept for the round of unfinished buildings.
+struct IdleSiteCase {
+  const char* mName;
+  int32_t mClass;
+  bool mFreeCitizen;
+  bool mGivenUp;
+};
+class KDCPIdleSite : public KDCPCivilization, public ::testing::WithParamInterface<IdleSiteCase> {};
+TEST_P(KDCPIdleSite, ALeftSiteIsTakenOverOrGivenUp) {
+  const IdleSiteCase& c = GetParam();
+  mComputer->mActiveComputerPlayer = 1;
+  KDUnitClass* const theClass = c.mClass == kTownCentre ? mCentreClass : Kind(c.mClass, 2, {}, 30);
+  KDComplexUnit* const theSite = Own(theClass, 20, 20);
+  KDLayOutSite(*theSite);
+  KDComplexUnit* const theBuilder = Own(mCitizenClass, 30, 30);
+  KDSendToBuild(*theSite, *theBuilder, 0);
+  KDComplexUnit* const theFree = c.mFreeCitizen ? Own(mCitizenClass, 24, 20) : nullptr;
+  const int32_t theFood = mComputer->GetResourceAmount(2);
+  theBuilder->ClearGoals(0);  // called away
+  if (theFree != nullptr) {
+    const KDUnitGoal* const theGoal = theFree->GetFrontGoal(0);
+    ASSERT_NE(theGoal, nullptr);
+    EXPECT_EQ(theGoal->mGoalType, kkdugtBuildRepair);
+    EXPECT_EQ(theGoal->GetTargetUnit(), theSite);
+  }
+  EXPECT_EQ(theSite->mHitPoints <= 0, c.mGivenUp);
+  EXPECT_EQ(mComputer->GetResourceAmount(2), theFood + (c.mGivenUp ? 30 : 0));
+  EXPECT_EQ(Requests(c.mClass), c.mGivenUp ? 1 : 0);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, KDCPIdleSite,
+                         ::testing::Values(IdleSiteCase{"AnotherCitizenTakesOver", KDCPEconomyFixture::kHouse, true, false},
+                                           IdleSiteCase{"NobodyLeft", KDCPEconomyFixture::kHouse, false, true},
+                                           IdleSiteCase{"ATownCentreWaits", KDCPEconomyFixture::kTownCentre, false, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDCPCivilization, ARaisedSiteLeftByItsBuilderStands) {
+  mComputer->mActiveComputerPlayer = 1;
+  KDComplexUnit* const theSite = Own(Kind(kHouse, 2, {}, 30), 20, 20);
+  KDLayOutSite(*theSite);
+  theSite->mHitPoints = 5;
+  KDComplexUnit* const theBuilder = Own(mCitizenClass, 30, 30);
+  KDSendToBuild(*theSite, *theBuilder, 0);
+  theBuilder->ClearGoals(0);
+  EXPECT_EQ(theSite->mHitPoints, 5);
+  EXPECT_EQ(Requests(kHouse), 0);
+}
+
 TEST_F(KDCPCivilization, ALoadedGameWhoseEpochTimePassedDrawsItAgain) {
   gSimulationSeam.mGameTime = 100000;
   Civ().mNextEpochAdvanceTime = 90000;
