@@ -328,8 +328,9 @@ void KDComputerPlayer::OnEpochReached(int32_t inEpoch) {
   KDPlayer::OnEpochReached(inEpoch);
 }
 
-void KDComputerPlayer::OnTechnologyResearched(int32_t) {
+void KDComputerPlayer::OnTechnologyResearched(int32_t inID) {
   if (mCombatManager != nullptr && mCombatManager->mPersonnel != nullptr) mCombatManager->mPersonnel->RetireObsoleteUnits();
+  KDPlayer::OnTechnologyResearched(inID);
 }
 
 void KDComputerPlayer::PrepareForGame() {

@@ -133,6 +133,10 @@ class KDZoneManager : public FSPersistent {
   /// that the file did not hold and, from a file older than 2.60 (which
   /// held no members of auras), joins the zones around it.
   void RefreshAllUnits(uint32_t inMajor, uint32_t inMinor);
+  /// After a change of stance: every zone lists its members afresh, in id
+  /// order, so that zones that take in allies only or enemies only follow
+  /// the new stance at once.
+  void RefreshAllZones() { InitializeAll(); }
   /// Every zone replaces the old unit by the new one, in id order.
   void ReplaceUnit(KDComplexUnit* inOldUnit, KDComplexUnit* inNewUnit);
   /// The zones of the tile point's cell that the gatherer accepts, walked

@@ -68,6 +68,8 @@ constexpr KDFieldLayout kFields[] = {
     {"Rate328", 328, kkdftFloat, 1},
     {"Rate332", 332, kkdftFloat, 1},
     {"Rate336", 336, kkdftFloat, 1},
+    {"Population", 340, kkdftInt32, 1},
+    {"Housing", 344, kkdftInt32, 1},
     {"BaseRepairRate", 364, kkdftInt32, 1},
     {"LinkedTechIDs", 368, kkdftInt32, 9},
     {"FootprintSize", 408, kkdftInt32, 1},

@@ -90,6 +90,10 @@ struct KDPQueuedImprovements {
 /// citizens, 15 category 8, else 0.
 int32_t KDGetUnitSpecialKindCode(const KDUnit* inUnit);
 
+/// The technology record of the unit's class in its owner's tree copy;
+/// null without an owner, a tree or such a record.
+const KDTechTreeNode* KDUnitGetOwnerDatabaseRecord(const KDUnit& inUnit);
+
 /// True when the players are one, or both stance entries toward the other are 0.
 bool KDPlayersHaveMutualStanceZero(const KDPlayer* inA, const KDPlayer* inB);
 
@@ -203,11 +207,16 @@ class KDPlayer : public RTSPlayer {
   /// The player's start-of-game step, once its units stand on the map:
   /// the towns are gathered from the buildings (KDPlayerTowns.cpp).
   virtual void PrepareForGame();
+  /// At game start: every unit's technology record from this player's tree
+  /// copy, then nature's herds and the towns are gathered.
+  void RefreshUnitTechnologyRecords();
   /// The player's tree reached epoch inEpoch (0..13); a human's epoch asks
   /// the computer players to catch up.
   virtual void OnEpochReached(int32_t inEpoch);
-  /// One of the player's technologies was researched.
-  virtual void OnTechnologyResearched(int32_t) {}
+  /// One of the player's technologies was researched: an epoch counts in
+  /// the statistics and, for a human, resets the research and cost factors
+  /// and moves the music on (KDPlayerResearch.cpp).
+  virtual void OnTechnologyResearched(int32_t inID);
   /// One of the player's units changed in a way that those who plan with
   /// it may care about (a planted tree began to grow wood). The player
   /// itself keeps nothing of it; a computer player tells its managers.

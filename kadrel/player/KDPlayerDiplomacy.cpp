@@ -4,7 +4,9 @@
 // keeps the one unit it tracks. Simulation thread, world write lock held.
 #include <algorithm>
 
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTileVisibility.h"
 #include "kadrel/player/KDPlayer.h"
@@ -134,7 +136,11 @@ void KDPlayer::SetDiplomaticStance(KDPlayer* inOther, int32_t inValue, bool inUp
   // The displayed fog of the local player follows from its tile counts,
   // which the vision steps above already changed.
   mStance[theOther] = inValue;
-  // The minimap redraw and the zones' refresh come with their components.
+  // The minimap colours units by stance; zones that take in units by their
+  // owner's relation (allies only, enemies only) list their members anew,
+  // so that a unit standing in one is let in or out at once.
+  if (gMiniMap != nullptr) gMiniMap->InvalidateAll();
+  if (gZoneManager.IsStarted()) gZoneManager.RefreshAllZones();
   PostDiplomacyRefresh();
 }
 

@@ -7,6 +7,7 @@
 #include "kadrel/ai/KDArtificialIntelligence.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/player/KDPlayerClassValues.h"
@@ -302,6 +303,21 @@ bool KDPlayer::CollectUnitDefinesOfClass(int32_t inClassID, std::vector<int32_t>
   const size_t theCount = ioIDs.size();
   KDFindCivSpecificUnitDefines(inClassID, ioIDs, KDCivSpecificUnitDefine::kAnySlot, inStopAtFirst);
   return ioIDs.size() > theCount;
+}
+
+void KDPlayer::OnTechnologyResearched(int32_t inID) {
+  constexpr uint32_t kStatisticEpochs = 12;
+  if (inID < 0 || inID > kkdttLastEpoch) return;
+  const bool theAdvanced = mTechTree != nullptr && mTechTree->mCurrentEpoch > mTechTree->mStartEpoch;
+  if (IsHuman()) {
+    // A new epoch ends the research and cost factors that the last one's
+    // effects set for a human player.
+    mResearchTimeFactor = 1.0f;
+    mTechCostFactor = 1.0f;
+    // Only heard: the next score, when the music plays at all.
+    if (theAdvanced && gMusicManager.GetStarted()) gMusicManager.SwitchScore(-1);
+  }
+  if (theAdvanced) mStatistics.AddToStat(kStatisticEpochs, 1);
 }
 
 void KDPlayer::OnEpochReached(int32_t) {

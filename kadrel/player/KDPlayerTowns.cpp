@@ -9,6 +9,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/player/KDTown.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/world/KDWorld.h"
@@ -26,10 +27,26 @@ U2DPoint UnitPlaceOf(const KDUnit& inUnit) {
 
 }  // namespace
 
+const KDTechTreeNode* KDUnitGetOwnerDatabaseRecord(const KDUnit& inUnit) {
+  const auto* const theOwner = static_cast<const KDPlayer*>(inUnit.mPlayer);
+  if (theOwner == nullptr || theOwner->mTechTree == nullptr || inUnit.mUnitClass == nullptr) return nullptr;
+  return theOwner->mTechTree->GetDatabaseRecord(inUnit.mUnitClass->mTechTreeID);
+}
+
 void KDPlayer::PrepareForGame() {
   // A loaded game's herds link their animals once these stand with their
   // hit points again.
   if (gWorld.mLoadingSavedGame) RelinkHerds();
+  RefreshUnitTechnologyRecords();
+}
+
+void KDPlayer::RefreshUnitTechnologyRecords() {
+  // Each unit keeps its class's technology record in its owner's tree copy
+  // (derived, never saved), which the copy made for this game replaced.
+  for (RTSUnit* theUnit = GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+    KDComplexUnit* const theComplex = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+    if (theComplex != nullptr) theComplex->mTechnologyRecord = KDUnitGetOwnerDatabaseRecord(*theComplex);
+  }
   if (!gWorld.mTrackAreas) {
     mRestoredTowns.clear();
     return;

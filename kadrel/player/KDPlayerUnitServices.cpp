@@ -15,6 +15,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDPlacementTests.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -55,10 +56,12 @@ bool InsideSquare(float inX, float inY, int32_t inX0, int32_t inY0, int32_t inSi
 
 /// The membership swap of one selection: old leaves, new joins when it
 /// has the same owner.
-bool SwapMember(KDSelectedGroup& ioSelection, KDComplexUnit* inOld, KDComplexUnit* inNew) {
-  if (!ioSelection.Contains(inOld)) return false;
-  ioSelection.Remove(inOld);
-  if (inOld->mPlayer == inNew->mPlayer) ioSelection.Add(inNew);
+/// A group holding the old unit holds the new one in its place, when the
+/// two have one owner; false when the group did not hold the old one.
+bool SwapMember(KDGroup& ioGroup, KDComplexUnit* inOld, KDComplexUnit* inNew) {
+  if (!ioGroup.IsMember(inOld)) return false;
+  ioGroup.RemoveMember(inOld);
+  if (inOld->mPlayer == inNew->mPlayer) ioGroup.AddMember(inNew);
   return true;
 }
 
@@ -102,6 +105,9 @@ void KDPlayer::ApplyUnitReplacements(const std::vector<std::pair<KDUnit*, KDUnit
   for (const auto& [theOld, theNew] : theComplexPairs) {
     if (mSelection != nullptr && SwapMember(*mSelection, theOld, theNew) && mSelectionCopy != nullptr) {
       mSelectionCopy->CopyFrom(*mSelection);
+    }
+    for (KDSavedGroupRef& theGroup : mSavedGroups) {
+      if (theGroup != nullptr) SwapMember(*theGroup, theOld, theNew);
     }
     if (IsLocalPlayer() && gTechInterfacePosts != nullptr) gTechInterfacePosts->PostRefreshGameStatusLocked();
     if (theNew->mUnitClass != nullptr && theNew->mUnitClass->TestFlag(kkdClassFlagWall) && theNew->mIsComplete == 0 &&

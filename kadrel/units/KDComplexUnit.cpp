@@ -204,6 +204,7 @@ void KDComplexUnit::InitializeComplexUnit(KDUnitClass* inClass, const UMMatrix& 
   InitializeComplex(inClass, inPlayer);
   mComplexUnit = this;
   ResetComplex(GetGoalQueueCount(inClass), inRandomFacing);
+  mTechnologyRecord = KDUnitGetOwnerDatabaseRecord(*this);
   const float theX = inTransformation(3, 0);
   const float theY = inTransformation(3, 1);
   // Ground units of a class whose own technology entry is of type 4, and

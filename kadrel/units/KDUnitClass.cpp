@@ -30,6 +30,10 @@ constexpr uint32_t kZoneBlockOffset = 988;
 constexpr uint32_t kZoneKindOffset = 1092;
 constexpr uint32_t kTechIDCountOffset = 896;
 constexpr uint32_t kTechIDsOffset = 1136;
+/// The population and housing values lie in bytes the record otherwise
+/// leaves unread.
+constexpr uint32_t kPopulationOffset = 340;
+constexpr uint32_t kHousingOffset = 344;
 
 // Record floats from data: a value that is no number or past any integer
 // gives a defined integer.
@@ -121,6 +125,12 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   // Rate elements 3, 6, 2, 1, 0, 4, 5 in record order from 312.
   constexpr uint32_t kRateElements[] = {3, 6, 2, 1, 0, 4, 5};
   for (uint32_t i = 0; i < 7; ++i) mRates[kRateElements[i]] = Truncated(r.GetFloat(312 + 4 * i));
+  // The population room a unit takes and the room a finished building
+  // gives; a class that takes room needs it free to be made. A negative
+  // value in a damaged record takes or gives none.
+  mPlayerValues.mPopulation = std::max(r.GetInt32(kPopulationOffset), 0);
+  mPlayerValues.mHousing = std::max(r.GetInt32(kHousingOffset), 0);
+  mPlayerValues.mNeedsPopulationRoom = mPlayerValues.mPopulation > 0;
   mBaseRepairRate = r.GetInt32(364);
   mLinkedTechIDs.fill(kkdNoTechnology);
   for (uint32_t i = 0; i < 9; ++i) mLinkedTechIDs[i] = r.GetInt32(368 + 4 * i);

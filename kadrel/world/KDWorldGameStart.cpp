@@ -381,7 +381,10 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   // while the towns gather.
   mLoadingSavedGame = theLoaded;
   for (uint32_t i = 0; i < mNumberOfPlayers && i < kMaxPlayers; ++i) {
-    if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) thePlayer->PrepareForGame();
+    if (KDPlayer* const thePlayer = GetKDPlayer(i); thePlayer != nullptr) {
+      thePlayer->PrepareForGame();
+      thePlayer->RefreshHerdOverlays();
+    }
   }
   mLoadingSavedGame = false;
   for (uint32_t i = 0; theLoaded && i < mNumberOfPlayers && i < kMaxPlayers; ++i) {

@@ -22,7 +22,11 @@ void KDWorld::SetDiplomaticStance(uint32_t inA, uint32_t inB, int32_t inStance) 
   KDPlayer* thePlayer = GetKDPlayer(inA);
   if (thePlayer == nullptr || GetKDPlayer(inB) == nullptr) return;
   const bool theWasAllied = thePlayer->GetStance(inB) == 0;
+  // The population bonuses hang on who is allied with whom: the ones the
+  // old stances gave are taken back and the new ones given.
+  RemovePopulationBonuses();
   thePlayer->SetDiplomaticStance(GetKDPlayer(inB), inStance, true);
+  ApplyPopulationBonuses();
   const bool theOtherAllied = Allied(*this, inB, inA);
   if (inStance == 0) {
     if (!theWasAllied && theOtherAllied) MergeTeams(inA, inB);

@@ -485,6 +485,26 @@ TEST_F(KDAreaEffectTest, CloakingCloaksItsMembersWhileInside) {
   EXPECT_EQ(theInside->mZoneStateFlags & KDComplexUnit::kZoneStateCloaked, 0);
 }
 
+TEST_F(KDAreaEffectTest, AZoneOfAlliesTakesInAFormerEnemyAtPeaceAndLetsHimGoAtWar) {
+  KDAreaEffectTemplate& theField = Template(1, 8, 2, 2.0f);
+  theField.mParams[0] = 3;
+  theField.mRelationCode = 2;  // the owner and the players allied with it both ways
+  KDComplexUnit* const theGenerator = MakePlaced(mClass, 10, 10);
+  KDComplexUnit* const theOther = MakePlaced(mClass, 10, 11, mEnemy);
+  mOwner->mStance[2] = 1;
+  mEnemy->mStance[1] = 1;
+  ASSERT_NE(Spread(theField, theGenerator), nullptr);
+  const auto Cloaked = [theOther] { return (theOther->mZoneStateFlags & KDComplexUnit::kZoneStateCloaked) != 0; };
+  EXPECT_FALSE(Cloaked());
+  // Peace one way is no alliance yet; both ways, the zone takes him in at once.
+  mEnemy->SetDiplomaticStance(mOwner, 0, true);
+  EXPECT_FALSE(Cloaked());
+  mOwner->SetDiplomaticStance(mEnemy, 0, true);
+  EXPECT_TRUE(Cloaked());
+  mOwner->SetDiplomaticStance(mEnemy, 1, true);
+  EXPECT_FALSE(Cloaked());
+}
+
 TEST_F(KDAreaEffectTest, DetectionFollowsItsUnitAndRetiresWhenItDies) {
   KDAreaEffectTemplate& theDetection = Template(1, 12, 2, 2.0f);
   theDetection.mParams[0] = 500;

@@ -12,6 +12,9 @@
 #include "engine/es/ESChecksum.h"
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/database/KDDatabaseTestSupport.h"
 #include "rts/graphics/RTSEffect.h"
 #include "rts/graphics/RTSEffectLayout.h"
 #include "rts/graphics/RTSEffectManager.h"
@@ -148,6 +151,34 @@ TEST_F(KDWorldTest, EachPlayerTakesItsShareOfTheUnitLimitAsItsPopulationLimit) {
   gWorld.SetUnitLimit(300);
   gWorld.SetNumberOfPlayers(4);
   EXPECT_EQ(P(2).GetPopulationLimit(false), 100) << "a new unit limit gives a new share";
+  gWorld.Clear();
+}
+
+// The population bonuses follow who is allied with whom: a stance change
+// takes back what the old stances gave and gives what the new ones give.
+TEST_F(KDWorldTest, AStanceChangeMovesThePopulationBonuses) {
+  // Entry 36: a tenth of the share for an ally of a player with the trait,
+  // a fifth (the second value, as float bits) off for its enemies.
+  std::string theRules = "table = DBWorld\n";
+  for (int i = 0; i < 36; ++i) theRules += "[record]\nValue = 0.0\n";
+  theRules += "[record]\nValue = 0.1\nWords = 1045220557\n";
+  FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(theRules));
+  ASSERT_EQ(KDLoadDatabaseTable(kkdttWorld, theFile), keseOK);
+  MakePlayers(3);
+  P(2).mTraits.push_back(4);
+  P(1).mStance[2] = 1;
+  P(2).mStance[1] = 1;
+  gWorld.SetUnitLimit(200);
+  gWorld.SetNumberOfPlayers(3);  // a share of 100 each
+  EXPECT_EQ(P(1).mPopulationBonus, -20) << "an enemy of the trait";
+  EXPECT_EQ(P(2).mPopulationBonus, 10);
+  gWorld.SetDiplomaticStance(1, 2, 0);
+  EXPECT_EQ(P(1).mPopulationBonus, 10) << "an ally of the trait";
+  EXPECT_EQ(P(2).mPopulationBonus, 10);
+  gWorld.SetDiplomaticStance(1, 2, 1);
+  EXPECT_EQ(P(1).mPopulationBonus, -20);
+  FSMemoryFile theEmpty = KDTestMemoryFile(KDTestCompile("table = DBWorld\n"));
+  EXPECT_EQ(KDLoadDatabaseTable(kkdttWorld, theEmpty), keseOK);
   gWorld.Clear();
 }
 

@@ -17,6 +17,7 @@
 #include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDCivilizationManager.h"
 #include "kadrel/player/KDCivilizationTestSupport.h"
+#include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/tech_tree/KDTechEvents.h"
@@ -331,6 +332,71 @@ TEST_F(KDCivilizationWorld, RoomPowerDoublesPopulationOutsideItsSet) {
   gCivPowersManager.RemovePower(P(1), 90);
   EXPECT_EQ(U(kWorker).mPopulationCost, 1);
   EXPECT_EQ(P(1).mPopulation, 2);
+}
+
+// The population a unit takes and the room a finished building gives are
+// read from the object records; a negative value in a damaged record gives
+// none, and a class that takes room needs room free.
+TEST_F(KDCivilizationWorld, PopulationAndHousingComeFromTheObjectRecords) {
+  mPlayers.clear();  // the players' upgrades hold the classes made from the old records
+  KDReleaseAllUnitClasses();
+  Load(kkdttUnits, "table = DBUnits\n" + ObjectRecord(kWorker, "Population = 2\n") +
+                       ObjectRecord(kSoldier, "Population = -3\nHousing = -1\n") +
+                       ObjectRecord(kHall, "Housing = 8\n"));
+  KDBuildUnitClassesFromDatabase();
+  for (uint32_t i = 0; i < 3; ++i) {
+    mPlayers.push_back(std::make_unique<KDPlayer>(UWideString("p"), i));
+    gWorld.mPlayers[i] = mPlayers.back().get();
+  }
+  struct Expected {
+    int32_t mClassID, mPopulation, mHousing;
+    bool mNeedsRoom;
+  };
+  for (const Expected& e : {Expected{kWorker, 2, 0, true}, Expected{kSoldier, 0, 0, false}, Expected{kHall, 0, 8, false}}) {
+    const KDUnitClass* const theClass = gUnitClasses[e.mClassID];
+    ASSERT_NE(theClass, nullptr) << e.mClassID;
+    EXPECT_EQ(theClass->mPlayerValues.mPopulation, e.mPopulation) << e.mClassID;
+    EXPECT_EQ(theClass->mPlayerValues.mHousing, e.mHousing) << e.mClassID;
+    EXPECT_EQ(theClass->mPlayerValues.mNeedsPopulationRoom, e.mNeedsRoom) << e.mClassID;
+    EXPECT_EQ(U(e.mClassID).mPopulationCost, e.mPopulation) << e.mClassID;
+  }
+  AddUnit(kWorker, 50);
+  AddUnit(kSoldier, 50);
+  EXPECT_EQ(P(1).mPopulation, 2);
+  // Every class has one place of room beyond the limit.
+  P(1).mPopulationLimit = 2;
+  EXPECT_FALSE(P(1).HasPopulationRoom(gUnitClasses[kWorker]));
+  EXPECT_TRUE(P(1).HasPopulationRoom(gUnitClasses[kSoldier]));
+  P(1).mPopulationLimit = 3;
+  EXPECT_TRUE(P(1).HasPopulationRoom(gUnitClasses[kWorker]));
+}
+
+// A researched epoch beyond the start counts in statistic 12 for any player;
+// a human's research and cost factors go back to 1. Other technologies and
+// the start epoch itself count nothing.
+TEST_F(KDCivilizationWorld, AResearchedEpochCountsAndEndsAHumansFactors) {
+  struct Case {
+    bool mHuman;
+    int32_t mID, mCurrentEpoch;
+    int32_t mCounted;
+    float mFactor;
+  };
+  for (const Case& c : {Case{true, 2, 2, 1, 1.0f}, Case{false, 2, 2, 1, 0.5f}, Case{true, 1, 1, 0, 1.0f},
+                        Case{true, 1001, 2, 0, 0.5f}}) {
+    std::unique_ptr<KDPlayer> thePlayer = c.mHuman ? std::make_unique<KDHumanPlayer>(UWideString("h"), 1)
+                                                   : std::make_unique<KDPlayer>(UWideString("c"), 1);
+    ASSERT_EQ(thePlayer->IsHuman(), c.mHuman);
+    ASSERT_NE(thePlayer->mTechTree, nullptr);
+    thePlayer->mTechTree->mStartEpoch = 1;
+    thePlayer->mTechTree->mCurrentEpoch = c.mCurrentEpoch;
+    thePlayer->mResearchTimeFactor = 0.5f;
+    thePlayer->mTechCostFactor = 0.5f;
+    const int32_t theBefore = thePlayer->mStatistics.GetStat(12);
+    thePlayer->OnTechnologyResearched(c.mID);
+    EXPECT_EQ(thePlayer->mStatistics.GetStat(12) - theBefore, c.mCounted) << c.mHuman << " " << c.mID;
+    EXPECT_EQ(thePlayer->mResearchTimeFactor, c.mFactor) << c.mHuman << " " << c.mID;
+    EXPECT_EQ(thePlayer->mTechCostFactor, c.mFactor) << c.mHuman << " " << c.mID;
+  }
 }
 
 // A power bought as an attribute is added once even when its category's

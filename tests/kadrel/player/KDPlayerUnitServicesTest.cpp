@@ -9,6 +9,7 @@
 
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -31,6 +32,7 @@ class KDUnitServicesTest : public KDUnitMapFixture {
     for (KDPlayer* thePlayer : {mOwner, mEnemy}) {
       thePlayer->mSelection->RemoveAllMembers();
       thePlayer->mSelectionCopy->RemoveAllMembers();
+      for (KDSavedGroupRef& theGroup : thePlayer->mSavedGroups) theGroup->Clear();
       thePlayer->SetTrackedUnit(nullptr, false);
       thePlayer->mUnitStateChanges.clear();
     }
@@ -105,11 +107,19 @@ TEST_P(KDReplacementCases, TheSelectionFollowsOnlyWithinOneOwner) {
   KDComplexUnit* theNew = MakePlaced(mSoldier, 3, 3, c.mSameOwner ? mOwner : mEnemy);
   mOwner->mSelection->Add(theKept);
   mOwner->mSelection->Add(theOld);
+  KDSavedGroup& theGroup = *mOwner->mSavedGroups[2];
+  theGroup.AddMember(theOld);
+  theGroup.AddMember(theKept);
   mOwner->ApplyUnitReplacements({{theOld, theNew}});
   EXPECT_FALSE(mOwner->mSelection->Contains(theOld)) << c.mName;
   EXPECT_EQ(mOwner->mSelection->Contains(theNew), c.mNewSelected) << c.mName;
   EXPECT_TRUE(mOwner->mSelection->Contains(theKept)) << c.mName;
   EXPECT_EQ(mOwner->mSelectionCopy->GetMembers(), mOwner->mSelection->GetMembers()) << c.mName;
+  // Saved group 2 swaps the same way; the other groups stay empty.
+  EXPECT_FALSE(theGroup.IsMember(theOld)) << c.mName;
+  EXPECT_EQ(theGroup.IsMember(theNew), c.mNewSelected) << c.mName;
+  EXPECT_TRUE(theGroup.IsMember(theKept)) << c.mName;
+  EXPECT_EQ(mOwner->mSavedGroups[3]->GetMemberCount(), 0u) << c.mName;
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, KDReplacementCases,
