@@ -33,9 +33,10 @@
 /// the zone section like the units' own; 2.75 an attack subgroup's route
 /// search, a found route with its points and a running one by its ends;
 /// 2.76 the wind's generator, cells and global direction after the path
-/// watch in the world section; older files still load.
+/// watch in the world section; 2.80 a unit's count of the weakenings
+/// holding it; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 76;
+inline constexpr uint32_t kkdsgMinorVersion = 80;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

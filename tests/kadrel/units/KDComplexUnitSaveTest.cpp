@@ -435,6 +435,44 @@ TEST_F(KDComplexUnitSaveTest, TheExampleSpurComesBackFrom267) {
   EXPECT_EQ(SaveBytes(*mOthers[0], kSpurMinor).size(), SaveBytes(*mOthers[0], kSpurMinor - 1).size() + 4 + 1);
 }
 
+// The weakenings' count comes back from 2.80; an older file counted them in
+// the calamity count, which a load moves over, so that the weakening still
+// gives the attack back when it ends and the unit does not keep striking
+// its own side.
+TEST_F(KDComplexUnitSaveTest, TheWeakeningCountComesBackFrom280) {
+  constexpr uint32_t kWeakeningMinor = 80, kSpurMinor = 67;
+  struct Case {
+    const char* mWhat;
+    uint32_t mMinor;
+    int32_t mCalamityCount;
+    int32_t mWeakenings;
+    int32_t mWantCalamityCount;
+    int32_t mWantWeakenings;
+  };
+  const Case kCases[] = {
+      {"2.80 keeps both", kWeakeningMinor, 1, 2, 1, 2},
+      {"2.80 without weakenings", kWeakeningMinor, 1, 0, 1, 0},
+      {"2.67 moves the count over", kSpurMinor, 2, 0, 0, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mWhat);
+    KDComplexUnit* const theWalker = mOthers[0];
+    // An older file's count held only the weakenings.
+    theWalker->mCalamityCount = c.mCalamityCount;
+    theWalker->mCalamityCounterC = c.mWeakenings;
+    const Bytes theBytes = SaveBytes(*theWalker, c.mMinor);
+    theWalker->mCalamityCount = 0;
+    theWalker->mCalamityCounterC = 0;
+    ESResult theResult = keseUnsupported;
+    KDComplexUnit* const theLoaded = Load(theBytes, theResult, c.mMinor, mWalkerClass);
+    ASSERT_EQ(theResult, keseOK);
+    EXPECT_EQ(theLoaded->mCalamityCount, c.mWantCalamityCount);
+    EXPECT_EQ(theLoaded->mCalamityCounterC, c.mWantWeakenings);
+  }
+  // The count comes last: a 2.80 record is four bytes longer than one of 2.79.
+  EXPECT_EQ(SaveBytes(*mOthers[0], kWeakeningMinor).size(), SaveBytes(*mOthers[0], kWeakeningMinor - 1).size() + 4);
+}
+
 TEST_F(KDComplexUnitSaveTest, PendingTargetsNoLongerValidAreLeftOut) {
   mBuilding->AddPendingTarget(mOthers[0]);
   mBuilding->AddPendingTarget(mOthers[1]);
