@@ -575,7 +575,8 @@ TEST_P(KDComplexUnitVersionTest, AnOlderFileReadsOnlyWhatItHolds) {
   EXPECT_EQ(theLoaded->mGoalSpeedFactor, theCase.mSpeedFactors ? 0.25f : 1.0f);
   EXPECT_EQ(theLoaded->TestStateBit(26), theCase.mBit26);
   // Before 2.14 the relink clears the count whatever the file held.
-  EXPECT_EQ(theLoaded->mCalamityCount, theCase.mCalamityCount ? 4 : 0);
+  // Files before 2.80 counted only the weakenings, which a load now counts apart.
+  EXPECT_EQ(theLoaded->mCalamityCount + theLoaded->mCalamityCounterC, theCase.mCalamityCount ? 4 : 0);
   EXPECT_EQ(theLoaded->mZoneSpeedFactor, theCase.mZoneSpeed ? 0.125f : 1.0f);
   EXPECT_EQ(theLoaded->TestStateBit(27), theCase.mBit27);
   EXPECT_EQ(theLoaded->mCareUnit, theCase.mCareUnit ? mOthers[0] : nullptr);
