@@ -9,6 +9,7 @@
 #include "engine/se/SESMInstanceNode.h"
 #include "engine/se/SESoundManager.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDCalamity.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDContagionManager.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr int32_t kFirstKind = 2;
 constexpr int32_t kLastKind = 32;
 constexpr int32_t kNoKind = 12;
+/// The area-effect kind of calamity immunity.
+constexpr int32_t kCalamityImmunityKind = 3;
 constexpr uint32_t kMediaMask = 127;
 /// Class kind whose complex part may name a linked unit that a linked-unit
 /// power aims at instead.
@@ -143,10 +146,9 @@ void KDCalamityClass::UpdateSound(KDCalamity& ioCalamity, float inVolume, bool i
   float theAttenuation = 0.0f;
   gSoundManager->ComputePositional(ioCalamity.mTargetLocation, theVolume, thePan, theAttenuation);
   if (inVolume != -1.0f) theVolume = std::clamp(inVolume, 0.0f, 1.0f);
-  // The headless sound layer keeps an instance's volume fixed once started:
-  // the computed values only reach a device that can change them.
-  (void)theVolume;
-  (void)thePan;
+  // The attenuation is already in the volume; the sound keeps its own rate.
+  (void)theAttenuation;
+  gSoundManager->SetSoundParameters(theSound, theVolume, thePan, theSound->GetRate(), false);
 }
 
 bool KDCalamityClass::IsTileTargetable(const RTSTile* inTile, const KDPlayer* inPlayer) const {
@@ -195,8 +197,12 @@ int32_t KDCalamityClass::CheckTarget(KDComplexUnit* inCaster, int32_t inTileX, i
   if (theTile == nullptr) return kkdctcInvalid;
   if (thePlayer != nullptr && !IsTileTargetable(theTile, thePlayer)) return kkdctcInvalid;
   const uint32_t theIndex = thePlayer != nullptr ? thePlayer->GetNumber() : 0u;
-  if (mBlockedByImmunity != 0 && gCalamityImmunityAtTile != nullptr && gCalamityImmunityAtTile(inTileX, inTileY, theIndex)) {
-    return kkdctcImmune;
+  if (mBlockedByImmunity != 0) {
+    const bool theImmune = gCalamityImmunityAtTile != nullptr
+                               ? gCalamityImmunityAtTile(inTileX, inTileY, theIndex)
+                               : gAEManager.IsAreaEffectActiveAtTile(kCalamityImmunityKind, inTileX, inTileY,
+                                                                     static_cast<int32_t>(theIndex));
+    if (theImmune) return kkdctcImmune;
   }
   if (mType == 82) {
     if (inTarget != nullptr && inCaster != nullptr) {

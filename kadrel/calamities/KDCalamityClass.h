@@ -202,7 +202,8 @@ void KDRegisterCalamityKind(int32_t inKindCode, KDCalamityClassMaker inMaker);
 std::unique_ptr<KDCalamityClass> KDMakeCalamityClass(int32_t inKindCode);
 
 /// Whether a calamity-immunity area effect acts at the tile for the player
-/// index; installed by the area-effect manager. Unset: nothing is immune.
+/// index. Unset, as in the game, the area-effect manager answers; a test
+/// sets it to stand in for the manager's zones.
 using KDCalamityImmunityTest = bool (*)(int32_t inTileX, int32_t inTileY, uint32_t inPlayer);
 inline KDCalamityImmunityTest gCalamityImmunityAtTile = nullptr;
 

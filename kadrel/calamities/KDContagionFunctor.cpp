@@ -13,9 +13,13 @@
 #include "kadrel/database/KDTableLayout.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitDamageRules.h"
+#include "kadrel/units/KDUnitHeadings.h"
 
 namespace {
 
@@ -38,8 +42,46 @@ bool IsNonRootChainPart(const KDUnit& inUnit) {
 }
 
 constexpr uint32_t kBitOnceBoosted = 21;
+/// The action of a caster channelling a power, which a mana drain spares.
+constexpr int32_t kActionChannel = 2017;
 /// The unit effect a tree shows as it starts to grow.
 constexpr int32_t kGrowthEffect = 28;
+
+/// Turns the unit to face away from the point: the heading from the point
+/// to the unit plus a half turn, within 0 .. 2 pi.
+void FaceAwayFrom(KDUnit& ioUnit, const GE3DPoint& inPoint) {
+  const GE3DPoint theAt = ioUnit.GetPosition();
+  float theHeading = KDGetHeadingBetweenPoints(GE2DPoint{inPoint.x, inPoint.y}, GE2DPoint{theAt.x, theAt.y}) + kkdPi;
+  if (theHeading >= 2.0f * kkdPi) theHeading -= 2.0f * kkdPi;
+  if (theHeading < 0.0f) theHeading += 2.0f * kkdPi;
+  if (KDComplexUnit* const theUnit = ioUnit.mComplexUnit; theUnit != nullptr) {
+    KDOrientation theOrientation = theUnit->mOrientation;
+    theOrientation.mYaw = theHeading;
+    theUnit->SetOrientation(theOrientation, true);
+  } else {
+    ioUnit.mYaw = theHeading;
+  }
+}
+
+/// The drifting clouds (types 56, 57 and 107) strike unweighed, and a kill
+/// of theirs counts for their caster.
+bool IsCreditedCloud(int32_t inType) { return inType == 56 || inType == 57 || inType == 107; }
+
+/// An area's damage weighed by the attack tables as a hit of the attacking
+/// class would be (the class the calamity names, else the caster's), less
+/// the target's armour against it; unweighed when the weight is 0.
+int32_t WeighedDamage(KDUnit& ioUnit, int32_t inAmount, const KDCalamity& inCalamity) {
+  const KDUnitClass* theAttacker = nullptr;
+  if (inCalamity.mClass != nullptr && inCalamity.mClass->mAttackerClassID > 0) {
+    theAttacker = KDGetUnitClass(inCalamity.mClass->mAttackerClassID);
+  }
+  if (theAttacker == nullptr) theAttacker = inCalamity.mCaster->mUnitClass;
+  if (theAttacker == nullptr || ioUnit.mUnitClass == nullptr) return inAmount;
+  const float theWeight = KDAttackEffectiveness(ioUnit, theAttacker->mAttackType, theAttacker->mToHitRow);
+  if (!(theWeight > 0.0f)) return inAmount;
+  const float theValue = theWeight * static_cast<float>(inAmount) - KDArmourAgainst(ioUnit, theAttacker->mToHitRow);
+  return static_cast<int32_t>(std::clamp(std::floor(theValue), -2.0e9f, 2.0e9f));
+}
 
 /// Pulses times the damage of a pulse; the damage is outside data, so the
 /// product is held within the hit point range instead of overflowing.
@@ -102,12 +144,18 @@ void KDAreaEffectFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
 void KDAreaEffectFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   if (mPulses <= 0) return;
   int32_t theAmount = PulseDamage(mPulses, mDamage);
+  const bool theCloud = IsCreditedCloud(ioCalamity.GetType());
   if (mFixedDamage != 0) {
     theAmount = KDRoundHalfUp(ioUnit.GetAttackDamage() * static_cast<float>(mPulses) * static_cast<float>(mDamage));
+  } else if (ioCalamity.mCaster != nullptr && !theCloud && theAmount > 0) {
+    theAmount = WeighedDamage(ioUnit, theAmount, ioCalamity);
   }
   // Amounts of 1 are lost to rounding in the game's own damage scale.
   if (theAmount < 2) return;
+  const bool theWasAlive = ioUnit.mHitPoints > 0;
   Hurt(ioUnit, theAmount, ioCalamity);
+  // The clouds' casters are credited with what their cloud fells.
+  if (theWasAlive && theCloud && ioCalamity.mCaster != nullptr) KDCreditKill(*ioCalamity.mCaster, ioUnit);
 }
 
 KDAEOneTimeFunctor::KDAEOneTimeFunctor(const KDCalamityClass& inClass, const KDRecord& inRecord)
@@ -136,6 +184,20 @@ void KDAEOneTimeFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
       break;
     }
     case 12: theUnit->mImmobilized = 1; break;
+    case 14:
+    case 20:
+    case 21:
+    case 22:
+    case 89: theUnit->mCalamityCount += 1; break;
+    case 41:
+    case 94: {
+      // Casters drained of their mana show it; a unit without mana, or one
+      // already spending it on its channel, is left without the effect.
+      const bool theHasMana = theUnit->mClassUpgrade != nullptr && theUnit->mClassUpgrade->mMaxEnergy > 0;
+      if (!theHasMana || theUnit->GetActionID() == kActionChannel) return;
+      theUnit->mSpecialEnergy = 0;
+      break;
+    }
     case 43:
       // Comrades who saw the example fire faster, once however many
       // examples overlap them.
@@ -146,8 +208,8 @@ void KDAEOneTimeFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
       }
       break;
     case 73:
-      if (theUnit->mCalamityCount == 0 && mPercentage != 0) theUnit->mAttackFactor *= theFactor;
-      theUnit->mCalamityCount += 1;
+      if (theUnit->mCalamityCounterC == 0 && mPercentage != 0) theUnit->mAttackFactor *= theFactor;
+      theUnit->mCalamityCounterC += 1;
       break;
     case 86:
     case 98:
@@ -169,6 +231,11 @@ void KDAEOneTimeFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
   const float theUndo = mPercentage != 0 ? 100.0f / static_cast<float>(mPercentage) : 1.0f;
   switch (ioCalamity.GetType()) {
     case 12: theUnit->mImmobilized = 0; break;
+    case 14:
+    case 20:
+    case 21:
+    case 22:
+    case 89: theUnit->mCalamityCount = std::max(0, theUnit->mCalamityCount - 1); break;
     case 43:
       if (theUnit->mSpurredByExample != 0) {
         theUnit->mCalamityCounterB -= 1;
@@ -177,8 +244,10 @@ void KDAEOneTimeFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
       }
       break;
     case 73:
-      theUnit->mCalamityCount = std::max(0, theUnit->mCalamityCount - 1);
-      if (theUnit->mCalamityCount == 0) theUnit->mAttackFactor *= theUndo;
+      // Only the last weakening to let go gives the attack back, once.
+      if (theUnit->mCalamityCounterC <= 0) break;
+      theUnit->mCalamityCounterC -= 1;
+      if (theUnit->mCalamityCounterC == 0) theUnit->mAttackFactor *= theUndo;
       break;
     case 86:
     case 98:
@@ -275,6 +344,8 @@ void KDPlagueFunctor::Apply(KDUnit& ioUnit, float, KDCalamity& ioCalamity) {
   }
   // A herd or a crop loses its resources, and only to a power that ends.
   if (ioCalamity.mClass == nullptr || ioCalamity.mClass->mDuration == 0.0f) return;
+  // The last of it falls facing away from where the plague struck.
+  if (theAmount >= ioUnit.mResourceAmount) FaceAwayFrom(ioUnit, ioCalamity.mTargetLocation);
   ioUnit.TakeResources(std::min(theAmount, ioUnit.mResourceAmount));
 }
 

@@ -369,7 +369,7 @@ uint32_t KDComplexUnit::ComputeSyncChecksum(uint32_t inFlags) const {
               static_cast<uint32_t>(mLaunchPointIndex);
     theSum += Bits(mOpenAmount) + mLocked + mGateSiteMarked + static_cast<uint32_t>(mGateOrientation);
     theSum += static_cast<uint32_t>(mMoraleCounters[0]) + static_cast<uint32_t>(mMoraleCounters[1]) * 3u + mForestWalking;
-    theSum += static_cast<uint32_t>(mCalamityCounterB) + mSpurredByExample;
+    theSum += static_cast<uint32_t>(mCalamityCounterB) + mSpurredByExample + static_cast<uint32_t>(mCalamityCounterC) * 5u;
   }
   if ((inFlags & 0x20u) != 0) {
     for (const KDGoalQueueContainer& theQueue : mGoalQueues) {

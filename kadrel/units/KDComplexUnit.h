@@ -310,6 +310,11 @@ struct KDComplexUnitState {
   /// whether its countdown rate carries that spur.
   int32_t mCalamityCounterB = 0;
   uint8_t mSpurredByExample = 0;
+  /// The weakening powers (type 73) holding the unit: its attack factor is
+  /// lowered on the first and given back when the last lets go. Saved from
+  /// 2.78; mCalamityCount, the count that lets a unit strike its own side,
+  /// is kept apart from it.
+  int32_t mCalamityCounterC = 0;
   int32_t mLongTimer = 300000;
   int32_t mCopiedValueD = 0, mCopiedValueE = 0;
   uint16_t mCollisionState = 0;

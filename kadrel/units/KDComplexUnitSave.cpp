@@ -43,6 +43,7 @@ constexpr uint32_t kUnitStepQueuedSearch = 66;
 /// search, whose tile cap ends it long before.
 constexpr int32_t kMostSavedSearchRuns = 1 << 16;
 constexpr uint32_t kUnitStepExampleSpur = 67;
+constexpr uint32_t kUnitStepWeakening = 78;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// Bytes of one collision partner in the record: its unit id.
@@ -188,7 +189,10 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   w.Bit(mStateBits, 23).Bit(mStateBits, 24);
   w.Orientation(mAppearanceOrientation);
   w(mStackedEffectCount);
-  w.Bit(mStateBits, 25)(mMoveSpeedFactorA)(mGoalSpeedFactor).Bit(mStateBits, 26)(mCalamityCount)(mZoneSpeedFactor);
+  // Before 2.78 the weakenings were counted in the calamity count.
+  const int32_t theCalamityCount =
+      UnitRecordAtLeast(inMajor, inMinor, kUnitStepWeakening) ? mCalamityCount : mCalamityCount + mCalamityCounterC;
+  w.Bit(mStateBits, 25)(mMoveSpeedFactorA)(mGoalSpeedFactor).Bit(mStateBits, 26)(theCalamityCount)(mZoneSpeedFactor);
   w.Bit(mStateBits, 27)(UnitRecordIdOf(mCareUnit));
   // A gate's door and its chain of parts, and a wall piece's joins and
   // gate-site mark.
@@ -245,6 +249,10 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   // countdown when the example ends, or take the spur twice.
   if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepExampleSpur)) return w.Result();
   w(mCalamityCounterB)(mSpurredByExample);
+  // The weakening's own count: without it the first of two weakenings to
+  // end after a load would give the attack back early.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepWeakening)) return w.Result();
+  w(mCalamityCounterC);
   return w.Result();
 }
 
@@ -520,6 +528,15 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepExampleSpur)) {
     r(mCalamityCounterB)(mSpurredByExample);
     if (r.Ok()) mSpurredByExample = mSpurredByExample != 0 ? 1 : 0;
+  }
+  mCalamityCounterC = 0;
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepWeakening)) {
+    r(mCalamityCounterC);
+  } else if (r.Ok()) {
+    // Older games counted the weakenings in the calamity count, which no
+    // other power raised then.
+    mCalamityCounterC = mCalamityCount;
+    mCalamityCount = 0;
   }
   return r.Result();
 }

@@ -81,21 +81,21 @@ KDUnitClassUpgrade* UpgradeOfOwnerFor(const KDUnit& inUnit, const KDUnitClass* i
   return theUpgrade != nullptr ? theUpgrade : inUnit.mClassUpgrade;
 }
 
-float ArmourOf(const KDUnit& inTarget, int32_t inRow) {
+}  // namespace
+
+float KDArmourAgainst(const KDUnit& inTarget, int32_t inRow) {
   if (inTarget.mClassUpgrade == nullptr || inRow < 0 || inRow >= 6) return 0.0f;
   return inTarget.mClassUpgrade->mStatusAttributes[static_cast<size_t>(inRow)];
 }
 
-float Effectiveness(KDUnit& inTarget, int32_t inAttackType, int32_t inToHitRow) {
+float KDAttackEffectiveness(KDUnit& inTarget, int32_t inAttackType, int32_t inToHitRow) {
   KDUnitClass* theClass = inTarget.mUnitClass;
   const float theFamily =
       theClass->IsAttackable(&inTarget) ? KDFamilyTable::GetEffectiveness(theClass->mFamily, inAttackType) : 0.0f;
   return theFamily * KDWeaponToHit::Get(theClass->mToHitRow, inToHitRow);
 }
 
-/// Credits the kill to the launcher when the target died of a hit of an
-/// enemy; true when credited.
-bool CreditKill(KDUnit& inAttacker, const KDUnit& inTarget) {
+bool KDCreditKill(KDUnit& inAttacker, const KDUnit& inTarget) {
   if (inTarget.mHitPoints >= 1 || !IsDamageHostile(inAttacker, inTarget)) return false;
   if (inTarget.mUnitClass->IsInUnitSet(kDamageSetNoKillCredit)) return false;
   if (KDComplexUnit* theLauncher = KDComplexOf(LauncherOrSelf(&inAttacker)); theLauncher != nullptr) {
@@ -103,8 +103,6 @@ bool CreditKill(KDUnit& inAttacker, const KDUnit& inTarget) {
   }
   return true;
 }
-
-}  // namespace
 
 int32_t KDZoneBlockInt(const KDUnitClass& inClass, uint32_t inOffset) {
   int32_t theValue = 0;
@@ -193,10 +191,10 @@ void KDUnitClass::DealDamage(KDUnit* inAttacker, KDUnit* inTarget) {
   }
   // 7, 8. The target and the effectiveness against it.
   if (inTarget == nullptr || inTarget->mUnitClass == nullptr) return;
-  const float theEffect = theDamage <= 0.0f ? 0.0f : Effectiveness(*inTarget, theWeapon->mAttackType, theWeapon->mToHitRow);
+  const float theEffect = theDamage <= 0.0f ? 0.0f : KDAttackEffectiveness(*inTarget, theWeapon->mAttackType, theWeapon->mToHitRow);
   if (theEffect <= 0.0f) return;
   // 9 to 11.
-  float theValue = theEffect * theDamage - ArmourOf(*inTarget, theWeapon->mToHitRow);
+  float theValue = theEffect * theDamage - KDArmourAgainst(*inTarget, theWeapon->mToHitRow);
   theValue = KDApplyElevation(theValue, GetElevationFactor(inAttacker, inTarget));
   int32_t theAmount = KDRoundDamage(theValue);
   // 12. Friendly fire.
@@ -235,7 +233,7 @@ void KDUnitClass::DealDamage(KDUnit* inAttacker, KDUnit* inTarget) {
   }
   // 17, 18.
   if (theAttacker != nullptr) theAttacker->SetStateBit(kDamageStateInstantKill, false);
-  if (!(theWasAlive && CreditKill(*inAttacker, *inTarget))) CastUpgradeCalamity(inAttacker, inTarget);
+  if (!(theWasAlive && KDCreditKill(*inAttacker, *inTarget))) CastUpgradeCalamity(inAttacker, inTarget);
   // 19. An immobilizing weapon holds a living target of its unit set for
   // the zone's duration when the draw is above the zone's value.
   if (mZoneParameters != nullptr && theTargetComplex != nullptr && inTarget->mHitPoints >= 1) {
@@ -334,9 +332,9 @@ void KDUnitClass::SplashDamage(KDUnit* inAttacker, float inRadius, float inDamag
           theStruck.insert(theUnit);
           if (mClassID == kDamageClassZoneExempt && theCandidate->mZoneEffectContainers.count(kDamageZoneKindExempt) != 0) continue;
           // f to i.
-          const float theEffect = Effectiveness(*theUnit, inAttackType, inToHitRow);
+          const float theEffect = KDAttackEffectiveness(*theUnit, inAttackType, inToHitRow);
           if (theEffect <= 0.0f) continue;
-          float theValue = theEffect * inDamage - ArmourOf(*theUnit, inToHitRow);
+          float theValue = theEffect * inDamage - KDArmourAgainst(*theUnit, inToHitRow);
           theValue = KDApplyElevation(theValue, GetElevationFactor(inAttacker, theUnit));
           if (theFriendly) theValue *= theFriendlyFactor;
           const bool theCarried = !theCandidate->mPassengers.empty();
@@ -347,7 +345,7 @@ void KDUnitClass::SplashDamage(KDUnit* inAttacker, float inRadius, float inDamag
                 theCandidate->mIsBelowWaterSurface == 0) {
               FlingUnit(theUnit, theCentre, inRadius, true);
             }
-            CreditKill(*inAttacker, *theUnit);
+            KDCreditKill(*inAttacker, *theUnit);
             if (theCarried) theRescan = true;
           }
           if (theRescan) break;

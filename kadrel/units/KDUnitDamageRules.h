@@ -9,6 +9,7 @@
 #include "rts/units/RTSUnitDescriptor.h"
 
 class KDComplexUnit;
+class KDUnit;
 class KDUnitClass;
 
 /// The 32-bit integer, or float, at a byte offset of the class's zone
@@ -18,6 +19,17 @@ float KDZoneBlockFloat(const KDUnitClass& inClass, uint32_t inOffset);
 /// Damage by an elevation factor e: e above 1 multiplies it, but adds at
 /// least 1; e below 1 multiplies it, but takes at least 1 away.
 float KDApplyElevation(float inDamage, float inFactor);
+/// The weight of an attack of the attack type and to-hit row on the
+/// target: the family table's entry for the target's family (0 when its
+/// class cannot be attacked) times the to-hit table's entry for the two rows.
+float KDAttackEffectiveness(KDUnit& inTarget, int32_t inAttackType, int32_t inToHitRow);
+/// The target's armour against attacks of the to-hit row (0 without an
+/// upgrade record or for a row out of range).
+float KDArmourAgainst(const KDUnit& inTarget, int32_t inRow);
+/// Credits the kill to the attacker's launcher (the unit that fired a shot,
+/// or the attacker) when the target is dead, was an enemy's, and its class
+/// gives kill credit; true when credited.
+bool KDCreditKill(KDUnit& inAttacker, const KDUnit& inTarget);
 /// floor(d + 0.5), at least 1.
 int32_t KDRoundDamage(float inDamage);
 /// An aim point scattered by up to ten synchronized tries of +-inScatter in

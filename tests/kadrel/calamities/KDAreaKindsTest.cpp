@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ostream>
 #include <set>
+#include <string>
 
 #include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/calamities/KDCCApplyAreaEffect.h"
@@ -607,5 +608,52 @@ TEST_F(KDAuraTest, ADeadCasterEndsTheAuraAndACastWithoutOneIsRefused) {
   mCalamities.push_back(theClass.MakeCalamity(nullptr, 1));
   EXPECT_FALSE(theClass.Start(*mCalamities.back()));
 }
+
+// A power that immunity blocks is refused on the tiles of a hostile
+// player's calamity shelter, as the area-effect manager finds it there; the
+// shelter's own player, and a tile outside it, get the answer they would
+// get without the block.
+struct KDShelterCase {
+  const char* mName;
+  bool mHostileCaster;
+  int32_t mTileX;
+  bool mImmune;
+};
+
+class KDShelterTest : public KDAuraTest, public ::testing::WithParamInterface<KDShelterCase> {};
+
+TEST_P(KDShelterTest, AShelterRefusesTheHostilePowersThatImmunityBlocks) {
+  const KDShelterCase& theCase = GetParam();
+  KDAreaEffectTemplate theShelter;
+  theShelter.mIndex = 2;
+  theShelter.mKind = 3;
+  theShelter.mShapeKind = 2;
+  theShelter.mRadiusFactor = 3.0f;
+  theShelter.mRelationCode = 3;
+  gAEManager.SetTemplate(theShelter);
+  KDRecord theShrineRecord = Record(74, 18, 10000);
+  SetInteger(theShrineRecord, 0, 2);
+  KDCCApplyAreaEffect& theShrine = *KDAddTestCalamityClass<KDCCApplyAreaEffect>(Manager(), theShrineRecord);
+  KDCalamity& theCalamity = Cast(theShrine);
+  ASSERT_TRUE(theShrine.Start(theCalamity));
+  theShrine.Update(theCalamity, 40.0f);
+  ASSERT_EQ(gZoneManager.GetZoneCount(), 1u);
+  KDCalamityClass& thePower = *KDAddTestCalamityClass<KDTestUnitKind>(Manager(), KDMakeTestCalamityRecord(7, 7, 1000));
+  KDUnit* const theTarget = MakeKnown(theCase.mTileX, 10);
+  KDPlayer* const thePlayer = theCase.mHostileCaster ? mEnemy : mOwner;
+  SetSight(theCase.mTileX, 10, thePlayer->GetNumber(), 2);  // the caster sees the tile
+  thePower.mBlockedByImmunity = 0;
+  const int32_t theUnblocked = thePower.CheckTarget(nullptr, theCase.mTileX, 10, true, false, false, theTarget, thePlayer);
+  thePower.mBlockedByImmunity = 1;
+  const int32_t theAnswer = thePower.CheckTarget(nullptr, theCase.mTileX, 10, true, false, false, theTarget, thePlayer);
+  EXPECT_EQ(theAnswer, theCase.mImmune ? kkdctcImmune : theUnblocked);
+  EXPECT_NE(theUnblocked, kkdctcImmune);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDShelterTest,
+                         ::testing::Values(KDShelterCase{"HostileInside", true, 11, true},
+                                           KDShelterCase{"HostileOutside", true, 20, false},
+                                           KDShelterCase{"OwnInside", false, 11, false}),
+                         [](const ::testing::TestParamInfo<KDShelterCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace

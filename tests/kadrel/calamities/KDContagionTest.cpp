@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
@@ -98,6 +99,135 @@ TEST_F(KDContagionTest, AreaDamageOfOneDoesNothing) {
   EXPECT_EQ(theUnit->mHitPoints, theStart);
 }
 
+// Area damage with a caster is weighed as the caster's own hit would be:
+// the family table (100 % here) times the to-hit table, less the target's
+// armour; without a caster, for the drifting clouds or at a weight of 0 it
+// is dealt as it stands.
+struct KDWeighedCase {
+  const char* mName;
+  int32_t mType;
+  bool mCaster;
+  int32_t mToHitPercent;  ///< 0: the to-hit table is left empty
+  float mArmour;
+  int32_t mLoss;
+};
+
+class KDWeighedAreaTest : public KDContagionTest, public ::testing::WithParamInterface<KDWeighedCase> {};
+
+TEST_P(KDWeighedAreaTest, AreaDamageIsWeighedByTheAttackTables) {
+  const KDWeighedCase& theCase = GetParam();
+  if (theCase.mToHitPercent != 0) {
+    std::string theTable = "table = DBWeaponToHit\n";
+    const std::string thePercent = std::to_string(theCase.mToHitPercent);
+    for (int i = 0; i < 6; ++i) {
+      theTable += "[record]\nPercent = " + thePercent + " " + thePercent + " " + thePercent + " " + thePercent + " " +
+                  thePercent + " " + thePercent + "\n";
+    }
+    KDTestLoadTableFromText(kkdttWeaponToHit, theTable);
+  }
+  KDRecord theRecord = KDMakeTestCalamityRecord(theCase.mType, 16, 100000);
+  theRecord.SetInt32(kKindIntegers.GetElementOffset(1), 20);
+  theRecord.SetInt32(kKindIntegers.GetElementOffset(2), 100);
+  KDTestUnitKind* theClass = KDAddTestCalamityClass<KDTestUnitKind>(Manager(), theRecord);
+  KDComplexUnit* theCaster = MakeKnown(5, 5);
+  KDComplexUnit* theUnit = MakeKnown(10, 10, mEnemy);
+  theUnit->mClassUpgrade->mStatusAttributes[0] = theCase.mArmour;
+  std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(theUnit, theCase.mCaster ? theCaster : nullptr, 1);
+  KDAreaEffectFunctor theFunctor(*theClass, theRecord);
+  const int32_t theStart = theUnit->mHitPoints;
+  theFunctor.CountPulses(100.0f, *theCalamity);
+  ASSERT_EQ(theFunctor.GetPulses(), 1);
+  theFunctor.Apply(*theUnit, 100.0f, *theCalamity);
+  EXPECT_EQ(theStart - theUnit->mHitPoints, theCase.mLoss);
+  theUnit->mClassUpgrade->mStatusAttributes[0] = 0.0f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDWeighedAreaTest,
+    ::testing::Values(KDWeighedCase{"HalfToHit", 40, true, 50, 0.0f, 10}, KDWeighedCase{"LessArmour", 40, true, 50, 3.0f, 7},
+                      KDWeighedCase{"ArmourLeavesOne", 40, true, 50, 9.0f, 0},
+                      KDWeighedCase{"NoCaster", 40, false, 50, 3.0f, 20}, KDWeighedCase{"Cloud", 56, true, 50, 3.0f, 20},
+                      KDWeighedCase{"NoWeight", 40, true, 0, 3.0f, 20}),
+    [](const ::testing::TestParamInfo<KDWeighedCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+// A cloud's kill counts for its caster; a hit that leaves the unit alive,
+// or a kill by another area power, does not.
+struct KDCloudKillCase {
+  const char* mName;
+  int32_t mType;
+  int32_t mHitPoints;
+  uint16_t mKills;
+};
+
+class KDCloudKillTest : public KDContagionTest, public ::testing::WithParamInterface<KDCloudKillCase> {};
+
+TEST_P(KDCloudKillTest, ACloudsKillCountsForItsCaster) {
+  const KDCloudKillCase& theCase = GetParam();
+  KDRecord theRecord = KDMakeTestCalamityRecord(theCase.mType, 16, 100000);
+  theRecord.SetInt32(kKindIntegers.GetElementOffset(1), 20);
+  theRecord.SetInt32(kKindIntegers.GetElementOffset(2), 100);
+  KDTestUnitKind* theClass = KDAddTestCalamityClass<KDTestUnitKind>(Manager(), theRecord);
+  KDComplexUnit* theCaster = MakeKnown(5, 5);
+  KDComplexUnit* theUnit = MakeKnown(10, 10, mEnemy);
+  theUnit->mHitPoints = theCase.mHitPoints;
+  std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(theUnit, theCaster, 1);
+  KDAreaEffectFunctor theFunctor(*theClass, theRecord);
+  theFunctor.CountPulses(100.0f, *theCalamity);
+  theFunctor.Apply(*theUnit, 100.0f, *theCalamity);
+  EXPECT_EQ(theCaster->mCombatState.mKillCount, theCase.mKills);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDCloudKillTest,
+                         ::testing::Values(KDCloudKillCase{"CloudKills", 56, 15, 1}, KDCloudKillCase{"CloudHurts", 56, 50, 0},
+                                           KDCloudKillCase{"OtherCloudKills", 107, 15, 1},
+                                           KDCloudKillCase{"BlightKills", 40, 15, 0}),
+                         [](const ::testing::TestParamInfo<KDCloudKillCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+// A herd the plague empties turns by the heading from the plague's point to
+// it plus a half turn, within 0 .. 2 pi, as it falls; one with resources
+// left keeps its heading.
+struct KDHerdCase {
+  const char* mName;
+  int32_t mResources;
+  float mPointX;  ///< the plague's point, at the unit's row
+  int32_t mLeft;
+  float mYaw;  ///< -1: unchanged
+};
+
+class KDPlagueHerdTest : public KDContagionTest, public ::testing::WithParamInterface<KDHerdCase> {};
+
+TEST_P(KDPlagueHerdTest, AnEmptiedHerdTurnsAsItFalls) {
+  const KDHerdCase& theCase = GetParam();
+  // Type 63, a plague of its own: the fixture's calamity keeps type 7's class.
+  KDRecord theRecord = KDMakeTestCalamityRecord(63, 7, 100000);
+  theRecord.SetInt32(kKindIntegers.GetElementOffset(0), 10);
+  theRecord.SetInt32(kKindIntegers.GetElementOffset(1), 100);
+  KDTestUnitKind* theClass = KDAddTestCalamityClass<KDTestUnitKind>(Manager(), theRecord);
+  KDPlagueFunctor theFunctor(*theClass, theRecord);
+  KDComplexUnit* theUnit = MakeKnown(10, 10, mEnemy);
+  mUnitClass->mResourceAmount = 50;  // a herd's class
+  theUnit->mResourceAmount = theCase.mResources;
+  KDOrientation theOrientation = theUnit->mOrientation;
+  theOrientation.mYaw = 1.0f;
+  theUnit->SetOrientation(theOrientation, true);
+  std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(theUnit, nullptr, 1);
+  const GE3DPoint theAt = theUnit->GetPosition();
+  theCalamity->mTargetLocation = GE3DPoint{theAt.x + theCase.mPointX, theAt.y, 0.0f};
+  theFunctor.CountPulses(100.0f, *theCalamity);
+  theFunctor.Apply(*theUnit, 100.0f, *theCalamity);
+  mUnitClass->mResourceAmount = 0;
+  EXPECT_EQ(theUnit->mResourceAmount, theCase.mLeft);
+  EXPECT_NEAR(theUnit->mOrientation.mYaw, theCase.mYaw < 0.0f ? 1.0f : theCase.mYaw, 1.0e-5f);
+}
+
+// Heading h faces (-sin h, cos h): from a point on the unit's left the
+// heading is -pi/2, from one on its right pi/2.
+INSTANTIATE_TEST_SUITE_P(Cases, KDPlagueHerdTest,
+                         ::testing::Values(KDHerdCase{"LeftEmptied", 10, -2.0f, 0, 1.5707964f},
+                                           KDHerdCase{"RightEmptied", 4, 2.0f, 0, 4.712389f},
+                                           KDHerdCase{"NotEmptied", 25, -2.0f, 15, -1.0f}),
+                         [](const ::testing::TestParamInfo<KDHerdCase>& inInfo) { return std::string(inInfo.param.mName); });
+
 struct KDLeprosyCase {
   int32_t mHitPoints;
   int32_t mDamage;
@@ -150,13 +280,82 @@ TEST_P(KDOneTimeTest, InfectThenReleaseLeavesTheUnitAsBefore) {
   EXPECT_EQ(theUnit->mStateBits, theBits);
   EXPECT_EQ(theUnit->mImmobilized, 0);
   EXPECT_EQ(theUnit->mCalamityCount, 0);
+  EXPECT_EQ(theUnit->mCalamityCounterC, 0);
   EXPECT_EQ(theUnit->GetEffectIconCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, KDOneTimeTest,
-                         ::testing::Values(KDOneTimeCase{12, 50}, KDOneTimeCase{73, 50}, KDOneTimeCase{73, 0},
-                                           KDOneTimeCase{86, 40}, KDOneTimeCase{86, 0}, KDOneTimeCase{98, 25},
-                                           KDOneTimeCase{98, 0}));
+                         ::testing::Values(KDOneTimeCase{12, 50}, KDOneTimeCase{14, 0}, KDOneTimeCase{20, 0},
+                                           KDOneTimeCase{21, 0}, KDOneTimeCase{22, 0}, KDOneTimeCase{89, 0},
+                                           KDOneTimeCase{73, 50}, KDOneTimeCase{73, 0}, KDOneTimeCase{86, 40},
+                                           KDOneTimeCase{86, 0}, KDOneTimeCase{98, 25}, KDOneTimeCase{98, 0}));
+
+// The powers that let a unit strike its own side count in the calamity
+// count, and the weakening in a count of its own: two overlapping
+// weakenings lower the attack once, and it comes back only when both end,
+// while a frenzy beside them leaves it alone.
+TEST_F(KDContagionTest, OverlappingWeakeningsGiveTheAttackBackWhenTheLastEnds) {
+  KDRecord theWeak = KDMakeTestCalamityRecord(73, 17, 100000);
+  theWeak.SetInt32(kKindIntegers.GetElementOffset(1), 50);
+  KDTestUnitKind* theWeakClass = KDAddTestCalamityClass<KDTestUnitKind>(Manager(), theWeak);
+  KDRecord theFrenzy = KDMakeTestCalamityRecord(21, 17, 100000);
+  KDTestUnitKind* theFrenzyClass = KDAddTestCalamityClass<KDTestUnitKind>(Manager(), theFrenzy);
+  KDAEOneTimeFunctor theWeakening(*theWeakClass, theWeak);
+  KDAEOneTimeFunctor theFrenzied(*theFrenzyClass, theFrenzy);
+  std::unique_ptr<KDCalamity> theFirst = theWeakClass->MakeCalamity(nullptr, nullptr, 1);
+  std::unique_ptr<KDCalamity> theSecond = theWeakClass->MakeCalamity(nullptr, nullptr, 1);
+  std::unique_ptr<KDCalamity> theRage = theFrenzyClass->MakeCalamity(nullptr, nullptr, 1);
+  KDComplexUnit* theUnit = MakeKnown(10, 10, mEnemy);
+  theWeakening.OnInfect(*theUnit, *theFirst);
+  theFrenzied.OnInfect(*theUnit, *theRage);
+  theWeakening.OnInfect(*theUnit, *theSecond);
+  EXPECT_FLOAT_EQ(theUnit->mAttackFactor, 0.5f);
+  EXPECT_EQ(theUnit->mCalamityCounterC, 2);
+  EXPECT_EQ(theUnit->mCalamityCount, 1);
+  theWeakening.OnRelease(*theUnit, *theFirst);
+  theFrenzied.OnRelease(*theUnit, *theRage);
+  EXPECT_FLOAT_EQ(theUnit->mAttackFactor, 0.5f);
+  EXPECT_EQ(theUnit->mCalamityCount, 0);
+  theWeakening.OnRelease(*theUnit, *theSecond);
+  EXPECT_FLOAT_EQ(theUnit->mAttackFactor, 1.0f);
+  theWeakening.OnRelease(*theUnit, *theSecond);  // a release too many changes nothing
+  EXPECT_FLOAT_EQ(theUnit->mAttackFactor, 1.0f);
+  EXPECT_EQ(theUnit->mCalamityCounterC, 0);
+}
+
+// A mana drain empties a caster's mana, but spares a unit without mana and
+// a caster channelling its power.
+struct KDDrainCase {
+  const char* mName;
+  int32_t mMaxEnergy;
+  int32_t mAction;
+  int32_t mLeft;
+};
+
+class KDManaDrainTest : public KDContagionTest, public ::testing::WithParamInterface<KDDrainCase> {};
+
+TEST_P(KDManaDrainTest, DrainsACastersMana) {
+  const KDDrainCase& theCase = GetParam();
+  KDRecord theRecord = KDMakeTestCalamityRecord(41, 17, 100000);
+  KDTestUnitKind* theClass = KDAddTestCalamityClass<KDTestUnitKind>(Manager(), theRecord);
+  KDAEOneTimeFunctor theFunctor(*theClass, theRecord);
+  std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(nullptr, nullptr, 1);
+  KDComplexUnit* theUnit = MakeKnown(10, 10, mEnemy);
+  const int32_t theMaxEnergy = theUnit->mClassUpgrade->mMaxEnergy;
+  theUnit->mClassUpgrade->mMaxEnergy = theCase.mMaxEnergy;
+  theUnit->mSpecialEnergy = 40;
+  theUnit->mActionID = theCase.mAction;
+  theFunctor.OnInfect(*theUnit, *theCalamity);
+  EXPECT_EQ(theUnit->mSpecialEnergy, theCase.mLeft);
+  theFunctor.OnRelease(*theUnit, *theCalamity);
+  EXPECT_EQ(theUnit->mSpecialEnergy, theCase.mLeft) << "the mana does not come back";
+  theUnit->mClassUpgrade->mMaxEnergy = theMaxEnergy;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDManaDrainTest,
+                         ::testing::Values(KDDrainCase{"Caster", 100, 5000, 0}, KDDrainCase{"NoMana", 0, 5000, 40},
+                                           KDDrainCase{"Channelling", 100, 2017, 40}),
+                         [](const ::testing::TestParamInfo<KDDrainCase>& inInfo) { return std::string(inInfo.param.mName); });
 
 // A commissar's example spurs each comrade once, however many examples
 // overlap it: counter B and the countdown rate rise by bonus A on the

@@ -774,6 +774,7 @@ struct KDOrderedRecord {
   int32_t mMostInfected = 0;
   int32_t mMostPlanted = 0;
   std::vector<int32_t> mManaAtEnd;  ///< priest, druid, field gun
+  std::vector<int32_t> mKillsAtEnd; ///< their kill counts, -1 for one that is gone
   std::vector<uint32_t> mCasters;   ///< their ids
   std::string mLoadReport;
   std::string mSavedAgainDifference;
@@ -952,14 +953,16 @@ void RunOrderedTurns(const KDOrderedGame& inGame, uint32_t inFirst, uint32_t inL
   sCalamityChecksums.RunUntil(kOrderedSetupTurns + inLast - inFirst);
 }
 
-/// Each caster's mana at the end, -1 for one that is gone, and where the
-/// cloud is.
+/// Each caster's mana and kills at the end, -1 for one that is gone, and
+/// where the cloud is.
 void NoteManaAtEnd(KDOrderedRecord& ioRecord) {
   TSReadLockGuard theGuard(*gWorld.GetLock());
   ioRecord.mCloudAtEnd = CloudPoint();
   for (const uint32_t theID : ioRecord.mCasters) {
     const auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theID));
     ioRecord.mManaAtEnd.push_back(theUnit != nullptr && theUnit->mComplexUnit != nullptr ? theUnit->mComplexUnit->mSpecialEnergy : -1);
+    ioRecord.mKillsAtEnd.push_back(
+        theUnit != nullptr && theUnit->mComplexUnit != nullptr ? theUnit->mComplexUnit->mCombatState.mKillCount : -1);
   }
 }
 
@@ -1083,6 +1086,7 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerPlayOnAlikeOnceSavedAndLoa
   ASSERT_EQ(theSaving.mCloudAtEnd.size(), 2u);
   EXPECT_NE(theSaving.mCloudAtEnd, theSaving.mCloudAtSave) << "the cloud drifts on after the save";
   EXPECT_EQ(theLoaded.mCloudAtEnd, theSaving.mCloudAtEnd);
+  EXPECT_EQ(theLoaded.mKillsAtEnd, theSaving.mKillsAtEnd) << "the casters' kills, the cloud's after the load among them";
   EXPECT_NE(theSaving.mContagionDump.find("Helper"), std::string::npos) << theSaving.mContagionDump;
   EXPECT_EQ(theLoaded.mContagionDump, theSaving.mContagionDump);
 }

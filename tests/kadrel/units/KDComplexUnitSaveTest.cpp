@@ -435,6 +435,44 @@ TEST_F(KDComplexUnitSaveTest, TheExampleSpurComesBackFrom267) {
   EXPECT_EQ(SaveBytes(*mOthers[0], kSpurMinor).size(), SaveBytes(*mOthers[0], kSpurMinor - 1).size() + 4 + 1);
 }
 
+// The weakenings' count comes back from 2.78; an older file counted them in
+// the calamity count, which a load moves over, so that the weakening still
+// gives the attack back when it ends and the unit does not keep striking
+// its own side.
+TEST_F(KDComplexUnitSaveTest, TheWeakeningCountComesBackFrom278) {
+  constexpr uint32_t kWeakeningMinor = 78, kSpurMinor = 67;
+  struct Case {
+    const char* mWhat;
+    uint32_t mMinor;
+    int32_t mCalamityCount;
+    int32_t mWeakenings;
+    int32_t mWantCalamityCount;
+    int32_t mWantWeakenings;
+  };
+  const Case kCases[] = {
+      {"2.78 keeps both", kWeakeningMinor, 1, 2, 1, 2},
+      {"2.78 without weakenings", kWeakeningMinor, 1, 0, 1, 0},
+      {"2.67 moves the count over", kSpurMinor, 2, 0, 0, 2},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mWhat);
+    KDComplexUnit* const theWalker = mOthers[0];
+    // An older file's count held only the weakenings.
+    theWalker->mCalamityCount = c.mCalamityCount;
+    theWalker->mCalamityCounterC = c.mWeakenings;
+    const Bytes theBytes = SaveBytes(*theWalker, c.mMinor);
+    theWalker->mCalamityCount = 0;
+    theWalker->mCalamityCounterC = 0;
+    ESResult theResult = keseUnsupported;
+    KDComplexUnit* const theLoaded = Load(theBytes, theResult, c.mMinor, mWalkerClass);
+    ASSERT_EQ(theResult, keseOK);
+    EXPECT_EQ(theLoaded->mCalamityCount, c.mWantCalamityCount);
+    EXPECT_EQ(theLoaded->mCalamityCounterC, c.mWantWeakenings);
+  }
+  // The count comes last: a 2.78 record is four bytes longer than one of 2.77.
+  EXPECT_EQ(SaveBytes(*mOthers[0], kWeakeningMinor).size(), SaveBytes(*mOthers[0], kWeakeningMinor - 1).size() + 4);
+}
+
 TEST_F(KDComplexUnitSaveTest, PendingTargetsNoLongerValidAreLeftOut) {
   mBuilding->AddPendingTarget(mOthers[0]);
   mBuilding->AddPendingTarget(mOthers[1]);
@@ -537,7 +575,8 @@ TEST_P(KDComplexUnitVersionTest, AnOlderFileReadsOnlyWhatItHolds) {
   EXPECT_EQ(theLoaded->mGoalSpeedFactor, theCase.mSpeedFactors ? 0.25f : 1.0f);
   EXPECT_EQ(theLoaded->TestStateBit(26), theCase.mBit26);
   // Before 2.14 the relink clears the count whatever the file held.
-  EXPECT_EQ(theLoaded->mCalamityCount, theCase.mCalamityCount ? 4 : 0);
+  // Files before 2.78 counted only the weakenings, which a load now counts apart.
+  EXPECT_EQ(theLoaded->mCalamityCount + theLoaded->mCalamityCounterC, theCase.mCalamityCount ? 4 : 0);
   EXPECT_EQ(theLoaded->mZoneSpeedFactor, theCase.mZoneSpeed ? 0.125f : 1.0f);
   EXPECT_EQ(theLoaded->TestStateBit(27), theCase.mBit27);
   EXPECT_EQ(theLoaded->mCareUnit, theCase.mCareUnit ? mOthers[0] : nullptr);
