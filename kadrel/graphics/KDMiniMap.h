@@ -82,6 +82,10 @@ class KDMiniMap : public RTSMiniMap {
   /// (inX, inY); with inWithParts also on the tiles ahead of its unit.
   void AddDoppelgangerAt(KDDoppelganger* inImage, int32_t inX, int32_t inY, bool inWithParts);
   void RemoveDoppelgangerAt(KDDoppelganger* inImage, int32_t inX, int32_t inY, bool inWithParts);
+  /// Line objects (wall pieces) show as a one-pixel stroke over their tile
+  /// and the tiles beside it, in their class's table colour whoever owns
+  /// them.
+  static bool IsLineClass(const KDUnit& inUnit);
   void MarkUnitSelected(KDUnit* inUnit);
   void MarkUnitUnselected(KDUnit* inUnit);
   /// Gives every player's dots their owner's colour again (after a colour
@@ -220,6 +224,12 @@ class KDMiniMap : public RTSMiniMap {
   void ChangeVision(int32_t inX, int32_t inY, int inDelta);
   void QueueDotsOfTile(int32_t inX, int32_t inY);
   void InsertDot(MMMapUnit* inDot, int32_t inPX, int32_t inPY);
+  void InsertDotInPixel(MMMapUnit* inDot, int32_t inX, int32_t inY);
+  void RemoveDotInPixel(const KDUnit* inUnit, int32_t inX, int32_t inY, bool inImage);
+  /// The area pixels of a line object on tile (inX, inY): the stroke from
+  /// the pixel of (inX - 1, inY) to that of (inX + 1, inY); none off the map.
+  void LinePixels(int32_t inX, int32_t inY, std::vector<std::pair<int32_t, int32_t>>& outPixels) const;
+  void UpdateLineUnit(KDUnit* inUnit, int32_t inOldX, int32_t inOldY, int32_t inNewX, int32_t inNewY);
   /// The unit's first entry in each pixel of its dot square takes the
   /// colour and priority; the pixels are drawn at the next flush.
   void RecolorUnitDots(KDUnit* inUnit, uint32_t inColor, uint32_t inPriority);

@@ -26,6 +26,8 @@ constexpr uint32_t kMiniMapWhite = 0xFFFFFFFFu;
 constexpr int32_t kMiniMapMarkedClassA = 264;
 constexpr int32_t kMiniMapMarkedClassB = 1511;
 constexpr int32_t kMiniMapTownCentreClass = 55;
+/// The class flag of line objects (wall pieces).
+constexpr uint32_t kMiniMapLineFlag = 26;
 
 /// The second colour of the class's colour table entry (white for an
 /// index outside the table).
@@ -90,50 +92,95 @@ void KDMiniMap::DotSquare(int32_t inPX, int32_t inPY, int32_t& outX0, int32_t& o
   outY1 = std::min(py + theHalf, mHeight - 1);
 }
 
+void KDMiniMap::InsertDotInPixel(MMMapUnit* inDot, int32_t inX, int32_t inY) {
+  if (!InArea(inX, inY)) return;
+  const bool theImage = (inDot->mFlags & MMMapUnit::kImage) != 0;
+  const bool theLocal = inDot->mUnit != nullptr && IsLocal(*inDot->mUnit);
+  std::deque<MMMapUnit*>& theDots = mDots[Index(inX, inY)];
+  auto theAt = theDots.end();
+  if (!theImage) {
+    // The local player's dots go before others of equal priority.
+    theAt = std::find_if(theDots.begin(), theDots.end(), [&](const MMMapUnit* inOther) {
+      if (inOther->GetPriority() > inDot->GetPriority()) return false;
+      return theLocal || inOther->mUnit == nullptr || !IsLocal(*inOther->mUnit);
+    });
+  }
+  inDot->Reference();
+  theDots.insert(theAt, inDot);
+  QueuePixel(inX, inY, false);
+}
+
 void KDMiniMap::InsertDot(MMMapUnit* inDot, int32_t inPX, int32_t inPY) {
   int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   DotSquare(inPX, inPY, x0, x1, y0, y1);
-  const bool theImage = (inDot->mFlags & MMMapUnit::kImage) != 0;
-  const bool theLocal = inDot->mUnit != nullptr && IsLocal(*inDot->mUnit);
   for (int32_t y = y0; y <= y1; ++y) {
-    for (int32_t x = x0; x <= x1; ++x) {
-      std::deque<MMMapUnit*>& theDots = mDots[Index(x, y)];
-      auto theAt = theDots.end();
-      if (!theImage) {
-        // The local player's dots go before others of equal priority.
-        theAt = std::find_if(theDots.begin(), theDots.end(), [&](const MMMapUnit* inOther) {
-          if (inOther->GetPriority() > inDot->GetPriority()) return false;
-          return theLocal || inOther->mUnit == nullptr || !IsLocal(*inOther->mUnit);
-        });
-      }
-      inDot->Reference();
-      theDots.insert(theAt, inDot);
-      QueuePixel(x, y, false);
-    }
+    for (int32_t x = x0; x <= x1; ++x) InsertDotInPixel(inDot, x, y);
   }
+}
+
+void KDMiniMap::RemoveDotInPixel(const KDUnit* inUnit, int32_t inX, int32_t inY, bool inImage) {
+  if (!InArea(inX, inY)) return;
+  std::deque<MMMapUnit*>& theDots = mDots[Index(inX, inY)];
+  const auto theFound = std::find_if(theDots.begin(), theDots.end(), [&](const MMMapUnit* inDot) {
+    return inDot->mUnit == inUnit && ((inDot->mFlags & MMMapUnit::kImage) != 0) == inImage;
+  });
+  if (theFound == theDots.end()) return;
+  MMMapUnit* const theDot = *theFound;
+  theDots.erase(theFound);
+  theDot->Dereference();
+  QueuePixel(inX, inY, false);
 }
 
 void KDMiniMap::RemoveDot(const KDUnit* inUnit, int32_t inPX, int32_t inPY, bool inImage) {
   int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
   DotSquare(inPX, inPY, x0, x1, y0, y1);
   for (int32_t y = y0; y <= y1; ++y) {
-    for (int32_t x = x0; x <= x1; ++x) {
-      std::deque<MMMapUnit*>& theDots = mDots[Index(x, y)];
-      const auto theFound = std::find_if(theDots.begin(), theDots.end(), [&](const MMMapUnit* inDot) {
-        return inDot->mUnit == inUnit && ((inDot->mFlags & MMMapUnit::kImage) != 0) == inImage;
-      });
-      if (theFound == theDots.end()) continue;
-      MMMapUnit* const theDot = *theFound;
-      theDots.erase(theFound);
-      theDot->Dereference();
-      QueuePixel(x, y, false);
-    }
+    for (int32_t x = x0; x <= x1; ++x) RemoveDotInPixel(inUnit, x, y, inImage);
   }
+}
+
+bool KDMiniMap::IsLineClass(const KDUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->TestFlag(kMiniMapLineFlag);
+}
+
+void KDMiniMap::LinePixels(int32_t inX, int32_t inY, std::vector<std::pair<int32_t, int32_t>>& outPixels) const {
+  outPixels.clear();
+  if (!HasArea() || inX == kRTSOffMap || inY == kRTSOffMap) return;
+  // A line object covers its tile and the tiles beside it along x: a thin
+  // diagonal stroke on the turned map, one pixel wide.
+  const auto x = static_cast<float>(inX), y = static_cast<float>(inY);
+  const GE2DPoint theFrom = mMapToPixel.Apply(x - 1.0f, y), theTo = mMapToPixel.Apply(x + 1.0f, y);
+  const float ax = std::max(theFrom.x, 0.0f), ay = std::max(theFrom.y, 0.0f);
+  const float bx = std::max(theTo.x, 0.0f), by = std::max(theTo.y, 0.0f);
+  const int32_t theSteps = std::max({std::abs(MiniMapUnitRound(bx) - MiniMapUnitRound(ax)),
+                                     std::abs(MiniMapUnitRound(by) - MiniMapUnitRound(ay)), 1});
+  for (int32_t i = 0; i <= theSteps; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(theSteps);
+    const int32_t px = MiniMapUnitRound(ax + (bx - ax) * t), py = MiniMapUnitRound(ay + (by - ay) * t);
+    if (!InArea(px, py)) continue;
+    if (std::find(outPixels.begin(), outPixels.end(), std::pair{px, py}) == outPixels.end()) outPixels.emplace_back(px, py);
+  }
+}
+
+void KDMiniMap::UpdateLineUnit(KDUnit* inUnit, int32_t inOldX, int32_t inOldY, int32_t inNewX, int32_t inNewY) {
+  std::vector<std::pair<int32_t, int32_t>> thePixels;
+  LinePixels(inOldX, inOldY, thePixels);
+  for (const auto& [x, y] : thePixels) RemoveDotInPixel(inUnit, x, y, false);
+  LinePixels(inNewX, inNewY, thePixels);
+  if (thePixels.empty()) return;
+  // Whoever owns it, a line object shows in its class's table colour.
+  auto* const theDot = new MMMapUnit(inUnit, 0, MiniMapTableColor(MiniMapColorIndexOf(*inUnit)));
+  for (const auto& [x, y] : thePixels) InsertDotInPixel(theDot, x, y);
+  theDot->Dereference();  // the pixels hold it now
 }
 
 void KDMiniMap::UpdateUnitPosition(KDUnit* inUnit, int32_t inOldX, int32_t inOldY, int32_t inNewX, int32_t inNewY,
                                    bool inForce) {
   if (!HasArea() || inUnit == nullptr || inUnit->mUnitID == kRTSNoUnitID) return;
+  if (IsLineClass(*inUnit)) {
+    UpdateLineUnit(inUnit, inOldX, inOldY, inNewX, inNewY);
+    return;
+  }
   const int32_t theColorIndex = MiniMapColorIndexOf(*inUnit);
   if (theColorIndex == kNeverShownColor) return;
   if (inOldX == inNewX && inOldY == inNewY && !inForce) return;
@@ -190,10 +237,12 @@ void KDMiniMap::AddDoppelgangerAt(KDDoppelganger* inImage, int32_t inX, int32_t 
   KDUnit* const theUnit = inImage != nullptr ? inImage->GetUnit() : nullptr;
   if (!HasArea() || theUnit == nullptr) return;
   const int32_t theColorIndex = MiniMapColorIndexOf(*theUnit);
-  if (theColorIndex == kNeverShownColor) return;
+  const bool theLine = IsLineClass(*theUnit);
+  if (theColorIndex == kNeverShownColor && !theLine) return;
   const KDPlayer* const theOwner = theUnit->GetOwner();
-  const uint32_t theColor = PlayerIndexOf(*theUnit) != 0 ? (theOwner->mPackedDarkColor | 0xFF000000u)
-                                                          : MiniMapDarkColor(MiniMapTableColor(theColorIndex));
+  const uint32_t theColor = PlayerIndexOf(*theUnit) != 0 && !theLine
+                                ? (theOwner->mPackedDarkColor | 0xFF000000u)
+                                : MiniMapDarkColor(MiniMapTableColor(theColorIndex));
   const KDUnitClass* const theClass = theUnit->mUnitClass;
   uint32_t thePriority = 0;
   if (theClass != nullptr && theClass->mKind == 1 &&
@@ -203,9 +252,15 @@ void KDMiniMap::AddDoppelgangerAt(KDDoppelganger* inImage, int32_t inX, int32_t 
   std::vector<std::pair<int32_t, int32_t>> theTiles;
   ImageTiles(*theUnit, inX, inY, inWithParts, theTiles);
   auto* const theDot = new MMMapUnit(theUnit, (thePriority << MMMapUnit::kPriorityShift) | MMMapUnit::kImage, theColor);
+  std::vector<std::pair<int32_t, int32_t>> thePixels;
   for (const auto& [x, y] : theTiles) {
     int32_t px = 0, py = 0;
-    if (UnitPixel(*theUnit, x, y, px, py)) InsertDot(theDot, px, py);
+    if (theLine) {
+      LinePixels(x, y, thePixels);
+      for (const auto& [lx, ly] : thePixels) InsertDotInPixel(theDot, lx, ly);
+    } else if (UnitPixel(*theUnit, x, y, px, py)) {
+      InsertDot(theDot, px, py);
+    }
   }
   theDot->Dereference();  // the pixels hold it now
 }
@@ -215,9 +270,16 @@ void KDMiniMap::RemoveDoppelgangerAt(KDDoppelganger* inImage, int32_t inX, int32
   if (!HasArea() || theUnit == nullptr) return;
   std::vector<std::pair<int32_t, int32_t>> theTiles;
   ImageTiles(*theUnit, inX, inY, inWithParts, theTiles);
+  const bool theLine = IsLineClass(*theUnit);
+  std::vector<std::pair<int32_t, int32_t>> thePixels;
   for (const auto& [x, y] : theTiles) {
     int32_t px = 0, py = 0;
-    if (UnitPixel(*theUnit, x, y, px, py)) RemoveDot(theUnit, px, py, true);
+    if (theLine) {
+      LinePixels(x, y, thePixels);
+      for (const auto& [lx, ly] : thePixels) RemoveDotInPixel(theUnit, lx, ly, true);
+    } else if (UnitPixel(*theUnit, x, y, px, py)) {
+      RemoveDot(theUnit, px, py, true);
+    }
   }
 }
 
@@ -278,6 +340,7 @@ void KDMiniMap::RecolorUnits() {
       for (MMMapUnit* theDot : mDots[Index(x, y)]) {
         const KDPlayer* theOwner = theDot->mUnit != nullptr ? theDot->mUnit->GetOwner() : nullptr;
         if (theOwner == nullptr || theOwner->GetNumber() == 0 || theDot->GetPriority() == 3) continue;
+        if (IsLineClass(*theDot->mUnit)) continue;  // table colours belong to no player
         const uint32_t theColor =
             ((theDot->mFlags & MMMapUnit::kImage) != 0 ? theOwner->mPackedDarkColor : theOwner->mPackedColor) |
             0xFF000000u;

@@ -363,10 +363,14 @@ void KDPlayer::NotifyUnitAttacked(const KDUnit* inAttacker, const KDUnit* inTarg
   if (inAttacker != nullptr) {
     const auto* theAttackerComplex = inAttacker->mComplexUnit;
     if (inAttacker->mPlayer == this && (theAttackerComplex == nullptr || theAttackerComplex->mCalamityCount == 0)) return;
-    KDEventTile thePlace{inAttacker->mTileX, inAttacker->mTileY};
+    // A passenger shoots from its container: the notice points there.
+    const KDUnit* theShooter = inAttacker;
+    if (theAttackerComplex != nullptr && theAttackerComplex->mContainer != nullptr) theShooter = theAttackerComplex->mContainer;
+    KDEventTile thePlace{theShooter->mTileX, theShooter->mTileY};
     if (thePlace.mX == kRTSOffMap) thePlace = theTarget;
-    if (gWorld.mPendingAttackValue != 0 && inTarget->mPlayer != nullptr &&
-        gWorld.mPendingAttackPlayer != inTarget->mPlayer->mNumber) {
+    const bool theBlinded = inTarget->mComplexUnit != nullptr && inTarget->mComplexUnit->mBlinded != 0;
+    if (theBlinded || (gWorld.mPendingAttackValue != 0 && inTarget->mPlayer != nullptr &&
+                       gWorld.mPendingAttackPlayer != inTarget->mPlayer->mNumber)) {
       theKind = 17;
     }
     theSecond = thePlace;

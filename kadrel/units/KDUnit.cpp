@@ -26,6 +26,9 @@ constexpr int32_t kkdClassKindAirplane = 3;
 constexpr int32_t kkdClassKindNoRetaliation = 12;
 constexpr uint32_t kkdClassBitNoHitEffect = 2;
 constexpr uint32_t kkdClassBitNoRetaliation = 9;
+constexpr uint32_t kkdClassBitWall = 26;
+/// The notice the local player gets when a unit of a friend is hurt.
+constexpr int32_t kkdEventAlliedDamage = 15;
 constexpr int32_t kkdClassSpecialDeath = 1875;
 constexpr int32_t kkdDecayTime4 = 6000, kkdDecayTime5 = 3000, kkdDecayTime6 = 8000, kkdDecayTime7 = 6000;
 constexpr int32_t kkdDecayTime9 = 5000;
@@ -280,6 +283,7 @@ void KDUnit::TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAtt
     StartEffect(kkdueHit, mComplexUnit != nullptr ? mComplexUnit->mGraphicsFrame : 0);
   }
   if (theOwner != nullptr && theOwner->AlertUnitAttacked(this, gWorld.GetLocalPlayer())) StartEffect(2, 0);
+  ReportAlliedDamage();
   if (gMiniMap != nullptr && theDamage > 0 && theOwner != nullptr && theOwner == gWorld.GetLocalPlayer() &&
       mUnitClass->mKind != 1) {
     gMiniMap->MarkBattle(mTileX, mTileY);
@@ -334,6 +338,24 @@ void KDUnit::TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAtt
       mComplexUnit->mFlightTime = 0;
     }
   }
+}
+
+void KDUnit::ReportAlliedDamage() const {
+  // Only the local player's list takes it: it is kept out of the checksum,
+  // since each machine has its own local player. Nature's objects belong
+  // to no friend, and a unit off the map has no place to point at.
+  KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+  const KDPlayer* const theOwner = GetOwner();
+  if (gWorld.mSuppressAttackEvents || theLocal == nullptr || theOwner == nullptr || theOwner == theLocal ||
+      theOwner->GetNumber() == 0 || theLocal->IsHostileToward(theOwner) || mTileX == kRTSOffMap || mUnitClass == nullptr) {
+    return;
+  }
+  const KDUnitCombatRecord* const theCombat = KDFindUnitCombatRecord(mUnitClass);
+  if (!mUnitClass->IsBuilding() && !mUnitClass->TestFlag(kkdClassBitWall) &&
+      !(theCombat != nullptr && theCombat->mAttackReport != 0)) {
+    return;
+  }
+  theLocal->mEvents.AddEventAtPointByStringID(KDEventTile{mTileX, mTileY}, kkdEventAlliedDamage, theLocal, -1, false, 0);
 }
 
 void KDUnit::KillUnit(bool inWithEffect, bool, bool, bool, KDUnit*) {

@@ -291,6 +291,10 @@ class KDUnit : public RTSUnit {
   void StartDamageEffects(float inOldRatio, float inNewRatio);
   void StopDamageEffects(float inOldRatio, float inNewRatio);
   int32_t ModifyComplexDamage(KDUnit* inAttacker, int32_t inDamage, bool& outSkipAttacker);
+  /// Damage to a building, wall piece or reported class of a player the
+  /// local player is not hostile to gives the local player a notice at the
+  /// unit's tile.
+  void ReportAlliedDamage() const;
   void AddIcon(bool inCalamity, int32_t inIndex);
   void RemoveIcon(bool inCalamity, int32_t inIndex);
 };

@@ -2,8 +2,11 @@
 // units show, the pixel queue, the overlay size and the view frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "engine/ge/GEViewport.h"
 #include "engine/tm/TMClock.h"
@@ -305,4 +308,81 @@ TEST_F(KDMiniMapTest, DamageToALocalUnitMarksABattleAndToAnEnemysDoesNot) {
   EXPECT_EQ(mMiniMap->GetBattlePositions().size(), 1u);
   gWorld.mLocalPlayerIndex = theSavedLocal;
   gMiniMap = theSaved;
+}
+
+TEST_F(KDMiniMapTest, AWallPieceIsAOnePixelStrokeOverItsTileAndItsNeighboursInItsTablesColour) {
+  // A neutral object of the same colour index shows the table's colour.
+  KDPlayer theNature(0);
+  KDComplexUnit* const theRock = MakePlaced(MakeClass(95, 1), 12, 12, mOwner);
+  theRock->mUnitClass->mMinimapValue = 40;
+  theRock->mPlayer = &theNature;
+  mMiniMap->UpdateUnitPosition(theRock, kRTSOffMap, kRTSOffMap, 12, 12, false);
+  int32_t rx = 0, ry = 0;
+  Pixel(12.0f, 12.0f, rx, ry);
+  ASSERT_NE(Front(rx, ry), nullptr);
+  const uint32_t theTableColor = Front(rx, ry)->mColor;
+  mMiniMap->UpdateUnitPosition(theRock, 12, 12, kRTSOffMap, kRTSOffMap, false);
+  theRock->mPlayer = mOwner;
+
+  KDUnitClass* const theWallClass = MakeClass(96, 2);
+  theWallClass->mMinimapValue = 40;
+  theWallClass->mFlags.Set(26);
+  KDComplexUnit* const theWall = MakePlaced(theWallClass, 6, 8, mOwner);
+  mMiniMap->UpdateUnitPosition(theWall, kRTSOffMap, kRTSOffMap, 6, 8, false);
+  // Every pixel holding the wall lies on the stroke from tile (5, 8) to
+  // tile (7, 8), both ends included, and no pixel holds it twice.
+  int32_t ax = 0, ay = 0, bx = 0, by = 0;
+  Pixel(5.0f, 8.0f, ax, ay);
+  Pixel(7.0f, 8.0f, bx, by);
+  const auto theWallPixels = [&](const KDComplexUnit* inUnit, uint32_t inImageFlag) {
+    std::vector<std::pair<int32_t, int32_t>> thePixels;
+    for (int32_t y = 0; y < mMiniMap->GetHeight(); ++y) {
+      for (int32_t x = 0; x < mMiniMap->GetWidth(); ++x) {
+        int32_t theCount = 0;
+        for (const MMMapUnit* theDot : *mMiniMap->GetDots(x, y)) {
+          if (theDot->mUnit != inUnit || (theDot->mFlags & MMMapUnit::kImage) != inImageFlag) continue;
+          ++theCount;
+          EXPECT_EQ(theDot->GetPriority(), 0u);
+          EXPECT_EQ(theDot->mColor, inImageFlag != 0 ? theDot->mColor : theTableColor);
+        }
+        EXPECT_LE(theCount, 1);
+        if (theCount == 1) thePixels.emplace_back(x, y);
+      }
+    }
+    return thePixels;
+  };
+  const std::vector<std::pair<int32_t, int32_t>> thePixels = theWallPixels(theWall, 0);
+  ASSERT_EQ(thePixels.size(), static_cast<size_t>(std::max(std::abs(bx - ax), std::abs(by - ay)) + 1));
+  for (const auto& [x, y] : thePixels) {
+    // On the segment: the cross product with its direction is within half
+    // a pixel of its length.
+    const float theCross = static_cast<float>((x - ax) * (by - ay) - (y - ay) * (bx - ax));
+    const float theLength = std::hypot(static_cast<float>(bx - ax), static_cast<float>(by - ay));
+    EXPECT_LE(std::fabs(theCross), 0.75f * theLength) << x << "," << y;
+    EXPECT_GE(x, std::min(ax, bx));
+    EXPECT_LE(x, std::max(ax, bx));
+  }
+  EXPECT_NE(theTableColor, mOwner->mPackedColor | 0xFF000000u);
+  // A colour change leaves the table colour alone.
+  mOwner->SetColor(0.0f, 1.0f, 0.0f);
+  mMiniMap->RecolorUnits();
+  EXPECT_EQ(theWallPixels(theWall, 0).size(), thePixels.size());
+
+  // Its remembered image lies on the same stroke, darker, behind it.
+  KDDoppelganger theImage;
+  theImage.mUnit = theWall;
+  theImage.mViewer = mEnemy;
+  mMiniMap->AddDoppelgangerAt(&theImage, 6, 8, false);
+  EXPECT_EQ(theWallPixels(theWall, MMMapUnit::kImage), thePixels);
+  EXPECT_EQ(mMiniMap->GetDots(thePixels[0].first, thePixels[0].second)->back()->mColor,
+            0xFF000000u | (static_cast<uint32_t>(std::lround(((theTableColor >> 16) & 0xFFu) * 0.6f)) << 16) |
+                (static_cast<uint32_t>(std::lround(((theTableColor >> 8) & 0xFFu) * 0.6f)) << 8) |
+                static_cast<uint32_t>(std::lround((theTableColor & 0xFFu) * 0.6f)));
+  mMiniMap->RemoveDoppelgangerAt(&theImage, 6, 8, false);
+  EXPECT_TRUE(theWallPixels(theWall, MMMapUnit::kImage).empty());
+  theImage.mUnit = nullptr;
+
+  // Gone from the map, it leaves no pixel behind.
+  mMiniMap->UpdateUnitPosition(theWall, 6, 8, kRTSOffMap, kRTSOffMap, false);
+  EXPECT_TRUE(theWallPixels(theWall, 0).empty());
 }
