@@ -105,7 +105,9 @@ class KDActiveGroup : public KDGroup {
   /// Removes members that cannot act now; returns how many stay.
   uint32_t RemoveInvalidMembers(bool inKeepMobileBuildings);
   /// Keeps the members that accept orders, live, are complete and can
-  /// attack (they do damage or convert).
+  /// attack: they do damage or convert, carry fighters (class flag 42),
+  /// have an attack mode, or are of a type that attacks by other means; the
+  /// type bound to special category 7 attacks only in a group of it.
   void RemoveNonAttackers();
   /// Keeps the attackers that can convert the target (converters, or with
   /// inConvert any armed member the class lets convert it) or hurt it; the

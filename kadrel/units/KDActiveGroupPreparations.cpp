@@ -62,7 +62,24 @@ bool IsConverter(const KDComplexUnit& inUnit) {
   return inUnit.mUnitClass != nullptr && (inUnit.mUnitClass->mIsPriest != 0 || inUnit.mUnitClass->mConversionRate != 0.0f);
 }
 
-bool CanAttack(const KDComplexUnit& inUnit) { return inUnit.GetAttackDamage() != 0.0f || IsConverter(inUnit); }
+/// Object types that count as attackers whatever their damage: units whose
+/// harm comes from a power, a charge or their passengers rather than a blow.
+constexpr int32_t kAttackerTypes[] = {182, 507, 615, 660, 781, 957, 1385, 1463, 1502, 1503, 1561};
+/// An object type that attacks only in its own special category.
+constexpr int32_t kCategoryBoundType = 1393;
+constexpr int32_t kCategoryOfBoundType = 7;
+
+/// Whether the member can take part in an attack in a group of the
+/// category: it does damage, converts, carries fighters, has an attack mode
+/// (an armed building) or is of a type that attacks by other means.
+bool CanAttack(const KDComplexUnit& inUnit, int32_t inCategory) {
+  const KDUnitClass* const theClass = inUnit.mUnitClass;
+  if (theClass == nullptr) return false;
+  if (theClass->mClassID == kCategoryBoundType) return inCategory == kCategoryOfBoundType;
+  return inUnit.GetAttackDamage() != 0.0f || IsConverter(inUnit) || theClass->TestFlag(kPrepFightsFromAboardFlag) ||
+         theClass->mTargetValues.mBuildingState != 0 ||
+         std::find(std::begin(kAttackerTypes), std::end(kAttackerTypes), theClass->mClassID) != std::end(kAttackerTypes);
+}
 
 /// Whether the unit may hurt the target: an air unit never fires on a
 /// water unit of player 0 (the world's own boats and animals).
@@ -152,7 +169,8 @@ bool KDActiveGroup::IsWalker(const KDComplexUnit& inUnit) {
 void KDActiveGroup::RemoveNonAttackers() {
   for (uint32_t i = GetMemberCount(); i-- > 0;) {
     KDComplexUnit* theUnit = mMembers[i];
-    const bool theStays = theUnit->mAcceptsOrders != 0 && theUnit->mHitPoints > 0 && theUnit->mIsComplete != 0 && CanAttack(*theUnit);
+    const bool theStays =
+        theUnit->mAcceptsOrders != 0 && theUnit->mHitPoints > 0 && theUnit->mIsComplete != 0 && CanAttack(*theUnit, mCategory);
     if (!theStays) RemoveMember(theUnit);
   }
 }

@@ -452,6 +452,62 @@ TEST_F(KDActiveGroupTest, CitizenFiltersKeepTheCitizensTheyNameAndWalkOnlyTheMob
   }
 }
 
+// Who stays for an attack: units that do damage, convert, carry fighters,
+// have an attack mode or are of a type that attacks by other means; the
+// dead, the incomplete and the harmless leave. The type bound to special
+// category 7 stays only in a group of that category.
+TEST_F(KDActiveGroupTest, AnAttackKeepsEveryKindOfAttackerAndDropsTheHarmless) {
+  KDUnitClass* const theArmed = MakeClass(31, 1);
+  mOwner->GetClassUpgrade(31)->mAttack = 10.0f;
+  KDUnitClass* const thePriest = MakeClass(32, 1);
+  thePriest->mIsPriest = 1;
+  KDUnitClass* const theCarrier = MakeClass(33, 1);
+  theCarrier->mFlags.Set(42);
+  KDUnitClass* const theTower = MakeClass(34, 1);
+  theTower->mTargetValues.mBuildingState = 1;
+  KDUnitClass* const theCharger = MakeClass(1561, 1);
+  KDUnitClass* const theBound = MakeClass(1393, 1);
+  theBound->mMovementDomain = kkdmdLand;
+  KDUnitClass* const theHarmless = MakeClass(35, 1);
+  struct Case {
+    const char* mName;
+    KDUnitClass* mClass;
+    bool mStays;
+    bool mIncomplete = false;
+    bool mDead = false;
+  };
+  const std::vector<Case> theCases{
+      {"Armed", theArmed, true},         {"Priest", thePriest, true},          {"CarriesFighters", theCarrier, true},
+      {"AttackMode", theTower, true},    {"AttacksByOtherMeans", theCharger, true},
+      {"BoundOutsideItsCategory", theBound, false},
+      {"Harmless", theHarmless, false},  {"ArmedButIncomplete", theArmed, false, true},
+      {"ArmedButDead", theArmed, false, false, true},
+  };
+  std::vector<KDComplexUnit*> theUnits;
+  ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
+  for (size_t i = 0; i < theCases.size(); ++i) {
+    theUnits.push_back(MakePlaced(theCases[i].mClass, 2 + static_cast<int32_t>(i), 2));
+    theGroup->TakeUnit(theUnits.back(), true);
+    if (theCases[i].mIncomplete) theUnits.back()->mIsComplete = 0;
+  }
+  ASSERT_EQ(theGroup->GetMemberCount(), theCases.size());
+  for (size_t i = 0; i < theCases.size(); ++i) {
+    if (theCases[i].mDead) theUnits[i]->mHitPoints = 0;
+  }
+  theGroup->RemoveNonAttackers();
+  for (size_t i = 0; i < theCases.size(); ++i) EXPECT_EQ(theGroup->IsMember(theUnits[i]), theCases[i].mStays) << theCases[i].mName;
+
+  // In its own special category the bound type is an attacker.
+  KDSelectedGroup& theSelection = *mOwner->mSelection;
+  KDComplexUnit* const theSpecial = MakePlaced(theBound, 20, 20);
+  theSelection.AddMember(theSpecial);
+  ActiveRef<KDActiveGroup> theSpecialGroup(new KDActiveGroup(mOwner));
+  theSpecialGroup->InitFromGroup(theSelection, 0, 7, kkdugtAttackUnit);
+  ASSERT_EQ(theSpecialGroup->GetMembers(), std::vector<KDComplexUnit*>{theSpecial});
+  theSpecialGroup->RemoveNonAttackers();
+  EXPECT_TRUE(theSpecialGroup->IsMember(theSpecial));
+}
+
 // A unit of the weapon-queue role (role code 15) takes its group's orders on
 // goal queue 1: a move whose slot lies on land and an attack. A slot off the
 // map goes to queue 0 as any unit's move, and a unit of another role moves

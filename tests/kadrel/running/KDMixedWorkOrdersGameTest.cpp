@@ -1,0 +1,318 @@
+// End to end through the program's own paths: a new game on the sample data
+// where the host's player has a storehouse, four citizens and two soldiers
+// beside a woodland. Through the turn stream the player selects two citizens
+// with both soldiers and orders a storehouse, then the other two citizens
+// with both soldiers and orders them to fell an oak. Only the citizens take
+// the work: the two builders raise the storehouse from their own goals, the
+// two woodcutters gather as one group, and the soldiers, who can do
+// neither, walk as a group of their own to the site and then to the oak.
+// The game is played twice with the same checksum at every turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMEconomyOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDActiveGroup.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace kdmixedworkordersgame {
+
+constexpr uint8_t kMixedTickRate = 40;
+constexpr uint32_t kMixedPlaceTurn = 2;
+constexpr uint32_t kMixedSetupTurns = 4;
+constexpr uint32_t kMixedBuildTurn = 2;   ///< of the played turns
+constexpr uint32_t kMixedGatherTurn = 6;
+constexpr uint32_t kMixedTurns = 2400;
+constexpr uint8_t kMixedHost = 254;
+constexpr int32_t kMixedCitizenClass = 1040;
+constexpr int32_t kMixedSoldierClass = 1905;
+constexpr int32_t kMixedStorehouseClass = 1120;
+constexpr int32_t kMixedOakClass = 1121;
+constexpr uint32_t kMixedStorehouseTechnology = 1004;
+constexpr float kMixedSiteX = 16.0f;
+constexpr float kMixedSiteY = 22.0f;
+constexpr int32_t kMixedWood = 3;
+constexpr int32_t kMixedOaks = 6;
+
+/// What one game showed.
+struct KDMixedRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  std::vector<uint32_t> mCitizens;  ///< by tile, west to east
+  std::vector<uint32_t> mSoldiers;
+  uint32_t mOak = 0;
+  // Just after the build order.
+  uint32_t mSite = 0;
+  int32_t mBuildersOnSite = 0;      ///< builders whose work is the new site
+  int32_t mBuildersInGroups = 0;    ///< builders still held by a group
+  int32_t mSoldiersWalkingToSite = 0;
+  bool mSoldiersShareAGroup = false;
+  int32_t mWoodAfterBuild = 0;
+  // Just after the gather order.
+  int32_t mGatherGroupSize = 0;     ///< members of the woodcutters' group
+  int32_t mGatherersOnOak = 0;
+  int32_t mSoldiersWalkingToOak = 0;
+  int32_t mSoldiersInGatherGroup = 0;
+  // At the end.
+  bool mSiteComplete = false;
+  int32_t mOakTaken = 0;           ///< from every oak
+  int32_t mWoodGained = 0;         ///< delivered since the build order
+  int32_t mWoodCarried = 0;        ///< still carried by the citizens
+  int32_t mSoldiersNearOak = 0;     ///< within four tiles
+};
+
+KDTurnChecksums sMixedChecksums;
+KDMixedRecord* sMixedRecord = nullptr;
+uint32_t sMixedHost = 0;
+
+KDPlayer* MixedHost() { return gWorld.GetKDPlayer(sMixedHost); }
+
+KDComplexUnit* MixedUnit(uint32_t inID) {
+  auto* theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(inID));
+  return theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+}
+
+KDUnit* MakeMixedUnit(int32_t inClass, KDPlayer* inOwner, float inX, float inY) {
+  KDUnitClass* const theClass = KDGetUnitClass(inClass);
+  KDUnit* const theUnit = theClass != nullptr ? theClass->CreateUnitAt(inOwner, UMVector3{inX, inY, 0.0f}, 0.0f) : nullptr;
+  if (theUnit != nullptr) theUnit->Dereference();  // the owner and the world hold it now
+  return theUnit;
+}
+
+/// Places the host's storehouse, citizens and soldiers and nature's oaks, as
+/// a scenario would.
+class KDPlaceMixedMessage : public NEMessage {
+ public:
+  KDPlaceMixedMessage() : NEMessage(222, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const theHost = gWorld.FindPlayerByID(kMixedHost);
+    KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+    if (theHost == nullptr || theNature == nullptr) return;
+    sMixedHost = theHost->GetNumber();
+    MakeMixedUnit(kMixedStorehouseClass, theHost, 10.0f, 10.0f);
+    for (int32_t i = 0; i < 4; ++i) MakeMixedUnit(kMixedCitizenClass, theHost, 8.0f + static_cast<float>(i), 14.0f);
+    for (int32_t i = 0; i < 2; ++i) MakeMixedUnit(kMixedSoldierClass, theHost, 13.0f + static_cast<float>(i), 14.0f);
+    for (int32_t i = 0; i < kMixedOaks; ++i) {
+      MakeMixedUnit(kMixedOakClass, theNature, 22.0f + static_cast<float>(i % 3), 9.0f + static_cast<float>(i / 3));
+    }
+  }
+};
+
+bool HasGoalOn(KDComplexUnit& inUnit, uint8_t inType, const KDUnit* inTarget) {
+  const KDGoalQueueContainer* const theQueue = inUnit.GetGoalList(0);
+  for (size_t g = 0; theQueue != nullptr && g < theQueue->GetCount(); ++g) {
+    const KDUnitGoal* const theGoal = theQueue->GetAt(g);
+    if (theGoal->mGoalType == inType && (inTarget == nullptr || theGoal->GetTargetUnit() == inTarget)) return true;
+  }
+  return false;
+}
+
+/// Whether the unit's first goal is a move that ends within three tiles of
+/// the point.
+bool WalksTo(const KDComplexUnit& inUnit, float inX, float inY) {
+  const KDUnitGoal* const theGoal = inUnit.GetFrontGoal(0);
+  GE3DPoint theTarget{-100.0f, -100.0f, 0.0f};
+  if (theGoal == nullptr || theGoal->mGoalType != kkdugtLocation) return false;
+  theGoal->GetTargetPoint(theTarget);
+  return std::hypot(theTarget.x - inX, theTarget.y - inY) <= 3.0f;
+}
+
+/// Looks at the game just after an order (changes nothing).
+class KDObserveMixedMessage : public NEMessage {
+ public:
+  explicit KDObserveMixedMessage(int32_t inWhat) : NEMessage(222, kNEAddressAll, 1, 0), mWhat(inWhat) {}
+  void Execute() override {
+    KDMixedRecord& theRecord = *sMixedRecord;
+    KDPlayer* const theHost = MixedHost();
+    if (theHost == nullptr) return;
+    if (mWhat == 0) {
+      for (RTSUnit* u = theHost->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+        const auto* const theUnit = static_cast<KDUnit*>(u);
+        if (theUnit->mUnitClass->mClassID == kMixedStorehouseClass && theUnit->mComplexUnit->mIsComplete == 0) {
+          theRecord.mSite = u->mUnitID;
+        }
+      }
+      const KDComplexUnit* const theSite = MixedUnit(theRecord.mSite);
+      for (size_t i = 0; i < 2 && theSite != nullptr; ++i) {
+        KDComplexUnit* const theBuilder = MixedUnit(theRecord.mCitizens[i]);
+        if (HasGoalOn(*theBuilder, kkdugtBuildRepair, theSite)) ++theRecord.mBuildersOnSite;
+        if (theBuilder->mActiveGroup != nullptr) ++theRecord.mBuildersInGroups;
+      }
+      const KDActiveGroup* theFirstGroup = nullptr;
+      theRecord.mSoldiersShareAGroup = true;
+      for (uint32_t theID : theRecord.mSoldiers) {
+        const KDComplexUnit* const theSoldier = MixedUnit(theID);
+        if (theSite != nullptr && WalksTo(*theSoldier, kMixedSiteX, kMixedSiteY)) ++theRecord.mSoldiersWalkingToSite;
+        if (theFirstGroup == nullptr) theFirstGroup = theSoldier->mActiveGroup;
+        theRecord.mSoldiersShareAGroup = theRecord.mSoldiersShareAGroup && theSoldier->mActiveGroup != nullptr &&
+                                         theSoldier->mActiveGroup == theFirstGroup &&
+                                         theFirstGroup->GetOrderAction() == kkdgoaPrepareToMove;
+      }
+      theRecord.mWoodAfterBuild = theHost->GetResourceAmount(kMixedWood);
+      return;
+    }
+    const KDComplexUnit* const theOak = MixedUnit(theRecord.mOak);
+    if (theOak == nullptr) return;
+    const KDActiveGroup* const theGatherGroup = MixedUnit(theRecord.mCitizens[2])->mActiveGroup;
+    if (theGatherGroup != nullptr && theGatherGroup->GetOrderAction() == kkdgoaGatherResource) {
+      theRecord.mGatherGroupSize = static_cast<int32_t>(theGatherGroup->GetMemberCount());
+    }
+    for (size_t i = 2; i < 4; ++i) {
+      if (HasGoalOn(*MixedUnit(theRecord.mCitizens[i]), kkdugtGather, theOak)) ++theRecord.mGatherersOnOak;
+    }
+    for (uint32_t theID : theRecord.mSoldiers) {
+      const KDComplexUnit* const theSoldier = MixedUnit(theID);
+      if (WalksTo(*theSoldier, static_cast<float>(theOak->mTileX), static_cast<float>(theOak->mTileY))) {
+        ++theRecord.mSoldiersWalkingToOak;
+      }
+      if (theGatherGroup != nullptr && theSoldier->mActiveGroup == theGatherGroup) ++theRecord.mSoldiersInGatherGroup;
+    }
+  }
+
+ private:
+  int32_t mWhat;
+};
+
+/// The placed units' ids, read under the world lock.
+void FindMixedUnits(KDMixedRecord& ioRecord) {
+  TSReadLockGuard theGuard(*gWorld.GetLock());
+  const KDPlayer* const theHost = MixedHost();
+  const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+  if (theHost == nullptr || theNature == nullptr) return;
+  for (RTSUnit* u = theHost->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+    const int32_t theClass = static_cast<KDUnit*>(u)->mUnitClass->mClassID;
+    if (theClass == kMixedCitizenClass) ioRecord.mCitizens.push_back(u->mUnitID);
+    if (theClass == kMixedSoldierClass) ioRecord.mSoldiers.push_back(u->mUnitID);
+  }
+  std::sort(ioRecord.mCitizens.begin(), ioRecord.mCitizens.end(),
+            [](uint32_t a, uint32_t b) { return gWorld.FindUnit(a)->mTileX < gWorld.FindUnit(b)->mTileX; });
+  for (RTSUnit* u = theNature->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+    if (static_cast<KDUnit*>(u)->mUnitClass->mClassID == kMixedOakClass && (ioRecord.mOak == 0 || u->mUnitID < ioRecord.mOak)) {
+      ioRecord.mOak = u->mUnitID;
+    }
+  }
+}
+
+void ReadMixedEnd(KDMixedRecord& ioRecord) {
+  TSReadLockGuard theGuard(*gWorld.GetLock());
+  const KDPlayer* const theHost = MixedHost();
+  if (theHost == nullptr) return;
+  if (const KDComplexUnit* const theSite = MixedUnit(ioRecord.mSite); theSite != nullptr) {
+    ioRecord.mSiteComplete = theSite->mIsComplete != 0 && theSite->mHitPoints == theSite->GetMaxHitPoints();
+  }
+  ioRecord.mWoodGained = theHost->GetResourceAmount(kMixedWood) - ioRecord.mWoodAfterBuild;
+  // What the oaks held at the start less what they hold now; a felled oak
+  // stays in the world while its gatherers hold it.
+  std::set<const KDUnit*> theOaks;
+  for (RTSUnit* u = gWorld.GetKDPlayer(0)->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+    if (static_cast<KDUnit*>(u)->mUnitClass->mClassID == kMixedOakClass) theOaks.insert(static_cast<KDUnit*>(u));
+  }
+  for (uint32_t theID : ioRecord.mCitizens) {
+    const KDComplexUnit* const theCitizen = MixedUnit(theID);
+    if (theCitizen == nullptr) continue;
+    if (theCitizen->mCarriedResourceType == kMixedWood) ioRecord.mWoodCarried += theCitizen->mCarriedAmount;
+    const KDUnitGoal* const theGoal = theCitizen->mCurrentGoal;
+    if (theGoal != nullptr && theGoal->mGoalType == kkdugtGather && theGoal->GetTargetUnit() != nullptr) {
+      theOaks.insert(theGoal->GetTargetUnit());
+    }
+  }
+  ioRecord.mOakTaken = kMixedOaks * KDGetUnitClass(kMixedOakClass)->mResourceAmount;
+  for (const KDUnit* theUnit : theOaks) ioRecord.mOakTaken -= theUnit->mResourceAmount;
+  const KDComplexUnit* const theOak = MixedUnit(ioRecord.mOak);
+  for (uint32_t theID : ioRecord.mSoldiers) {
+    const KDComplexUnit* const theSoldier = MixedUnit(theID);
+    if (theSoldier != nullptr && theOak != nullptr &&
+        std::hypot(static_cast<float>(theSoldier->mTileX - theOak->mTileX), static_cast<float>(theSoldier->mTileY - theOak->mTileY)) <=
+            4.0f) {
+      ++ioRecord.mSoldiersNearOak;
+    }
+  }
+}
+
+KDMixedRecord PlayMixedWork() {
+  KDMixedRecord theRecord;
+  sMixedRecord = &theRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(29, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sMixedChecksums.Listen();
+  KDQueueTurns(kMixedSetupTurns, kMixedTickRate, {{kMixedPlaceTurn, new KDPlaceMixedMessage}});
+  sMixedChecksums.RunUntil(kMixedSetupTurns);
+  FindMixedUnits(theRecord);
+  if (theRecord.mCitizens.size() != 4 || theRecord.mSoldiers.size() != 2 || theRecord.mOak == 0) return theRecord;
+  const auto theMix = [&theRecord](size_t inFirst) {
+    return std::vector<uint32_t>{theRecord.mCitizens[inFirst], theRecord.mSoldiers[0], theRecord.mCitizens[inFirst + 1],
+                                 theRecord.mSoldiers[1]};
+  };
+  KDQueueTurns(kMixedTurns, kMixedTickRate,
+               {{kMixedBuildTurn - 1, KDSendAsHost(new KDMSelectTheseUnits(theMix(0)))},
+                {kMixedBuildTurn, KDSendAsHost(new KDMBuildUnit(kMixedSiteX, kMixedSiteY, kMixedStorehouseTechnology, false, 0.0f))},
+                {kMixedBuildTurn + 1, new KDObserveMixedMessage(0)},
+                {kMixedGatherTurn - 1, KDSendAsHost(new KDMSelectTheseUnits(theMix(2)))},
+                {kMixedGatherTurn, KDSendAsHost(new KDMGatherResource(theRecord.mOak, false))},
+                {kMixedGatherTurn + 1, new KDObserveMixedMessage(1)}});
+  sMixedChecksums.RunUntil(kMixedSetupTurns + kMixedTurns);
+  theRecord.mChecksums = sMixedChecksums.Sums();
+  sMixedChecksums.Stop();
+  ReadMixedEnd(theRecord);
+  sMixedRecord = nullptr;
+  return theRecord;
+}
+
+class KDMixedWorkOrdersGameTest : public KDEntryGameTest {
+ protected:
+  KDMixedWorkOrdersGameTest() : KDEntryGameTest("kdmixedworkordersgame") {}
+};
+
+TEST_F(KDMixedWorkOrdersGameTest, OnlyTheCitizensOfAMixedSelectionBuildAndGatherAndTheSoldiersWalkTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDMixedRecord> theGames = PlayTwiceInProgram<KDMixedRecord>(&PlayMixedWork);
+
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDMixedRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_EQ(theGame.mCitizens.size(), 4u);
+    ASSERT_EQ(theGame.mSoldiers.size(), 2u);
+    ASSERT_EQ(theGame.mChecksums.size(), kMixedSetupTurns + kMixedTurns);
+    // The build order: the two citizens take the site, the soldiers walk to it.
+    ASSERT_NE(theGame.mSite, 0u);
+    EXPECT_EQ(theGame.mBuildersOnSite, 2);
+    EXPECT_EQ(theGame.mBuildersInGroups, 0);
+    EXPECT_EQ(theGame.mSoldiersWalkingToSite, 2);
+    EXPECT_TRUE(theGame.mSoldiersShareAGroup);
+    // The gather order: the woodcutters alone form the gathering group.
+    EXPECT_EQ(theGame.mGatherGroupSize, 2);
+    EXPECT_EQ(theGame.mGatherersOnOak, 2);
+    EXPECT_EQ(theGame.mSoldiersWalkingToOak, 2);
+    EXPECT_EQ(theGame.mSoldiersInGatherGroup, 0);
+    // The storehouse rose, wood was felled and all of it is carried or
+    // home, and the soldiers stand by the oak.
+    EXPECT_TRUE(theGame.mSiteComplete);
+    EXPECT_GT(theGame.mOakTaken, 0);
+    EXPECT_EQ(theGame.mWoodGained + theGame.mWoodCarried, theGame.mOakTaken);
+    EXPECT_EQ(theGame.mSoldiersNearOak, 2);
+  }
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+}  // namespace kdmixedworkordersgame
