@@ -36,25 +36,25 @@
 
 namespace kdmixedworkordersgame {
 
-constexpr uint8_t kMixedTickRate = 40;
-constexpr uint32_t kMixedPlaceTurn = 2;
-constexpr uint32_t kMixedSetupTurns = 4;
-constexpr uint32_t kMixedBuildTurn = 2;   ///< of the played turns
-constexpr uint32_t kMixedGatherTurn = 6;
-constexpr uint32_t kMixedTurns = 2400;
-constexpr uint8_t kMixedHost = 254;
-constexpr int32_t kMixedCitizenClass = 1040;
-constexpr int32_t kMixedSoldierClass = 1905;
-constexpr int32_t kMixedStorehouseClass = 1120;
-constexpr int32_t kMixedOakClass = 1121;
-constexpr uint32_t kMixedStorehouseTechnology = 1004;
-constexpr float kMixedSiteX = 16.0f;
-constexpr float kMixedSiteY = 22.0f;
-constexpr int32_t kMixedWood = 3;
-constexpr int32_t kMixedOaks = 6;
+constexpr uint8_t kCrewTickRate = 40;
+constexpr uint32_t kCrewPlaceTurn = 2;
+constexpr uint32_t kCrewSetupTurns = 4;
+constexpr uint32_t kCrewBuildTurn = 2;   ///< of the played turns
+constexpr uint32_t kCrewGatherTurn = 6;
+constexpr uint32_t kCrewTurns = 2400;
+constexpr uint8_t kCrewHost = 254;
+constexpr int32_t kCrewCitizenClass = 1040;
+constexpr int32_t kCrewSoldierClass = 1905;
+constexpr int32_t kCrewStorehouseClass = 1120;
+constexpr int32_t kCrewOakClass = 1121;
+constexpr uint32_t kCrewStorehouseTechnology = 1004;
+constexpr float kCrewSiteX = 16.0f;
+constexpr float kCrewSiteY = 22.0f;
+constexpr int32_t kCrewWood = 3;
+constexpr int32_t kCrewOaks = 6;
 
 /// What one game showed.
-struct KDMixedRecord {
+struct KDCrewRecord {
   bool mStarted = false;
   std::vector<uint32_t> mChecksums;
   std::vector<uint32_t> mCitizens;  ///< by tile, west to east
@@ -80,18 +80,18 @@ struct KDMixedRecord {
   int32_t mSoldiersNearOak = 0;     ///< within four tiles
 };
 
-KDTurnChecksums sMixedChecksums;
-KDMixedRecord* sMixedRecord = nullptr;
-uint32_t sMixedHost = 0;
+KDTurnChecksums sCrewChecksums;
+KDCrewRecord* sCrewRecord = nullptr;
+uint32_t sCrewHost = 0;
 
-KDPlayer* MixedHost() { return gWorld.GetKDPlayer(sMixedHost); }
+KDPlayer* CrewHost() { return gWorld.GetKDPlayer(sCrewHost); }
 
-KDComplexUnit* MixedUnit(uint32_t inID) {
+KDComplexUnit* CrewUnit(uint32_t inID) {
   auto* theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(inID));
   return theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
 }
 
-KDUnit* MakeMixedUnit(int32_t inClass, KDPlayer* inOwner, float inX, float inY) {
+KDUnit* MakeCrewUnit(int32_t inClass, KDPlayer* inOwner, float inX, float inY) {
   KDUnitClass* const theClass = KDGetUnitClass(inClass);
   KDUnit* const theUnit = theClass != nullptr ? theClass->CreateUnitAt(inOwner, UMVector3{inX, inY, 0.0f}, 0.0f) : nullptr;
   if (theUnit != nullptr) theUnit->Dereference();  // the owner and the world hold it now
@@ -100,19 +100,19 @@ KDUnit* MakeMixedUnit(int32_t inClass, KDPlayer* inOwner, float inX, float inY) 
 
 /// Places the host's storehouse, citizens and soldiers and nature's oaks, as
 /// a scenario would.
-class KDPlaceMixedMessage : public NEMessage {
+class KDPlaceCrewMessage : public NEMessage {
  public:
-  KDPlaceMixedMessage() : NEMessage(222, kNEAddressAll, 1, 0) {}
+  KDPlaceCrewMessage() : NEMessage(222, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    KDPlayer* const theHost = gWorld.FindPlayerByID(kMixedHost);
+    KDPlayer* const theHost = gWorld.FindPlayerByID(kCrewHost);
     KDPlayer* const theNature = gWorld.GetKDPlayer(0);
     if (theHost == nullptr || theNature == nullptr) return;
-    sMixedHost = theHost->GetNumber();
-    MakeMixedUnit(kMixedStorehouseClass, theHost, 10.0f, 10.0f);
-    for (int32_t i = 0; i < 4; ++i) MakeMixedUnit(kMixedCitizenClass, theHost, 8.0f + static_cast<float>(i), 14.0f);
-    for (int32_t i = 0; i < 2; ++i) MakeMixedUnit(kMixedSoldierClass, theHost, 13.0f + static_cast<float>(i), 14.0f);
-    for (int32_t i = 0; i < kMixedOaks; ++i) {
-      MakeMixedUnit(kMixedOakClass, theNature, 22.0f + static_cast<float>(i % 3), 9.0f + static_cast<float>(i / 3));
+    sCrewHost = theHost->GetNumber();
+    MakeCrewUnit(kCrewStorehouseClass, theHost, 10.0f, 10.0f);
+    for (int32_t i = 0; i < 4; ++i) MakeCrewUnit(kCrewCitizenClass, theHost, 8.0f + static_cast<float>(i), 14.0f);
+    for (int32_t i = 0; i < 2; ++i) MakeCrewUnit(kCrewSoldierClass, theHost, 13.0f + static_cast<float>(i), 14.0f);
+    for (int32_t i = 0; i < kCrewOaks; ++i) {
+      MakeCrewUnit(kCrewOakClass, theNature, 22.0f + static_cast<float>(i % 3), 9.0f + static_cast<float>(i / 3));
     }
   }
 };
@@ -137,50 +137,50 @@ bool WalksTo(const KDComplexUnit& inUnit, float inX, float inY) {
 }
 
 /// Looks at the game just after an order (changes nothing).
-class KDObserveMixedMessage : public NEMessage {
+class KDObserveCrewMessage : public NEMessage {
  public:
-  explicit KDObserveMixedMessage(int32_t inWhat) : NEMessage(222, kNEAddressAll, 1, 0), mWhat(inWhat) {}
+  explicit KDObserveCrewMessage(int32_t inWhat) : NEMessage(222, kNEAddressAll, 1, 0), mWhat(inWhat) {}
   void Execute() override {
-    KDMixedRecord& theRecord = *sMixedRecord;
-    KDPlayer* const theHost = MixedHost();
+    KDCrewRecord& theRecord = *sCrewRecord;
+    KDPlayer* const theHost = CrewHost();
     if (theHost == nullptr) return;
     if (mWhat == 0) {
       for (RTSUnit* u = theHost->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
         const auto* const theUnit = static_cast<KDUnit*>(u);
-        if (theUnit->mUnitClass->mClassID == kMixedStorehouseClass && theUnit->mComplexUnit->mIsComplete == 0) {
+        if (theUnit->mUnitClass->mClassID == kCrewStorehouseClass && theUnit->mComplexUnit->mIsComplete == 0) {
           theRecord.mSite = u->mUnitID;
         }
       }
-      const KDComplexUnit* const theSite = MixedUnit(theRecord.mSite);
+      const KDComplexUnit* const theSite = CrewUnit(theRecord.mSite);
       for (size_t i = 0; i < 2 && theSite != nullptr; ++i) {
-        KDComplexUnit* const theBuilder = MixedUnit(theRecord.mCitizens[i]);
+        KDComplexUnit* const theBuilder = CrewUnit(theRecord.mCitizens[i]);
         if (HasGoalOn(*theBuilder, kkdugtBuildRepair, theSite)) ++theRecord.mBuildersOnSite;
         if (theBuilder->mActiveGroup != nullptr) ++theRecord.mBuildersInGroups;
       }
       const KDActiveGroup* theFirstGroup = nullptr;
       theRecord.mSoldiersShareAGroup = true;
       for (uint32_t theID : theRecord.mSoldiers) {
-        const KDComplexUnit* const theSoldier = MixedUnit(theID);
-        if (theSite != nullptr && WalksTo(*theSoldier, kMixedSiteX, kMixedSiteY)) ++theRecord.mSoldiersWalkingToSite;
+        const KDComplexUnit* const theSoldier = CrewUnit(theID);
+        if (theSite != nullptr && WalksTo(*theSoldier, kCrewSiteX, kCrewSiteY)) ++theRecord.mSoldiersWalkingToSite;
         if (theFirstGroup == nullptr) theFirstGroup = theSoldier->mActiveGroup;
         theRecord.mSoldiersShareAGroup = theRecord.mSoldiersShareAGroup && theSoldier->mActiveGroup != nullptr &&
                                          theSoldier->mActiveGroup == theFirstGroup &&
                                          theFirstGroup->GetOrderAction() == kkdgoaPrepareToMove;
       }
-      theRecord.mWoodAfterBuild = theHost->GetResourceAmount(kMixedWood);
+      theRecord.mWoodAfterBuild = theHost->GetResourceAmount(kCrewWood);
       return;
     }
-    const KDComplexUnit* const theOak = MixedUnit(theRecord.mOak);
+    const KDComplexUnit* const theOak = CrewUnit(theRecord.mOak);
     if (theOak == nullptr) return;
-    const KDActiveGroup* const theGatherGroup = MixedUnit(theRecord.mCitizens[2])->mActiveGroup;
+    const KDActiveGroup* const theGatherGroup = CrewUnit(theRecord.mCitizens[2])->mActiveGroup;
     if (theGatherGroup != nullptr && theGatherGroup->GetOrderAction() == kkdgoaGatherResource) {
       theRecord.mGatherGroupSize = static_cast<int32_t>(theGatherGroup->GetMemberCount());
     }
     for (size_t i = 2; i < 4; ++i) {
-      if (HasGoalOn(*MixedUnit(theRecord.mCitizens[i]), kkdugtGather, theOak)) ++theRecord.mGatherersOnOak;
+      if (HasGoalOn(*CrewUnit(theRecord.mCitizens[i]), kkdugtGather, theOak)) ++theRecord.mGatherersOnOak;
     }
     for (uint32_t theID : theRecord.mSoldiers) {
-      const KDComplexUnit* const theSoldier = MixedUnit(theID);
+      const KDComplexUnit* const theSoldier = CrewUnit(theID);
       if (WalksTo(*theSoldier, static_cast<float>(theOak->mTileX), static_cast<float>(theOak->mTileY))) {
         ++theRecord.mSoldiersWalkingToOak;
       }
@@ -193,53 +193,53 @@ class KDObserveMixedMessage : public NEMessage {
 };
 
 /// The placed units' ids, read under the world lock.
-void FindMixedUnits(KDMixedRecord& ioRecord) {
+void FindCrewUnits(KDCrewRecord& ioRecord) {
   TSReadLockGuard theGuard(*gWorld.GetLock());
-  const KDPlayer* const theHost = MixedHost();
+  const KDPlayer* const theHost = CrewHost();
   const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
   if (theHost == nullptr || theNature == nullptr) return;
   for (RTSUnit* u = theHost->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
     const int32_t theClass = static_cast<KDUnit*>(u)->mUnitClass->mClassID;
-    if (theClass == kMixedCitizenClass) ioRecord.mCitizens.push_back(u->mUnitID);
-    if (theClass == kMixedSoldierClass) ioRecord.mSoldiers.push_back(u->mUnitID);
+    if (theClass == kCrewCitizenClass) ioRecord.mCitizens.push_back(u->mUnitID);
+    if (theClass == kCrewSoldierClass) ioRecord.mSoldiers.push_back(u->mUnitID);
   }
   std::sort(ioRecord.mCitizens.begin(), ioRecord.mCitizens.end(),
             [](uint32_t a, uint32_t b) { return gWorld.FindUnit(a)->mTileX < gWorld.FindUnit(b)->mTileX; });
   for (RTSUnit* u = theNature->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
-    if (static_cast<KDUnit*>(u)->mUnitClass->mClassID == kMixedOakClass && (ioRecord.mOak == 0 || u->mUnitID < ioRecord.mOak)) {
+    if (static_cast<KDUnit*>(u)->mUnitClass->mClassID == kCrewOakClass && (ioRecord.mOak == 0 || u->mUnitID < ioRecord.mOak)) {
       ioRecord.mOak = u->mUnitID;
     }
   }
 }
 
-void ReadMixedEnd(KDMixedRecord& ioRecord) {
+void ReadCrewEnd(KDCrewRecord& ioRecord) {
   TSReadLockGuard theGuard(*gWorld.GetLock());
-  const KDPlayer* const theHost = MixedHost();
+  const KDPlayer* const theHost = CrewHost();
   if (theHost == nullptr) return;
-  if (const KDComplexUnit* const theSite = MixedUnit(ioRecord.mSite); theSite != nullptr) {
+  if (const KDComplexUnit* const theSite = CrewUnit(ioRecord.mSite); theSite != nullptr) {
     ioRecord.mSiteComplete = theSite->mIsComplete != 0 && theSite->mHitPoints == theSite->GetMaxHitPoints();
   }
-  ioRecord.mWoodGained = theHost->GetResourceAmount(kMixedWood) - ioRecord.mWoodAfterBuild;
+  ioRecord.mWoodGained = theHost->GetResourceAmount(kCrewWood) - ioRecord.mWoodAfterBuild;
   // What the oaks held at the start less what they hold now; a felled oak
   // stays in the world while its gatherers hold it.
   std::set<const KDUnit*> theOaks;
   for (RTSUnit* u = gWorld.GetKDPlayer(0)->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
-    if (static_cast<KDUnit*>(u)->mUnitClass->mClassID == kMixedOakClass) theOaks.insert(static_cast<KDUnit*>(u));
+    if (static_cast<KDUnit*>(u)->mUnitClass->mClassID == kCrewOakClass) theOaks.insert(static_cast<KDUnit*>(u));
   }
   for (uint32_t theID : ioRecord.mCitizens) {
-    const KDComplexUnit* const theCitizen = MixedUnit(theID);
+    const KDComplexUnit* const theCitizen = CrewUnit(theID);
     if (theCitizen == nullptr) continue;
-    if (theCitizen->mCarriedResourceType == kMixedWood) ioRecord.mWoodCarried += theCitizen->mCarriedAmount;
+    if (theCitizen->mCarriedResourceType == kCrewWood) ioRecord.mWoodCarried += theCitizen->mCarriedAmount;
     const KDUnitGoal* const theGoal = theCitizen->mCurrentGoal;
     if (theGoal != nullptr && theGoal->mGoalType == kkdugtGather && theGoal->GetTargetUnit() != nullptr) {
       theOaks.insert(theGoal->GetTargetUnit());
     }
   }
-  ioRecord.mOakTaken = kMixedOaks * KDGetUnitClass(kMixedOakClass)->mResourceAmount;
+  ioRecord.mOakTaken = kCrewOaks * KDGetUnitClass(kCrewOakClass)->mResourceAmount;
   for (const KDUnit* theUnit : theOaks) ioRecord.mOakTaken -= theUnit->mResourceAmount;
-  const KDComplexUnit* const theOak = MixedUnit(ioRecord.mOak);
+  const KDComplexUnit* const theOak = CrewUnit(ioRecord.mOak);
   for (uint32_t theID : ioRecord.mSoldiers) {
-    const KDComplexUnit* const theSoldier = MixedUnit(theID);
+    const KDComplexUnit* const theSoldier = CrewUnit(theID);
     if (theSoldier != nullptr && theOak != nullptr &&
         std::hypot(static_cast<float>(theSoldier->mTileX - theOak->mTileX), static_cast<float>(theSoldier->mTileY - theOak->mTileY)) <=
             4.0f) {
@@ -248,34 +248,34 @@ void ReadMixedEnd(KDMixedRecord& ioRecord) {
   }
 }
 
-KDMixedRecord PlayMixedWork() {
-  KDMixedRecord theRecord;
-  sMixedRecord = &theRecord;
+KDCrewRecord PlayCrewWork() {
+  KDCrewRecord theRecord;
+  sCrewRecord = &theRecord;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
   theRecord.mStarted = KDStartSeededGame(29, theOptions);
   if (!theRecord.mStarted) return theRecord;
-  sMixedChecksums.Listen();
-  KDQueueTurns(kMixedSetupTurns, kMixedTickRate, {{kMixedPlaceTurn, new KDPlaceMixedMessage}});
-  sMixedChecksums.RunUntil(kMixedSetupTurns);
-  FindMixedUnits(theRecord);
+  sCrewChecksums.Listen();
+  KDQueueTurns(kCrewSetupTurns, kCrewTickRate, {{kCrewPlaceTurn, new KDPlaceCrewMessage}});
+  sCrewChecksums.RunUntil(kCrewSetupTurns);
+  FindCrewUnits(theRecord);
   if (theRecord.mCitizens.size() != 4 || theRecord.mSoldiers.size() != 2 || theRecord.mOak == 0) return theRecord;
   const auto theMix = [&theRecord](size_t inFirst) {
     return std::vector<uint32_t>{theRecord.mCitizens[inFirst], theRecord.mSoldiers[0], theRecord.mCitizens[inFirst + 1],
                                  theRecord.mSoldiers[1]};
   };
-  KDQueueTurns(kMixedTurns, kMixedTickRate,
-               {{kMixedBuildTurn - 1, KDSendAsHost(new KDMSelectTheseUnits(theMix(0)))},
-                {kMixedBuildTurn, KDSendAsHost(new KDMBuildUnit(kMixedSiteX, kMixedSiteY, kMixedStorehouseTechnology, false, 0.0f))},
-                {kMixedBuildTurn + 1, new KDObserveMixedMessage(0)},
-                {kMixedGatherTurn - 1, KDSendAsHost(new KDMSelectTheseUnits(theMix(2)))},
-                {kMixedGatherTurn, KDSendAsHost(new KDMGatherResource(theRecord.mOak, false))},
-                {kMixedGatherTurn + 1, new KDObserveMixedMessage(1)}});
-  sMixedChecksums.RunUntil(kMixedSetupTurns + kMixedTurns);
-  theRecord.mChecksums = sMixedChecksums.Sums();
-  sMixedChecksums.Stop();
-  ReadMixedEnd(theRecord);
-  sMixedRecord = nullptr;
+  KDQueueTurns(kCrewTurns, kCrewTickRate,
+               {{kCrewBuildTurn - 1, KDSendAsHost(new KDMSelectTheseUnits(theMix(0)))},
+                {kCrewBuildTurn, KDSendAsHost(new KDMBuildUnit(kCrewSiteX, kCrewSiteY, kCrewStorehouseTechnology, false, 0.0f))},
+                {kCrewBuildTurn + 1, new KDObserveCrewMessage(0)},
+                {kCrewGatherTurn - 1, KDSendAsHost(new KDMSelectTheseUnits(theMix(2)))},
+                {kCrewGatherTurn, KDSendAsHost(new KDMGatherResource(theRecord.mOak, false))},
+                {kCrewGatherTurn + 1, new KDObserveCrewMessage(1)}});
+  sCrewChecksums.RunUntil(kCrewSetupTurns + kCrewTurns);
+  theRecord.mChecksums = sCrewChecksums.Sums();
+  sCrewChecksums.Stop();
+  ReadCrewEnd(theRecord);
+  sCrewRecord = nullptr;
   return theRecord;
 }
 
@@ -286,14 +286,14 @@ class KDMixedWorkOrdersGameTest : public KDEntryGameTest {
 
 TEST_F(KDMixedWorkOrdersGameTest, OnlyTheCitizensOfAMixedSelectionBuildAndGatherAndTheSoldiersWalkTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDMixedRecord> theGames = PlayTwiceInProgram<KDMixedRecord>(&PlayMixedWork);
+  const std::vector<KDCrewRecord> theGames = PlayTwiceInProgram<KDCrewRecord>(&PlayCrewWork);
 
   ASSERT_EQ(theGames.size(), 2u);
-  for (const KDMixedRecord& theGame : theGames) {
+  for (const KDCrewRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_EQ(theGame.mCitizens.size(), 4u);
     ASSERT_EQ(theGame.mSoldiers.size(), 2u);
-    ASSERT_EQ(theGame.mChecksums.size(), kMixedSetupTurns + kMixedTurns);
+    ASSERT_EQ(theGame.mChecksums.size(), kCrewSetupTurns + kCrewTurns);
     // The build order: the two citizens take the site, the soldiers walk to it.
     ASSERT_NE(theGame.mSite, 0u);
     EXPECT_EQ(theGame.mBuildersOnSite, 2);
