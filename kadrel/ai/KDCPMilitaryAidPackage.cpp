@@ -11,6 +11,7 @@
 #include "kadrel/ai/KDCPGatherScreens.h"
 #include "kadrel/ai/KDCPSpecialPowersManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/calamities/KDCalamity.h"
 #include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/player/KDCivPowersManager.h"
@@ -32,6 +33,54 @@ int64_t MAPDistanceSquared(const U2DPoint& inA, const U2DPoint& inB) {
 bool MAPIsThreatPoint(const std::vector<KDCPTownThreatPoint>& inPoints, const U2DPoint& inPoint) {
   return std::any_of(inPoints.begin(), inPoints.end(),
                      [&inPoint](const KDCPTownThreatPoint& inP) { return inP.mPoint == inPoint; });
+}
+
+constexpr int32_t kMAPReach = 13;  ///< tiles around a caster
+constexpr uint32_t kMAPCastStatistic = 6;
+constexpr int32_t kMAPAuraKind = 18;
+
+/// The player's units of the civilization-specific define whose own town
+/// is the town.
+std::vector<KDComplexUnit*> MAPTownCasters(const KDComputerPlayer& inPlayer, int32_t inDefine, const KDTown& inTown) {
+  const int32_t theCasterClass = inPlayer.GetCivSpecificUnitClassID(inDefine);
+  std::vector<KDComplexUnit*> theCasters;
+  for (RTSUnit* theEntry = inPlayer.GetFirstUnit(); theEntry != nullptr; theEntry = theEntry->mNextPlayerUnit) {
+    auto* const theUnit = dynamic_cast<KDComplexUnit*>(theEntry);
+    if (theUnit != nullptr && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == theCasterClass &&
+        theUnit->FindOwnTown() == &inTown)
+      theCasters.push_back(theUnit);
+  }
+  return theCasters;
+}
+
+/// The enemy influence in the influence cells over the tile grown by the
+/// casters' reach.
+int32_t MAPEnemyInfluenceNear(const KDComputerPlayer& inPlayer, const KDInfluenceTable& inInfluence, int32_t inX,
+                              int32_t inY) {
+  const int32_t theCell = std::max(inInfluence.GetCellSize(), 1);
+  U2DRectangle theCells;
+  theCells.mLeastX = std::max(inX - kMAPReach, 0) / theCell;
+  theCells.mGreatestX = (inX + kMAPReach) / theCell;
+  theCells.mLeastY = std::max(inY - kMAPReach, 0) / theCell;
+  theCells.mGreatestY = (inY + kMAPReach) / theCell;
+  return inInfluence.GetEnemyInfluenceInRect(static_cast<int32_t>(inPlayer.GetNumber()), theCells, true);
+}
+
+bool MAPListsAbility(const KDComplexUnit& inUnit, int32_t inAbility) {
+  const std::vector<int32_t>& theAbilities = inUnit.mUnitClass->mTechIDs;
+  return std::find(theAbilities.begin(), theAbilities.end(), inAbility) != theAbilities.end();
+}
+
+/// Ends the active calamities of the aura kind the screen finds.
+int32_t MAPRemoveAuras(const KDCMActiveCalamityScreenBase& inScreen) {
+  KDCalamityManager& theManager = KDCalamityManager::Instance();
+  std::vector<KDCalamity*> theFound;
+  theManager.FindActiveCalamities(inScreen, theFound);
+  int32_t theRemoved = 0;
+  for (KDCalamity* theCalamity : theFound)
+    if (theCalamity->mClass != nullptr && theCalamity->mClass->mKind == kMAPAuraKind && theManager.RemoveCalamity(theCalamity))
+      ++theRemoved;
+  return theRemoved;
 }
 
 /// Subgroup states in which a steered subgroup is not ordered to move.
@@ -87,13 +136,14 @@ uint32_t KDCPMilitaryAidPackage::Update(uint32_t inNow, KDCPDefenseCommander& io
       SteerSubGroups(*theTown, thePoints, theSubGroups, inNow);
       // Freshly staffed, or threatened by armies no longer in sight: the
       // one-time powers are offered the package.
+      UseTownAuras(*theTown);
       UseTownCasters(*theTown);
       const bool theOffer = theStaffed || (thePoints.empty() && mThreat >= 1.0f);
       if (theOffer && mPlayer != nullptr && mPlayer->mSpecialPowersManager != nullptr)
         mPlayer->mSpecialPowersManager->ConsiderPowers(this, nullptr, 0);
       theInterval = mState == 2 ? 25000 : mState == 3 ? 30000 : kActiveInterval;
     } else {
-      mState = 0;
+      StandDown(theTown);
     }
   }
   mNextUpdateTime = inNow + theInterval;
@@ -104,8 +154,6 @@ int32_t KDCPMilitaryAidPackage::UseTownCasters(const KDTown& inTown) const {
   static constexpr int32_t kCasterDefine = 10;
   static constexpr int32_t kCasterPower = 68;
   static constexpr int32_t kCasterAbility = 1962;
-  static constexpr int32_t kReach = 13;  // tiles
-  static constexpr uint32_t kCastStatistic = 6;
   static constexpr uint32_t kArmedFlag = 10;
   if (mPlayer == nullptr || mOwner != mPlayer || mPlayer->mTechTree == nullptr ||
       !mPlayer->TestCivFlag(static_cast<uint32_t>(kCasterPower - KDCivPowersManager::kFirstPower)))
@@ -115,36 +163,22 @@ int32_t KDCPMilitaryAidPackage::UseTownCasters(const KDTown& inTown) const {
   if (theNode == nullptr || theNode->mData == nullptr || !theNode->IsAvailable() || theInfluence == nullptr) return 0;
   KDCalamityClass* const theCalamity = KDCalamityManager::Instance().GetCalamityClass(theNode->mData->mCommandValue);
   if (theCalamity == nullptr) return 0;
-  const int32_t theCasterClass = mPlayer->GetCivSpecificUnitClassID(kCasterDefine);
-  std::vector<KDComplexUnit*> theCasters;
-  for (RTSUnit* theEntry = mPlayer->GetFirstUnit(); theEntry != nullptr; theEntry = theEntry->mNextPlayerUnit) {
-    auto* const theUnit = dynamic_cast<KDComplexUnit*>(theEntry);
-    if (theUnit != nullptr && theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == theCasterClass &&
-        theUnit->FindOwnTown() == &inTown)
-      theCasters.push_back(theUnit);
-  }
+  const std::vector<KDComplexUnit*> theCasters = MAPTownCasters(*mPlayer, kCasterDefine, inTown);
   const auto IsDefender = [this](const KDComplexUnit& u) {
     return u.GetOwner() == mPlayer && u.mHitPoints > 0 && u.mUnitClass != nullptr && !KDIsCitizenUnit(u) &&
            u.mUnitClass->mMaxVelocity > 0.0f && (u.mUnitClass->TestFlag(kArmedFlag) || u.mUnitClass->mBaseAttack > 0) &&
            u.IsPlacedOnMap() && u.mIsDisabled == 0;
   };
-  const int32_t theCell = std::max(theInfluence->GetCellSize(), 1);
   int32_t theCast = 0;
   for (KDComplexUnit* const theCaster : theCasters) {
-    const std::vector<int32_t>& theAbilities = theCaster->mUnitClass->mTechIDs;
     if (theCaster->mSpecialEnergy < 1 || theCalamity->GetManaCost() > theCaster->mSpecialEnergy ||
-        std::find(theAbilities.begin(), theAbilities.end(), kCasterAbility) == theAbilities.end())
+        !MAPListsAbility(*theCaster, kCasterAbility))
       continue;
     const int32_t x = theCaster->mTileX, y = theCaster->mTileY;
-    U2DRectangle theCells;
-    theCells.mLeastX = std::max(x - kReach, 0) / theCell;
-    theCells.mGreatestX = (x + kReach) / theCell;
-    theCells.mLeastY = std::max(y - kReach, 0) / theCell;
-    theCells.mGreatestY = (y + kReach) / theCell;
-    if (theInfluence->GetEnemyInfluenceInRect(static_cast<int32_t>(mPlayer->GetNumber()), theCells, true) < 1) continue;
+    if (MAPEnemyInfluenceNear(*mPlayer, *theInfluence, x, y) < 1) continue;
     std::vector<KDUnit*> theDefenders;
-    KDGatherUnitsInRectangle(std::max(x - kReach, 0), std::max(y - kReach, 0), x + kReach, y + kReach, theDefenders,
-                             IsDefender, true);
+    KDGatherUnitsInRectangle(std::max(x - kMAPReach, 0), std::max(y - kMAPReach, 0), x + kMAPReach, y + kMAPReach,
+                             theDefenders, IsDefender, true);
     if (theDefenders.empty()) continue;
     std::stable_sort(theDefenders.begin(), theDefenders.end(),
                      [](const KDUnit* a, const KDUnit* b) { return a->mHitPoints > b->mHitPoints; });
@@ -168,11 +202,77 @@ int32_t KDCPMilitaryAidPackage::UseTownCasters(const KDTown& inTown) const {
       default: break;
     }
     if (!theDone) continue;
-    mPlayer->mStatistics.AddToStat(kCastStatistic, 1);
+    mPlayer->mStatistics.AddToStat(kMAPCastStatistic, 1);
     theCaster->mSpecialEnergy -= theCalamity->GetManaCost();
     ++theCast;
   }
   return theCast;
+}
+
+int32_t KDCPMilitaryAidPackage::UseTownAuras(const KDTown& inTown) const {
+  static constexpr int32_t kAuraDefine = 4;
+  static constexpr int32_t kAuraPower = 58;
+  static constexpr int32_t kAuraAbility = 13031;
+  static constexpr size_t kFewestFollowers = 4;
+  if (mPlayer == nullptr || mOwner != mPlayer ||
+      !mPlayer->TestCivFlag(static_cast<uint32_t>(kAuraPower - KDCivPowersManager::kFirstPower)))
+    return 0;
+  const KDTechTreeNode* const theNode =
+      mPlayer->mTechTree != nullptr ? mPlayer->mTechTree->GetDatabaseRecord(kAuraAbility) : nullptr;
+  const bool theOpen = theNode != nullptr && theNode->mData != nullptr && theNode->IsAvailable();
+  KDCalamityManager& theManager = KDCalamityManager::Instance();
+  KDCalamityClass* const theCalamity = theOpen ? theManager.GetCalamityClass(theNode->mData->mCommandValue) : nullptr;
+  if (theOpen && theCalamity == nullptr) return 0;
+  const KDInfluenceTable* const theInfluence = gWorld.GetInfluenceTable();
+  const auto IsFollower = [this](const KDComplexUnit& u) {
+    return u.GetOwner() == mPlayer && u.mHitPoints > 0 && u.mUnitClass != nullptr && u.mUnitClass->mMaxVelocity > 0.0f &&
+           u.IsPlacedOnMap() && u.mIsDisabled == 0;
+  };
+  int32_t theCast = 0;
+  for (KDComplexUnit* const theCaster : MAPTownCasters(*mPlayer, kAuraDefine, inTown)) {
+    const int32_t x = theCaster->mTileX, y = theCaster->mTileY;
+    const bool theReady = theCaster->mSpecialEnergy > 0 && theOpen && MAPListsAbility(*theCaster, kAuraAbility) &&
+                          theCalamity->GetManaCost() < theCaster->mSpecialEnergy && theInfluence != nullptr &&
+                          MAPEnemyInfluenceNear(*mPlayer, *theInfluence, x, y) > 0;
+    if (!theReady) {
+      // Out of energy or with no enemy near, the caster lets its auras go.
+      MAPRemoveAuras(KDCMActiveCalamityScreenByCaster(theCaster));
+      continue;
+    }
+    std::vector<KDUnit*> theFollowers;
+    KDGatherUnitsInRectangle(std::max(x - kMAPReach, 0), std::max(y - kMAPReach, 0), x + kMAPReach, y + kMAPReach,
+                             theFollowers, IsFollower, true);
+    if (theFollowers.size() < kFewestFollowers ||
+        theCalamity->CheckTarget(theCaster, x, y, true, true, true, nullptr, nullptr) != kkdctcValid ||
+        !theManager.CastGlobalCalamity(theNode->mData->mCommandValue, static_cast<int32_t>(theCaster->mUnitID),
+                                       mPlayer->GetNumber()))
+      continue;
+    mPlayer->mStatistics.AddToStat(kMAPCastStatistic, 1);
+    theCaster->mSpecialEnergy -= theCalamity->GetManaCost();
+    ++theCast;
+  }
+  return theCast;
+}
+
+int32_t KDCPMilitaryAidPackage::StandDown(const KDTown* inTown) {
+  static constexpr int32_t kAuraPower = 58;
+  mState = 0;
+  if (mPlayer == nullptr || inTown == nullptr ||
+      !mPlayer->TestCivFlag(static_cast<uint32_t>(kAuraPower - KDCivPowersManager::kFirstPower)))
+    return 0;
+  // Only the auras the town's own buildings hold end with its defence.
+  KDCalamityManager& theManager = KDCalamityManager::Instance();
+  std::vector<KDCalamity*> theFound;
+  theManager.FindActiveCalamities(KDCMActiveCalamityScreenByType(mPlayer, kMAPAuraKind), theFound);
+  int32_t theRemoved = 0;
+  for (KDCalamity* theCalamity : theFound) {
+    auto* const theCaster = dynamic_cast<KDComplexUnit*>(theCalamity->mCaster);
+    if (theCaster == nullptr || theCaster->mUnitClass == nullptr || !theCaster->mUnitClass->IsBuilding() ||
+        theCaster->FindOwnTown() != inTown)
+      continue;
+    if (theManager.RemoveCalamity(theCalamity)) ++theRemoved;
+  }
+  return theRemoved;
 }
 
 int32_t KDCPMilitaryAidPackage::SteerSubGroups(const KDTown& inTown, const std::vector<KDCPTownThreatPoint>& inPoints,

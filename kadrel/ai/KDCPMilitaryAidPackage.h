@@ -3,9 +3,9 @@
 // there and when it lapses. It keeps what the one-time power analyzers read
 // (the owner, the town id and the threat), its saved record, and its update:
 // dormant or active by the town's threat, steering its subgroups to the
-// points the enemy armies stand at, and offering itself to the one-time
-// powers when freshly staffed. The town's casters' calamities are not built
-// yet.
+// points the enemy armies stand at, offering itself to the one-time powers
+// when freshly staffed, and letting the town's casters cast for its
+// defenders.
 //
 // Simulation thread, inside the computer player's turn. Times are absolute
 // game-clock ms.
@@ -58,6 +58,16 @@ class KDCPMilitaryAidPackage {
   /// tiles), casts it for the own fighting units there, the healthiest
   /// first. The number of calamities cast.
   int32_t UseTownCasters(const KDTown& inTown) const;
+  /// The player's own town with the aura power (58): each caster of the
+  /// town (civilization unit 4) with the ability (13031) open, more energy
+  /// than its calamity costs and enemy influence near (13 tiles) casts it
+  /// while more than three of the player's mobile units stand there; a
+  /// caster short of any of these lets its auras (calamity kind 18) go.
+  /// The number of calamities cast.
+  int32_t UseTownAuras(const KDTown& inTown) const;
+  /// The package goes dormant; with the aura power, the auras the town's
+  /// own buildings hold end. The number of auras ended.
+  int32_t StandDown(const KDTown* inTown);
   int32_t SteerSubGroups(const KDTown& inTown, const std::vector<KDCPTownThreatPoint>& inPoints,
                          const std::vector<KDCPAttackSubGroup*>& inSubGroups, uint32_t inNow) const;
   int32_t GetTownID() const { return mTownID; }

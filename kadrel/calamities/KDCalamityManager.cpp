@@ -63,6 +63,15 @@ bool KDCMActiveCalamityScreenAffectingUnit::Test(const KDCalamity& inCalamity) c
          static_cast<int32_t>(std::floor(inCalamity.mTargetLocation.y + 0.5f)) == mTileY;
 }
 
+bool KDCMActiveCalamityScreenByCaster::Test(const KDCalamity& inCalamity) const {
+  return mCaster != nullptr && inCalamity.mCaster == mCaster;
+}
+
+bool KDCMActiveCalamityScreenByType::Test(const KDCalamity& inCalamity) const {
+  return inCalamity.mCaster != nullptr && mPlayer != nullptr && inCalamity.mCaster->GetOwner() == mPlayer &&
+         inCalamity.mClass != nullptr && inCalamity.mClass->mKind == mKind;
+}
+
 ESResult KDCalamityManager::LoadClasses(FSBasicFile& inFile) {
   const KDTableLayout& theLayout = KDCalamityLayout::kTable;
   KDTableReader theReader(inFile, theLayout);

@@ -42,6 +42,27 @@ class KDCMActiveCalamityScreenAffectingUnit : public KDCMActiveCalamityScreenBas
   const KDCalamityClass* mClass;
 };
 
+/// Accepts the calamities the unit cast.
+class KDCMActiveCalamityScreenByCaster : public KDCMActiveCalamityScreenBase {
+ public:
+  explicit KDCMActiveCalamityScreenByCaster(const KDUnit* inCaster) : mCaster(inCaster) {}
+  bool Test(const KDCalamity& inCalamity) const override;
+
+ private:
+  const KDUnit* mCaster;
+};
+
+/// Accepts the calamities of a class kind cast by one of the player's units.
+class KDCMActiveCalamityScreenByType : public KDCMActiveCalamityScreenBase {
+ public:
+  KDCMActiveCalamityScreenByType(const KDPlayer* inPlayer, int32_t inKind) : mPlayer(inPlayer), mKind(inKind) {}
+  bool Test(const KDCalamity& inCalamity) const override;
+
+ private:
+  const KDPlayer* mPlayer;
+  int32_t mKind;
+};
+
 class KDTechTreeNode;
 
 class KDCalamityManager {

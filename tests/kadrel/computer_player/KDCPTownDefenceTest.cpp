@@ -597,6 +597,65 @@ TEST_F(KDCPTownDefenceTest, TheTownsCastersCastForItsHealthiestDefenderWhileEnem
   EXPECT_EQ(theCaster->mSpecialEnergy, 5);
 }
 
+TEST_F(KDCPTownDefenceTest, TheTownsAuraCastersCastAmongEnoughFollowersNearEnemiesAndLetTheirAurasGoWhenShort) {
+  constexpr int32_t kType = 62;
+  constexpr int32_t kAuraAbility = 13031;
+  struct Calamities {
+    ~Calamities() {
+      KDCalamityManager::Instance().DeleteActiveCalamities();
+      KDCalamityManager::Instance().DeleteClasses();
+    }
+  } theCalamities;
+  KDRecord theRecord = KDMakeTestCalamityRecord(kType, 18, 100000);
+  auto* const theAura = KDAddTestCalamityClass<KDTestGlobalKind>(KDCalamityManager::Instance(), theRecord);
+  theAura->mManaCost = 10;
+  ASSERT_EQ(theAura->mKind, 18);
+  ASSERT_NE(AddTech(kAuraAbility, 5, 0, {}), nullptr);
+  mData.back().mCommandValue = kType;
+  KDUnitClass* const theCentreClass = Kind(kTownCentre, 2);
+  theCentreClass->mTechIDs = {kAuraAbility};
+  ASSERT_EQ(mComputer->GetCivSpecificUnitClassID(4), kTownCentre);
+  KDComplexUnit* const theCaster = Own(theCentreClass, 3, 3);
+  theCaster->mSpecialEnergy = 25;
+  theCaster->mHitPoints = 100;
+  theCaster->mIsComplete = 1;
+  for (int32_t i = 0; i < 3; ++i) Soldier(6 + i, 6);
+  gWorld.CreateInfluenceTable();
+  ASSERT_NE(gWorld.GetInfluenceTable(), nullptr);
+  KDCPMilitaryAidPackage thePackage(mComputer, 7, 0.5f);
+  thePackage.mPlayer = mComputer;
+  const auto& theActive = KDCalamityManager::Instance().GetActiveCalamities();
+
+  EXPECT_EQ(thePackage.UseTownAuras(*mTown), 0) << "without the aura power";
+  mComputer->mCivFlags[0] |= 1u << (58 - KDCivPowersManager::kFirstPower);
+  EXPECT_EQ(thePackage.UseTownAuras(*mTown), 0) << "no enemy near";
+  gWorld.GetInfluenceTable()->AddUnitInfluence(2, 5, 12, 12);
+  EXPECT_EQ(thePackage.UseTownAuras(*mTown), 0) << "three followers are too few";
+  Soldier(9, 6);
+  EXPECT_EQ(thePackage.UseTownAuras(*mTown), 1);
+  ASSERT_EQ(theActive.size(), 1u);
+  EXPECT_EQ(theActive[0]->mCaster, theCaster);
+  EXPECT_EQ(theCaster->mSpecialEnergy, 15);
+  EXPECT_EQ(mComputer->mStatistics.GetStat(6), 1u);
+  EXPECT_EQ(thePackage.UseTownAuras(*mTown), 1);
+  EXPECT_EQ(theActive.size(), 2u);
+  // 5 energy for a cost of 10: the caster lets both auras go.
+  EXPECT_EQ(thePackage.UseTownAuras(*mTown), 0);
+  EXPECT_TRUE(theActive.empty());
+
+  // Standing down ends the auras the town's buildings hold, and only with
+  // the town.
+  theCaster->mSpecialEnergy = 25;
+  ASSERT_EQ(thePackage.UseTownAuras(*mTown), 1);
+  KDTown* const theOther = AddTown(*mComputer, 8, 30, 30);
+  EXPECT_EQ(thePackage.StandDown(theOther), 0);
+  EXPECT_EQ(theActive.size(), 1u);
+  thePackage.mState = 1;
+  EXPECT_EQ(thePackage.StandDown(mTown), 1);
+  EXPECT_TRUE(theActive.empty());
+  EXPECT_EQ(thePackage.mState, 0);
+}
+
 // Guard places -------------------------------------------------------------------
 
 TEST_F(KDCPTownDefenceTest, AGuardJoinsTheThreatenedTownsPackageOrElseKeepsItsHomeContinent) {

@@ -4,9 +4,12 @@
 // that town, as the map click would. The computer player's defence
 // commander measures the threat from what its intelligence sees, files an
 // aid package for the town and staffs it with a subgroup, which the
-// package steers at the soldiers it saw. Played twice, the game gives the same checksum at every turn.
+// package steers at the soldiers it saw; there the defenders fight them.
+// The defence runs on the sample behaviour data as it stands. Played
+// twice, the game gives the same checksum at every turn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -33,6 +36,7 @@
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
@@ -65,6 +69,10 @@ struct KDDefenceRecord {
   std::vector<U2DPoint> mStartTiles;   ///< the defenders' tiles, then
   U2DPoint mEndTarget{0, 0};           ///< where the package sent them then
   std::vector<U2DPoint> mEndTiles;     ///< their tiles the last turn the package held living defenders
+  std::vector<int32_t> mFighters;      ///< ids of the package's defenders seen attacking the person's units
+  int32_t mDefenderKills = 0;          ///< the most kills the package's living defenders held at one turn
+  int32_t mPersonFirstHitPoints = -1;  ///< the person's soldiers' hit points summed, once the package holds the town
+  int32_t mPersonLastHitPoints = -1;   ///< the same, the last turn
 };
 
 std::mutex sLock;
@@ -102,22 +110,6 @@ class KDPlaceSidesMessage : public NEMessage {
   }
 };
 
-/// Sets the computer player's defence shares as fractions, as a scenario's
-/// attribute effect would: the sample behaviour rows hold them as percents
-/// (40.0), which would leave it no military allowance. A town counts as
-/// threatened from 0.2.
-class KDTuneDefenceMessage : public NEMessage {
- public:
-  KDTuneDefenceMessage() : NEMessage(204, kNEAddressAll, 1, 0) {}
-  void Execute() override {
-    KDComputerPlayer* const theComputer = Computer();
-    if (theComputer == nullptr) return;
-    theComputer->mCitizenTargetCountPopLimitPercentage = 0.4f;
-    theComputer->mMaxMilitaryUnitsOnDefensePercent = 0.4f;
-    theComputer->mMinimumJeopardyLevelOfTown = 0.2f;
-  }
-};
-
 /// The person selects its soldiers and orders them into the town.
 class KDPersonMarchesMessage : public NEMessage {
  public:
@@ -139,6 +131,38 @@ class KDPersonMarchesMessage : public NEMessage {
     sRecord->mOrderClock = theClock;
   }
 };
+
+/// The hit points of the person's living soldiers, summed.
+int32_t PersonHitPoints() {
+  const KDPlayer* const thePerson = gWorld.GetKDPlayer(kTdPerson);
+  int32_t theSum = 0;
+  for (RTSUnit* u = thePerson != nullptr ? thePerson->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+    const KDComplexUnit* const theSoldier = static_cast<KDUnit*>(u)->mComplexUnit;
+    if (theSoldier != nullptr && theSoldier->mUnitClass->mClassID == kTdSoldierClass && theSoldier->mHitPoints > 0)
+      theSum += static_cast<int32_t>(theSoldier->mHitPoints);
+  }
+  return theSum;
+}
+
+/// Notes the defenders whose current goal attacks one of the person's
+/// units, and their kills.
+void NoteFighters(const std::vector<const KDCPAttackSubGroup*>& inSubs, KDDefenceRecord& ioRecord) {
+  int32_t theKills = 0;
+  for (const KDCPAttackSubGroup* theSub : inSubs) {
+    for (const KDComplexUnit* theUnit : theSub->GetUnits()) {
+      if (theUnit->mHitPoints <= 0) continue;
+      theKills += theUnit->mCombatState.mKillCount;
+      const KDUnitGoal* const theGoal = theUnit->mCurrentGoal;
+      if (theGoal == nullptr || theGoal->mGoalType != kkdugtAttackUnit) continue;
+      const KDUnit* const theTarget = theGoal->GetTargetUnit();
+      if (theTarget == nullptr || theTarget->GetOwner() != gWorld.GetKDPlayer(kTdPerson)) continue;
+      const auto theID = static_cast<int32_t>(theUnit->mUnitID);
+      if (std::find(ioRecord.mFighters.begin(), ioRecord.mFighters.end(), theID) == ioRecord.mFighters.end())
+        ioRecord.mFighters.push_back(theID);
+    }
+  }
+  ioRecord.mDefenderKills = std::max(ioRecord.mDefenderKills, theKills);
+}
 
 /// The tiles of the subgroups' living units.
 std::vector<U2DPoint> Tiles(const std::vector<const KDCPAttackSubGroup*>& inSubs) {
@@ -199,6 +223,11 @@ class KDWatchDefenceMessage : public NEMessage {
       }
       sRecord->mStartTiles = Tiles(theSubs);
     }
+    NoteFighters(theSubs, *sRecord);
+    if (sRecord->mPackageClock != 0) {
+      sRecord->mPersonLastHitPoints = PersonHitPoints();
+      if (sRecord->mPersonFirstHitPoints < 0) sRecord->mPersonFirstHitPoints = sRecord->mPersonLastHitPoints;
+    }
     std::vector<U2DPoint> theTiles = Tiles(theSubs);
     if (!theTiles.empty()) {
       sRecord->mEndTarget = theSubs.front()->GetTask().mLocation.mPoint;
@@ -234,7 +263,6 @@ KDDefenceRecord PlayGame() {
     KDQueueTurns(kTdTurns, kTdTickRate, [](uint32_t inTurn) {
       std::vector<NEMessage*> theMessages;
       if (inTurn == kTdPlaceTurn) theMessages.push_back(new KDPlaceSidesMessage);
-      if (inTurn == kTdPlaceTurn) theMessages.push_back(new KDTuneDefenceMessage);
       if (inTurn == kTdMarchTurn) theMessages.push_back(new KDPersonMarchesMessage);
       if (inTurn > kTdPlaceTurn) theMessages.push_back(new KDWatchDefenceMessage);
       return theMessages;
@@ -253,7 +281,7 @@ class KDTownDefenceGameTest : public KDEntryGameTest {
   KDTownDefenceGameTest() : KDEntryGameTest("kdtowndefencegame") {}
 };
 
-TEST_F(KDTownDefenceGameTest, AnAttackedTownGetsAPackageWhoseDefendersMarchToItTwiceAlike) {
+TEST_F(KDTownDefenceGameTest, AnAttackedTownGetsAPackageWhoseDefendersMarchToItAndFightTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const std::vector<KDDefenceRecord> theGames = PlayTwiceInProgram<KDDefenceRecord>(&PlayGame);
   ASSERT_EQ(theGames.size(), 2u);
@@ -274,8 +302,14 @@ TEST_F(KDTownDefenceGameTest, AnAttackedTownGetsAPackageWhoseDefendersMarchToItT
     ASSERT_FALSE(g.mEndTiles.empty());
     EXPECT_LT(MeanDistance(g.mEndTiles, g.mEndTarget), MeanDistance(g.mStartTiles, g.mEndTarget) - 5.0f)
         << "the defenders marched toward the threat";
+    // There they fight the person's soldiers, and the soldiers bleed.
+    EXPECT_FALSE(g.mFighters.empty()) << "no defender attacked the person's soldiers";
+    EXPECT_GT(g.mDefenderKills, 0);
+    EXPECT_LT(g.mPersonLastHitPoints, g.mPersonFirstHitPoints);
     ASSERT_EQ(g.mChecksums.size(), kTdTurns);
   }
+  EXPECT_EQ(theGames[0].mFighters, theGames[1].mFighters);
+  EXPECT_EQ(theGames[0].mDefenderKills, theGames[1].mDefenderKills);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
