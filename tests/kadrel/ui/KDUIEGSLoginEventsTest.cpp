@@ -1498,9 +1498,11 @@ TEST_F(KDGSRoomsLobbyTest, APlayersRatingButtonShowsTheLargerRatingAndBothInABox
   gUIManager->Push(Form(26), true);
   gUIManager->Unlock();
   ASSERT_EQ(Current(), 26u);
-  // The two ratings arrive as the set-up messages of kinds 8 and 9 do.
+  // The two ratings arrive as the set-up messages of kinds 8 and 9 do, here
+  // in the host's name (a message of no machine changes no slot).
   for (const auto [theKind, theSlot, theValue] : {std::tuple{8, 1, 1100}, std::tuple{9, 1, 1234}, std::tuple{8, 2, 1500}}) {
     auto* const theMessage = new KDMPlayerInformation(theKind, theSlot, theValue, 0);
+    theMessage->mSource = kNEAddressServer;
     theMessage->Execute();
     theMessage->Dereference();
   }
