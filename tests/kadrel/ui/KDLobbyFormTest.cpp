@@ -123,6 +123,15 @@ KDPlayerSlotOptions FormSlot(int32_t inKind, const char* inName, int32_t inColou
   return theSlot;
 }
 
+/// The online object for one test: form 26 shows its online tabs.
+struct KDLobbyOnlineObject {
+  KDLobbyOnlineObject() { gGameSpy = new KDGameSpy(); }
+  ~KDLobbyOnlineObject() {
+    delete gGameSpy;
+    gGameSpy = nullptr;
+  }
+};
+
 class KDLobbyFormTest : public KDUIManagerFixture {
  public:
   void SetUp() override {
@@ -796,13 +805,7 @@ TEST_F(KDLobbyFormTest, VariantButtonsAndDifficultySlider) {
 // them, where its text would show through the list; the set-up tab brings
 // the options back, the check boxes with their captions.
 TEST_F(KDLobbyFormTest, TheChannelTabsListCoversNothingItLeavesShown) {
-  struct OnlineObject {
-    OnlineObject() { gGameSpy = new KDGameSpy(); }
-    ~OnlineObject() {
-      delete gGameSpy;
-      gGameSpy = nullptr;
-    }
-  } theOnline;
+  const KDLobbyOnlineObject theOnline;
   OpenAsHost();
   ASSERT_TRUE(Shown(kkdlcOnlineChannelTab));
   Click(*Lobby().GetControlByID(kkdlcOnlineChannelTab));
@@ -838,13 +841,7 @@ TEST_F(KDLobbyFormTest, TheChannelTabsListCoversNothingItLeavesShown) {
 // tab shows, else in the chat lines; the host's Start shuts the channel tab
 // until the countdown stops.
 TEST_F(KDLobbyFormTest, TheCountdownSpeaksOnTheChannelTabAndStartShutsTheTabUntilItStops) {
-  struct OnlineObject {
-    OnlineObject() { gGameSpy = new KDGameSpy(); }
-    ~OnlineObject() {
-      delete gGameSpy;
-      gGameSpy = nullptr;
-    }
-  } theOnline;
+  const KDLobbyOnlineObject theOnline;
   mStrings.SetString(kkdlsCountdownSecond, UWideString("starts in %d"));
   OpenAsHost();
   const auto ChannelChat = [&] { return Lobby().GetControl<UITextLabel>(kkdlcOnlineChat)->GetText(); };
