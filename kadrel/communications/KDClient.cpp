@@ -24,7 +24,39 @@ namespace {
 constexpr size_t kMaxTransferName = 64;
 }  // namespace
 
-KDClient::KDClient() : KDCommunications(true) { mSelection.ResetSelectionState(); }
+KDClient::KDClient() : KDCommunications(true) {
+  mSelection.ResetSelectionState();
+  for (auto& theSeat : mSeats) theSeat = 255;
+}
+
+bool KDClient::MayChangeSlot(uint8_t inSender, int32_t inSlot) const {
+  if (inSender == kNEAddressServer) return true;
+  if (inSlot < 0 || inSender == 255) return false;
+  return GetSeatedPlayerID(static_cast<uint32_t>(inSlot)) == inSender;
+}
+
+uint8_t KDClient::GetSeatedPlayerID(uint32_t inSlot) const {
+  return inSlot < mSeats.size() ? mSeats[inSlot].load() : uint8_t{255};
+}
+
+void KDClient::Seat(uint32_t inSlot, uint8_t inPlayer) {
+  if (inSlot >= mSeats.size()) return;
+  // A machine sits in one slot at a time.
+  if (inPlayer != 255) {
+    for (auto& theSeat : mSeats) {
+      if (theSeat == inPlayer) theSeat = 255;
+    }
+  }
+  mSeats[inSlot] = inPlayer;
+}
+
+void KDClient::NoteSeat(const KDMFullPlayerInformation& inRecord) {
+  if (inRecord.mSource != kNEAddressServer && inRecord.mSource != GetOwnPlayerID()) {
+    Seat(inRecord.mSlotIndex, inRecord.mSource);
+  } else if (inRecord.mState == kkdssOpen || inRecord.mState == kkdssClosed) {
+    Seat(inRecord.mSlotIndex, 255);
+  }
+}
 
 KDClient::~KDClient() {
   StopThreads();
@@ -77,6 +109,7 @@ void KDClient::HandleResponse(const NEMClientConnectionRequestResponse& inRespon
     switch (inResponse.mCode) {
       case kkdccAdmitted:
         mAdmittedSlot = inResponse.mSlot;
+        Seat(inResponse.mSlot, GetOwnPlayerID());
         gKDWatchOnly = 0;
         SetCurrentCommunicationsTick(inResponse.mCommunicationsTick);
         ESDebugOut("KDClient: admitted to slot %u\n", unsigned{inResponse.mSlot});
@@ -147,8 +180,14 @@ void KDClient::HandleEngineMessage(NEMessage& inMessage) {
     case KDMLagStatus::kID:
       HandleImmediateInput(inMessage);
       break;
+    case KDMFullPlayerInformation::kID:
+      // Only the host sends on this connection: a slot record in another
+      // machine's name tells where that machine sits.
+      NoteSeat(static_cast<KDMFullPlayerInformation&>(inMessage));
+      HandleImmediateInput(inMessage);
+      break;
     default:
-      // Direct messages of the host (the admission's slots and options).
+      // Direct messages of the host (the admission's options).
       if (inMessage.mSource == kNEAddressServer) HandleImmediateInput(inMessage);
       break;
   }
@@ -182,6 +221,8 @@ void KDClient::HandleImmediateInput(NEMessage& inMessage) {
     case KDMFullPlayerInformation::kID: {
       const auto& theInformation = static_cast<KDMFullPlayerInformation&>(inMessage);
       if (inMessage.mSource == GetOwnPlayerID() || theInformation.mSlotIndex >= KDGameOptions::kkdgoNumberOfSlots) break;
+      // The host's record of a slot left or booted from seats no one there.
+      if (inMessage.mSource == kNEAddressServer) NoteSeat(theInformation);
       bool theCanceled = false;
       if (KDSetupOptions() == nullptr) break;
       {
@@ -190,7 +231,7 @@ void KDClient::HandleImmediateInput(NEMessage& inMessage) {
         KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[theInformation.mSlotIndex];
         const bool theWasOpen = theSlot.mState == kkdssOpen;
         // A joiner's own record changes only its own slot; the host's any.
-        if (inMessage.mSource != kNEAddressServer && theInformation.mSlotIndex != mAdmittedSlot) break;
+        if (!MayChangeSlot(inMessage.mSource, static_cast<int32_t>(theInformation.mSlotIndex))) break;
         theSlot.mState = theInformation.mState;
         theSlot.mPreviousState = theInformation.mSecondState;
         theSlot.mName = theInformation.mName;

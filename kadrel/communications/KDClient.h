@@ -5,6 +5,7 @@
 // engine (NESynchronousClient) calls it on its network thread.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -12,6 +13,8 @@
 #include "engine/ne/NESynchronousClient.h"
 #include "engine/ts/TSCriticalSection.h"
 #include "kadrel/communications/KDCommunications.h"
+
+class KDMFullPlayerInformation;
 
 class KDClient : public NESynchronousClient, public KDCommunications {
  public:
@@ -34,6 +37,13 @@ class KDClient : public NESynchronousClient, public KDCommunications {
   /// The engine numbers every local input here before it leaves.
   void StampLocalInput(NEMessage& ioMessage) override { KDCommunications::StampLocalInput(ioMessage); }
   uint8_t GetLocalPlayerID() const override { return GetOwnPlayerID(); }
+  /// The host's change may touch any slot; a joining machine's only the
+  /// slot the host seated it in (this machine's own from its admission,
+  /// the others' from the slot records the host sends in their names).
+  bool MayChangeSlot(uint8_t inSender, int32_t inSlot) const override;
+  /// The machine seated in slot inSlot as far as this machine was told
+  /// (254 is never recorded: the host may change any slot); 255 none.
+  uint8_t GetSeatedPlayerID(uint32_t inSlot) const;
   void SendChecksum(uint32_t inTurn, uint32_t inSum) override;
   /// The final path in the data folder the name's extension chooses, or
   /// empty: a local copy with the same checksum is kept, and anything but
@@ -74,4 +84,12 @@ class KDClient : public NESynchronousClient, public KDCommunications {
   /// ratings on every machine.
   void SendOnlineRatings();
   void HandleResponse(const NEMClientConnectionRequestResponse& inResponse);
+  /// A slot record straight from the host: one in a joining machine's name
+  /// seats that machine there; one of an open or closed slot seats no one.
+  void NoteSeat(const KDMFullPlayerInformation& inRecord);
+  void Seat(uint32_t inSlot, uint8_t inPlayer);
+
+  /// Slot index -> the joining machine seated there (255: none); written
+  /// on the network thread, read where slot changes run.
+  std::array<std::atomic<uint8_t>, 16> mSeats;
 };

@@ -144,6 +144,10 @@ class KDCommunications {
   virtual void SendLocalInput(NEMessage* inMessage, uint8_t inDestination);
   /// This machine's one-byte player id: 254 on the host and in single play.
   virtual uint8_t GetLocalPlayerID() const { return 254; }
+  /// Whether a set-up slot change sent by the machine inSender may change
+  /// slot inSlot: the host's may change any slot, a joining machine's only
+  /// the slot it is seated in. Single play has no other machine.
+  virtual bool MayChangeSlot(uint8_t inSender, int32_t) const { return inSender == 254; }
   /// This machine's checksum of a turn (the simulation's answer): the
   /// host logs it against the others', a joining machine sends it to the
   /// host; single play has no one to compare with.

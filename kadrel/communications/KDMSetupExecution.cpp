@@ -199,6 +199,13 @@ void KDMFullGameOptions::Execute() {
 void KDMPlayerInformation::Execute() {
   KDGameOptions* const theOptions = KDSetupOptions();
   if (!IsSlotIndex(mSlot) || theOptions == nullptr) return;
+  // Only the host and the machine seated in the slot change it (ratings
+  // included), whatever a relaying machine let through.
+  if (gCommunications != nullptr && !gCommunications->MayChangeSlot(static_cast<uint8_t>(mSource), mSlot)) {
+    ESDebugOut("KDMPlayerInformation: machine %u may not change slot %d; dropped\n", unsigned{mSource},
+               static_cast<int>(mSlot));
+    return;
+  }
   {
     TSWriteLockGuard theGuard(*theOptions->GetLock());
     KDPlayerSlotOptions& theSlot = theOptions->mPlayerSlots[mSlot];

@@ -175,16 +175,23 @@ uint32_t KDServer::AdmitConnection(NEMClientConnectionRequest& inRequest) {
     break;
   }
   mSlotToID[static_cast<uint8_t>(theIndex)] = thePlayer;
+  // A record of a slot another joining machine sits in comes in that
+  // machine's name: so every machine learns who may change which slot.
+  // The new machine's own records come from the host, as ever.
+  const auto theSeatedSource = [this, thePlayer](uint32_t inSlot) {
+    const uint8_t theSeated = LookUpPlayerIdOfSlot(inSlot);
+    return theSeated == 255 || theSeated == thePlayer ? kNEAddressServer : theSeated;
+  };
   for (uint32_t i = 0; i < theSlots.size(); ++i) {
     KDMFullPlayerInformation* theInformation = KDMakeFullPlayerInformation(theSlots[i], i);
-    theInformation->mSource = kNEAddressServer;
+    theInformation->mSource = theSeatedSource(i);
     SendMessageTo(thePlayer, *theInformation);
     theInformation->Dereference();
   }
   for (const auto& [theOtherSlot, theOtherID] : mSlotToID) {
     if (theOtherID == thePlayer || theOtherID == kNEAddressServer) continue;
     KDMFullPlayerInformation* theInformation = KDMakeFullPlayerInformation(theSlot, theIndex);
-    theInformation->mSource = kNEAddressServer;
+    theInformation->mSource = thePlayer;
     SendMessageTo(theOtherID, *theInformation);
     theInformation->Dereference();
   }
@@ -299,6 +306,12 @@ void KDServer::SendPlayerSlotInfo() {
 uint8_t KDServer::LookUpPlayerIdOfSlot(uint32_t inSlot) const {
   const auto theAt = mSlotToID.find(static_cast<uint8_t>(inSlot));
   return inSlot < KDGameOptions::kkdgoNumberOfSlots && theAt != mSlotToID.end() ? theAt->second : 255;
+}
+
+bool KDServer::MayChangeSlot(uint8_t inSender, int32_t inSlot) const {
+  if (inSender == kNEAddressServer) return true;
+  return inSlot >= 0 && static_cast<uint32_t>(inSlot) < KDGameOptions::kkdgoNumberOfSlots &&
+         LookUpSlotOfPlayerId(inSender) == static_cast<uint32_t>(inSlot);
 }
 
 uint32_t KDServer::LookUpSlotOfPlayerId(uint8_t inPlayer) const {

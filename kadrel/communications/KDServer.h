@@ -95,6 +95,8 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   /// The engine numbers every local input here before it leaves.
   void StampLocalInput(NEMessage& ioMessage) override { KDCommunications::StampLocalInput(ioMessage); }
   uint8_t GetLocalPlayerID() const override { return kNEAddressServer; }
+  /// The host seats every machine, so it knows who sits where.
+  bool MayChangeSlot(uint8_t inSender, int32_t inSlot) const override;
   void SendChecksum(uint32_t inTurn, uint32_t inSum) override { LogChecksumResponse(kNEAddressServer, inTurn, inSum); }
   /// The game's pause is the transport's: no turn with ticks goes out.
   void PauseGame(uint8_t inPlayer) override { NESynchronousServer::PauseGame(inPlayer); }
@@ -131,6 +133,8 @@ class KDServer : public NESynchronousServer, public KDCommunications {
   void ReportTransferStatus(uint8_t inPlayer, uint8_t inStatus, uint32_t inAmount, uint8_t inKind);
   void ReportPlayersToOnlineService() {}
   void PlayWarningSound(int32_t inKind);
+  /// A joining machine's slot change, already relayed to every machine,
+  /// is written on the host in the stream's order.
   void ProcessPendingInput(NEMessage& inMessage);
   void PostQuitToInterface() { PostToInterface({kkdipQuit}); }
   uint8_t FindFreePlayerIndex() const;

@@ -268,9 +268,12 @@ bool KDServer::FilterIncomingMessage(NEMessage& inMessage) {
       return inMessage.mSource == kNEAddressServer ||
              LookUpSlotOfPlayerId(inMessage.mSource) == static_cast<KDMFullPlayerInformation&>(inMessage).mSlotIndex;
     case KDMPlayerInformation::kID: {
+      // Checked again where it runs; refused here, it reaches no machine.
       const int32_t theSlot = static_cast<KDMPlayerInformation&>(inMessage).mSlot;
-      return inMessage.mSource == kNEAddressServer ||
-             (theSlot >= 0 && LookUpSlotOfPlayerId(inMessage.mSource) == static_cast<uint32_t>(theSlot));
+      if (MayChangeSlot(inMessage.mSource, theSlot)) return true;
+      ESDebugOut("KDServer: machine %u may not change slot %d; its change is not relayed\n",
+                 unsigned{inMessage.mSource}, static_cast<int>(theSlot));
+      return false;
     }
     case KDMStartLoadingResponse::kID:
       return static_cast<KDMStartLoadingResponse&>(inMessage).mResponderID == inMessage.mSource;
@@ -374,9 +377,8 @@ void KDServer::HandleImmediateInput(NEMessage& inMessage) {
     }
     case KDMPlayerInformation::kID:
       // The host wrote its own change when it made it; a joiner's change
-      // (already checked to be for the sender's own slot) is written here,
-      // in the order every machine gets it.
-      if (inMessage.mSource != kNEAddressServer) inMessage.Execute();
+      // is written here, in the order every machine gets it.
+      if (inMessage.mSource != kNEAddressServer) ProcessPendingInput(inMessage);
       break;
     case 0xBF:
       break;

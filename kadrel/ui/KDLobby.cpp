@@ -590,6 +590,11 @@ void LobbyShowChatLine(const std::string& inText) {
   theAction->Dereference();
 }
 
+/// The countdown speaks in the channel's chat box while its tab shows.
+void LobbyShowCountdownLine(const std::string& inText) {
+  if (!KDLobbyOnlineCountdownLine(inText)) LobbyShowChatLine(inText);
+}
+
 /// Game type entry 1 (saved game) or 2 (scenario) opens form 4 on that
 /// list; entry 0 turns a loaded file back into a new game.
 void LobbyChooseGameType(KDGameOptions& ioSetup, int32_t inEntry) {
@@ -615,6 +620,7 @@ void LobbyChooseGameType(KDGameOptions& ioSetup, int32_t inEntry) {
     theCopy.mGameKind = kkdlgNewGame;
     ioSetup.Copy(theCopy);
     theMapType = ioSetup.mMapType;
+    KDLobbyTellRoomKeys(ioSetup, kkdlrkMap, theMapType);
   }
   LobbySendToAll(new KDMGameOptions(kkdgoGameKind, 0, UWideString()));
   LobbySendToAll(new KDMGameOptions(kkdgoMapType, 0, theMapType));
@@ -859,7 +865,7 @@ void KDLobbyCountdownTick(uint32_t inSeconds, bool inFirst) {
   } else {
     theLine += " " + std::to_string(inSeconds);
   }
-  LobbyShowChatLine(theLine);
+  LobbyShowCountdownLine(theLine);
   ESDebugOut("KDLobbyCountdownTick: %u\n", inSeconds);
   if (inFirst && KDLobbyCurrentRole() == KDLobbyRole::kClient) {
     sLobby.mCountdownActive = true;
@@ -872,7 +878,10 @@ void KDLobbyCountdownChanged() {
   if (KDLobbyCurrentRole() != KDLobbyRole::kClient) {
     if (sLobby.mUpdate != nullptr) sLobby.mUpdate->GetCountdown().Reset(sClock());
     LobbyShow(LobbyForm(), kkdlcStart, true);
-    LobbyShowChatLine(LobbyText(kkdlsCountdownCancelled));
+    // The channel tab opens again with Start: a countdown its last check
+    // stopped would otherwise leave it shut for good.
+    KDLobbyEnableChannelTab(LobbyForm(), true);
+    LobbyShowCountdownLine(LobbyText(kkdlsCountdownCancelled));
   }
   sLobby.mCountdownActive = false;
   KDLobbyRefreshEverything(false);
@@ -939,6 +948,7 @@ int32_t KDUIELEStart::ProcessEvent(UIForm* inForm, uintptr_t) {
     KDLobbyBeginLoading(inForm);
   }
   LobbyShow(inForm, kkdlcStart, false);
+  KDLobbyEnableChannelTab(inForm, false);
   return kuieDone;
 }
 
@@ -976,6 +986,8 @@ int32_t KDUIELECancel::ProcessEvent(UIForm*, uintptr_t) {
     // A file still coming from the host is not wanted any more.
     if (auto* theClient = dynamic_cast<KDClient*>(gCommunications)) theClient->DisconnectFromXfer();
   }
+  // A hosted online room closes with its lobby.
+  KDLobbyLeaveHostedRoom();
   // A joiner tells the host it leaves; the host removes its own connection,
   // which ends the session for everyone.
   if (KDLobbyCurrentRole() != KDLobbyRole::kSinglePlayer) KDHandleLostConnection();
@@ -1076,6 +1088,7 @@ int32_t KDUIELERowChoice::ProcessEvent(UIForm* inForm, uintptr_t) {
       theSlot.mState = theChange.mNewKind;
       theMessage = new KDMPlayerInformation(0, static_cast<int32_t>(mSlot), theChange.mNewKind, 0);
       theRefreshRow = true;
+      KDLobbyTellRoomLimits(theSetup);
     } else if (theBase == kkdlcTeam) {
       if (theEntry == theSlot.mTeam) return kuieDone;
       theSlot.mTeam = theEntry;
@@ -1119,6 +1132,7 @@ void KDLobbyRemoveHumanConfirmed(void* inData) {
     theSlot.mValueE = KDWorldTable::GetIntValue(kLobbyFreedSlotStartValue);
     theSlot.mValueA = 0;  // no transfer
     theSlot.mState = theRemove.mKind;
+    KDLobbyTellRoomLimits(theSetup);
   }
   KDLobbyRefreshSlot(theRemove.mSlot, 11);
   LobbySendToAll(new KDMPlayerInformation(0, static_cast<int32_t>(theRemove.mSlot), theRemove.mKind, 0));
@@ -1219,6 +1233,14 @@ int32_t KDUIELEOption::ProcessEvent(UIForm* inForm, uintptr_t inArgument) {
         if (!theMessages.empty()) gPreferences.GetData().mLastDifficultySlider = theEntry;
         break;
       default: break;
+    }
+    // The hosted room lists the game it offers.
+    if (!theMessages.empty()) {
+      if (theControl == kkdlcStartingEpoch) KDLobbyTellRoomKeys(theSetup, kkdlrkEpoch, UWideString());
+      if (theControl == kkdlcDeathMatch || theControl == kkdlcVariantOne || theControl == kkdlcVariantTwo ||
+          theControl == kkdlcVariantText) {
+        KDLobbyTellRoomKeys(theSetup, kkdlrkGameType, UWideString());
+      }
     }
   }
   LobbySendOptions(theMessages);

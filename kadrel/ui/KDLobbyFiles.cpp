@@ -19,6 +19,7 @@
 #include "kadrel/persistent/KDSaveGame.h"
 #include "kadrel/persistent/KDSavedGamePlayers.h"
 #include "kadrel/ui/KDLobby.h"
+#include "kadrel/ui/KDLobbyOnline.h"
 #include "kadrel/ui/KDLobbyOptions.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUserInterfaceTypes.h"
@@ -219,6 +220,13 @@ int32_t KDUIELEFileList::ProcessEvent(UIForm* inForm, uintptr_t) {
       if (!KDLobbyLoadGameFile(theName, LobbyFileFolder(mKind), theExtension.c_str(), mKind)) return kuieDone;
       (mKind == kkdlgSavedGame ? gPreferences.GetData().mLastGameFile : gPreferences.GetData().mLastScenarioFile) =
           UWideString(theName);
+      if (mKind == kkdlgSavedGame) {
+        // The hosted room lists the loaded game's type, and the map the
+        // remembered options name: the file's own map is not at hand here.
+        KDGameOptions& theSetup = KDGetWorldSetupOptions();
+        TSReadLockGuard theGuard(*theSetup.GetLock());
+        KDLobbyTellRoomKeys(theSetup, kkdlrkGameType | kkdlrkMap, gPreferences.GetData().mGameOptions.mMapType);
+      }
       break;
     }
     case kCancel: {

@@ -7,12 +7,46 @@
 #include "engine/ui/UITypes.h"
 #include "engine/u/UWideString.h"
 #include "kadrel/communications/KDGameSpy.h"
+#include "kadrel/communications/KDServer.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/random_map/KDRandomMap.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/ui/KDButtonLook.h"
 #include "kadrel/ui/KDLobby.h"
+#include "kadrel/ui/KDLobbyRows.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSPlayerListEvents.h"
 #include "kadrel/ui/KDUserInterface.h"
+
+int32_t KDLobbyRoomGameType(int32_t inGameVariant, int32_t inDeathMatch) {
+  return (inDeathMatch != 0 ? 2 : 0) + (inGameVariant == 2 ? 1 : 0);
+}
+
+void KDLobbyTellRoomKeys(const KDGameOptions& inSetup, uint32_t inKeys, const UWideString& inMapType) {
+  if (gGameSpy == nullptr) return;
+  KDGameSpyLockGuard theGuard;
+  if (!gGameSpy->IsHosting() || !gGameSpy->IsLoggedIn()) return;
+  if ((inKeys & kkdlrkGameType) != 0) {
+    gGameSpy->SetRoomGameType(KDLobbyRoomGameType(inSetup.mGameVariant, inSetup.mStartingResources));
+  }
+  // The room lists the starting epoch as its entry in the epoch list.
+  if ((inKeys & kkdlrkEpoch) != 0) gGameSpy->SetRoomGameEpoch(inSetup.mStartingEpoch - KDGameOptions::kkdgoFirstEpoch);
+  uint32_t theType = 0;
+  if ((inKeys & kkdlrkMap) != 0 && KDRandomMap::FindType(inMapType, theType) == 0) {
+    gGameSpy->SetRoomGameMap(static_cast<int32_t>(theType));
+  }
+}
+
+void KDLobbyTellRoomLimits(const KDGameOptions& inSetup) {
+  if (gGameSpy == nullptr) return;
+  int32_t theSlots = 0;
+  for (const KDPlayerSlotOptions& theSlot : inSetup.mPlayerSlots) {
+    if (theSlot.mState == kkdssOpen || KDLobbySlot::IsHuman(theSlot)) ++theSlots;
+  }
+  KDGameSpyLockGuard theGuard;
+  if (gGameSpy->IsHosting()) gGameSpy->SetStagingRoomLimits(theSlots);
+}
 
 namespace {
 constexpr uint32_t kLOReplyString = 34549;
@@ -118,6 +152,28 @@ bool KDLobbyOnlineChat(const std::string& inLine, const std::string& inSender) {
     theLine->Dereference();
   }
   return true;
+}
+
+bool KDLobbyOnlineCountdownLine(const std::string& inLine) {
+  if (!sChatTabShown || gGameSpy == nullptr || gUIManager == nullptr) return false;
+  const UIForm* const theCurrent = gUIManager->GetCurrentForm();
+  if (theCurrent == nullptr || theCurrent->GetID() != kkdgsSetupLobbyForm) return false;
+  KDGSAppendLobbyChat(inLine);
+  return true;
+}
+
+void KDLobbyEnableChannelTab(UIForm* inForm, bool inEnabled) {
+  if (inForm == nullptr || gGameSpy == nullptr) return;
+  auto* const theTab = inForm->GetControl<UIButton>(kkdlcOnlineChannelTab);
+  if (theTab == nullptr || theTab->GetDisplayMode() == 0) return;
+  theTab->SetEnabled(inEnabled);
+  SetButtonEnabledLook(theTab, inEnabled);
+}
+
+void KDLobbyLeaveHostedRoom() {
+  if (gGameSpy == nullptr) return;
+  KDGameSpyLockGuard theGuard;
+  gGameSpy->EndHostedGame();
 }
 
 const char* KDUIELEGameSpyTabEvent::GetClassName() const {

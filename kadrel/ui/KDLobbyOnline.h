@@ -11,6 +11,7 @@
 
 #include "kadrel/ui/KDUIScreenEvents.h"
 
+class KDGameOptions;
 class UIForm;
 class UWideString;
 
@@ -42,6 +43,30 @@ void KDLobbyActivateOnline(UIForm* inForm, bool inHost);
 /// answer as inSender (the sender's colour code and name) with string 34549.
 /// False when the line is left to the game's own chat.
 bool KDLobbyOnlineChat(const std::string& inLine, const std::string& inSender);
+
+/// A countdown line while form 26 shows its channel tab: appended to the
+/// channel's chat box 282. False when the line belongs to the chat lines.
+bool KDLobbyOnlineCountdownLine(const std::string& inLine);
+/// The channel tab button 280, where the form has it: shut while the
+/// countdown runs, so that the set-up stays in view until loading.
+void KDLobbyEnableChannelTab(UIForm* inForm, bool inEnabled);
+/// A lobby left by its host closes the room it hosted; the chat lobby
+/// lists it no more.
+void KDLobbyLeaveHostedRoom();
+
+/// The hosted room's game type: 1 for the second game variant, plus 2 with
+/// death match.
+int32_t KDLobbyRoomGameType(int32_t inGameVariant, int32_t inDeathMatch);
+/// Which room keys the set-up's options give the hosted room.
+enum KDLobbyRoomKey : uint32_t { kkdlrkGameType = 1, kkdlrkEpoch = 2, kkdlrkMap = 4 };
+/// When the online object hosts and is logged on: gives its room the keys
+/// inKeys (KDLobbyRoomKey bits) from inSetup, under its lock (the caller
+/// holds the set-up's lock). The map is the index of a random-map type named
+/// inMapType; a name of no type leaves the map key as it was.
+void KDLobbyTellRoomKeys(const KDGameOptions& inSetup, uint32_t inKeys, const UWideString& inMapType);
+/// When the online object hosts: its room takes as many players as the
+/// set-up has open or human slots.
+void KDLobbyTellRoomLimits(const KDGameOptions& inSetup);
 
 /// The four tab buttons of form 26's online part.
 class KDUIELEGameSpyTabEvent : public KDUINamedEvent {

@@ -255,6 +255,60 @@ TEST_F(KDLobbyMessagesTest, OptionEighteenAndKindSixOnlyNotify) {
   Run(new KDMPlayerInformation(3, -1, 4, 0), kNEAddressServer);
 }
 
+// On a joining machine seated in slot 1: the host changes any slot, a
+// joining machine only the slot the host's records name it in, and no
+// longer once the host reopened that slot.
+TEST_F(KDLobbyMessagesTest, AJoinersSlotChangeIsWrittenOnlyForTheSlotTheHostSeatedItIn) {
+  Respond(kkdccAdmitted, 1);
+  KDPlayerSlotOptions theSeated;
+  theSeated.mState = kkdssHuman;
+  theSeated.mName = UWideString("Briar");
+  KDMFullPlayerInformation* const theRecord = KDMakeFullPlayerInformation(theSeated, 2);
+  theRecord->mSource = 7;  // the host's admission record, in the seated machine's name
+  mClient->HandleEngineMessage(*theRecord);
+  theRecord->Dereference();
+  ASSERT_EQ(mClient->GetSeatedPlayerID(2), 7);
+  struct Case {
+    const char* mWhat;
+    uint8_t mSource;
+    int32_t mKind;  ///< 3 team, 8 a rating
+    int32_t mSlot;
+    bool mWritten;
+  };
+  const Case kCases[] = {
+      {"the host, a joiner's slot", kNEAddressServer, 3, 2, true},
+      {"the machine seated there", 7, 3, 2, true},
+      {"its rating, seated there", 7, 8, 2, true},
+      {"a joiner, this machine's slot", 7, 3, 1, false},
+      {"a joiner, this machine's rating", 7, 8, 1, false},
+      {"a joiner, the host's slot", 7, 3, 0, false},
+      {"a machine seated nowhere", 9, 3, 3, false},
+  };
+  const auto Field = [&](const Case& inCase) -> int32_t& {
+    KDPlayerSlotOptions& theSlot = Options().mPlayerSlots[static_cast<size_t>(inCase.mSlot)];
+    return inCase.mKind == 3 ? theSlot.mTeam : theSlot.mValueB;
+  };
+  for (const Case& theCase : kCases) {
+    SCOPED_TRACE(theCase.mWhat);
+    Field(theCase) = 0;
+    auto* const theChange = new KDMPlayerInformation(theCase.mKind, theCase.mSlot, 2, 0);
+    theChange->mSource = theCase.mSource;
+    mClient->HandleImmediateInput(*theChange);
+    theChange->Dereference();
+    EXPECT_EQ(Field(theCase), theCase.mWritten ? 2 : 0);
+  }
+  // The host's record of the slot left: the machine sits there no more.
+  theSeated.mState = kkdssOpen;
+  KDMFullPlayerInformation* const theReopened = KDMakeFullPlayerInformation(theSeated, 2);
+  theReopened->mSource = kNEAddressServer;
+  mClient->HandleImmediateInput(*theReopened);
+  theReopened->Dereference();
+  Options().mPlayerSlots[2].mTeam = 0;
+  Run(new KDMPlayerInformation(3, 2, 2, 0), 7);
+  EXPECT_EQ(Options().mPlayerSlots[2].mTeam, 0);
+  EXPECT_EQ(mClient->GetSeatedPlayerID(1), mClient->GetOwnPlayerID()) << "this machine's own seat stays";
+}
+
 TEST_F(KDLobbyMessagesTest, OnlyTheHostSetsOptionsSlotsLagAndLoading) {
   const int32_t theKind = Options().mGameKind;
   Run(new KDMGameOptions(0, theKind == 3 ? 1 : 3, UWideString()), 4);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 #include "engine/ts/TSReadWriteLock.h"
@@ -464,6 +465,71 @@ TEST(KDServerServices, TheHostRelaysASetUpMessageOnlyFromWhoMaySendIt) {
     EXPECT_EQ(theHost.FilterIncomingMessage(*theMessage), theCase.mRelayed);
     theMessage->Dereference();
   }
+}
+
+// Three machines in the set-up. Each joiner's admission records name the
+// machine seated in every other joiner's slot; a change one joiner makes
+// of its own slot reaches every machine, one it forges for the other's
+// slot reaches none, and the host writes only the first.
+TEST_F(KDServerTest, AJoinersSlotChangeReachesEveryMachineOnlyForItsOwnSlot) {
+  Host();
+  KDTestJoiner& theFirst = Join("Aster");
+  KDTestJoiner& theSecond = Join("Briar");
+  ASSERT_TRUE(KDWaitFor([&] { return theFirst.Codes().size() == 2 && theSecond.Codes().size() == 2; }));
+  const auto RecordSource = [](KDTestJoiner& inJoiner, uint32_t inSlot) {
+    std::lock_guard<std::mutex> theGuard(inJoiner.mLock);
+    int32_t theSource = -1;
+    for (const NEMessage* theInput : inJoiner.mInputs) {
+      if (theInput->mType != KDMFullPlayerInformation::kID) continue;
+      if (static_cast<const KDMFullPlayerInformation*>(theInput)->mSlotIndex == inSlot) theSource = theInput->mSource;
+    }
+    return theSource;
+  };
+  EXPECT_EQ(RecordSource(theFirst, theSecond.mSlot), theSecond.GetOwnPlayerID());
+  EXPECT_EQ(RecordSource(theSecond, theFirst.mSlot), theFirst.GetOwnPlayerID());
+  EXPECT_EQ(RecordSource(theSecond, 0), kNEAddressServer) << "the host's slot";
+  EXPECT_EQ(RecordSource(theSecond, theSecond.mSlot), kNEAddressServer) << "the machine's own slot";
+  EXPECT_EQ(RecordSource(theSecond, 5), kNEAddressServer) << "an open slot";
+
+  const auto Team = [&](uint32_t inSlot) {
+    TSReadLockGuard theGuard(*SetupOptions().GetLock());
+    return SetupOptions().mPlayerSlots[inSlot].mTeam;
+  };
+  const int32_t theFirstTeam = Team(theFirst.mSlot);
+  for (const auto& [theSlot, theTeam] : {std::pair{theFirst.mSlot, 2}, std::pair{theSecond.mSlot, 1}}) {
+    auto* const theChange = new KDMPlayerInformation(3, theSlot, theTeam, 0);
+    theSecond.ProcessLocalUserInput(theChange, kNEAddressAll);
+    theChange->Dereference();
+  }
+  ASSERT_TRUE(KDWaitFor([&] { return theFirst.CountInputs(KDMPlayerInformation::kID) >= 1 && Team(theSecond.mSlot) == 1; }));
+  OnNetworkThread(*mServer, [] {});
+  EXPECT_EQ(theFirst.CountInputs(KDMPlayerInformation::kID), 1u);
+  EXPECT_EQ(theFirst.Last<KDMPlayerInformation>()->mSlot, static_cast<int32_t>(theSecond.mSlot));
+  EXPECT_EQ(Team(theFirst.mSlot), theFirstTeam) << "the forged change is written nowhere";
+}
+
+// The host writes a relayed slot change only when it comes from the machine
+// seated there, whichever way it reached the host.
+TEST(KDServerServices, TheHostWritesASlotChangeOnlyFromTheMachineSeatedThere) {
+  KDInstallWorldOptions();
+  KDCommunications* const theOld = gCommunications;
+  auto* const theHost = new KDServer();
+  gCommunications = theHost;
+  theHost->mSlotToID[0] = kNEAddressServer;
+  theHost->mSlotToID[1] = 6;
+  theHost->mSlotToID[2] = 7;
+  KDGameOptions& theOptions = *KDSetupOptions();
+  for (const auto& [theSource, theSlot, theWritten] :
+       {std::tuple{uint8_t{6}, 1, true}, std::tuple{uint8_t{7}, 1, false}, std::tuple{uint8_t{9}, 2, false}}) {
+    theOptions.mPlayerSlots[static_cast<size_t>(theSlot)].mTeam = 0;
+    auto* const theChange = new KDMPlayerInformation(3, theSlot, 2, 0);
+    theChange->mSource = theSource;
+    theHost->HandleImmediateInput(*theChange);
+    theChange->Dereference();
+    EXPECT_EQ(theOptions.mPlayerSlots[static_cast<size_t>(theSlot)].mTeam, theWritten ? 2 : 0) << int{theSource};
+  }
+  gCommunications = theOld;
+  delete theHost;
 }
 
 TEST(KDServerServices, LagBitsKeepPlayersOneToEight) {

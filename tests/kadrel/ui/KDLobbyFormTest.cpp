@@ -33,6 +33,7 @@
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDLobbyOnline.h"
+#include "kadrel/ui/KDLobbyStart.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDUIBMapBackground.h"
 #include "kadrel/ui/KDUIESSEvents.h"
@@ -121,6 +122,15 @@ KDPlayerSlotOptions FormSlot(int32_t inKind, const char* inName, int32_t inColou
   theSlot.mFlag2 = 0;
   return theSlot;
 }
+
+/// The online object for one test: form 26 shows its online tabs.
+struct KDLobbyOnlineObject {
+  KDLobbyOnlineObject() { gGameSpy = new KDGameSpy(); }
+  ~KDLobbyOnlineObject() {
+    delete gGameSpy;
+    gGameSpy = nullptr;
+  }
+};
 
 class KDLobbyFormTest : public KDUIManagerFixture {
  public:
@@ -795,13 +805,7 @@ TEST_F(KDLobbyFormTest, VariantButtonsAndDifficultySlider) {
 // them, where its text would show through the list; the set-up tab brings
 // the options back, the check boxes with their captions.
 TEST_F(KDLobbyFormTest, TheChannelTabsListCoversNothingItLeavesShown) {
-  struct OnlineObject {
-    OnlineObject() { gGameSpy = new KDGameSpy(); }
-    ~OnlineObject() {
-      delete gGameSpy;
-      gGameSpy = nullptr;
-    }
-  } theOnline;
+  const KDLobbyOnlineObject theOnline;
   OpenAsHost();
   ASSERT_TRUE(Shown(kkdlcOnlineChannelTab));
   Click(*Lobby().GetControlByID(kkdlcOnlineChannelTab));
@@ -831,6 +835,35 @@ TEST_F(KDLobbyFormTest, TheChannelTabsListCoversNothingItLeavesShown) {
   for (uint32_t theID : kSetUpOnly) {
     EXPECT_TRUE(Shown(theID)) << theID;
   }
+}
+
+// Online, the countdown speaks in the channel's chat box while the channel
+// tab shows, else in the chat lines; the host's Start shuts the channel tab
+// until the countdown stops.
+TEST_F(KDLobbyFormTest, TheCountdownSpeaksOnTheChannelTabAndStartShutsTheTabUntilItStops) {
+  const KDLobbyOnlineObject theOnline;
+  mStrings.SetString(kkdlsCountdownSecond, UWideString("starts in %d"));
+  OpenAsHost();
+  const auto ChannelChat = [&] { return Lobby().GetControl<UITextLabel>(kkdlcOnlineChat)->GetText(); };
+  Click(*Lobby().GetControlByID(kkdlcOnlineChannelTab));
+  ASSERT_TRUE(Shown(kkdlcOnlineChat));
+  KDLobbyHandleMessage(kkduiLobbyCountdownTick, 3, 0);
+  EXPECT_NE(ChannelChat().find("starts in 3"), std::string::npos);
+  Click(*Lobby().GetControlByID(kkdlcOnlineLobbyTab));
+  KDLobbyHandleMessage(kkduiLobbyCountdownTick, 2, 0);
+  EXPECT_EQ(ChannelChat().find("starts in 2"), std::string::npos) << "the set-up tab's line goes to the chat lines";
+
+  auto* const theTab = Lobby().GetControl<UIButton>(kkdlcOnlineChannelTab);
+  Click(*Lobby().GetControlByID(kkdlcStart));
+  ASSERT_TRUE(KDLobbyIsCountdownActive());
+  EXPECT_FALSE(theTab->GetEnabled());
+  Click(*theTab);
+  EXPECT_FALSE(Shown(kkdlcOnlineList)) << "the shut tab does not open";
+  Click(*Lobby().GetControlByID(kkdlcCancel));
+  EXPECT_FALSE(KDLobbyIsCountdownActive());
+  EXPECT_TRUE(theTab->GetEnabled());
+  Click(*theTab);
+  EXPECT_TRUE(Shown(kkdlcOnlineList));
 }
 
 TEST_F(KDLobbyFormTest, LoadingScreenShowsTeamsInTwoColumns) {

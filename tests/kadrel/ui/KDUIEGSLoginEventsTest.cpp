@@ -29,6 +29,7 @@
 #include "kadrel/communications/KDGameSpyEvents.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/ui/KDLobby.h"
+#include "kadrel/ui/KDLobbyOnline.h"
 #include "kadrel/ui/KDUIEGSChatLobbyEvents.h"
 #include "kadrel/ui/KDUIEGSLoginEvents.h"
 #include "kadrel/ui/KDUIEGSPlayerListEvents.h"
@@ -168,6 +169,15 @@ constexpr const char* kOnlineForms = R"(<forms>
     <control type="button" id="27" rect="146 460 120 22" visible="0"/>
   </form>
   <form id="26" name="Set-up lobby">
+    <control type="combobox" id="31" rect="20 76 150 22" height="12"/>
+    <control type="combobox" id="32" rect="20 102 150 22" height="12"/>
+    <control type="combobox" id="33" rect="20 128 150 22" height="12"/>
+    <control type="combobox" id="34" rect="20 154 150 22" height="12"/>
+    <control type="combobox" id="35" rect="20 180 150 22" height="12"/>
+    <control type="combobox" id="36" rect="20 206 150 22" height="12"/>
+    <control type="combobox" id="37" rect="20 232 150 22" height="12"/>
+    <control type="combobox" id="183" rect="625 106 160 22" height="12"/>
+    <control type="checkbox" id="190" rect="510 196 20 20"/>
     <control type="checkbox" id="189" rect="510 222 20 20"/>
     <control type="checkbox" id="228" rect="510 326 20 20"/>
     <control type="label" id="206" rect="510 414 110 18"/>
@@ -1428,6 +1438,79 @@ TEST_F(KDGSRoomsLobbyTest, CreateGameHostsTheRoomAndItsGameAdmitsThePassword) {
   EXPECT_EQ(gPreferences.GetData().mLastMaxPlayers, 2);
 }
 
+// The host's set-up lobby keeps its room's listing: a new starting epoch
+// and the death match box change the room's keys, closing a slot sets its
+// player limit, and Cancel closes the room on the way back to the chat
+// lobby.
+TEST_F(KDGSRoomsLobbyTest, TheHostsSetUpLobbyKeepsItsRoomsKeysAndLimitAndCancelClosesIt) {
+  KDGetScreenHooks().mLobby = &KDLobbyHandleMessage;
+  {
+    // A new game from the first epoch, without death match.
+    TSWriteLockGuard theGuard(*KDSetupOptions()->GetLock());
+    KDSetupOptions()->mGameKind = 0;
+    KDSetupOptions()->mStartingEpoch = KDGameOptions::kkdgoFirstEpoch;
+    KDSetupOptions()->mStartingResources = 0;
+  }
+  EnterLobby();
+  Press(Button(50, 1));
+  TypeIn(50, 63, "alpha room");
+  gUIManager->Lock();
+  Combo(50, 66).SetCurrentSelection(6);  // two players
+  gUIManager->Unlock();
+  Press(Button(50, 29));
+  ASSERT_TRUE(RunUntilForm(26));
+  ASSERT_TRUE(Hosting());
+  ASSERT_EQ(BravoRooms().size(), 1u);
+  EXPECT_EQ(BravoRooms()[0].mMaxPlayers, 2u);
+  const auto HostedRoom = [] {
+    KDGameSpyLockGuard theGuard;
+    return gGameSpy->GetHostedRoom();
+  };
+  const auto Choose = [&](uint32_t inID, int32_t inEntry) {
+    gUIManager->Lock();
+    Combo(26, inID).SetCurrentSelection(inEntry);
+    Combo(26, inID).FireTrigger(kuitrChanged, static_cast<uintptr_t>(inEntry));
+    gUIManager->Unlock();
+  };
+  // The room lists the starting epoch's entry.
+  Choose(kkdlcStartingEpoch, 2);
+  EXPECT_EQ(HostedRoom().mEpoch, 2);
+  gUIManager->Lock();
+  Check(26, kkdlcDeathMatch).SetChecked(true);
+  Check(26, kkdlcDeathMatch).FireTrigger(kuitrChanged, 1);
+  gUIManager->Unlock();
+  EXPECT_EQ(HostedRoom().mGameType, KDLobbyRoomGameType(KDSetupOptions()->mGameVariant, 1));
+  EXPECT_GE(HostedRoom().mGameType, 2) << "death match";
+
+  // Closing an open slot: the room takes as many players as slots are open or human.
+  uint32_t theOpen = KDGameOptions::kkdgoNumberOfSlots;
+  {
+    TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+    for (uint32_t s = 1; s < 8 && theOpen == KDGameOptions::kkdgoNumberOfSlots; ++s) {
+      if (KDSetupOptions()->mPlayerSlots[s].mState == kkdssOpen) theOpen = s;
+    }
+  }
+  ASSERT_LT(theOpen, 8u);
+  Choose(kkdlcType + theOpen, 2);
+  uint32_t theLimit = 0;
+  {
+    TSReadLockGuard theGuard(*KDSetupOptions()->GetLock());
+    ASSERT_EQ(KDSetupOptions()->mPlayerSlots[theOpen].mState, kkdssClosed);
+    for (const KDPlayerSlotOptions& theSlot : KDSetupOptions()->mPlayerSlots) {
+      if (theSlot.mState == kkdssOpen || theSlot.mState == kkdssHuman) ++theLimit;
+    }
+  }
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<OLRoom> theRooms = BravoRooms();
+    return theRooms.size() == 1 && theRooms[0].mMaxPlayers == theLimit;
+  }));
+
+  Press(Button(26, kkdlcCancel));
+  EXPECT_FALSE(Hosting());
+  EXPECT_TRUE(WaitFor([&] { return BravoRooms().empty(); }));
+  EXPECT_TRUE(RunUntilForm(50));
+}
+
 TEST_F(KDGSRoomsLobbyTest, TheSetUpLobbysChannelTabListsThePlayersChatsAndAnswersWhispers) {
   EnterLobby();
   mStrings.SetString(34549, UWideString(" (reply)"));
@@ -1498,9 +1581,11 @@ TEST_F(KDGSRoomsLobbyTest, APlayersRatingButtonShowsTheLargerRatingAndBothInABox
   gUIManager->Push(Form(26), true);
   gUIManager->Unlock();
   ASSERT_EQ(Current(), 26u);
-  // The two ratings arrive as the set-up messages of kinds 8 and 9 do.
+  // The two ratings arrive as the set-up messages of kinds 8 and 9 do, here
+  // in the host's name (a message of no machine changes no slot).
   for (const auto [theKind, theSlot, theValue] : {std::tuple{8, 1, 1100}, std::tuple{9, 1, 1234}, std::tuple{8, 2, 1500}}) {
     auto* const theMessage = new KDMPlayerInformation(theKind, theSlot, theValue, 0);
+    theMessage->mSource = kNEAddressServer;
     theMessage->Execute();
     theMessage->Dereference();
   }
