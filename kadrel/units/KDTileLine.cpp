@@ -377,8 +377,14 @@ GE3DPoint KDGetAttackAimPoint(const KDComplexUnit& inAttacker, KDUnit*& outTarge
   }
   const KDMap* theMap = MapOf();
   const RTSTile* theTile = theMap != nullptr ? theMap->GetTile(theTarget.mTileX, theTarget.mTileY) : nullptr;
-  return GE3DPoint{static_cast<float>(theTarget.mTileX), static_cast<float>(theTarget.mTileY),
-                   theTile != nullptr ? theTile->GetElevation() : 0.0f};
+  float theHeight = theTile != nullptr ? theTile->GetElevation() : 0.0f;
+  // A unit afloat or under water is aimed at where it floats, not at the
+  // sea floor under it: a homing shot would dive into the water short of it.
+  const int32_t theTerrain = theTile != nullptr ? theTile->GetTerrainType() : -1;
+  if (theTarget.mComplexUnit != nullptr && (theTerrain == kRTSTerrainWater || theTerrain == kRTSTerrainShallowWater)) {
+    theHeight = std::max(theHeight, theTarget.mComplexUnit->GetPosition().z);
+  }
+  return GE3DPoint{static_cast<float>(theTarget.mTileX), static_cast<float>(theTarget.mTileY), theHeight};
 }
 
 float KDGetSquaredDistanceToTarget(const KDComplexUnit& inAttacker, KDUnit* inTarget, float inX, float inY) {

@@ -108,15 +108,36 @@ bool MsHitWater(KDUnit* u, void*) {
 bool MsNever(KDUnit*, void*) { return false; }
 bool MsAlways(KDUnit*, void*) { return true; }
 
-/// The missile touches the unit it was sent at (the class's collision test);
-/// it then attacks it. A unit struck on the way does not count yet: the hit
-/// would fall on the target.
+/// The missile touches a unit (the class's collision test: its target
+/// first, else an enemy on its way); it then attacks that unit, so that the
+/// strike falls on the unit it touched and not on a target still far off.
 bool MsHitUnit(KDUnit* u, void*) {
   KDComplexUnit* theShot = MsOf(u);
   if (theShot == nullptr || theShot->mUnitClass == nullptr || theShot->mFlightTime > 0) return false;
-  const KDUnit* theStruck = theShot->mUnitClass->FindShotCollision(theShot);
-  return theStruck != nullptr && theStruck == MsTarget(*theShot);
+  KDUnit* const theStruck = theShot->mUnitClass->FindShotCollision(theShot);
+  if (theStruck == nullptr) return false;
+  if (theStruck != MsTarget(*theShot)) {
+    theShot->PushGoalFront(std::make_unique<KDUGAttackUnit>(theShot, theStruck, 0), false, 0);
+  }
+  return true;
 }
+
+/// The common test of the condition, for a missile that did not strike
+/// with an attack on a unit; one that did has nothing left to play out.
+bool MsCommonUnlessItStruckAUnit(KDUnit* u, void* g, int32_t inConditionID) {
+  const KDComplexUnit* theShot = MsOf(u);
+  if (theShot != nullptr && MsGoalIs(*theShot, kkdugtAttackUnit)) return true;
+  const KDUnitConditionFunction theCommon = KDFindCommonCondition(inConditionID);
+  return theCommon != nullptr && theCommon(u, g);
+}
+/// A missile hidden by its strike has no dying animation to play out, and
+/// its update advances none: the common test would never end for it.
+bool MsDyingAnimationFinished(KDUnit* u, void* g) {
+  const KDComplexUnit* theShot = MsOf(u);
+  if (theShot != nullptr && theShot->mHitPoints <= 0 && theShot->IsHidden()) return true;
+  return MsCommonUnlessItStruckAUnit(u, g, 6000);
+}
+bool MsUnitRottedAway(KDUnit* u, void* g) { return MsCommonUnlessItStruckAUnit(u, g, 6002); }
 
 bool MsTargetNoLongerValid(KDUnit* u, void*) {
   const KDComplexUnit* theShot = MsOf(u);
@@ -221,8 +242,13 @@ bool KDUCMissile::HasHitWater(KDUnit* inUnit) {
   KDComplexUnit* theShot = MsOf(inUnit);
   if (theShot == nullptr || theShot->mFlightTime > 0) return false;
   const RTSTile* theTile = MsTile(*theShot);
-  if (theShot->GetPosition().z > 0.0f || !MsIsWater(theTile)) return false;
-  return !HasCapability(theShot, static_cast<uint32_t>(theTile->GetTerrainType()));
+  const GE3DPoint thePosition = theShot->GetPosition();
+  if (thePosition.z > 0.0f || !MsIsWater(theTile)) return false;
+  if (HasCapability(theShot, static_cast<uint32_t>(theTile->GetTerrainType()))) return false;
+  // The strike falls where the missile meets the water: a target it did
+  // not touch takes no damage from there.
+  theShot->PushGoalFront(std::make_unique<KDUGAttackGround>(GE3DPoint{thePosition.x, thePosition.y, 0.0f}, 0), false, 0);
+  return true;
 }
 
 void KDUCMissile::DispatchAction(KDUnit* inUnit) {
@@ -292,12 +318,27 @@ KDUnitConditionFunction KDUCTorpedo::GetConditionFunction(int32_t inConditionID)
   return theOwn != nullptr ? theOwn : KDUnitClass::GetConditionFunction(inConditionID);
 }
 
+namespace {
+
+void TpKeepUnderWater(KDComplexUnit& ioShot) {
+  const GE3DPoint thePosition = ioShot.GetPosition();
+  if (thePosition.z > 0.0f) ioShot.SetPosition(GE3DPoint{thePosition.x, thePosition.y, 0.0f}, true);
+}
+
+}  // namespace
+
+bool KDUCTorpedo::OnImpact(KDUnit* inUnit) {
+  const bool theLaunched = KDUCMissile::OnImpact(inUnit);
+  if (KDComplexUnit* theShot = MsOf(inUnit); theShot != nullptr) {
+    TpKeepUnderWater(*theShot);
+    theShot->mProjectileStart = theShot->GetPosition();
+  }
+  return theLaunched;
+}
+
 void KDUCTorpedo::UpdateUnit(KDUnit* inUnit) {
   KDUCMissile::UpdateUnit(inUnit);
-  KDComplexUnit* theShot = MsOf(inUnit);
-  if (theShot == nullptr) return;
-  const GE3DPoint thePosition = theShot->GetPosition();
-  if (thePosition.z > 0.0f) theShot->SetPosition(GE3DPoint{thePosition.x, thePosition.y, 0.0f}, true);
+  if (KDComplexUnit* theShot = MsOf(inUnit); theShot != nullptr) TpKeepUnderWater(*theShot);
 }
 
 bool KDUCTorpedo::HasHitGround(KDUnit* inUnit) {
@@ -313,6 +354,8 @@ bool KDUCTorpedo::HasHitGround(KDUnit* inUnit) {
 
 KDUnitConditionFunction KDFindMissileCondition(int32_t inConditionID) {
   switch (inConditionID) {
+    case 6000: return &MsDyingAnimationFinished;
+    case 6002: return &MsUnitRottedAway;
     case 8015: return &MsShouldStopAdvancing;
     case 14000: return &MsHitUnit;
     case 14001: return &MsHitGround;

@@ -104,6 +104,9 @@ class KDUCTorpedo : public KDUCMissile {
  public:
   explicit KDUCTorpedo(const KDRecord& inRecord) : KDUCMissile(inRecord, KDMovementModelType::kMissile) {}
   KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;
+  /// The missile's launch, from at most height 0: a launcher's weapon
+  /// point may stand above the water.
+  bool OnImpact(KDUnit* inUnit) override;
   /// The missile's update, then kept at or below height 0.
   void UpdateUnit(KDUnit* inUnit) override;
   /// The ground or sea floor under it reaches it and is at least 0.

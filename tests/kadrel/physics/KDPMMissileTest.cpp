@@ -1,7 +1,8 @@
 // Missiles and torpedoes: the homing speed that never falls below a quarter
 // of the top speed, the rising missile's dive near its target, the launch
 // delay that keeps a missile from striking, and a torpedo that never strikes
-// the water nor rises out of it.
+// the water nor rises out of it, and a missile that meets the water short of
+// the ship it was sent at strikes the water, not the ship.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "kadrel/physics/KDPhysicsModelFixture.h"
 #include "kadrel/units/KDUCProjectile.h"
 #include "kadrel/units/KDUGAttackGround.h"
+#include "kadrel/units/KDUGAttackUnit.h"
 
 namespace {
 
@@ -182,6 +184,38 @@ TEST_F(KDPMMissileTest, ATorpedoNeverStrikesTheWaterNorRisesAboveIt) {
   theTorpedo->SetPosition(GE3DPoint{5, 10, -0.5f}, false);
   EXPECT_TRUE(theClass->HasHitGround(theTorpedo)) << "run onto the shore";
   EXPECT_EQ(theTorpedo->GetFrontGoal(0)->mGoalType, kkdugtAttackGround);
+}
+
+TEST_F(KDPMMissileTest, ATorpedoFiredFromAboveTheWaterStartsAtTheSurface) {
+  KDComplexUnit* theTorpedo = Launch(mTorpedoClass, GE3DPoint{24, 10, 0.4f}, 0.0f, 0.0f, GE3DPoint{24, 20, -0.5f});
+  ASSERT_NE(theTorpedo, nullptr);
+  ASSERT_TRUE(mTorpedoClass->OnImpact(theTorpedo));
+  EXPECT_LE(theTorpedo->GetPosition().z, 0.0f);
+  EXPECT_LE(theTorpedo->mProjectileStart.z, 0.0f);
+}
+
+TEST_F(KDPMMissileTest, AMissileMeetingTheWaterShortOfItsShipStrikesTheWater) {
+  KDUnitClass* theShipClass = MakeClass(1168, 4);
+  KDUnit* theShipUnit = theShipClass->CreateUnitWithTransformation(mOwner, KDPhysicsModel::MakeTransformation(0.0f, 0.0f, 0.0f, GE3DPoint{26, 20, 0}));
+  ASSERT_NE(theShipUnit, nullptr);
+  KDComplexUnit* theShip = theShipUnit->mComplexUnit;
+  ASSERT_NE(theShip, nullptr);
+  mUnits.push_back(theShip);
+  KDComplexUnit* theShot = Launch(mMissileClass, GE3DPoint{26, 10, 0.2f}, 0.0f, kMsTopSpeed, GE3DPoint{26, 20, 0});
+  ASSERT_NE(theShot, nullptr);
+  theShot->PushGoalFront(std::make_unique<KDUGAttackUnit>(theShot, theShip, 0), false, 0);
+  EXPECT_FALSE(mMissileClass->HasHitWater(theShot)) << "still above the water";
+  EXPECT_EQ(theShot->GetFrontGoal(0)->GetTargetUnit(), theShip);
+  // Ten tiles short of the ship it meets the water: the strike falls there.
+  theShot->SetPosition(GE3DPoint{26, 10, -0.02f}, false);
+  ASSERT_TRUE(mMissileClass->HasHitWater(theShot));
+  const KDUnitGoal* theGoal = theShot->GetFrontGoal(0);
+  ASSERT_NE(theGoal, nullptr);
+  EXPECT_EQ(theGoal->mGoalType, kkdugtAttackGround);
+  EXPECT_EQ(theShot->mCurrentGoal, theGoal);
+  GE3DPoint thePoint;
+  theGoal->GetTargetPoint(thePoint);
+  EXPECT_FLOAT_EQ(thePoint.y, 10.0f);
 }
 
 }  // namespace

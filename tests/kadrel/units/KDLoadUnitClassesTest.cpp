@@ -95,9 +95,11 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // grows on a bare map and the bomb a power drops; the gunboat and the
   // trooper; the veteran and the stronghold; the hovercraft and the
   // helicopter that answer orders; the commissar's shot; the plague
-  // priest, the druid and the field gun; the fire prophet; the watch tower.
+  // priest, the druid and the field gun; the fire prophet; the watch tower;
+  // the missile boat, its missile and the submarine.
   EXPECT_EQ(gUnitClassIdsByName.size(),
-            40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u + 3u + 1u + 1u);
+            40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u + 3u + 1u + 1u +
+                3u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -292,12 +294,13 @@ TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
   EXPECT_EQ(theLand->mBehaviorScript, theSecondLand->mBehaviorScript);
   const KDUnitScriptEntry& theEntry = gUnitScripts.at("Soldier");
   // The land soldier and its second, the warship, which fights as they do,
-  // the aura healer, the gunboat, the trooper and the veteran, and the
-  // hovercraft and the helicopter that answer orders.
-  EXPECT_EQ(theEntry.mClasses.size(), 9u);
+  // the aura healer, the gunboat, the trooper and the veteran, the
+  // hovercraft and the helicopter that answer orders, and the missile boat
+  // and the submarine.
+  EXPECT_EQ(theEntry.mClasses.size(), 11u);
   EXPECT_EQ(KDGetUnitClass(1973)->mBehaviorScript, theLand->mBehaviorScript);
   // Kind 15 makes the classes of kind 5 and answers its code.
-  EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5, 7, 8}));
+  EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5, 7, 8, 10}));
   // The prophet, the fire prophet, the commissar, the commando, the banner
   // hero, the plague priest, the druid and the field gun fight as soldiers
   // and carry out cast orders: their script has the cast's steps, which the

@@ -10,6 +10,7 @@
 #include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUnitSearches.h"
 #include "kadrel/world/KDSimulationSeam.h"
+#include "rts/map/RTSTile.h"
 #include "tests/kadrel/units/KDUnitTestDoubles.h"
 
 namespace {
@@ -183,6 +184,26 @@ TEST_F(KDUnitSearchesTest, AimPointsAndDistancesFollowTheGoalAndTheGivenPoint) {
   EXPECT_EQ(theUsed, theTarget);
   EXPECT_FLOAT_EQ(KDGetSquaredDistanceToTarget(*theAttacker, theTarget, -10000.0f, 0.0f), 9.0f + 16.0f);
   EXPECT_FLOAT_EQ(KDGetSquaredDistanceToTarget(*theAttacker, theTarget, 13.0f, 10.0f), 16.0f);
+}
+
+TEST_F(KDUnitSearchesTest, AUnitOnTheWaterIsAimedAtWhereItFloatsNotAtTheSeaFloor) {
+  KDComplexUnit* theAttacker = MakePlaced(MakeFighter(383, 0, 0), 10, 10);
+  KDComplexUnit* theShip = MakePlaced(MakeFighter(384, 1, 0), 13, 14, mEnemy);
+  RTSTile* theTile = mMap->GetTile(13, 14);
+  theTile->SetTerrainType(kRTSTerrainWater, 13, 14, *mMap);
+  theTile->SetElevation(-2.0f);
+  KDUnit* theUsed = nullptr;
+  struct Case {
+    float mHeight, mAimed;
+  };
+  // Afloat at the surface, under it, and (a damaged file) below the floor.
+  for (const Case c : {Case{0.0f, 0.0f}, Case{-0.7f, -0.7f}, Case{-3.0f, -2.0f}}) {
+    theShip->SetPosition(GE3DPoint{13.0f, 14.0f, c.mHeight}, false);
+    const GE3DPoint thePoint = KDGetAttackAimPoint(*theAttacker, theUsed, theShip, false);
+    EXPECT_EQ(thePoint.x, 13.0f);
+    EXPECT_EQ(thePoint.y, 14.0f);
+    EXPECT_FLOAT_EQ(thePoint.z, c.mAimed) << "at " << c.mHeight;
+  }
 }
 
 TEST_F(KDUnitSearchesTest, TargetTilesOfSmallLargeAndElongatedUnits) {

@@ -1,0 +1,296 @@
+// End to end through the program's own paths: a new random-map game on the
+// sample data with an inland sea, where player 1 gets a submarine and a
+// missile boat and player 2 two missile boats out on the water, as a
+// scenario would place them. Player 1 selects its submarine and orders it
+// to attack one of the other's boats, then selects its missile boat and
+// orders it to attack the other, every act a game message executed in the
+// turn stream. The submarine's torpedoes run under the surface to their
+// boat and strike it; the missile boat's missiles fly to theirs and strike
+// it; every shot then leaves the game. The game is played twice and gives
+// the same checksum at every turn.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDKadrel.h"
+#include "kadrel/persistent/KDGameState.h"
+#include "kadrel/persistent/KDSaveLoadHooks.h"
+#include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSMap.h"
+#include "rts/map/RTSTile.h"
+#include "tests/kadrel/core/KDEntryTestSupport.h"
+#include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
+
+namespace kdseashotsgame {
+
+constexpr uint8_t kSSTickRate = 20;  ///< 50 ms of game clock a turn
+constexpr uint32_t kSSPlaceTurn = 2;
+constexpr uint32_t kSSSetupTurns = 6;
+constexpr uint32_t kSSTurns = 900;  ///< 45 s of game clock
+constexpr int32_t kSSSubmarineClass = 1966;
+constexpr int32_t kSSMissileBoatClass = 1959;
+constexpr int32_t kSSTorpedoClass = 1920;
+constexpr int32_t kSSMissileClass = 1960;
+/// Half the width and half the height of the open water the fleets meet on.
+constexpr int32_t kSSHalfWidth = 6, kSSHalfHeight = 2;
+constexpr int32_t kSSFleetOffset = 4;  ///< each fleet stands this far from the middle
+
+/// One shot seen in flight: where it was first, how far it ran from there,
+/// how high it rose and how near it came to the boat it was sent at.
+struct KDSSShot {
+  GE3DPoint mFirst;
+  float mFarthest = 0.0f;
+  float mHighest = -1e9f;
+  float mNearest = 1e9f;
+  bool operator==(const KDSSShot& inOther) const {
+    return mFirst.x == inOther.mFirst.x && mFirst.y == inOther.mFirst.y && mFirst.z == inOther.mFirst.z &&
+           mFarthest == inOther.mFarthest && mHighest == inOther.mHighest && mNearest == inOther.mNearest;
+  }
+};
+
+struct KDSSRecord {
+  bool mStarted = false;
+  bool mPlaced = false;
+  std::vector<uint32_t> mChecksums;
+  uint32_t mSubmarine = 0, mMissileBoat = 0;
+  uint32_t mTorpedoTarget = 0, mMissileTarget = 0;
+  int32_t mTorpedoTargetStart = 0, mMissileTargetStart = 0;
+  int32_t mTorpedoTargetEnd = 0, mMissileTargetEnd = 0;  ///< hit points, 0 when gone
+  size_t mShotsLeft = 0;  ///< player 1's shots still in the game at the end
+  std::map<uint32_t, KDSSShot> mTorpedoes, mMissiles;
+};
+
+KDSSRecord* sRecord = nullptr;
+
+bool IsOpenWater(int32_t inX, int32_t inY) {
+  const RTSTile* const theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inX, inY) : nullptr;
+  const int32_t theType = theTile != nullptr ? theTile->GetTerrainType() : -1;
+  return theType == kRTSTerrainWater || theType == kRTSTerrainShallowWater;
+}
+
+/// The first middle, in row order, of a block of open water wide enough for
+/// both fleets and the water between them.
+bool FindOpenWater(int32_t& outX, int32_t& outY) {
+  if (gWorld.mMap == nullptr) return false;
+  const int32_t theWidth = gWorld.mMap->GetWidth(), theHeight = gWorld.mMap->GetHeight();
+  for (int32_t y = kSSHalfHeight; y + kSSHalfHeight < theHeight; ++y) {
+    for (int32_t x = kSSHalfWidth; x + kSSHalfWidth < theWidth; ++x) {
+      bool theOpen = true;
+      for (int32_t dy = -kSSHalfHeight; dy <= kSSHalfHeight && theOpen; ++dy) {
+        for (int32_t dx = -kSSHalfWidth; dx <= kSSHalfWidth && theOpen; ++dx) theOpen = IsOpenWater(x + dx, y + dy);
+      }
+      if (theOpen) {
+        outX = x;
+        outY = y;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool PlaceAt(int32_t inClass, uint32_t inPlayer, int32_t inX, int32_t inY) {
+  KDUnitClass* const theClass = KDGetUnitClass(inClass);
+  KDPlayer* const thePlayer = gWorld.GetKDPlayer(inPlayer);
+  if (theClass == nullptr || thePlayer == nullptr) return false;
+  KDUnit* const theUnit =
+      theClass->CreateUnitAt(thePlayer, UMVector3{static_cast<float>(inX), static_cast<float>(inY), 0.0f}, 0.0f);
+  if (theUnit == nullptr) return false;
+  theUnit->Dereference();
+  return true;
+}
+
+/// The ids of the player's units of the class, in the player's order.
+std::vector<uint32_t> UnitsOf(uint32_t inPlayer, int32_t inClass) {
+  std::vector<uint32_t> theIDs;
+  const KDPlayer* const thePlayer = gWorld.GetKDPlayer(inPlayer);
+  for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+    const auto* const theUnit = static_cast<const KDUnit*>(u);
+    if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == inClass) theIDs.push_back(u->mUnitID);
+  }
+  return theIDs;
+}
+
+/// Places both fleets on the open water, as a scenario would.
+class KDSSPlaceFleetsMessage : public NEMessage {
+ public:
+  KDSSPlaceFleetsMessage() : NEMessage(219, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    int32_t x = 0, y = 0;
+    if (!FindOpenWater(x, y)) return;
+    PlaceAt(kSSSubmarineClass, 1, x - kSSFleetOffset, y - 1);
+    PlaceAt(kSSMissileBoatClass, 1, x - kSSFleetOffset, y + 1);
+    PlaceAt(kSSMissileBoatClass, 2, x + kSSFleetOffset, y - 1);
+    PlaceAt(kSSMissileBoatClass, 2, x + kSSFleetOffset, y + 1);
+  }
+};
+
+int32_t HitPointsOf(uint32_t inID) {
+  const auto* const theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(inID));
+  return theUnit != nullptr && theUnit->mIsValid ? std::max(theUnit->mHitPoints, 0) : 0;
+}
+
+/// Follows player 1's shots in flight and the targets' hit points at the
+/// end of every turn (changes nothing).
+class KDSSProbeMessage : public NEMessage {
+ public:
+  KDSSProbeMessage() : NEMessage(220, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    const KDPlayer* const theOwner = gWorld.GetKDPlayer(1);
+    if (theOwner == nullptr) return;
+    for (RTSUnit* u = theOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const auto* const theUnit = static_cast<const KDUnit*>(u);
+      const KDComplexUnit* const theShot = theUnit->mComplexUnit;
+      if (theShot == nullptr || theShot->mUnitClass == nullptr || theShot->mHitPoints <= 0) continue;
+      const int32_t theClass = theShot->mUnitClass->mClassID;
+      if (theClass != kSSTorpedoClass && theClass != kSSMissileClass) continue;
+      auto& theShots = theClass == kSSTorpedoClass ? sRecord->mTorpedoes : sRecord->mMissiles;
+      const GE3DPoint theAt = theShot->GetPosition();
+      const auto [theEntry, theNew] = theShots.try_emplace(theUnit->mUnitID);
+      KDSSShot& theSeen = theEntry->second;
+      if (theNew) theSeen.mFirst = theAt;
+      theSeen.mFarthest = std::max(theSeen.mFarthest, std::hypot(theAt.x - theSeen.mFirst.x, theAt.y - theSeen.mFirst.y));
+      theSeen.mHighest = std::max(theSeen.mHighest, theAt.z);
+      const uint32_t theTargetID = theClass == kSSTorpedoClass ? sRecord->mTorpedoTarget : sRecord->mMissileTarget;
+      const auto* const theTarget = static_cast<const KDUnit*>(gWorld.FindUnit(theTargetID));
+      if (theTarget != nullptr && theTarget->mComplexUnit != nullptr) {
+        const GE3DPoint theBoat = theTarget->mComplexUnit->GetPosition();
+        theSeen.mNearest = std::min(theSeen.mNearest, std::hypot(theAt.x - theBoat.x, theAt.y - theBoat.y));
+      }
+    }
+    sRecord->mShotsLeft = UnitsOf(1, kSSTorpedoClass).size() + UnitsOf(1, kSSMissileClass).size();
+    sRecord->mTorpedoTargetEnd = HitPointsOf(sRecord->mTorpedoTarget);
+    sRecord->mMissileTargetEnd = HitPointsOf(sRecord->mMissileTarget);
+  }
+};
+
+template <class M>
+M* FromOwner(M* inMessage, uint8_t inSource, uint8_t inSelectionNumber) {
+  inMessage->mSource = inSource;
+  inMessage->mSelectionNumber = inSelectionNumber;
+  return inMessage;
+}
+
+KDGameOptions InlandSeaOptions() {
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mGameKind = kkdgkRandomMap;
+  theOptions.SetMapType(UWideString("Caspian Sea"));
+  theOptions.mMapSize = 1;
+  return theOptions;
+}
+
+KDSSRecord PlaySeaShots() {
+  KDSSRecord theRecord;
+  sRecord = &theRecord;
+  KDTurnChecksums theSums;
+  theRecord.mStarted = KDStartSeededGame(47, InlandSeaOptions());
+  if (!theRecord.mStarted) {
+    sRecord = nullptr;
+    return theRecord;
+  }
+  theSums.Listen();
+  KDQueueTurns(kSSSetupTurns, kSSTickRate, {{kSSPlaceTurn, new KDSSPlaceFleetsMessage}});
+  theSums.RunUntil(kSSSetupTurns);
+  uint8_t theOwnerID = 0;
+  {
+    TSReadWriteLock* const theLock = gWorld.GetLock();
+    theLock->ReadLock();
+    if (const KDPlayer* const theOwner = gWorld.GetKDPlayer(1)) theOwnerID = theOwner->mCommID;
+    const std::vector<uint32_t> theSubmarines = UnitsOf(1, kSSSubmarineClass);
+    const std::vector<uint32_t> theBoats = UnitsOf(1, kSSMissileBoatClass);
+    const std::vector<uint32_t> theTargets = UnitsOf(2, kSSMissileBoatClass);
+    theRecord.mPlaced = theSubmarines.size() == 1 && theBoats.size() == 1 && theTargets.size() == 2;
+    if (theRecord.mPlaced) {
+      theRecord.mSubmarine = theSubmarines[0];
+      theRecord.mMissileBoat = theBoats[0];
+      theRecord.mTorpedoTarget = theTargets[0];
+      theRecord.mMissileTarget = theTargets[1];
+    }
+    theRecord.mTorpedoTargetStart = HitPointsOf(theRecord.mTorpedoTarget);
+    theRecord.mMissileTargetStart = HitPointsOf(theRecord.mMissileTarget);
+    theLock->ReadUnlock();
+  }
+  KDQueueTurns(kSSTurns, kSSTickRate, [&](uint32_t inTurn) {
+    std::vector<NEMessage*> theTurn;
+    switch (inTurn) {
+      case 1: theTurn.push_back(FromOwner(new KDMSelectTheseUnits({theRecord.mSubmarine}), theOwnerID, 1)); break;
+      case 2: theTurn.push_back(FromOwner(new KDMAttackUnit(theRecord.mTorpedoTarget, false, false), theOwnerID, 1)); break;
+      case 3: theTurn.push_back(FromOwner(new KDMSelectTheseUnits({theRecord.mMissileBoat}), theOwnerID, 2)); break;
+      case 4: theTurn.push_back(FromOwner(new KDMAttackUnit(theRecord.mMissileTarget, false, false), theOwnerID, 2)); break;
+      default: break;
+    }
+    theTurn.push_back(new KDSSProbeMessage);
+    return theTurn;
+  });
+  theSums.RunUntil(kSSSetupTurns + kSSTurns);
+  theRecord.mChecksums = theSums.Sums();
+  theSums.Stop();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+class KDSeaShotsGameTest : public KDEntryGameTest {
+ protected:
+  KDSeaShotsGameTest() : KDEntryGameTest("kdseashotsgame") {}
+};
+
+float FarthestRun(const std::map<uint32_t, KDSSShot>& inShots) {
+  float theFarthest = 0.0f;
+  for (const auto& [theID, theShot] : inShots) theFarthest = std::max(theFarthest, theShot.mFarthest);
+  return theFarthest;
+}
+
+/// How many of the shots came within the boat's outer collision sphere
+/// (0.8) and a tick's run of it.
+size_t Arrivals(const std::map<uint32_t, KDSSShot>& inShots) {
+  return static_cast<size_t>(std::count_if(inShots.begin(), inShots.end(), [](const auto& inEntry) { return inEntry.second.mNearest < 1.2f; }));
+}
+
+TEST_F(KDSeaShotsGameTest, ASubmarinesTorpedoesAndABoatsMissilesRunToTheShipsTheyWereOrderedAtAndStrikeThemTwiceAlike) {
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the random-map module is not built";
+  const std::vector<KDSSRecord> theGames = PlayTwiceInProgram<KDSSRecord>(&PlaySeaShots);
+
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDSSRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_TRUE(theGame.mPlaced) << "the inland sea has room for both fleets";
+    ASSERT_EQ(theGame.mChecksums.size(), kSSSetupTurns + kSSTurns);
+    // Torpedoes were fired and ran at least part of the way across, never
+    // above the surface.
+    ASSERT_FALSE(theGame.mTorpedoes.empty());
+    EXPECT_GT(FarthestRun(theGame.mTorpedoes), 1.0f);
+    for (const auto& [theID, theShot] : theGame.mTorpedoes) EXPECT_LE(theShot.mHighest, 0.0f) << "torpedo " << theID;
+    ASSERT_FALSE(theGame.mMissiles.empty());
+    EXPECT_GT(FarthestRun(theGame.mMissiles), 2.0f);
+    // They reached the boats they were sent at, and their strikes cost
+    // those boats hit points.
+    EXPECT_GT(Arrivals(theGame.mTorpedoes), 0u);
+    EXPECT_GT(Arrivals(theGame.mMissiles), 0u);
+    EXPECT_GT(theGame.mTorpedoTargetStart, 0);
+    EXPECT_LT(theGame.mTorpedoTargetEnd, theGame.mTorpedoTargetStart);
+    EXPECT_GT(theGame.mMissileTargetStart, 0);
+    EXPECT_LT(theGame.mMissileTargetEnd, theGame.mMissileTargetStart);
+    // Every shot struck something and left the game: none hangs on dying.
+    EXPECT_EQ(theGame.mShotsLeft, 0u);
+  }
+  EXPECT_TRUE(theGames[0].mTorpedoes == theGames[1].mTorpedoes);
+  EXPECT_TRUE(theGames[0].mMissiles == theGames[1].mMissiles);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+}  // namespace kdseashotsgame
