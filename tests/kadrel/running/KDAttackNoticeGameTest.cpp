@@ -36,11 +36,11 @@
 
 namespace kdattacknoticegame {
 
-constexpr uint8_t kTickRate = 40;  ///< ticks per second: 25 ms a turn
-constexpr uint32_t kTurnMs = 1000 / kTickRate;
-constexpr uint32_t kPlaceTurn = 2;
-constexpr uint32_t kTurns = 1000;  ///< 25 s: past the ping's end, short of the notice's removal
-constexpr int32_t kSoldierClass = 1905;
+constexpr uint8_t kNoticeTickRate = 40;  ///< ticks per second: 25 ms a turn
+constexpr uint32_t kTurnMs = 1000 / kNoticeTickRate;
+constexpr uint32_t kNoticePlaceTurn = 2;
+constexpr uint32_t kNoticeTurns = 1000;  ///< 25 s: past the ping's end, short of the notice's removal
+constexpr int32_t kNoticeSoldierClass = 1905;
 constexpr float kOwnX = 20.0f, kOwnY = 20.0f;
 constexpr float kEnemyX = 20.0f, kEnemyY = 23.0f;
 constexpr uint32_t kWatchTurns = 10;  ///< turns run between looks while waiting for the marker
@@ -71,7 +71,7 @@ class KDPlaceSoldiersMessage : public NEMessage {
  public:
   KDPlaceSoldiersMessage() : NEMessage(231, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    KDUnitClass* const theClass = KDGetUnitClass(kSoldierClass);
+    KDUnitClass* const theClass = KDGetUnitClass(kNoticeSoldierClass);
     KDPlayer* const theLocal = gWorld.GetLocalPlayer();
     if (theClass == nullptr || theLocal == nullptr) return;
     KDPlayer* const theEnemy = gWorld.GetKDPlayer(theLocal->GetNumber() == 1 ? 2 : 1);
@@ -98,7 +98,7 @@ class KDObserveMessage : public NEMessage {
     const KDUnit* theOwn = nullptr;
     for (RTSUnit* theUnit = theLocal->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
       const auto* const theKDUnit = static_cast<const KDUnit*>(theUnit);
-      if (theKDUnit->mUnitClass != nullptr && theKDUnit->mUnitClass->mClassID == kSoldierClass) theOwn = theKDUnit;
+      if (theKDUnit->mUnitClass != nullptr && theKDUnit->mUnitClass->mClassID == kNoticeSoldierClass) theOwn = theKDUnit;
     }
     if (sRecord->mFirstHitTurn < 0 && theOwn != nullptr && theOwn->mHitPoints < theOwn->GetMaxHitPoints()) {
       sRecord->mFirstHitTurn = theTurn;
@@ -119,9 +119,9 @@ class KDObserveMessage : public NEMessage {
 /// Runs turns [inFirst, inLast), each with its observation (and the
 /// soldiers in the placing turn).
 void RunTurns(KDTurnChecksums& ioChecksums, uint32_t inFirst, uint32_t inLast) {
-  KDQueueTurns(inFirst, inLast, kTickRate, [](uint32_t inTurn) {
+  KDQueueTurns(inFirst, inLast, kNoticeTickRate, [](uint32_t inTurn) {
     std::vector<NEMessage*> theMessages;
-    if (inTurn == kPlaceTurn) theMessages.push_back(new KDPlaceSoldiersMessage);
+    if (inTurn == kNoticePlaceTurn) theMessages.push_back(new KDPlaceSoldiersMessage);
     theMessages.push_back(new KDObserveMessage);
     return theMessages;
   });
@@ -166,7 +166,7 @@ KDAttackNoticeRecord PlayAttackNotice() {
     // A few turns at a time until the marker shows (well within its ten
     // seconds), then a pass of the control.
     uint32_t theTurns = 0;
-    while (theTurns < kTurns && theRecord.mMarkerTurn < 0) {
+    while (theTurns < kNoticeTurns && theRecord.mMarkerTurn < 0) {
       RunTurns(theChecksums, theTurns, theTurns + kWatchTurns);
       theTurns += kWatchTurns;
     }
@@ -180,8 +180,8 @@ KDAttackNoticeRecord PlayAttackNotice() {
         theRecord.mMarkerLive = thePackage != nullptr ? static_cast<int32_t>(thePackage->GetInstanceCount()) : 0;
       }
     }
-    RunTurns(theChecksums, theTurns, kTurns);
-    PassControl(theControl, kTurns * kTurnMs);
+    RunTurns(theChecksums, theTurns, kNoticeTurns);
+    PassControl(theControl, kNoticeTurns * kTurnMs);
     theRecord.mPingsAfter = theControl.GetPings();
     theChecksums.Stop();
     gWorld.mLocalPlayerIndex = theSavedLocal;
