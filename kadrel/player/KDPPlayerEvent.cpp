@@ -114,6 +114,21 @@ void KDPPlayerEvent::RemoveMarker(KDPlayer* inPlayer) {
   mReferenced = 0;
 }
 
+void KDPPlayerEvent::RelinkMarker(KDPlayer* inPlayer) {
+  if (mReferenced == 0) return;
+  // The loaded tiles keep only what was explored, so the viewer the marker
+  // held when saved is given back as it was held, whatever its lifetime.
+  // A tick that ends exactly on the end of the marker's ten seconds does
+  // not cross it, and the marker keeps its viewer until the event's
+  // lifetime runs out: placing it again only while that time is above the
+  // mark would drop the viewer, and the loaded game would part from the
+  // saved one.
+  mReferenced = 0;
+  if (inPlayer == nullptr || !ShowsTile()) return;
+  inPlayer->AddTileVision(mTile2.mX, mTile2.mY);
+  mReferenced = 1;
+}
+
 void KDPPlayerEvent::Start(KDPlayer* inPlayer) {
   if (IsLocal(inPlayer) && gPlayerPresentation != nullptr) {
     mMiniMapEffect = gPlayerPresentation->StartPing(mType, mTile1.mX, mTile1.mY);
@@ -452,7 +467,7 @@ ESResult KDPPlayerEventList::Restore(uint32_t inMajor, uint32_t inMinor, FSBasic
 void KDPPlayerEventList::RelinkAfterLoad(KDPlayer* inPlayer, uint32_t inMajor, uint32_t inMinor) {
   for (const auto& theEvent : mPointEvents) {
     theEvent->RelinkAfterLoad(inPlayer, inMajor, inMinor);
-    if (theEvent->mReferenced != 0) theEvent->Activate(inPlayer);
+    theEvent->RelinkMarker(inPlayer);
   }
   for (const auto& theEvent : mMessageEvents) theEvent->RelinkAfterLoad(inPlayer, inMajor, inMinor);
 }

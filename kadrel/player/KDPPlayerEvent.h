@@ -45,6 +45,8 @@ class KDPPlayerEvent {
   void Activate(KDPlayer* inPlayer);
   void PlaceMarker(KDPlayer* inPlayer);
   void RemoveMarker(KDPlayer* inPlayer);
+  /// After loading: a marker saved holding its viewer holds it again.
+  void RelinkMarker(KDPlayer* inPlayer);
   void Start(KDPlayer* inPlayer);
   void Stop(KDPlayer* inPlayer);
   void Update(KDPlayer* inPlayer, float inElapsed);

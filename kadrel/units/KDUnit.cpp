@@ -283,6 +283,7 @@ void KDUnit::TakeUnitDamage(KDUnit* inAttacker, int32_t inAmount, uint32_t inAtt
     StartEffect(kkdueHit, mComplexUnit != nullptr ? mComplexUnit->mGraphicsFrame : 0);
   }
   if (theOwner != nullptr && theOwner->AlertUnitAttacked(this, gWorld.GetLocalPlayer())) StartEffect(2, 0);
+  if (theOwner != nullptr) theOwner->NotifyUnitAttacked(inAttacker, this);
   ReportAlliedDamage();
   if (gMiniMap != nullptr && theDamage > 0 && theOwner != nullptr && theOwner == gWorld.GetLocalPlayer() &&
       mUnitClass->mKind != 1) {

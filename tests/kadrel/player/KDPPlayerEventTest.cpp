@@ -1,8 +1,12 @@
 // Player notices: the merge and escalation table, type 18, trimming of the
-// message list, the attack-sound pause, the sound rows and the record.
+// message list, the attack-sound pause, the sound rows, the record and the
+// markers' viewers across a save and load.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/world/KDWorld.h"
 #include "kadrel/player/KDPPlayerEvent.h"
 #include "kadrel/player/KDPlayer.h"
@@ -189,5 +193,84 @@ TEST(KDPlayerEventRecord, BeforeTwoTwentyOneTheNotificationTimeIsZero) {
   EXPECT_EQ(theRead.mTile2, (KDEventTile{3, 4}));
   EXPECT_EQ(theFile.GetRemaining(), 4u);  // the newer field is left unread
 }
+
+// A loaded game reads its tiles back with only what was explored kept
+// (the sight of units comes again as they stand again); each marker saved
+// holding a viewer on its tile must hold it again, and only once.
+struct MarkerLoadCase {
+  const char* mName;
+  bool mEscalated;    ///< a second attack from elsewhere: the type-20 marker
+  float mStep;        ///< ms of each tick before the save
+  int32_t mSteps;
+  uint32_t mViewers;  ///< viewers the markers hold on the shooter's tile at the save
+};
+
+class KDPlayerEventMarkerLoad : public KDPlayerEventFixture, public ::testing::WithParamInterface<MarkerLoadCase> {
+ protected:
+  static constexpr KDEventTile kShooter{20, 20};
+  void SetUp() override {
+    KDPlayerEventFixture::SetUp();
+    // No minimap: a ping started again at the load would take a new effect
+    // number, which is the interface's and not the tiles'.
+    gPlayerPresentation = nullptr;
+    mSavedMap = gWorld.mMap;
+    mMap = std::make_unique<KDMap>(24, 24, 3, 0);
+    gWorld.mMap = mMap.get();
+  }
+  void TearDown() override {
+    KDPlayerEventFixture::TearDown();
+    gWorld.mMap = mSavedMap;
+    mMap.reset();
+  }
+  uint32_t ShooterTileCount() const { return mMap->GetKDTile(kShooter.mX, kShooter.mY)->GetPlayerValue(mPlayer.GetIndex()); }
+
+  RTSMap* mSavedMap = nullptr;
+  std::unique_ptr<KDMap> mMap;
+};
+
+TEST_P(KDPlayerEventMarkerLoad, SavedViewersAreHeldAgainOnceAndLetGoAtTheEnd) {
+  const MarkerLoadCase& theCase = GetParam();
+  Events().AddPointEvent({10, 10}, theCase.mEscalated ? KDEventTile{3, 3} : kShooter, 1, &mPlayer, UWideString(), false, 1);
+  if (theCase.mEscalated) Events().AddPointEvent({11, 11}, kShooter, 1, &mPlayer, UWideString(), false, 1);
+  for (int32_t i = 0; i < theCase.mSteps; ++i) Events().Update(&mPlayer, theCase.mStep);
+  // A count n above 1 is n - 1 viewers; 1 is explored.
+  ASSERT_EQ(ShooterTileCount(), 1 + theCase.mViewers);
+  FSMemoryFile theSaved;
+  ASSERT_EQ(Events().Persist(theSaved), keseOK);
+  const uint32_t theSavedChecksum = Events().GetChecksum();
+
+  // The saving game ends without taking its viewers back; the tiles come
+  // back as the load reads them.
+  Events().Clear(nullptr);
+  mMap->RestoreVisibilityForPlayer(&mPlayer, false);
+  ASSERT_EQ(theSaved.SetPosition(0), keseOK);
+  ASSERT_EQ(Events().Restore(2, 25, theSaved), keseOK);
+  Events().RelinkAfterLoad(&mPlayer, 2, 25);
+
+  EXPECT_EQ(ShooterTileCount(), 1 + theCase.mViewers);
+  EXPECT_EQ(Events().GetChecksum(), theSavedChecksum);
+  FSMemoryFile theAgain;
+  ASSERT_EQ(Events().Persist(theAgain), keseOK);
+  EXPECT_EQ(theAgain.GetBytes(), theSaved.GetBytes()) << "saved again at once, the record is the saved one";
+
+  // Played on to the end of every notice: no viewer is left behind.
+  for (int32_t i = 0; i < 800 && !Events().GetPointEvents().empty(); ++i) Events().Update(&mPlayer, 50);
+  EXPECT_TRUE(Events().GetPointEvents().empty());
+  EXPECT_EQ(ShooterTileCount(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KDPlayerEventMarkerLoad,
+    ::testing::Values(
+        // Within the marker's first ten seconds.
+        MarkerLoadCase{"FreshAttack", false, 25, 40, 1},
+        // The last tick ends exactly on the ten seconds: it does not cross
+        // them, and the marker keeps its viewer until the notice ends.
+        MarkerLoadCase{"TickEndingOnTheMark", false, 50, 200, 1},
+        MarkerLoadCase{"TickEndingPastTheMark", false, 50, 250, 1},
+        // A tick that crosses the ten seconds lets the viewer go.
+        MarkerLoadCase{"TickCrossingTheMark", false, 1500, 7, 0},
+        MarkerLoadCase{"EscalatedMarker", true, 50, 200, 1}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace

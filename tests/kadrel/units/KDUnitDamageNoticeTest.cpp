@@ -43,7 +43,7 @@ class KDUnitDamageNoticeTest : public KDUnitMapFixture {
 TEST_F(KDUnitDamageNoticeTest, AnAttackedUnitsOwnerIsToldWhereItWasHitAndWhereTheShotCameFrom) {
   KDComplexUnit* const theVictim = MakePlaced(MakeClass(301, 5), 5, 6, mOwner);
   KDComplexUnit* const theShooter = MakePlaced(MakeClass(302, 5), 9, 6, mEnemy);
-  mOwner->NotifyUnitAttacked(theShooter, theVictim);
+  theVictim->TakeDamage(theShooter, 3, mEnemy->GetNumber(), false, false);
   const KDPPlayerEvent* theNotice = Newest(*mOwner);
   ASSERT_NE(theNotice, nullptr);
   EXPECT_EQ(theNotice->mType, kNoticeAttacked);
@@ -60,7 +60,7 @@ TEST_F(KDUnitDamageNoticeTest, TheNoticeNamesTheShootersContainerAndABlindedTarg
   KDComplexUnit* const thePassenger = MakeUnit(MakeClass(313, 5), 0.0f, 0.0f, mEnemy);
   thePassenger->mTileX = thePassenger->mTileY = kRTSOffMap;
   thePassenger->mContainer = theTower;
-  mOwner->NotifyUnitAttacked(thePassenger, theVictim);
+  theVictim->TakeDamage(thePassenger, 3, mEnemy->GetNumber(), false, false);
   thePassenger->mContainer = nullptr;
   const KDPPlayerEvent* theNotice = Newest(*mOwner);
   ASSERT_NE(theNotice, nullptr);
