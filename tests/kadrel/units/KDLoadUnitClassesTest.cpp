@@ -95,9 +95,10 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // grows on a bare map and the bomb a power drops; the gunboat and the
   // trooper; the veteran and the stronghold; the hovercraft and the
   // helicopter that answer orders; the commissar's shot; the plague
-  // priest, the druid and the field gun; the fire prophet; the watch tower.
+  // priest, the druid and the field gun; the fire prophet; the watch tower;
+  // the bomber and its bomb.
   EXPECT_EQ(gUnitClassIdsByName.size(),
-            40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u + 3u + 1u + 1u);
+            40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u + 3u + 1u + 1u + 2u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
