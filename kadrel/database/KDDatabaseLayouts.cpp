@@ -113,7 +113,7 @@ constexpr KDFieldLayout kFields[] = {
     {"FlagBit42", 546, kkdftByte, 1},
     {"ShootsHigh", 547, kkdftByte, 1},
     {"RecordByte548", 548, kkdftByte, 1},
-    {"RecordWord552", 552, kkdftInt32, 1},
+    {"BombsPerRun", 552, kkdftInt32, 1},
     {"RecordWord556", 556, kkdftInt32, 1},
     {"RecordWords560", 560, kkdftInt32, 4},
     {"RecordByte576", 576, kkdftByte, 1},

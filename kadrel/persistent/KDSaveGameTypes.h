@@ -35,9 +35,10 @@
 /// 2.76 the wind's generator, cells and global direction after the path
 /// watch in the world section; 2.77 the computer-player scheduler's due
 /// time and turn after the wind; 2.78 a unit's count of the weakenings
-/// holding it; older files still load.
+/// holding it; 2.79 the bombs an airplane released on its current pass;
+/// older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 78;
+inline constexpr uint32_t kkdsgMinorVersion = 79;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

@@ -315,6 +315,8 @@ struct KDComplexUnitState {
   /// 2.78; mCalamityCount, the count that lets a unit strike its own side,
   /// is kept apart from it.
   int32_t mCalamityCounterC = 0;
+  /// Bombs an airplane released on its current pass; saved from 2.79.
+  int32_t mBombsDropped = 0;
   int32_t mLongTimer = 300000;
   int32_t mCopiedValueD = 0, mCopiedValueE = 0;
   uint16_t mCollisionState = 0;

@@ -44,6 +44,7 @@ constexpr uint32_t kUnitStepQueuedSearch = 66;
 constexpr int32_t kMostSavedSearchRuns = 1 << 16;
 constexpr uint32_t kUnitStepExampleSpur = 67;
 constexpr uint32_t kUnitStepWeakening = 78;
+constexpr uint32_t kUnitStepBombsDropped = 79;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// Bytes of one collision partner in the record: its unit id.
@@ -253,6 +254,10 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   // end after a load would give the attack back early.
   if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepWeakening)) return w.Result();
   w(mCalamityCounterC);
+  // The bombs released on the pass under way: without them a loaded bomber
+  // would drop its whole load again.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepBombsDropped)) return w.Result();
+  w(mBombsDropped);
   return w.Result();
 }
 
@@ -538,5 +543,7 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
     mCalamityCounterC = mCalamityCount;
     mCalamityCount = 0;
   }
+  mBombsDropped = 0;
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepBombsDropped)) r(mBombsDropped);
   return r.Result();
 }

@@ -258,6 +258,7 @@ void KDComplexUnit::TakeOverValues(const KDComplexUnit& inOther) {
   mTargetIndexB = inOther.mTargetIndexB;
   mGoalValueB = inOther.mGoalValueB;
   mAmmunition = inOther.mAmmunition;
+  mBombsDropped = inOther.mBombsDropped;
   mAcceptsOrders = inOther.mAcceptsOrders;
   mIsCamouflaged = inOther.mIsCamouflaged;
   mAnimationValue = inOther.mAnimationValue;

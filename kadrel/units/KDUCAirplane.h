@@ -49,6 +49,13 @@ class KDUCAirplane : public KDUnitClass {
   /// The lost target's successor near it; else a move to where a living
   /// target was; else the order ends and the aircraft circles.
   void SearchForSecondaryTarget(KDComplexUnit* inUnit);
+  /// One bomb of a run: the run's ground order at the target's aim point
+  /// in front, the bomb counted; it leaves on the attack slot's fire frame
+  /// while the bomber loads the next.
+  void DropBomb(KDComplexUnit* inUnit);
+  /// The run is over: the count starts again, the next run waits its
+  /// reload, and the attack order behind the run's ground order goes on.
+  void BombingRunComplete(KDComplexUnit* inUnit);
 
  protected:
   KDUCAirplane(const KDRecord& inRecord, KDMovementModelType inModel) : KDUnitClass(true, inRecord, inModel) {}

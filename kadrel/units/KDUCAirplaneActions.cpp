@@ -148,6 +148,7 @@ void KDUCAirplane::LaunchInPlace(KDComplexUnit* inUnit) {
 
 void KDUCAirplane::Takeoff(KDComplexUnit* inUnit) {
   inUnit->mPhysicsOrder = kFlyStraight;
+  inUnit->mBombsDropped = 0;
   if (inUnit->mLandingAirfield != nullptr) {
     if (mContainerValues.mAirTrafficIndex == kCarrierKind) {
       LaunchFromPad(inUnit, true);

@@ -13,9 +13,12 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDUCAirplane.h"
+#include "kadrel/units/KDTileLine.h"
+#include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDUnitReach.h"
 #include "rts/map/RTSTile.h"
 
 namespace {
@@ -29,7 +32,18 @@ enum : int32_t {
   kCheckRange = 2013,
   kInitialAttackState = 2016,
   kShouldIFollowEnemyUnit = 2024,
+  kRunFromAttacker = 2019,
+  kCalamityPreCast = 2030,
+  kCanFlee = 2045,
+  kCalamityTargetStillValid = 15007,
+  kDropBomb = 2035,
+  kLoadBomb = 2036,
+  kBombingRunComplete = 2037,
 };
+constexpr int32_t kFlyStraight = 5;
+constexpr int32_t kBombKind = 11;
+/// The pause before a bomber's next run, ms.
+constexpr int32_t kBombingRunReload = 5000;
 constexpr int32_t kStateChangeAction = 1;
 constexpr int32_t kCarrierKind = 2;
 constexpr float kNoMarker = -10000.0f;
@@ -76,7 +90,17 @@ bool PostAction(KDComplexUnit& ioUnit, int32_t inAction) {
 
 bool ShouldStopFlying(KDUnit* inUnit, void*) {
   KDComplexUnit* u = Plane(inUnit);
-  if (u == nullptr) return false;
+  if (u == nullptr || u->mUnitClass == nullptr) return false;
+  // A power it was sent to cast, while the cast is still possible.
+  if (KDUnitGoal* theGoal = u->mCurrentGoal; theGoal != nullptr && theGoal->mGoalType == kkdugtCastCalamity) {
+    const KDUnitConditionFunction theStillValid = theGoal->GetConditionTest(kCalamityTargetStillValid);
+    if (theStillValid != nullptr && theStillValid(inUnit, theGoal)) return PostAction(*u, kCalamityPreCast);
+  }
+  // Attacked with no order of its own, by something it should not face.
+  if (u->mCurrentGoal == nullptr && u->GetCurrentAttacker() != nullptr) {
+    const KDUnitConditionFunction theCanFlee = u->mUnitClass->KDUnitClass::GetConditionFunction(kCanFlee);
+    if (theCanFlee != nullptr && theCanFlee(inUnit, u->mPrimaryGoal)) return PostAction(*u, kRunFromAttacker);
+  }
   if (KDUGAttackUnit* theAttack = AttackGoal(*u)) {
     KDUnit* t = theAttack->GetTargetUnit();
     // The target left the tile the route was laid to: lay it again.
@@ -108,6 +132,37 @@ bool AirtrafficControllerMoved(KDUnit* inUnit, void*) {
   KDPMAirplane::GetDeckPoints(theAirfield, theTouchDown, theEnd);
   const float dx = thePoint.x - theTouchDown.x, dy = thePoint.y - theTouchDown.y, dz = thePoint.z - theTouchDown.z;
   return dx * dx + dy * dy + dz * dz > kPadMovedSquared;
+}
+
+/// The weapon of the unit's class drops bombs.
+bool DropsBombs(const KDComplexUnit& inUnit) {
+  const KDUnitClass* theClass = inUnit.mUnitClass;
+  const KDUnitClass* theWeapon = theClass != nullptr ? theClass->mProjectileClass.Get() : nullptr;
+  return theWeapon != nullptr && theWeapon->mKind == kBombKind;
+}
+
+/// A bomber is in range once a run has begun or while it stands over its
+/// target; other aircraft answer as every unit does.
+bool UnitInWeaponRange(KDUnit* inUnit, void* inGoal) {
+  KDComplexUnit* u = Plane(inUnit);
+  if (u == nullptr || u->mUnitClass == nullptr) return false;
+  if (!DropsBombs(*u)) {
+    const KDUnitConditionFunction theCommon = u->mUnitClass->KDUnitClass::GetConditionFunction(kCheckRange);
+    return theCommon != nullptr && theCommon(inUnit, inGoal);
+  }
+  if (u->mAmmunition < u->mUnitClass->mAmmunition) return true;
+  KDUGAttackUnit* theAttack = AttackGoal(*u);
+  KDUnit* t = theAttack != nullptr ? theAttack->GetTargetUnit() : nullptr;
+  return t != nullptr && KDIsBomberOverTarget(*u, *t);
+}
+
+/// The run has dropped its bombs. A class that names no count drops one a
+/// run; a count passed (a run loaded from a larger class) ends the run too,
+/// never an endless one.
+bool BombingLoadComplete(KDUnit* inUnit, void*) {
+  const KDComplexUnit* u = Plane(inUnit);
+  if (u == nullptr || u->mUnitClass == nullptr) return false;
+  return u->mBombsDropped >= std::max(u->mUnitClass->mBombsPerRun, 1);
 }
 
 }  // namespace
@@ -164,7 +219,35 @@ bool KDUCAirplane::DispatchAttackAction(KDComplexUnit* inUnit) {
       u.mCruiseAltitude = std::max(u.mCruiseAltitude, mCruiseAltitude);
       KDUnitClass::DispatchAction(&u);
       return true;
+    case kDropBomb: DropBomb(&u); return true;
+    case kLoadBomb: return true;
+    case kBombingRunComplete: BombingRunComplete(&u); return true;
     default: return false;
+  }
+}
+
+void KDUCAirplane::DropBomb(KDComplexUnit* inUnit) {
+  KDComplexUnit& u = *inUnit;
+  u.mPhysicsOrder = kFlyStraight;
+  // The bombs of the run go to the point the target stood at when it began.
+  KDUnitGoal* theGoal = u.mCurrentGoal;
+  if (theGoal != nullptr && theGoal->mGoalType != kkdugtAttackGround) {
+    KDUnit* theAimed = nullptr;
+    const GE3DPoint theAim = KDGetAttackAimPoint(u, theAimed, nullptr, false);
+    u.PushGoalFront(std::make_unique<KDUGAttackGround>(theAim, 0), true, 0);
+  }
+  u.mBombsDropped += 1;
+  KDUnitClass::DispatchAction(&u);
+}
+
+void KDUCAirplane::BombingRunComplete(KDComplexUnit* inUnit) {
+  KDComplexUnit& u = *inUnit;
+  u.mBombsDropped = 0;
+  u.mCombatState.mReloadCountdown = kBombingRunReload;
+  // The run's own ground order ends; the attack order behind it goes on.
+  const KDGoalQueueContainer* theQueue = !u.mGoalQueues.empty() ? &u.mGoalQueues[0] : nullptr;
+  if (theQueue != nullptr && theQueue->GetCount() == 2 && theQueue->GetAt(1)->mGoalType == kkdugtAttackUnit) {
+    u.AdvanceGoal(0);
   }
 }
 
@@ -189,6 +272,8 @@ bool KDUCAirplane::RouteToAttackTarget(KDComplexUnit* inUnit, KDUnitGoal& inGoal
 KDUnitConditionFunction KDFindAirplaneAttackCondition(int32_t inConditionID) {
   switch (inConditionID) {
     case 1007: return AirtrafficControllerMoved;
+    case 2013: return UnitInWeaponRange;
+    case 2068: return BombingLoadComplete;
     case 8016: return ShouldStopFlying;
     default: return nullptr;
   }

@@ -255,10 +255,12 @@ void KDUCProjectile::DispatchAction(KDUnit* inUnit) {
   theShot->mPhysicsAction = kkdpaDeath;
   theShot->ClearWaypoints();
   KDUnit* const theTarget = ShotTarget(*theShot);
-  if (theTarget != nullptr && theTarget->mIsValid && theTarget->mHitPoints > 0 &&
-      ShotDealsDirectDamage(theShot->mCombatState.mPendingCalamity)) {
-    DealDamage(theShot, theTarget);
-  } else if (!ShotDealsDirectDamage(theShot->mCombatState.mPendingCalamity)) {
+  if (ShotDealsDirectDamage(theShot->mCombatState.mPendingCalamity)) {
+    // A shot that strikes the ground, or whose target fell meanwhile, still
+    // splashes the units around where it lands.
+    const bool theLiving = theTarget != nullptr && theTarget->mIsValid && theTarget->mHitPoints > 0;
+    DealDamage(theShot, theLiving ? theTarget : nullptr);
+  } else {
     CastCarriedCalamity(theShot);
   }
   if (TestFlag(kShotKilledOnImpactFlag)) {

@@ -175,7 +175,7 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   mHasLaunchPoint = r.GetByte(545);
   mShootsHigh = r.GetByte(547);
   mRecordByte548 = r.GetByte(548);
-  mRecordWord552 = r.GetInt32(552);
+  mBombsPerRun = r.GetInt32(552);
   mRecordWord556 = r.GetInt32(556);
   for (uint32_t i = 0; i < 4; ++i) mRecordWords560[i] = r.GetInt32(560 + 4 * i);
   mRecordByte576 = r.GetByte(576);

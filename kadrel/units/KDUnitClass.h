@@ -411,6 +411,8 @@ class KDUnitClass : public UReferenceCounter {
   int32_t mBaseHitPoints = 0, mBaseAttack = 0, mAttackType = 0, mFamily = 0, mToHitRow = 0;
   float mMinRange = 0, mBaseRange = 0, mBaseAreaEffect = 0, mLineOfSight = 0;
   int32_t mBaseReloadTime = 0, mMissileDelayTime = 0, mAmmunition = 0;  ///< ms, ms, shots
+  /// Bombs an airplane releases on one pass over its target.
+  int32_t mBombsPerRun = 0;
   uint8_t mUsesAmmunition = 0, mHasLaunchPoint = 0, mShootsHigh = 0, mFireWhileMoving = 0;
   float mConversionRate = 0;  ///< fraction per second
   int32_t mBaseMaxEnergy = 0;
@@ -555,7 +557,7 @@ class KDUnitClass : public UReferenceCounter {
   uint8_t mAnimationFlag = 0;
   int32_t mZoneValue = 0, mAnimationValueA = 0, mAnimationValueB = 0, mMinimapValue = 0;
   int32_t mRecordWord108 = 0, mRecordWord452 = 0, mRecordWord476 = 0, mRecordWord488 = 0, mRecordWord496 = 0;
-  int32_t mRecordWord504 = 0, mRecordWord552 = 0, mRecordWord556 = 0, mRecordWord612 = 0, mRecordWord616 = 0;
+  int32_t mRecordWord504 = 0, mRecordWord556 = 0, mRecordWord612 = 0, mRecordWord616 = 0;
   int32_t mRecordWord620 = 0, mRecordWord632 = 0, mRecordWord644 = 0, mRecordWord692 = 0, mRecordWord728 = 0;
   int32_t mRecordWord732 = 0, mRecordWord780 = 0, mRecordWord796 = 0, mRecordWord812 = 0, mRecordWord824 = 0;
   int32_t mRecordWord840 = 0, mRecordWord844 = 0, mRecordWord852 = 0, mRecordWord856 = 0, mRecordWord860 = 0;

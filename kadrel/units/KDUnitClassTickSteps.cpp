@@ -28,6 +28,8 @@ constexpr int32_t kStepEnergyInterval = 5000;
 constexpr int32_t kStepEventRegenerated = 8;
 constexpr int32_t kStepEventHealed = 17;
 constexpr int32_t kStepEventFrame = 0;
+constexpr int32_t kStepLoadBomb = 2036;
+constexpr int32_t kStepKindAirplane = 3;
 constexpr int32_t kStepClassEnergyShot = 797;
 constexpr float kStepFadeRate = 1.0f / 750.0f;  // 0.0013333333
 constexpr float kStepFadeFactor = 0.6f;
@@ -399,7 +401,8 @@ void KDUnitClass::RunLandUpdate(KDUnit* inUnit) {
   UpdateSound(theUnit);
   if (theUnit->mClassUpgrade != nullptr && theUnit->mClassUpgrade->mRecordWord920Value > 0) RegenerateEnergy(theUnit, theTick);
   const int32_t theAction = theUnit->mActionID;
-  if (IsAttackAction(theAction, true)) {
+  // An airplane's bomb leaves while it loads the next.
+  if (IsAttackAction(theAction, true) || (theAction == kStepLoadBomb && mKind == kStepKindAirplane)) {
     UpdateAttackStep(theUnit, theSteps, thePreviousFrame);
   } else if (theAction == 2004) {
     UpdateConversionStep(theUnit);

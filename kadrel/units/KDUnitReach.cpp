@@ -223,6 +223,12 @@ bool KDIsTargetInReach(const KDComplexUnit& inAttacker, KDUnit& inTarget) {
          KDCanFireBallistic(inAttacker, inTarget);
 }
 
+bool KDIsBomberOverTarget(const KDComplexUnit& inBomber, KDUnit& inTarget) {
+  if (inTarget.mHitPoints <= 0 || inTarget.mTileX == kRTSOffMap) return false;
+  const float theReach = std::max(inBomber.GetAttackRange(), 0.0f) + KDGetUnitRadius(inTarget);
+  return KDGetSquaredDistanceToTarget(inBomber, &inTarget, -10000.0f, 0.0f) <= theReach * theReach;
+}
+
 float KDGetFacingExposure(const KDUnit& inA, const KDUnit& inB) {
   const float f = inA.mComplexUnit != nullptr ? inA.mComplexUnit->mOrientation.mYaw : inA.mYaw;
   const float g = KDGetHeadingBetweenObjects(inA, inB);

@@ -57,6 +57,11 @@ bool KDGetUnitLaunchPoint(const KDComplexUnit& inUnit, GE3DPoint& outPoint);
 /// a melee class; within range plus its radius with a ballistic shot for a
 /// class firing projectiles or bombs; else as KDCanAttackFromHere.
 bool KDIsTargetInReach(const KDComplexUnit& inAttacker, KDUnit& inTarget);
+/// The bomb-release test: the bomber stands over its target, its place over
+/// the ground within its range plus the target's radius of the target's aim
+/// point. Its bombs fall below it, so a bomber out of that reach would
+/// waste them.
+bool KDIsBomberOverTarget(const KDComplexUnit& inBomber, KDUnit& inTarget);
 
 /// The behaviour-script conditions that ask the reach tests about the
 /// current goal's target (weapon range, resource, build and repair site);

@@ -473,6 +473,37 @@ TEST_F(KDComplexUnitSaveTest, TheWeakeningCountComesBackFrom278) {
   EXPECT_EQ(SaveBytes(*mOthers[0], kWeakeningMinor).size(), SaveBytes(*mOthers[0], kWeakeningMinor - 1).size() + 4);
 }
 
+// The bombs released on a pass come back from 2.79; an older file holds
+// none, and its bomber starts its pass afresh.
+TEST_F(KDComplexUnitSaveTest, TheBombsDroppedComeBackFrom279) {
+  constexpr uint32_t kBombsMinor = 79;
+  struct Case {
+    const char* mWhat;
+    uint32_t mMinor;
+    int32_t mWant;
+  };
+  const Case kCases[] = {{"2.79 keeps the count", kBombsMinor, 3}, {"2.78 reads none", kBombsMinor - 1, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mWhat);
+    KDComplexUnit* const theWalker = mOthers[0];
+    theWalker->mBombsDropped = 3;
+    const Bytes theBytes = SaveBytes(*theWalker, c.mMinor);
+    theWalker->mBombsDropped = 0;
+    ESResult theResult = keseUnsupported;
+    KDComplexUnit* const theLoaded = Load(theBytes, theResult, c.mMinor, mWalkerClass);
+    ASSERT_EQ(theResult, keseOK);
+    EXPECT_EQ(theLoaded->mBombsDropped, c.mWant);
+  }
+  EXPECT_EQ(SaveBytes(*mOthers[0], kBombsMinor).size(), SaveBytes(*mOthers[0], kBombsMinor - 1).size() + 4);
+  // A record one byte short of its count fails, never reads past the end.
+  mOthers[0]->mBombsDropped = 2;
+  Bytes theShort = SaveBytes(*mOthers[0], kBombsMinor);
+  theShort.pop_back();
+  ESResult theResult = keseOK;
+  Load(theShort, theResult, kBombsMinor, mWalkerClass);
+  EXPECT_NE(theResult, keseOK);
+}
+
 TEST_F(KDComplexUnitSaveTest, PendingTargetsNoLongerValidAreLeftOut) {
   mBuilding->AddPendingTarget(mOthers[0]);
   mBuilding->AddPendingTarget(mOthers[1]);

@@ -1,7 +1,7 @@
 // The flying unit kinds: travel heights over high ground, the helicopter's
 // cruise height, flight time and who keeps it, the turn radius of a class
 // that cannot turn, the sound of a standing aircraft, and a helicopter off
-// the map tiles, and the action that ends a flight leg.
+// the map tiles, the action that ends a flight leg, and a bomber's run.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +11,9 @@
 #include "kadrel/physics/KDPhysicsModelFixture.h"
 #include "kadrel/units/KDUCAirplane.h"
 #include "kadrel/units/KDUCHelicopter.h"
+#include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
+#include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/player/KDPlayer.h"
 #include "rts/map/RTSTile.h"
 
@@ -261,5 +263,169 @@ TEST_F(KDUCAircraftTest, APadApproachHoldsTheTouchDownPointAndNoticesThePadMove)
   EXPECT_TRUE(theMoved(thePlane, nullptr)) << "the pad moved a tile from it";
   thePlane->mLandingAirfield = nullptr;
 }
+
+// ---- A bomber's run: in range over its target, the run's ground order in
+// front of the attack, the bombs counted, and the attack going on once the
+// run is over.
+
+TEST_F(KDUCAircraftTest, ABomberDropsItsRunOverTheTargetAndThenGoesOnWithTheAttack) {
+  MakeMap(32);
+  KDUnitClass* theBomb = MakeClass(1142, 11);
+  KDUnitClass* theClass = Aircraft(1143, kPlaneKind, 4.0f);
+  theClass->mProjectileClass.Set(theBomb);
+  theClass->mBombsPerRun = 2;
+  theClass->mAmmunition = 2;
+  KDComplexUnit* const theTarget = MakeUnit(mClass, 12.0f, 5.0f);
+  KDComplexUnit* const theFar = At(theClass, 5.0f, 5.0f, 4.0f);
+  KDComplexUnit* const theOver = At(theClass, 12.0f, 5.0f, 4.0f);
+  const KDUnitConditionFunction theInRange = theClass->GetConditionFunction(2013);
+  const KDUnitConditionFunction theLoaded = theClass->GetConditionFunction(2068);
+  ASSERT_NE(theInRange, nullptr);
+  ASSERT_NE(theLoaded, nullptr);
+  theClass->mAttackType = -1;  // it may attack whatever it is sent at
+  for (KDComplexUnit* thePlane : {theFar, theOver}) {
+    thePlane->mTargetState.mAttacksEveryone = 1;
+    thePlane->mAmmunition = 2;
+    thePlane->PushGoalFront(std::make_unique<KDUGAttackUnit>(thePlane, theTarget, uint8_t{1}), false, 0);
+  }
+  EXPECT_FALSE(theInRange(theFar, theFar->mPrimaryGoal)) << "seven tiles short of it";
+  EXPECT_TRUE(theInRange(theOver, theOver->mPrimaryGoal)) << "over it";
+  theFar->mAmmunition = 1;
+  EXPECT_TRUE(theInRange(theFar, theFar->mPrimaryGoal)) << "a run under way goes on wherever it is";
+  theFar->mAmmunition = 2;
+
+  KDComplexUnit* const thePlane = theOver;
+  const KDUnitGoal* const theAttack = thePlane->mCurrentGoal;
+  thePlane->mActionID = 2035;  // DropBomb
+  theClass->DispatchAction(thePlane);
+  ASSERT_NE(thePlane->mCurrentGoal, nullptr);
+  EXPECT_EQ(thePlane->mCurrentGoal->mGoalType, kkdugtAttackGround);
+  GE3DPoint theAim;
+  thePlane->mCurrentGoal->GetTargetPoint(theAim);
+  EXPECT_NEAR(theAim.x, 12.0f, 1e-4f);
+  EXPECT_NEAR(theAim.y, 5.0f, 1e-4f);
+  ASSERT_EQ(thePlane->mGoalQueues[0].GetCount(), 2u);
+  EXPECT_EQ(thePlane->mGoalQueues[0].GetAt(1), theAttack) << "the attack waits behind the run";
+  EXPECT_EQ(thePlane->mBombsDropped, 1);
+  EXPECT_EQ(thePlane->mPhysicsOrder, 5);
+  EXPECT_FALSE(theLoaded(thePlane, thePlane->mPrimaryGoal));
+  // The second bomb of the run goes to the same ground order.
+  thePlane->mActionID = 2035;
+  theClass->DispatchAction(thePlane);
+  EXPECT_EQ(thePlane->mGoalQueues[0].GetCount(), 2u);
+  EXPECT_EQ(thePlane->mBombsDropped, 2);
+  EXPECT_TRUE(theLoaded(thePlane, thePlane->mPrimaryGoal));
+
+  thePlane->mActionID = 2037;  // BombingRunComplete
+  theClass->DispatchAction(thePlane);
+  EXPECT_EQ(thePlane->mBombsDropped, 0);
+  EXPECT_EQ(thePlane->mCombatState.mReloadCountdown, 5000) << "the next run waits";
+  ASSERT_EQ(thePlane->mGoalQueues[0].GetCount(), 1u);
+  EXPECT_EQ(thePlane->mCurrentGoal, theAttack) << "the attack goes on";
+  for (KDComplexUnit* u : {theFar, theOver}) u->ClearGoals(0);
+  theClass->mProjectileClass.Reset();
+}
+
+struct KDLoadCompleteCase {
+  const char* mName;
+  int32_t mPerRun;
+  int32_t mDropped;
+  bool mComplete;
+};
+class KDUCBombingLoad : public KDUCAircraftTest, public ::testing::WithParamInterface<KDLoadCompleteCase> {};
+
+TEST_P(KDUCBombingLoad, EndsTheRunWithItsLastBomb) {
+  const KDLoadCompleteCase& theCase = GetParam();
+  KDUnitClass* theClass = Aircraft(1144, kPlaneKind, 4.0f);
+  theClass->mBombsPerRun = theCase.mPerRun;
+  KDComplexUnit* thePlane = MakeUnit(theClass, 3.0f, 3.0f);
+  thePlane->mBombsDropped = theCase.mDropped;
+  EXPECT_EQ(theClass->GetConditionFunction(2068)(thePlane, nullptr), theCase.mComplete);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, KDUCBombingLoad,
+                         ::testing::Values(KDLoadCompleteCase{"NoneYet", 3, 0, false},
+                                           KDLoadCompleteCase{"OneShort", 3, 2, false},
+                                           KDLoadCompleteCase{"AllDropped", 3, 3, true},
+                                           // A class naming no count drops one a run, never an endless run.
+                                           KDLoadCompleteCase{"NoCountOneBomb", 0, 1, true},
+                                           KDLoadCompleteCase{"NoCountNoneYet", 0, 0, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+// ---- The end of a flight leg for a caster and for an attacked aircraft.
+
+/// Powers as the leg's end sees them: one class, whose target check passes
+/// or not.
+class KDLegCalamities : public KDCalamityServices {
+ public:
+  const KDCalamityClassInfo* GetCalamityClass(int32_t inType) override { return inType == 5 ? &mClass : nullptr; }
+  int32_t GetTechCalamityType(const KDPlayer&, int32_t) override { return 0; }
+  int32_t GetCommandCalamity(int32_t) override { return 0; }
+  bool CheckTarget(int32_t, KDComplexUnit&, int32_t, int32_t, KDUnit*) override { return mValid; }
+  void PreCast(int32_t, KDComplexUnit&, int32_t, int32_t) override {}
+  bool CastGlobal(int32_t, uint32_t, uint32_t) override { return false; }
+  bool CastLocation(int32_t, uint32_t, const GE3DPoint&, uint32_t) override { return false; }
+  bool CastUnit(int32_t, uint32_t, uint32_t, uint32_t) override { return false; }
+  bool HasSharedMana(const KDPlayer&) override { return false; }
+  KDCalamityClassInfo mClass{0, 2, 6.0f, 0, 0, 0};
+  bool mValid = true;
+};
+
+struct KDLegEndCase {
+  const char* mName;
+  bool mCast;          ///< the plane carries a cast order
+  bool mCastValid;     ///< its target check passes
+  bool mAttacked;      ///< another unit attacks it
+  bool mFlees;         ///< it would rather run than face it
+  int32_t mPosted;     ///< 0 for none
+};
+class KDUCLegEnd : public KDUCAircraftTest, public ::testing::WithParamInterface<KDLegEndCase> {};
+
+TEST_P(KDUCLegEnd, CastsOrRunsWhenItShould) {
+  const KDLegEndCase& theCase = GetParam();
+  MakeMap(32);
+  KDLegCalamities theCalamities;
+  theCalamities.mValid = theCase.mCastValid;
+  gCalamityServices = &theCalamities;
+  KDUnitClass* theClass = Aircraft(1145, kPlaneKind, 4.0f);
+  KDComplexUnit* thePlane = At(theClass, 5.0f, 5.0f, 3.0f);
+  thePlane->mFlightTime = 5000;
+  if (theCase.mCast) {
+    thePlane->PushGoalFront(
+        std::make_unique<KDUGCastCalamity>(thePlane, nullptr, GE3DPoint{9.0f, 5.0f, 0.0f}, 100000, uint8_t{1}, 5), false, 0);
+  }
+  // The attacker bombards the ground under the plane.
+  KDUnitClass* const theAttackerClass = MakeClass(1146, 5);
+  mOwner->GetClassUpgrade(1146)->mAreaEffect = 2.0f;
+  KDComplexUnit* theAttacker = MakeUnit(theAttackerClass, 6.0f, 5.0f);
+  theAttacker->PushGoalFront(std::make_unique<KDUGAttackGround>(GE3DPoint{5.0f, 5.0f, 0.0f}, 0), false, 0);
+  if (theCase.mAttacked) thePlane->SetLastAttacker(theAttacker);
+  // A submerged unit of no staying set is one that runs.
+  thePlane->mIsBelowWaterSurface = theCase.mFlees ? 1 : 0;
+  mOwner->mUnitStateChanges.clear();
+  EXPECT_EQ(theClass->GetConditionFunction(8016)(thePlane, nullptr), theCase.mPosted != 0);
+  if (theCase.mPosted != 0) {
+    ASSERT_EQ(mOwner->mUnitStateChanges.size(), 1u);
+    EXPECT_EQ(mOwner->mUnitStateChanges.front().mActionID, theCase.mPosted);
+  } else {
+    EXPECT_TRUE(mOwner->mUnitStateChanges.empty());
+  }
+  mOwner->mUnitStateChanges.clear();
+  thePlane->SetLastAttacker(nullptr);
+  thePlane->mIsBelowWaterSurface = 0;
+  thePlane->ClearGoals(0);
+  theAttacker->ClearGoals(0);
+  gCalamityServices = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Legs, KDUCLegEnd,
+                         ::testing::Values(KDLegEndCase{"CastStillPossible", true, true, false, false, 2030},
+                                           KDLegEndCase{"CastNoLongerPossible", true, false, false, false, 0},
+                                           KDLegEndCase{"AttackedAndRuns", false, false, true, true, 2019},
+                                           KDLegEndCase{"AttackedAndStays", false, false, true, false, 0},
+                                           // An order of its own keeps it on its way.
+                                           KDLegEndCase{"AttackedOnACast", true, false, true, true, 0},
+                                           KDLegEndCase{"RunsOnlyWhenAttacked", false, false, false, true, 0}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace
