@@ -164,8 +164,9 @@ bool KDCCBanzai::AffectsUnit(const KDCalamity& inCalamity, const KDUnit& inUnit)
 void KDCCBanzai::OnCalamityLoaded(KDCalamity& ioCalamity) {
   if (KDComplexUnit* const theCaster = KDCalamityCaster(ioCalamity);
       theCaster != nullptr && ioCalamity.mInteger1 != kBanzaiCarriedOff) {
-    theCaster->mCombatState.mReloadRate += ioCalamity.mInteger1 == kBanzaiFrenzy ? mRateBonus : -mRatePenalty;
-    // Nor is the frenzy's state bit.
+    if (!KDUnitVersionAtLeast(ioCalamity.mRestoredMajor, ioCalamity.mRestoredMinor, kkdsvUnitLiveStateMinor)) {
+      theCaster->mCombatState.mReloadRate += ioCalamity.mInteger1 == kBanzaiFrenzy ? mRateBonus : -mRatePenalty;
+    }
     theCaster->SetStateBit(kFrenzyBit, true);
   }
 }

@@ -30,8 +30,10 @@ class KDCCBanzai : public KDGlobalCalamityClass {
   int32_t Update(KDCalamity& ioCalamity, float inElapsed) override;
   /// The unit is the calamity's caster.
   bool AffectsUnit(const KDCalamity& inCalamity, const KDUnit& inUnit) const override;
-  /// The reload rate and the frenzy's state bit are not in the unit's saved
-  /// record: the loaded game's frenzy puts them back.
+  /// The frenzy's state bit is not in the unit's saved record, nor was the
+  /// reload rate before 2.28: the loaded game's frenzy puts them back. A
+  /// newer record already holds the frenzied rate, which must not be raised
+  /// again.
   void OnCalamityLoaded(KDCalamity& ioCalamity) override;
   void AddMediaReference(KDPlayer* inPlayer, bool inFlag) override;
   void RemoveMediaReference(KDPlayer* inPlayer) override;

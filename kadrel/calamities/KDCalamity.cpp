@@ -322,7 +322,9 @@ ESResult KDCalamity::Save(FSBasicFile& outFile) const {
   return r;
 }
 
-ESResult KDCalamity::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
+ESResult KDCalamity::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
+  mRestoredMajor = inMajor;
+  mRestoredMinor = inMinor;
   ESResult r = mArea.Load(inFile);
   if (r == keseOK) r = mTargetLocation.Load(inFile);
   if (r == keseOK) r = mSecondLocation.Load(inFile);

@@ -118,6 +118,10 @@ class KDCalamity : public FSRestorable {
   uint8_t mHasTargetUnit = 0;
   // Derived: the class index read from a saved game, until the class is found.
   int32_t mRestoredType = -1;
+  // Derived: the version of the saved game it was read from (what its units'
+  // records already hold); a calamity never saved counts as newer than any.
+  uint32_t mRestoredMajor = UINT32_MAX;
+  uint32_t mRestoredMinor = UINT32_MAX;
 
  private:
   static void StopSound(SESMInstanceNode*& ioSound);

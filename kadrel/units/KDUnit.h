@@ -28,6 +28,8 @@ class KDUnitClassUpgrade;
 inline constexpr uint32_t kkdsvUnitSavedWordMinor = 2;     ///< mSavedWord, from 2.2
 inline constexpr uint32_t kkdsvUnitIconTemplateMinor = 5;  ///< template index per icon entry, from 2.5
 inline constexpr uint32_t kkdsvUnitGrowthMinor = 59;       ///< a planted tree's growth, from 2.59
+/// A complex unit's combat state (weapon timers, reload rate) and live state, from 2.28.
+inline constexpr uint32_t kkdsvUnitLiveStateMinor = 28;
 inline constexpr bool KDUnitVersionAtLeast(uint32_t inMajor, uint32_t inMinor, uint32_t inStepMinor) {
   return inMajor > 2 || (inMajor == 2 && inMinor >= inStepMinor);
 }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kadrel/calamities/KDCCBanzai.h"
@@ -129,6 +130,37 @@ TEST_F(KDUnitPowerKindsTest, ARecastRefreshesTheOneFrenzyAndCostsManaAgain) {
   EXPECT_EQ(theHero->mSpecialEnergy, 70);
   RunManager(100.0f, 20000.0f);
   EXPECT_FLOAT_EQ(theHero->mCombatState.mReloadRate, theRate);
+}
+
+// A unit record from 2.28 on holds the reload rate the frenzy or its
+// exhaustion gave; an older one held none, and the loaded frenzy gives it
+// back. Either way the loaded hero has the rate of the game that saved it.
+TEST_F(KDUnitPowerKindsTest, ALoadedFrenzyLeavesTheHeroTheRateItWasSavedWith) {
+  Add<KDCCBanzai>(BanzaiRecord());
+  struct Case {
+    uint32_t mMinor;
+    float mRanFor;  ///< ms of the frenzy before the save
+    bool mRecordHoldsRate;
+  };
+  for (const Case c : {Case{27, 1000.0f, false}, Case{27, 16000.0f, false}, Case{28, 1000.0f, true},
+                       Case{78, 1000.0f, true}, Case{78, 16000.0f, true}}) {
+    SCOPED_TRACE("2." + std::to_string(c.mMinor) + " after " + std::to_string(c.mRanFor) + " ms");
+    KDComplexUnit* const theHero = MakeKnown(10, 10);
+    const float theRate = theHero->mCombatState.mReloadRate;
+    ASSERT_TRUE(Manager().CastGlobalCalamity(21, ID(theHero), 1));
+    RunManager(100.0f, c.mRanFor);
+    const float theSavedRate = theHero->mCombatState.mReloadRate;
+    ASSERT_NE(theSavedRate, theRate);
+    KDCalamity& theFrenzy = *Manager().GetActiveCalamities().front();
+    theFrenzy.mRestoredMajor = 2;
+    theFrenzy.mRestoredMinor = c.mMinor;
+    if (!c.mRecordHoldsRate) theHero->mCombatState.mReloadRate = theRate;
+    theHero->SetStateBit(KDCCBanzai::kFrenzyBit, false);
+    theFrenzy.OnLoaded();
+    EXPECT_FLOAT_EQ(theHero->mCombatState.mReloadRate, theSavedRate);
+    EXPECT_TRUE(theHero->TestStateBit(KDCCBanzai::kFrenzyBit));
+    Manager().DeleteActiveCalamities();
+  }
 }
 
 TEST_F(KDUnitPowerKindsTest, AFrenzyEndsWhenItsUnitFalls) {

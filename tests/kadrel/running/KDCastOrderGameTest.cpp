@@ -66,15 +66,21 @@ struct KDCastOrderRecord {
   uint32_t mRanOn = 0;               ///< the target of the first out-of-time power seen running
   int32_t mManaAtEnd = -1;
   bool mCastByProphet = false;       ///< the power was seen running with the prophet as its caster
+  int32_t mTargetClassUnitsOfCaster = 0;  ///< units of the target's class the caster's player owns at the end
 };
 
 KDTurnChecksums sCoChecksums;
 KDCastOrderRecord* sCoRecord = nullptr;
 
-/// The power the player orders: its technology and the calamity type it casts.
+/// The power the player orders: its technology and the calamity type it
+/// casts, the caster's class, where the target stands and whether it has
+/// fallen before the order.
 struct KDCoPower {
   int32_t mTech;
   int32_t mType;
+  int32_t mCaster = kCoProphet;
+  UMVector3 mTargetAt = kCoTargetAt;
+  bool mTargetFalls = false;
 };
 KDCoPower sCoPower{kCoOutOfTimeTech, kCoOutOfTime};
 
@@ -89,9 +95,23 @@ class KDCoPlaceMessage : public NEMessage {
       if (theClass == nullptr || thePlayer == nullptr) return;
       if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, inAt, 0.0f)) theUnit->Dereference();
     };
-    Place(kCoProphet, 1, kCoProphetAt);
-    Place(kCoTarget, 2, kCoTargetAt);
+    Place(sCoPower.mCaster, 1, kCoProphetAt);
+    Place(kCoTarget, 2, sCoPower.mTargetAt);
   }
+};
+
+/// The target falls (for a power that raises the fallen).
+class KDCoFallMessage : public NEMessage {
+ public:
+  explicit KDCoFallMessage(uint32_t inTarget) : NEMessage(244, kNEAddressAll, 1, 0), mTarget(inTarget) {}
+  void Execute() override {
+    if (auto* const theTarget = static_cast<KDUnit*>(gWorld.FindUnit(mTarget)); theTarget != nullptr) {
+      theTarget->TakeDamage(nullptr, 10000, 1, false, false);
+    }
+  }
+
+ private:
+  uint32_t mTarget;
 };
 
 /// Looks at the prophet each turn (changes nothing).
@@ -155,15 +175,17 @@ KDCastOrderRecord PlayCastOrder() {
   {
     TSReadWriteLock* const theLock = gWorld.GetLock();
     theLock->ReadLock();
-    theRecord.mProphet = FirstUnitOf(gWorld.GetKDPlayer(1), kCoProphet);
+    theRecord.mProphet = FirstUnitOf(gWorld.GetKDPlayer(1), sCoPower.mCaster);
     theRecord.mTarget = FirstUnitOf(gWorld.GetKDPlayer(2), kCoTarget);
     if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) theOwnerID = thePlayer->mCommID;
     theLock->ReadUnlock();
   }
   std::vector<std::pair<uint32_t, NEMessage*>> theTurns;
   if (theRecord.mProphet != 0 && theRecord.mTarget != 0) {
+    if (sCoPower.mTargetFalls) theTurns.emplace_back(0, new KDCoFallMessage(theRecord.mTarget));
     theTurns.emplace_back(1, FromOwner(new KDMSelectTheseUnits({theRecord.mProphet}), theOwnerID));
-    theTurns.emplace_back(2, FromOwner(new KDMCastCalamity(0, theRecord.mTarget, {kCoTargetAt.x, kCoTargetAt.y, 0.0f},
+    const UMVector3& theAt = sCoPower.mTargetAt;
+    theTurns.emplace_back(2, FromOwner(new KDMCastCalamity(0, theRecord.mTarget, {theAt.x, theAt.y, 0.0f},
                                                            static_cast<uint32_t>(sCoPower.mTech)),
                                        theOwnerID));
   }
@@ -172,8 +194,44 @@ KDCastOrderRecord PlayCastOrder() {
   sCoChecksums.RunUntil(kCoSetupTurns + kCoTurns);
   theRecord.mChecksums = sCoChecksums.Sums();
   sCoChecksums.Stop();
+  {
+    TSReadWriteLock* const theLock = gWorld.GetLock();
+    theLock->ReadLock();
+    const KDPlayer* const theCasters = gWorld.GetKDPlayer(1);
+    for (RTSUnit* u = theCasters != nullptr ? theCasters->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+      const KDComplexUnit* const c = static_cast<KDUnit*>(u)->mComplexUnit;
+      if (c != nullptr && c->mHitPoints > 0 && c->mUnitClass != nullptr && c->mUnitClass->mClassID == kCoTarget) {
+        ++theRecord.mTargetClassUnitsOfCaster;
+      }
+    }
+    theLock->ReadUnlock();
+  }
   sCoRecord = nullptr;
   return theRecord;
+}
+
+/// An ordered cast at a unit played out: the order reached the caster,
+/// which turned to its target and cast through its animation; the power ran
+/// on the target, the caster paid for it once, and the order is over. With
+/// inReach above 0 the target stood out of reach: the caster walked and
+/// turned to it only once its power reached it.
+void ExpectCastAtUnit(const KDCastOrderRecord& g, int32_t inMana, float inReach) {
+  ASSERT_TRUE(g.mStarted);
+  ASSERT_NE(g.mProphet, 0u);
+  ASSERT_NE(g.mTarget, 0u);
+  EXPECT_TRUE(g.mOrderHeld) << "the order reached the caster";
+  for (const int32_t theAction : {kCoFaceTarget, kCoCastingAnimation, kCoCasting}) {
+    EXPECT_EQ(g.mActions.count(theAction), 1u) << "action " << theAction;
+  }
+  EXPECT_GE(g.mDistanceAtFirstFace, 0.0f);
+  if (inReach > 0.0f) {
+    EXPECT_EQ(g.mActions.count(kCoAdvance), 1u) << "it walked";
+    EXPECT_LE(g.mDistanceAtFirstFace, inReach + 0.5f);
+  }
+  EXPECT_EQ(g.mRanOn, g.mTarget);
+  EXPECT_EQ(g.mManaAtEnd, kCoProphetMana - inMana);
+  EXPECT_FALSE(g.mOrderHeldAtEnd);
+  ASSERT_EQ(g.mChecksums.size(), kCoSetupTurns + kCoTurns);
 }
 
 class KDCastOrderGameTest : public KDEntryGameTest {
@@ -185,25 +243,7 @@ TEST_F(KDCastOrderGameTest, AProphetOrderedToCastWalksIntoRangeCastsAndPaysTwice
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const std::vector<KDCastOrderRecord> theGames = PlayTwiceInProgram<KDCastOrderRecord>(&PlayCastOrder);
   ASSERT_EQ(theGames.size(), 2u);
-  for (const KDCastOrderRecord& g : theGames) {
-    ASSERT_TRUE(g.mStarted);
-    ASSERT_NE(g.mProphet, 0u);
-    ASSERT_NE(g.mTarget, 0u);
-    EXPECT_TRUE(g.mOrderHeld) << "the order reached the prophet";
-    // Out of reach, the prophet walked; it turned to its target only once
-    // its power reached it, then cast through its animation.
-    for (const int32_t theAction : {kCoAdvance, kCoFaceTarget, kCoCastingAnimation, kCoCasting}) {
-      EXPECT_EQ(g.mActions.count(theAction), 1u) << "action " << theAction;
-    }
-    EXPECT_GE(g.mDistanceAtFirstFace, 0.0f);
-    EXPECT_LE(g.mDistanceAtFirstFace, kCoCastRange + 0.5f);
-    // The power ran on the target, the prophet paid for it once, and the
-    // order is over.
-    EXPECT_EQ(g.mRanOn, g.mTarget);
-    EXPECT_EQ(g.mManaAtEnd, kCoProphetMana - kCoOutOfTimeMana);
-    EXPECT_FALSE(g.mOrderHeldAtEnd);
-    ASSERT_EQ(g.mChecksums.size(), kCoSetupTurns + kCoTurns);
-  }
+  for (const KDCastOrderRecord& g : theGames) ExpectCastAtUnit(g, kCoOutOfTimeMana, kCoCastRange);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
@@ -231,6 +271,42 @@ TEST_F(KDCastOrderGameTest, AProphetOrderedToLayItsBarrageCastsItFromWhereItStan
     ASSERT_EQ(g.mChecksums.size(), kCoSetupTurns + kCoTurns);
   }
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+// The inquisitor's powers, ordered at an enemy prophet out of their
+// 6-tile reach, through its animation: it turns, casts and pays; the enemy
+// is won over, or, fallen before the order, rises for the inquisitor's
+// side. For the conversion it walks until the power reaches; a power of
+// type 5 aims at its target's approach point, and reaches it from where
+// the caster stands.
+TEST_F(KDCastOrderGameTest, AnInquisitorOrderedAtAnEnemyWalksIntoReachCastsAndWinsItTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  constexpr int32_t kInquisitor = 1955;
+  constexpr float kInquisitorRange = 6.0f;
+  struct Case {
+    const char* mName;
+    KDCoPower mPower;
+    int32_t mMana;
+    bool mWalks;
+  };
+  const Case theCases[] = {
+      {"conversion", {1955, 34, kInquisitor, kCoTargetAt, false}, 50, true},
+      // Nearer: the fallen rot away 3 s after they fall.
+      {"raise dead", {1956, 5, kInquisitor, {20.0f, 19.0f, 0.0f}, true}, 60, false},
+  };
+  for (const Case& c : theCases) {
+    SCOPED_TRACE(c.mName);
+    sCoPower = c.mPower;
+    const std::vector<KDCastOrderRecord> theGames = PlayTwiceInProgram<KDCastOrderRecord>(&PlayCastOrder);
+    sCoPower = KDCoPower{kCoOutOfTimeTech, kCoOutOfTime};
+    ASSERT_EQ(theGames.size(), 2u);
+    for (const KDCastOrderRecord& g : theGames) {
+      ExpectCastAtUnit(g, c.mMana, c.mWalks ? kInquisitorRange : 0.0f);
+      if (!c.mWalks) EXPECT_GT(g.mDistanceAtFirstFace, kInquisitorRange + 2.0f) << "cast from where it stood";
+      EXPECT_EQ(g.mTargetClassUnitsOfCaster, 1) << "the enemy serves the inquisitor's side";
+    }
+    KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+  }
 }
 
 }  // namespace kdcastordergame

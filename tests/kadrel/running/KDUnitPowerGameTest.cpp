@@ -46,7 +46,12 @@ constexpr uint32_t kPowerFallTurn = 3;
 constexpr uint32_t kPowerCastTurn = 5;
 /// 4 s after the cast: the warped soldier (3 s to 7 s) and the mage (2 s to
 /// 6 s) are away and the frenzy runs.
-constexpr uint32_t kPowerSaveTurn = kPowerCastTurn + 160;
+constexpr uint32_t kPowerAwaySaveTurn = kPowerCastTurn + 160;
+/// 50 ms after the cast: the hero's frenzy has just begun, the fallen
+/// soldier is rising and the soldier about to be warped flickers.
+constexpr uint32_t kPowerEarlySaveTurn = kPowerCastTurn + 2;
+/// The turn the saving game saves at.
+uint32_t sPowerSaveTurn = kPowerAwaySaveTurn;
 constexpr int32_t kPowerSoldierClass = 1905;
 constexpr int32_t kPowerRaise = 5;
 constexpr int32_t kPowerWarp = 14;
@@ -195,7 +200,7 @@ void RecordPowerChecksum(uint32_t, uint32_t inSum) {
 void RunPowerTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
-    if (inSave && t + 1 == kPowerSaveTurn) {
+    if (inSave && t + 1 == sPowerSaveTurn) {
       theMessages.push_back(SendPowerMessageAsHost(new KDMLoadOrSaveGame(UWideString("powers"), 0, false, true, 0, false)));
     }
     if (t == kPowerPlaceTurn) theMessages.push_back(new KDPlacePowersMessage);
@@ -264,13 +269,37 @@ KDPowerGameRecord LoadPowerGame() {
     sPowerChecksums.clear();
     sPowerStateChecksums.clear();
   }
-  RunRecordedPowerTurns(kPowerSaveTurn, kPowerTurns, false, theRecord);
+  RunRecordedPowerTurns(sPowerSaveTurn, kPowerTurns, false, theRecord);
   return theRecord;
 }
 
 class KDUnitPowerGameTest : public KDEntryGameTest {
  protected:
   KDUnitPowerGameTest() : KDEntryGameTest("kdunitpowergame") {}
+
+  /// The saving game and the game loaded from its save agree from the save
+  /// turn to the end, and the powers away at the save come back.
+  void ExpectLoadedGamePlaysOnAlike() {
+    const std::vector<KDPowerGameRecord> theGames =
+        PlaySavedAndLoadedInProgram<KDPowerGameRecord>([] { return PlayPowerGame(true); }, &LoadPowerGame);
+    ASSERT_EQ(theGames.size(), 2u);
+    const KDPowerGameRecord& theSaving = theGames[0];
+    const KDPowerGameRecord& theLoaded = theGames[1];
+    ASSERT_TRUE(theLoaded.mStarted);
+    EXPECT_TRUE(theSaving.mWarpedAway);
+    EXPECT_TRUE(theSaving.mMageAway);
+    // Saved before or while both were away, each is away and comes back in
+    // the loaded game.
+    EXPECT_TRUE(theLoaded.mWarpedAway);
+    EXPECT_TRUE(theLoaded.mMageAway);
+    EXPECT_TRUE(theLoaded.mAllEnded);
+    ASSERT_EQ(theSaving.mStateChecksums.size(), kPowerTurns);
+    ASSERT_EQ(theLoaded.mStateChecksums.size(), kPowerTurns - sPowerSaveTurn);
+    for (uint32_t t = 0; t < kPowerTurns - sPowerSaveTurn; ++t) {
+      ASSERT_EQ(theLoaded.mStateChecksums[t], theSaving.mStateChecksums[sPowerSaveTurn + t]) << "turn " << sPowerSaveTurn + t;
+    }
+    EXPECT_EQ(theLoaded.mPlayerOneUnits, theSaving.mPlayerOneUnits);
+  }
 };
 
 TEST_F(KDUnitPowerGameTest, TheUnitPowersPlayOutTwiceAlike) {
@@ -308,27 +337,19 @@ TEST_F(KDUnitPowerGameTest, TheUnitPowersPlayOutTwiceAlike) {
 // The oil carrier pours and dies in the tick it is made, before its owner
 // takes it in: the sight it never gave must not be taken from the tiles
 // round it, or the fallen casters' tiles count a viewer fewer than a
-// loaded game, which gives every unit its sight afresh.
+// loaded game, which gives every unit its sight afresh. Saved as the
+// frenzy begins, the hero's record already holds the frenzied reload rate:
+// the loaded frenzy must not raise it again (the loaded game saved again
+// would differ there, and the hero fire faster).
 TEST_F(KDUnitPowerGameTest, AGameSavedWhileUnitsAreAwayLoadsAndPlaysOnAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDPowerGameRecord> theGames =
-      PlaySavedAndLoadedInProgram<KDPowerGameRecord>([] { return PlayPowerGame(true); }, &LoadPowerGame);
-  ASSERT_EQ(theGames.size(), 2u);
-  const KDPowerGameRecord& theSaving = theGames[0];
-  const KDPowerGameRecord& theLoaded = theGames[1];
-  ASSERT_TRUE(theLoaded.mStarted);
-  EXPECT_TRUE(theSaving.mWarpedAway);
-  EXPECT_TRUE(theSaving.mMageAway);
-  // Loaded while both were away, each comes back in the loaded game.
-  EXPECT_TRUE(theLoaded.mWarpedAway);
-  EXPECT_TRUE(theLoaded.mMageAway);
-  EXPECT_TRUE(theLoaded.mAllEnded);
-  ASSERT_EQ(theSaving.mStateChecksums.size(), kPowerTurns);
-  ASSERT_EQ(theLoaded.mStateChecksums.size(), kPowerTurns - kPowerSaveTurn);
-  for (uint32_t t = 0; t < kPowerTurns - kPowerSaveTurn; ++t) {
-    ASSERT_EQ(theLoaded.mStateChecksums[t], theSaving.mStateChecksums[kPowerSaveTurn + t]) << "turn " << kPowerSaveTurn + t;
+  for (const uint32_t theSaveTurn : {kPowerAwaySaveTurn, kPowerEarlySaveTurn}) {
+    SCOPED_TRACE("saved at turn " + std::to_string(theSaveTurn));
+    sPowerSaveTurn = theSaveTurn;
+    ExpectLoadedGamePlaysOnAlike();
   }
-  EXPECT_EQ(theLoaded.mPlayerOneUnits, theSaving.mPlayerOneUnits);
+  sPowerSaveTurn = kPowerAwaySaveTurn;
 }
 
 }  // namespace
+

@@ -96,10 +96,11 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // trooper; the veteran and the stronghold; the hovercraft and the
   // helicopter that answer orders; the commissar's shot; the plague
   // priest, the druid and the field gun; the fire prophet; the watch tower;
-  // the missile boat, its missile and the submarine; the bomber and its bomb.
+  // the missile boat, its missile and the submarine; the bomber and its
+  // bomb; the inquisitor.
   EXPECT_EQ(gUnitClassIdsByName.size(),
             40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u + 3u + 1u + 1u +
-                3u + 2u);
+                3u + 2u + 1u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -302,11 +303,11 @@ TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
   // Kind 15 makes the classes of kind 5 and answers its code.
   EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5, 7, 8, 10}));
   // The prophet, the fire prophet, the commissar, the commando, the banner
-  // hero, the plague priest, the druid and the field gun fight as soldiers
+  // hero, the plague priest, the druid, the field gun and the inquisitor fight as soldiers
   // and carry out cast orders: their script has the cast's steps, which the
   // soldiers' lacks.
   const KDUnitScriptEntry& theCasters = gUnitScripts.at("Caster");
-  EXPECT_EQ(theCasters.mClasses.size(), 8u);
+  EXPECT_EQ(theCasters.mClasses.size(), 9u);
   const KDUnitClass* const theProphet = KDGetUnitClass(1942);
   EXPECT_EQ(KDGetUnitClass(1957)->mBehaviorScript, theProphet->mBehaviorScript);
   EXPECT_EQ(KDGetUnitClass(1944)->mBehaviorScript, theProphet->mBehaviorScript);
@@ -409,10 +410,10 @@ TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
     EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
     EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
   }
-  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 5 + 1 + 2 + 2 + 1 + 3)
+  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 5 + 1 + 2 + 2 + 1 + 3 + 1)
       << "with the random map's citizens, the healer, the deer, the wolf, the five of the casters' armies, the "
-         "wagon, the two aura bearers, the trooper and the veteran, the hovercraft that answers orders, and the "
-         "three area casters";
+         "wagon, the two aura bearers, the trooper and the veteran, the hovercraft that answers orders, the "
+         "three area casters, and the inquisitor";
 }
 
 // Record values that the constructor converts or bounds.
