@@ -252,6 +252,9 @@ class KDEntryGameTest : public ::testing::Test {
   template <class Record>
   std::vector<Record> PlayTwiceInProgram(const std::function<Record()>& inPlay) {
     std::vector<Record> theGames;
+    // A test may run the program more than once: each run registers its
+    // shutdown steps afresh, or its game data would outlive it.
+    UResetShutdown();
     KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&] {
       theGames.push_back(inPlay());
       theGames.push_back(inPlay());
@@ -268,6 +271,7 @@ class KDEntryGameTest : public ::testing::Test {
   std::vector<Record> PlaySavedAndLoadedInProgram(const std::function<Record()>& inSave,
                                                   const std::function<Record()>& inLoad) {
     std::vector<Record> theGames;
+    UResetShutdown();
     KDEntryOptions theOptions = RunOptions(KDPlayingInterface([&] {
       theGames.push_back(inSave());
       if (theGames.back().mStarted) theGames.push_back(inLoad());
