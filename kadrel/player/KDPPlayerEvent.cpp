@@ -117,11 +117,9 @@ void KDPPlayerEvent::RemoveMarker(KDPlayer* inPlayer) {
 void KDPPlayerEvent::RelinkMarker(KDPlayer* inPlayer) {
   if (mReferenced == 0) return;
   // The loaded tiles keep only what was explored, so the viewer the marker
-  // held when saved is given back as it was held, whatever its lifetime.
-  // A tick that ends exactly on the end of the marker's ten seconds does
-  // not cross it, and the marker keeps its viewer until the event's
-  // lifetime runs out: placing it again only while that time is above the
-  // mark would drop the viewer, and the loaded game would part from the
+  // held when saved is given back as it was held, whatever its lifetime:
+  // placing it again only while that time is above the mark would lose a
+  // viewer still held at the save, and the loaded game would part from the
   // saved one.
   mReferenced = 0;
   if (inPlayer == nullptr || !ShowsTile()) return;
@@ -151,7 +149,10 @@ void KDPPlayerEvent::Update(KDPlayer* inPlayer, float inElapsed) {
   if (mNotificationTime <= 0 && mStopped == 0) Stop(inPlayer);
   if (ShowsTile()) {
     const float theThreshold = GetLifeTime(mType) - 10000;
-    if (mLifeTime > theThreshold && mLifeTime - inElapsed < theThreshold) RemoveMarker(inPlayer);
+    // A tick that ends exactly on the mark ends the marker's ten seconds too:
+    // the lifetime counts down in whole ticks and often lands on it, and a
+    // strict test would leave the viewer on the tile for the whole notice.
+    if (mLifeTime > theThreshold && mLifeTime - inElapsed <= theThreshold) RemoveMarker(inPlayer);
   }
   if (mLifeTime >= 0) mLifeTime -= inElapsed;
   if (ShowsTile() && mLifeTime <= 0 && mReferenced != 0) RemoveMarker(inPlayer);

@@ -264,13 +264,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Within the marker's first ten seconds.
         MarkerLoadCase{"FreshAttack", false, 25, 40, 1},
-        // The last tick ends exactly on the ten seconds: it does not cross
-        // them, and the marker keeps its viewer until the notice ends.
-        MarkerLoadCase{"TickEndingOnTheMark", false, 50, 200, 1},
-        MarkerLoadCase{"TickEndingPastTheMark", false, 50, 250, 1},
-        // A tick that crosses the ten seconds lets the viewer go.
+        // One tick short of the ten seconds the viewer is still held.
+        MarkerLoadCase{"TickBeforeTheMark", false, 50, 199, 1},
+        // A tick that ends exactly on the ten seconds ends them: the viewer
+        // goes, as it does for a tick that crosses them.
+        MarkerLoadCase{"TickEndingOnTheMark", false, 50, 200, 0},
+        MarkerLoadCase{"TickEndingPastTheMark", false, 50, 250, 0},
         MarkerLoadCase{"TickCrossingTheMark", false, 1500, 7, 0},
-        MarkerLoadCase{"EscalatedMarker", true, 50, 200, 1}),
+        MarkerLoadCase{"EscalatedMarker", true, 50, 100, 1}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace
