@@ -7,6 +7,7 @@
 
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDLineOfSightTable.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/player/KDPlayerPresentation.h"
 
@@ -104,13 +105,15 @@ void KDPPlayerEvent::Activate(KDPlayer* inPlayer) {
 
 void KDPPlayerEvent::PlaceMarker(KDPlayer* inPlayer) {
   if (inPlayer == nullptr || !ShowsTile() || !(mLifeTime > GetLifeTime(mType) - 10000)) return;
-  inPlayer->AddTileVision(mTile2.mX, mTile2.mY);
+  // The local player (or one who shares its sight) also sees the place on
+  // the minimap and the terrain there.
+  KDLineOfSightTable::ChangeTile(mTile2.mX, mTile2.mY, inPlayer, true, KDLineOfSightTable::IsShown(inPlayer));
   mReferenced = 1;
 }
 
 void KDPPlayerEvent::RemoveMarker(KDPlayer* inPlayer) {
   if (inPlayer == nullptr || !ShowsTile() || mReferenced != 1) return;
-  inPlayer->RemoveTileVision(mTile2.mX, mTile2.mY);
+  KDLineOfSightTable::ChangeTile(mTile2.mX, mTile2.mY, inPlayer, false, KDLineOfSightTable::IsShown(inPlayer));
   mReferenced = 0;
 }
 
@@ -123,7 +126,7 @@ void KDPPlayerEvent::RelinkMarker(KDPlayer* inPlayer) {
   // saved one.
   mReferenced = 0;
   if (inPlayer == nullptr || !ShowsTile()) return;
-  inPlayer->AddTileVision(mTile2.mX, mTile2.mY);
+  KDLineOfSightTable::ChangeTile(mTile2.mX, mTile2.mY, inPlayer, true, KDLineOfSightTable::IsShown(inPlayer));
   mReferenced = 1;
 }
 

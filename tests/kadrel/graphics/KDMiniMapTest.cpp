@@ -386,3 +386,32 @@ TEST_F(KDMiniMapTest, AWallPieceIsAOnePixelStrokeOverItsTileAndItsNeighboursInIt
   mMiniMap->UpdateUnitPosition(theWall, 6, 8, kRTSOffMap, kRTSOffMap, false);
   EXPECT_TRUE(theWallPixels(theWall, 0).empty());
 }
+
+// An attack notice holds a viewer on the attacker's tile for its first ten
+// seconds; the local player sees that place on the minimap for as long, and
+// a marker of a player whose sight the local player does not share shows
+// nothing there.
+TEST_F(KDMiniMapTest, AnAttackNoticesMarkerLightsItsTileOnTheLocalMinimapForItsTenSeconds) {
+  KDMiniMap* const theSaved = gMiniMap;
+  gMiniMap = mMiniMap.get();
+  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
+  gWorld.mLocalPlayerIndex = static_cast<int32_t>(mOwner->GetNumber());
+  int32_t x = 0, y = 0, ex = 0, ey = 0;
+  Pixel(9.0f, 9.0f, x, y);
+  Pixel(3.0f, 12.0f, ex, ey);
+
+  mOwner->mEvents.AddPointEvent({2, 2}, {9, 9}, 1, mOwner, UWideString(), false, 1);
+  mEnemy->mEvents.AddPointEvent({14, 14}, {3, 12}, 1, mEnemy, UWideString(), false, 1);
+  EXPECT_EQ(mMiniMap->GetSightCounter(x, y), 2u);
+  EXPECT_EQ(mMiniMap->GetSightCounter(ex, ey), 0u);
+  for (int32_t i = 0; i < 199; ++i) mOwner->mEvents.Update(mOwner, 50);
+  EXPECT_EQ(mMiniMap->GetSightCounter(x, y), 2u) << "still inside the ten seconds";
+  mOwner->mEvents.Update(mOwner, 50);
+  EXPECT_EQ(mMiniMap->GetSightCounter(x, y), 1u) << "ten seconds on: explored, no longer seen";
+  EXPECT_FLOAT_EQ(mMiniMap->GetBrightness(x, y), 0.5f);
+
+  mOwner->mEvents.Clear(mOwner);
+  mEnemy->mEvents.Clear(mEnemy);
+  gWorld.mLocalPlayerIndex = theSavedLocal;
+  gMiniMap = theSaved;
+}
