@@ -636,10 +636,11 @@ void KDCPCombatManager::TakeOverNewUnit(KDUnit* inUnit) {
   KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr || mPlayer == nullptr || mPlayer->mActiveComputerPlayer == 0 || CMGameOver()) return;
   if (!KDCPIsUnitAvailableForCombat(theUnit)) return;
-  if (theUnit->mUnitClass != nullptr && gUnitSetManager.UnitSetContainsClass(theUnit->mUnitClass->mClassID, kSelfDirectedSet)) {
+  const KDUnitClass* const theClass = theUnit->mUnitClass;
+  if (theClass != nullptr && gUnitSetManager.UnitSetContainsClass(theClass->mClassID, kSelfDirectedSet)) {
     // These units fight on their own and never join the pool: one that can
     // attack is set to the self-directed behaviour.
-    const KDUnitActionTable* const theScript = theUnit->mUnitClass->mBehaviorScript;
+    const KDUnitActionTable* const theScript = theClass->mBehaviorScript;
     if (theScript != nullptr && theScript->count(kCMAttackAction) != 0) {
       if (KDUnitBehavior* const theOwnWay = KDUnitBehavior::Get(kSelfDirectedBehavior)) theUnit->mBehavior = theOwnWay;
     }

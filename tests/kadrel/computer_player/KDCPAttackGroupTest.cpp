@@ -449,7 +449,8 @@ TEST_F(KDCPAttackGroupTest, ANewGroupBuysLevelsForItsClassesWhereTheGameAndTheLe
   KDUCUpgradeTable theTable(theTableRecord);
   mSoldierClass->mUpgradeTableEntry = &theTable;
   mComputer->mOwnedClassUpgrades.push_back(std::make_unique<KDUnitClassUpgrade>(*mSoldierClass));
-  if (mComputer->mUnitClassUpgrades.size() <= static_cast<size_t>(kSoldier)) mComputer->mUnitClassUpgrades.resize(kSoldier + 1);
+  auto& theUpgrades = mComputer->mUnitClassUpgrades;
+  if (theUpgrades.size() <= static_cast<size_t>(kSoldier)) theUpgrades.resize(kSoldier + 1);
   mComputer->mUnitClassUpgrades[static_cast<size_t>(kSoldier)] = mComputer->mOwnedClassUpgrades.back().get();
   struct Case {
     const char* mName;

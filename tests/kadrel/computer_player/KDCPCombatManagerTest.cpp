@@ -477,7 +477,8 @@ TEST_F(KDCPCombatManagerTest, OnlyIdleBombardsOfAPlayerWithThePowerDrawForTheEne
     mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 17u);
     (void)KDPickRandomEnemyPlayer(mComputer);
     for (int32_t i = 0; i < c.mDraws; ++i) NextDraw();
-    const uint32_t theExpected = 5000u + static_cast<uint32_t>(RTSPhysics::RandomIntFromDraw(NextDraw(), 120000, 270000));
+    const auto theDelay = static_cast<uint32_t>(RTSPhysics::RandomIntFromDraw(NextDraw(), 120000, 270000));
+    const uint32_t theExpected = 5000u + theDelay;
     mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 17u);
     mComputer->mDifficultyLevel = 2;
     M().BombardEnemyTown(5000);
