@@ -30,6 +30,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassImprovement.h"
 #include "kadrel/units/KDUnitClassTypes.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
@@ -485,6 +486,10 @@ void KDCPAttackGroup::Recruit(const KDCPCombatStrategy& inStrategy, const std::v
   theSelection.mTask = mTask;
   if (thePlayer != nullptr && thePlayer->mCombatManager != nullptr && thePlayer->mCombatManager->mUnitSelector) {
     thePlayer->mCombatManager->mUnitSelector->Fill(theSelection);
+    if (gWorld.mUnitImprovementOption != 0 && thePlayer->mCombatManager->mBuyImprovements != 0 &&
+        thePlayer->mDifficultyLevel != 0) {
+      BuyImprovements(theSelection);
+    }
   }
   if (AGKeepsOwnLocation(mTask.mKind)) {
     BuildSubGroups(theSelection);
@@ -503,6 +508,37 @@ void KDCPAttackGroup::Recruit(const KDCPCombatStrategy& inStrategy, const std::v
     }
   }
   mDisbanded = mSubGroups.empty() ? 1 : 0;
+}
+
+void KDCPAttackGroup::BuyImprovements(const KDCPUnitSelectionGroup& inSelection) {
+  KDComputerPlayer* const thePlayer = GetPlayer();
+  if (thePlayer == nullptr) return;
+  std::vector<int32_t> theClasses = inSelection.mObjectTypes;
+  for (const int32_t theID : inSelection.mUnitIDs) {
+    const auto* const theUnit = dynamic_cast<const KDUnit*>(gWorld.FindUnit(static_cast<uint32_t>(theID)));
+    if (theUnit != nullptr && theUnit->mUnitClass != nullptr) theClasses.push_back(theUnit->mUnitClass->mClassID);
+  }
+  std::sort(theClasses.begin(), theClasses.end());
+  theClasses.erase(std::unique(theClasses.begin(), theClasses.end()), theClasses.end());
+  const size_t theClassCount =
+      std::min(theClasses.size(), static_cast<size_t>(std::max(thePlayer->mImprovementClassesPerAttack, 0)));
+  for (size_t c = 0; c < theClassCount; ++c) {
+    const int32_t theClassID = theClasses[c];
+    std::vector<int32_t> theAttributes;
+    for (int32_t a = 0; a < KDUnitClassImprovement::kKinds; ++a) {
+      if (thePlayer->CanImproveAttribute(theClassID, a, 0)) theAttributes.push_back(a);
+    }
+    const size_t theAttributeCount =
+        std::min(theAttributes.size(), static_cast<size_t>(std::max(thePlayer->mImprovementAttributesPerClass, 0)));
+    for (size_t i = 0; i < theAttributeCount; ++i) {
+      // Later attributes of the list get more levels; each level is bought
+      // only while the player is allowed and can pay.
+      for (size_t theLevel = 0; theLevel <= i; ++theLevel) {
+        if (!thePlayer->ImproveUnitAttribute(theClassID, theAttributes[i], nullptr)) break;
+        thePlayer->QueueImprovement(theClassID, theAttributes[i], false, false);
+      }
+    }
+  }
 }
 
 void KDCPAttackGroup::BuildSubGroups(const KDCPUnitSelectionGroup& inSelection) {

@@ -110,6 +110,11 @@ class KDCPAttackGroup {
 
  private:
   void BuildSubGroups(const KDCPUnitSelectionGroup& inSelection);
+  /// Buys improvements for the classes of the selection, in ascending id:
+  /// for the first ImprovementClassesPerAttack of them, the attribute at
+  /// place i (ascending, of the first ImprovementAttributesPerClass the
+  /// player can improve) gets up to i + 1 levels, as far as it can pay.
+  void BuyImprovements(const KDCPUnitSelectionGroup& inSelection);
   void ChooseLandSubGroupTask(KDCPASGLand& ioSubGroup);
   void ChooseSeaSubGroupTask(KDCPASGSea& ioSubGroup);
   void ChooseAirSubGroupTask(KDCPASGAir& ioSubGroup);

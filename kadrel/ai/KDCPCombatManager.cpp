@@ -18,19 +18,25 @@
 #include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPBuildManager.h"
+#include "kadrel/ai/KDCPCivilizationManager.h"
 #include "kadrel/ai/KDCPCombatUnitTests.h"
 #include "kadrel/ai/KDCPDefenseCommander.h"
 #include "kadrel/ai/KDCPIntelligence.h"
 #include "kadrel/ai/KDCPPersonnel.h"
+#include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/ai/KDCPUnitSelector.h"
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDTown.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDUnitScript.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSRegionTable.h"
@@ -43,6 +49,11 @@ constexpr int32_t kCMAirplaneKind = 3;  ///< the class kind of airplanes
 constexpr int32_t kCMAttackAnnouncement = 12300;  ///< "we are on our way", also the answer to a request
 constexpr uint32_t kCMMessageDuration = 15000;
 constexpr int32_t kGoalTargetThreatWeight = 5;
+constexpr uint32_t kBombardPowerBit = 19;  ///< the civilization power that lets bombards shell enemy towns
+constexpr int32_t kBombardClass = 507;
+constexpr int64_t kSelfDirectedSet = 423;
+constexpr int32_t kCMAttackAction = 2016;
+constexpr int64_t kSelfDirectedBehavior = 5;
 
 float CMDraw() {
   float theValue = 0.0f;
@@ -195,8 +206,7 @@ void KDCPCombatManager::Update(uint32_t inNow) {
   }
   PlanAttack(inNow);
   if (mWonderWar != 0) UpdateWonderWar(inNow);
-  // Bombarding towns is a civilization power (bit 19) that players do not
-  // keep bits for yet, so BombardEnemyTown never falls due.
+  if (mPlayer->TestCivFlag(kBombardPowerBit) && inNow >= mNextBombardTime) BombardEnemyTown(inNow);
   if (inNow >= mNextTrainingTime) RearmTrainingTimer(inNow);
   ProcessPendingPowerUses(inNow);
 }
@@ -214,8 +224,25 @@ uint32_t CMDifficultyDelay(int32_t inLevel) {
 }  // namespace
 
 void KDCPCombatManager::BombardEnemyTown(uint32_t inNow) {
-  // The bombarding units and BombardTown come with the ally requests; the
-  // timer keeps its pace meanwhile.
+  std::vector<KDUnit*> theBombards;
+  const KDCPTrainingManager* const theTraining =
+      mPlayer->mCivilizationManager != nullptr ? mPlayer->mCivilizationManager->mTrainingManager.get() : nullptr;
+  if (theTraining != nullptr) theTraining->GetUnitsOfClass(kBombardClass, theBombards);
+  KDTown* theTown = nullptr;
+  if (!theBombards.empty()) {
+    // The enemy's richest town, the last listed of equal ones.
+    const KDPlayer* const theEnemy = KDPickRandomEnemyPlayer(mPlayer);
+    for (uint32_t i = theEnemy != nullptr ? theEnemy->GetTownCount() : 0; i-- > 0;) {
+      KDTown* const t = theEnemy->GetTown(i);
+      if (t != nullptr && (theTown == nullptr || t->mTownCost > theTown->mTownCost)) theTown = t;
+    }
+  }
+  for (auto u = theBombards.rbegin(); theTown != nullptr && u != theBombards.rend(); ++u) {
+    // A bombard still busy with an earlier target is left to it.
+    const KDComplexUnit* const theUnit = (*u)->mComplexUnit;
+    if (theUnit == nullptr || theUnit->mTargetIndexB >= 1) continue;
+    if (CMDraw() <= 0.5f) BombardTown(theTown);
+  }
   mNextBombardTime = inNow + CMDifficultyDelay(mPlayer->mDifficultyLevel);
 }
 
@@ -568,14 +595,11 @@ int32_t KDCPCombatManager::GetMilitaryRoom() const {
   const int32_t p = mPlayer->GetPopulationLimit(false);
   if (p < 1) return 0;
   const float s = mWonderWar != 0 ? 0.95f : 1.0f - mPlayer->mCitizenTargetCountPopLimitPercentage;
-  // The soldiers the player keeps: those of its groups and its pool.
-  std::vector<KDComplexUnit*> theUnits;
-  for (const auto& theGroup : mAttackCommander->GetGroups()) {
-    for (const KDCPAttackSubGroup* theSub : theGroup->mSubGroups) {
-      theUnits.insert(theUnits.end(), theSub->GetUnits().begin(), theSub->GetUnits().end());
-    }
-  }
-  const auto m = static_cast<float>(theUnits.size() + mPersonnel->GetAvailableUnits().size());
+  // The room the player's soldiers take, those it has and those on order,
+  // so that what is being trained is not asked for a second time.
+  const KDCPTrainingManager* const theTraining =
+      mPlayer->mCivilizationManager != nullptr ? mPlayer->mCivilizationManager->mTrainingManager.get() : nullptr;
+  const auto m = static_cast<float>(theTraining != nullptr ? theTraining->CountMilitaryUnits(true, true) : 0);
   return static_cast<int32_t>(std::ceil(static_cast<float>(p) * (s - m / static_cast<float>(p))));
 }
 
@@ -612,6 +636,16 @@ void KDCPCombatManager::TakeOverNewUnit(KDUnit* inUnit) {
   KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
   if (theUnit == nullptr || mPlayer == nullptr || mPlayer->mActiveComputerPlayer == 0 || CMGameOver()) return;
   if (!KDCPIsUnitAvailableForCombat(theUnit)) return;
+  const KDUnitClass* const theClass = theUnit->mUnitClass;
+  if (theClass != nullptr && gUnitSetManager.UnitSetContainsClass(theClass->mClassID, kSelfDirectedSet)) {
+    // These units fight on their own and never join the pool: one that can
+    // attack is set to the self-directed behaviour.
+    const KDUnitActionTable* const theScript = theClass->mBehaviorScript;
+    if (theScript != nullptr && theScript->count(kCMAttackAction) != 0) {
+      if (KDUnitBehavior* const theOwnWay = KDUnitBehavior::Get(kSelfDirectedBehavior)) theUnit->mBehavior = theOwnWay;
+    }
+    return;
+  }
   // A unit that stands in for another while a replacement is under way is
   // taken only for the kinds that bring a new unit (5 and 7).
   const int32_t theReplacement = CMReplacementKind(inUnit);

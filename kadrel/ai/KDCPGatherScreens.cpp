@@ -96,6 +96,29 @@ bool KDCPUGatherTransportUnitsCount::ScreenUnitClass(const KDUnitClass* inClass,
   return Accepts(inClass) && KDCPUMGatherUnitsScreenBase::ScreenUnitClass(inClass, inUnits);
 }
 
+// ------------------------------------------------------------- soldiers
+int32_t KDCPUGatherMilitaryUnitsCount::Weight(const KDUnitClass& inClass) const {
+  return mWeighted && mPlayer != nullptr ? mPlayer->GetPopulationCost(&inClass) : 1;
+}
+
+bool KDCPUGatherMilitaryUnitsCount::ScreenPendingUnits(const KDUnitClass* inClass, const KDCPPendingUnitCount& inEntry) {
+  if (!KDCPIsCombatUnitClass(inClass)) return false;
+  mPendingCount += Weight(*inClass) * inEntry.mCount;
+  return true;
+}
+
+bool KDCPUGatherMilitaryUnitsCount::ScreenUnit(KDComplexUnit* inUnit) {
+  if (inUnit == nullptr || !KDCPIsCombatUnitClass(inUnit->mUnitClass)) return false;
+  mCount += Weight(*inUnit->mUnitClass);
+  return true;
+}
+
+bool KDCPUGatherMilitaryUnitsCount::ScreenUnitClass(const KDUnitClass* inClass, const std::vector<KDUnit*>* inUnits) {
+  if (inUnits == nullptr || !KDCPIsCombatUnitClass(inClass)) return false;
+  mCount += Weight(*inClass) * CountOf(inUnits);
+  return true;
+}
+
 // ------------------------------------------------------------ most popular
 KDCPDomain KDCPGetDomain(const KDUnitClass& inClass) {
   if ((inClass.mMovementDomain & kkdmdAir) != 0) return KDCPDomain::kAir;

@@ -94,6 +94,21 @@ class KDCPUGatherTransportUnitsCount : public KDCPUMGatherUnitsScreenBase {
   const KDPlayer* mPlayer;  ///< not owned
 };
 
+/// The player's soldiers (the combat-class test), weighed by the room each
+/// takes in the player's population when asked, else one apiece.
+class KDCPUGatherMilitaryUnitsCount : public KDCPUMGatherUnitsScreenBase {
+ public:
+  KDCPUGatherMilitaryUnitsCount(const KDPlayer* inPlayer, bool inExisting, bool inPending, bool inWeighted)
+      : KDCPUMGatherUnitsScreenBase(inExisting, inPending, false), mPlayer(inPlayer), mWeighted(inWeighted) {}
+  bool ScreenPendingUnits(const KDUnitClass* inClass, const KDCPPendingUnitCount& inEntry) override;
+  bool ScreenUnit(KDComplexUnit* inUnit) override;
+  bool ScreenUnitClass(const KDUnitClass* inClass, const std::vector<KDUnit*>* inUnits) override;
+  int32_t Weight(const KDUnitClass& inClass) const;
+
+  const KDPlayer* mPlayer;  ///< not owned
+  bool mWeighted;
+};
+
 /// The class the player has most units of among its armed, moving military
 /// classes of the wanted domains; the first of two equal counts stays.
 class KDCPUGatherMostPopularUnitsCount : public KDCPUMGatherUnitsScreenBase {

@@ -276,6 +276,12 @@ int32_t KDCPTrainingManager::CountPendingCitizens() const {
   return theScreen.mCount + theScreen.mPendingCount;
 }
 
+int32_t KDCPTrainingManager::CountMilitaryUnits(bool inExisting, bool inPending) const {
+  KDCPUGatherMilitaryUnitsCount theScreen(&Player(), inExisting, inPending, true);
+  ApplyGatherScreen(theScreen);
+  return theScreen.mCount + theScreen.mPendingCount;
+}
+
 bool KDCPTrainingManager::HasPendingAboveEpoch() const {
   const int32_t theEpoch = Player().mTechTree != nullptr ? Player().mTechTree->mCurrentEpoch : 0;
   for (int32_t e = std::max(theEpoch + 1, 0); e < static_cast<int32_t>(kEpochs); ++e) {

@@ -98,6 +98,9 @@ class KDCPTrainingManager {
   int32_t CountGatherers() const;
   /// Citizens queued or in production.
   int32_t CountPendingCitizens() const;
+  /// The room the player's soldiers take in its population: those it has
+  /// (inExisting) and those queued or in production (inPending).
+  int32_t CountMilitaryUnits(bool inExisting, bool inPending) const;
   bool HasPendingAboveEpoch() const;
   /// A citizen whose build order on an unfinished building is stuck: it
   /// waits for the site to clear. Null when none.

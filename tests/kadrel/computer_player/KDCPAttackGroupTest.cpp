@@ -8,6 +8,12 @@
 
 #include "kadrel/ai/KDCPAGOrder.h"
 #include "kadrel/ai/KDCPAGTask.h"
+#include "kadrel/ai/KDCPPersonnel.h"
+#include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/database/KDTableLayout.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "tests/kadrel/units/KDUnitTestSupport.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
 
 namespace {
@@ -428,6 +434,67 @@ TEST_F(KDCPAttackGroupTest, ATaskComesBackWithItsUnitOrWithNone) {
     EXPECT_EQ(theCopy.mTargetPlayer, gWorld.GetKDPlayer(1));
     EXPECT_EQ(theCopy.mKind, 7);
   }
+}
+
+TEST_F(KDCPAttackGroupTest, ANewGroupBuysLevelsForItsClassesWhereTheGameAndTheLevelAllowIt) {
+  ReadyToRecruit();
+  KDPlayer* const theEnemy = Enemy(1);
+  KDTestLoadSampleTable(kkdttWorld, "dbworld.txt");  // a class holds at most 12 improvement points
+  // The soldier can be improved in attack (1), hit points (9) and speed
+  // (14), each level 2 points, up to level 10.
+  mSoldierClass->mBaseHitPoints = 100;
+  mSoldierClass->mBaseRange = 0.0f;
+  KDRecord theTableRecord(256);
+  theTableRecord.SetInt32(216, 10);
+  KDUCUpgradeTable theTable(theTableRecord);
+  mSoldierClass->mUpgradeTableEntry = &theTable;
+  mComputer->mOwnedClassUpgrades.push_back(std::make_unique<KDUnitClassUpgrade>(*mSoldierClass));
+  auto& theUpgrades = mComputer->mUnitClassUpgrades;
+  if (theUpgrades.size() <= static_cast<size_t>(kSoldier)) theUpgrades.resize(kSoldier + 1);
+  mComputer->mUnitClassUpgrades[static_cast<size_t>(kSoldier)] = mComputer->mOwnedClassUpgrades.back().get();
+  struct Case {
+    const char* mName;
+    uint8_t mOption;
+    uint8_t mBuy;
+    int32_t mLevel;
+    int32_t mClasses;
+    int32_t mAttributes;
+    std::vector<int32_t> mQueued;
+  };
+  const Case theCases[] = {
+      {"two attributes: one level of the first, two of the second", 1, 1, 1, 1, 2, {1, 9, 9}},
+      {"all three, to the class's twelve points", 1, 1, 2, 1, 5, {1, 9, 9, 14, 14, 14}},
+      {"one attribute", 1, 1, 1, 1, 1, {1}},
+      {"no class", 1, 1, 1, 0, 2, {}},
+      {"improvements are not offered in the game", 0, 1, 1, 1, 2, {}},
+      {"the player does not buy", 1, 0, 1, 1, 2, {}},
+      {"the easiest level never buys", 1, 1, 0, 1, 2, {}},
+  };
+  for (const Case& c : theCases) {
+    mComputer->mQueuedImprovements.clear();
+    gWorld.mUnitImprovementOption = c.mOption;
+    M().mBuyImprovements = c.mBuy;
+    mComputer->mDifficultyLevel = c.mLevel;
+    mComputer->mImprovementClassesPerAttack = c.mClasses;
+    mComputer->mImprovementAttributesPerClass = c.mAttributes;
+    M().mPersonnel->AddUnit(Soldier());
+    KDCPAGTask theTask;
+    theTask.mKind = 10;
+    theTask.mPriority = 2;
+    theTask.mTargetPlayer = theEnemy;
+    theTask.mLocation.mPoint = U2DPoint{12, 12};
+    theTask.mValid = 1;
+    ASSERT_NE(AC().CreateAttackGroup(theTask, 0), nullptr) << c.mName;
+    const auto theQueued = mComputer->mQueuedImprovements.find(kSoldier);
+    EXPECT_EQ(theQueued != mComputer->mQueuedImprovements.end() ? theQueued->second.mAttributes : std::vector<int32_t>{},
+              c.mQueued)
+        << c.mName;
+  }
+  gWorld.mUnitImprovementOption = 1;
+  mComputer->mQueuedImprovements.clear();
+  mComputer->mUnitClassUpgrades[static_cast<size_t>(kSoldier)] = nullptr;
+  mSoldierClass->mUpgradeTableEntry = nullptr;
+  KDWorldTable::Release();
 }
 
 }  // namespace

@@ -7,6 +7,15 @@
 #include <vector>
 
 #include "kadrel/ai/KDCPBuildManager.h"
+#include "kadrel/ai/KDCPGatherScreens.h"
+#include "kadrel/ai/KDCPPersonnel.h"
+#include "kadrel/ai/KDCPTrainingManager.h"
+#include "kadrel/database/KDGameplayTables.h"
+#include "kadrel/player/KDTown.h"
+#include "kadrel/units/KDUnitScript.h"
+#include "kadrel/units/KDUnitSetManager.h"
+#include "rts/physics/RTSPhysics.h"
+#include "tests/kadrel/units/KDUnitTestSupport.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDUGAttackUnit.h"
@@ -407,6 +416,117 @@ TEST_F(KDCPCombatManagerTest, GetMilitaryAllowanceIsZeroWithoutPopulationRoom) {
   EXPECT_EQ(M().GetMilitaryAllowance(), 30);
   M().mPersonnel->AddUnit(Soldier());
   EXPECT_EQ(M().GetMilitaryRoom(), 29) << "the pooled soldier takes one place";
+}
+
+TEST_F(KDCPCombatManagerTest, MilitaryRoomTakesTheSoldiersOnOrderAndTheRoomEachFills) {
+  // 40 places, a quarter for citizens: 30 for soldiers.
+  mComputer->mAdjustedPopulationLimit = 40;
+  mComputer->mActiveComputerPlayer = 1;
+  mComputer->mCitizenTargetCountPopLimitPercentage = 0.25f;
+  KDUnitClass* const theCitizen = Kind(kCitizen, 6);
+  struct Case {
+    const char* mName;
+    int32_t mPopulation;  ///< the room one soldier fills
+    int32_t mOwn;         ///< soldiers on the map, in no group and not pooled
+    int32_t mQueued;      ///< soldiers on order
+    int32_t mCitizensQueued;
+    int32_t mRoom;
+  };
+  const Case theCases[] = {
+      {"nothing yet", 1, 0, 0, 0, 30},
+      {"a soldier outside every group", 1, 1, 0, 0, 29},
+      {"two soldiers on order", 1, 0, 2, 0, 28},
+      {"citizens on order take none", 1, 0, 0, 3, 30},
+      {"a soldier filling three places", 3, 1, 1, 0, 24},
+  };
+  for (const Case& c : theCases) {
+    mSoldierClass->mPlayerValues.mPopulation = c.mPopulation;
+    T().Clear();
+    for (int32_t i = 0; i < c.mOwn; ++i) Soldier(10 + i, 10);
+    auto& theQueue = T().mPendingByEpoch[static_cast<size_t>(std::max(mComputer->mTechTree->mStartEpoch, 0))];
+    if (c.mQueued > 0) theQueue.push_back(KDCPPendingUnitCount{kSoldier, c.mQueued, 0, 0});
+    if (c.mCitizensQueued > 0) theQueue.push_back(KDCPPendingUnitCount{theCitizen->mClassID, c.mCitizensQueued, 0, 0});
+    EXPECT_EQ(M().GetMilitaryRoom(), c.mRoom) << c.mName;
+  }
+}
+
+TEST_F(KDCPCombatManagerTest, OnlyIdleBombardsOfAPlayerWithThePowerDrawForTheEnemysRichestTown) {
+  KDPlayer* const theEnemy = Enemy(1);
+  KDUnitClass* const theBombardClass = Kind(507, 2);
+  KDComplexUnit* const theIdle = Own(theBombardClass, 12, 12);
+  KDComplexUnit* const theBusy = Own(theBombardClass, 14, 12);
+  theBusy->mTargetIndexB = 1;
+  theIdle->mTargetIndexB = 0;
+  struct Case {
+    const char* mName;
+    bool mTown;
+    int32_t mIdleCounter;
+    int32_t mDraws;  ///< draws for the bombards, before the timer's
+  };
+  const Case theCases[] = {
+      {"one idle bombard of two", true, 0, 1},
+      {"a new bombard is idle", true, -1, 1},
+      {"both busy", true, 1, 0},
+      {"no enemy town", false, 0, 0},
+  };
+  for (const Case& c : theCases) {
+    theIdle->mTargetIndexB = c.mIdleCounter;
+    KDTown theTown(theEnemy, 9);
+    theEnemy->mTowns.clear();
+    if (c.mTown) theEnemy->mTowns.push_back(&theTown);
+    mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 17u);
+    (void)KDPickRandomEnemyPlayer(mComputer);
+    for (int32_t i = 0; i < c.mDraws; ++i) NextDraw();
+    const auto theDelay = static_cast<uint32_t>(RTSPhysics::RandomIntFromDraw(NextDraw(), 120000, 270000));
+    const uint32_t theExpected = 5000u + theDelay;
+    mRandom.Setup(kuRandomMultiplier, kuRandomModulus, kuRandomIncrement, 17u);
+    mComputer->mDifficultyLevel = 2;
+    M().BombardEnemyTown(5000);
+    EXPECT_EQ(M().mNextBombardTime, theExpected) << c.mName;
+    theEnemy->mTowns.clear();
+  }
+}
+
+TEST_F(KDCPCombatManagerTest, TheBombardTimerRunsOnlyForAPlayerWithThePower) {
+  mComputer->mActiveComputerPlayer = 1;
+  M().Update(5000);
+  EXPECT_EQ(M().mNextBombardTime, 0u) << "without the power the bombard timer never runs";
+  mComputer->SetCivFlag(19, true);
+  M().Update(6000);
+  // The middle level waits 240 to 450 seconds between bombardments.
+  EXPECT_GE(M().mNextBombardTime, 6000u + 240000u);
+  EXPECT_LE(M().mNextBombardTime, 6000u + 450000u);
+  const uint32_t theNext = M().mNextBombardTime;
+  M().Update(7000);
+  EXPECT_EQ(M().mNextBombardTime, theNext) << "not due yet";
+}
+
+TEST_F(KDCPCombatManagerTest, AUnitOfTheSelfDirectedSetNeverJoinsThePoolAndOneThatAttacksGoesItsOwnWay) {
+  std::string theSets = "table = DBUnitSet\n";
+  for (int32_t i = 0; i < 423; ++i) theSets += "[record]\n";
+  KDTestLoadTableText(kkdttUnitSet, theSets + "[record]\nIndex = 423\nClassIDs = " + std::to_string(kSoldier) + "\n");
+  std::string theBehaviours = "table = DBUnitBehavior\n";
+  for (int32_t i = 0; i < 6; ++i) theBehaviours += "[record]\nMarker = 0\nAllUnits = 0\nFlags = 1 0 0 0\n";
+  KDTestLoadTableText(kkdttUnitBehavior, theBehaviours);
+  ASSERT_NE(KDUnitBehavior::Get(5), nullptr);
+  mSoldierClass->mUnitSetBits.Reset(gUnitSetManager.GetUnitSetCount());
+  mSoldierClass->mUnitSetBits.Set(423);
+  mComputer->mActiveComputerPlayer = 1;
+  KDUnitActionTable theActions;
+  for (const bool theAttacks : {false, true}) {
+    theActions.clear();
+    if (theAttacks) theActions[2016] = std::make_unique<KDUnitAction>(2016);
+    mSoldierClass->mBehaviorScript = &theActions;
+    KDComplexUnit* const theUnit = Soldier();
+    theUnit->mBehavior = nullptr;
+    M().TakeOverNewUnit(theUnit);
+    EXPECT_TRUE(M().mPersonnel->GetAvailableUnits().empty()) << "attacks " << theAttacks;
+    EXPECT_EQ(theUnit->mBehavior, theAttacks ? KDUnitBehavior::Get(5) : nullptr);
+  }
+  mSoldierClass->mBehaviorScript = nullptr;
+  mSoldierClass->mUnitSetBits.Reset(0);
+  KDUnitBehavior::Release();
+  gUnitSetManager.Release();
 }
 
 class KDCPCombatRecordTest : public KDCPCombatManagerTest {
