@@ -26,6 +26,7 @@ class KDCalamityManagerServices : public KDCalamityServices {
     theInfo.mManaCost = theClass->GetManaCost();
     theInfo.mFiresAsWeapon = theClass->FiresAsWeapon() ? 1 : 0;
     theInfo.mTargetsUnits = theClass->AimsAtTargetPoint() ? 1 : 0;
+    theInfo.mCentredOnCaster = theClass->mLocatedAtCaster;
     return &theInfo;
   }
   int32_t GetTechCalamityType(const KDPlayer& inPlayer, int32_t inTechID) override {

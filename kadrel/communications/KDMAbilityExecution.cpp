@@ -11,8 +11,10 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDOrderFrame.h"
+#include "kadrel/communications/KDUUManaUpdate.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
@@ -21,9 +23,11 @@
 #include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassKinds.h"
+#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitConversion.h"
 #include "kadrel/units/KDUnitCreation.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/units/KDUnitUtilities.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -360,6 +364,60 @@ bool AbOffersTech(const KDComplexUnit& inUnit, const KDTechTreeNode& inNode) {
          std::find(theIDs.begin(), theIDs.end(), inNode.GetID()) != theIDs.end();
 }
 
+constexpr std::array<int32_t, 3> kAbAtOnceTechs = {1728, 1807, 1808};
+constexpr int32_t kAbAtOnceType = 106;
+constexpr std::array<int32_t, 2> kAbSharedEnergyTypes = {33, 110};
+/// The technology whose energy comes from the pool of civilization power 68.
+constexpr int32_t kAbPoolTech = 1962;
+constexpr int32_t kAbPoolPower = 68;
+constexpr uint32_t kAbCastsStatistic = 6;
+
+/// Whether the unit casts where it stands instead of walking to cast.
+bool AbCastsAtOnce(const KDComplexUnit& inUnit, const KDCalamityClassInfo& inClass, int32_t inTech, int32_t inType) {
+  return inClass.mTargetKind == 1 || inType == kAbAtOnceType || inUnit.IsBuildingClass() ||
+         std::find(kAbAtOnceTechs.begin(), kAbAtOnceTechs.end(), inTech) != kAbAtOnceTechs.end();
+}
+
+/// The caster pays the energy of a cast that took place: from the pool of
+/// its power's unit set, from every unit of its class (shared energy), or
+/// from itself.
+void AbPayForCast(KDPlayer& ioOwner, KDComplexUnit& ioCaster, int32_t inCost, int32_t inTech, int32_t inType) {
+  const int32_t theLeft = std::max(0, ioCaster.mSpecialEnergy - inCost);
+  if (inTech == kAbPoolTech) {
+    KDCivPowerRecord thePower;
+    if (!ioOwner.TestCivFlag(static_cast<uint32_t>(kAbPoolPower - KDCivPowersManager::kFirstPower)) ||
+        !gCivPowersManager.GetPowerInfo(kAbPoolPower, thePower)) {
+      return;
+    }
+    const KDUUManaUpdate theUpdate(ioOwner.GetNumber(), theLeft);
+    gUnitSetManager.ApplyToUnitSet(thePower.mUnitSet, [&theUpdate](int32_t inClassID) { return theUpdate(inClassID); });
+    return;
+  }
+  if (std::find(kAbSharedEnergyTypes.begin(), kAbSharedEnergyTypes.end(), inType) == kAbSharedEnergyTypes.end()) {
+    ioCaster.mSpecialEnergy = theLeft;
+    return;
+  }
+  std::vector<KDUnit*> theClassmates;
+  KDCollectPlayerUnitsOfClass(ioCaster.mUnitClass->mClassID, ioOwner.GetNumber(), theClassmates, false, false);
+  for (KDUnit* theUnit : theClassmates) {
+    if (KDComplexUnit* const theMate = KDComplexOf(theUnit)) {
+      theMate->mSpecialEnergy = std::max(0, theMate->mSpecialEnergy - inCost);
+    }
+  }
+}
+
+/// The unit casts where it stands, by the class's casting mode; true when
+/// the cast took place.
+bool AbCastNow(KDComplexUnit& ioCaster, const KDCalamityClassInfo& inClass, int32_t inType, const GE3DPoint& inPoint,
+               const KDUnit* inTarget, uint32_t inPlayer) {
+  switch (inClass.mTargetKind) {
+    case 1: return gCalamityServices->CastGlobal(inType, ioCaster.mUnitID, inPlayer);
+    case 2: return gCalamityServices->CastLocation(inType, ioCaster.mUnitID, inPoint, inPlayer);
+    case 3: return inTarget != nullptr && gCalamityServices->CastUnit(inType, ioCaster.mUnitID, inTarget->mUnitID, inPlayer);
+    default: return false;
+  }
+}
+
 /// The unit walks to cast: the cast goal first, then the order's dispatch.
 void AbGiveCastGoal(KDComplexUnit& ioUnit, KDUnit* inTarget, const GE3DPoint& inPoint, int32_t inTech, int32_t inType) {
   KDPushGoalAndAct(ioUnit, std::make_unique<KDUGCastCalamity>(&ioUnit, inTarget, inPoint, inTech, uint8_t{1}, inType),
@@ -417,17 +475,35 @@ void KDMCastCalamity::Execute() {
     }
     return;
   }
-  // The first selected unit able to cast walks to cast; its goal pays the
-  // energy when the cast takes place.
+  // The first selected unit able to cast casts: a global power, a building
+  // and a few powers at once, where the unit stands; the others walk to
+  // cast, and their goal pays the energy when the cast takes place.
   for (KDComplexUnit* theUnit : theUnits) {
     if (theSpecialOrder && theUnit->mUnitClass->mClassID == kAbSkippedWithSpecialOrder) continue;
     const KDUnitGoal* thePrimary = theUnit->mPrimaryGoal;
     if (theUnits.size() > 1 && thePrimary != nullptr && thePrimary->mGoalType == kkdugtCastCalamity) continue;
+    GE3DPoint theUnitPoint = thePoint;
+    KDUnit* theUnitTarget = theTarget;
+    int32_t theUnitColumn = theColumn, theUnitRow = theRow;
+    if (theClass->mCentredOnCaster != 0) {
+      theUnitPoint = theUnit->mPosition;
+      theUnitTarget = nullptr;
+      theUnitColumn = static_cast<int32_t>(std::floor(theUnitPoint.x + 0.5f));
+      theUnitRow = static_cast<int32_t>(std::floor(theUnitPoint.y + 0.5f));
+    }
     if (theUnit->mHitPoints <= 0 || !AbOffersTech(*theUnit, *theNode) || theUnit->mSpecialEnergy < theClass->mManaCost ||
-        !gCalamityServices->CheckTarget(theType, *theUnit, theColumn, theRow, theTarget)) {
+        !gCalamityServices->CheckTarget(theType, *theUnit, theUnitColumn, theUnitRow, theUnitTarget)) {
       continue;
     }
-    AbGiveCastGoal(*theUnit, theTarget, thePoint, theTech, theType);
+    if (!AbCastsAtOnce(*theUnit, *theClass, theTech, theType)) {
+      AbGiveCastGoal(*theUnit, theUnitTarget, theUnitPoint, theTech, theType);
+      break;
+    }
+    // A cast that did not take place costs nothing and is not counted.
+    if (AbCastNow(*theUnit, *theClass, theType, theUnitPoint, theUnitTarget, theSender->GetNumber())) {
+      theSender->mStatistics.AddToStat(kAbCastsStatistic, 1);
+      AbPayForCast(*theSender, *theUnit, theClass->mManaCost, theTech, theType);
+    }
     break;
   }
 }

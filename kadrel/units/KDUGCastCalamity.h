@@ -22,6 +22,7 @@ struct KDCalamityClassInfo {
   int32_t mManaCost = 0;
   uint8_t mFiresAsWeapon = 0;   ///< cast by firing the caster's weapon with the type
   uint8_t mTargetsUnits = 0;    ///< the class aims at units (reached from an approach point)
+  uint8_t mCentredOnCaster = 0;  ///< cast where the caster stands, never on a target
 };
 
 /// The calamities as the unit orders see them. Null while no calamity

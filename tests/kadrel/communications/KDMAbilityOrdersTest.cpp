@@ -6,11 +6,13 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
+#include "kadrel/communications/KDUUManaUpdate.h"
 #include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUnitCreation.h"
 #include "kadrel/units/KDUnitUtilities.h"
@@ -245,13 +247,18 @@ TEST_F(KDAbilityOrdersTest, RefusedGiftsShowTheirReasonToTheSender) {
 /// technology, every target accepted, casts counted.
 class KDCastStandIn : public KDCalamityServices {
  public:
-  const KDCalamityClassInfo* GetCalamityClass(int32_t inType) override { return inType == 7 ? &mClass : nullptr; }
-  int32_t GetTechCalamityType(const KDPlayer&, int32_t inTechID) override { return inTechID == kPowerTech ? 7 : 0; }
+  const KDCalamityClassInfo* GetCalamityClass(int32_t inType) override { return inType == mType ? &mClass : nullptr; }
+  int32_t GetTechCalamityType(const KDPlayer&, int32_t inTechID) override {
+    return inTechID == kPowerTech ? mType : 0;
+  }
   int32_t GetCommandCalamity(int32_t) override { return 0; }
   bool CheckTarget(int32_t, KDComplexUnit&, int32_t, int32_t, KDUnit*) override { return true; }
   void PreCast(int32_t, KDComplexUnit&, int32_t, int32_t) override {}
   bool CastGlobal(int32_t, uint32_t, uint32_t inPlayer) override { return Count(inPlayer); }
-  bool CastLocation(int32_t, uint32_t, const GE3DPoint&, uint32_t inPlayer) override { return Count(inPlayer); }
+  bool CastLocation(int32_t, uint32_t, const GE3DPoint& inPoint, uint32_t inPlayer) override {
+    mPoints.push_back(inPoint);
+    return Count(inPlayer);
+  }
   bool CastUnit(int32_t, uint32_t, uint32_t, uint32_t inPlayer) override { return Count(inPlayer); }
   bool HasSharedMana(const KDPlayer&) override { return false; }
   bool Count(uint32_t inPlayer) {
@@ -259,7 +266,9 @@ class KDCastStandIn : public KDCalamityServices {
     return true;
   }
   KDCalamityClassInfo mClass;
+  int32_t mType = 7;
   std::vector<uint32_t> mCasters;
+  std::vector<GE3DPoint> mPoints;
 };
 
 class KDCastCalamityTest : public KDAbilityOrdersTest {
@@ -303,6 +312,81 @@ TEST_F(KDCastCalamityTest, TheFirstSelectedCasterWithEnoughEnergyWalksToCast) {
   }
   // It walks to cast: nothing is cast yet.
   EXPECT_TRUE(mCalamities.mCasters.empty());
+}
+
+/// A caster that casts where it stands: the power runs at once, the cast is
+/// counted, and the energy is paid by the caster alone or, for a power of
+/// shared energy, by every unit of its class the player owns.
+struct KDAtOnceCast {
+  const char* mName;
+  int32_t mTargetKind;
+  int32_t mType;
+  bool mBuilding;
+  int32_t mCasterLeft;    ///< the caster's energy after the cast
+  int32_t mClassmateLeft; ///< another unit of its class, of 5 energy
+};
+
+class KDCastAtOnceTest : public KDCastCalamityTest, public ::testing::WithParamInterface<KDAtOnceCast> {};
+
+TEST_P(KDCastAtOnceTest, TheCasterCastsWhereItStandsAndPays) {
+  const KDAtOnceCast& theCase = GetParam();
+  mCalamities.mType = theCase.mType;
+  mCalamities.mClass.mTargetKind = theCase.mTargetKind;
+  KDUnitClass* theClass = theCase.mBuilding ? MakeClass(425, 2) : mCaster;
+  if (theCase.mBuilding) theClass->mTechIDs.push_back(kPowerTech);
+  KDComplexUnit* theCaster = Placed(theClass, 4, 4);
+  KDComplexUnit* theClassmate = Placed(theClass, 8, 4);
+  KDComplexUnit* theStranger = Placed(mSoldier, 9, 4);
+  theCaster->mSpecialEnergy = 50;
+  theClassmate->mSpecialEnergy = 5;
+  theStranger->mSpecialEnergy = 30;
+  Select({theCaster});
+  const int32_t theCastsBefore = mOwner->mStatistics.GetStat(6);
+  KDMCastCalamity theOrder(0, 0xFFFFFFFFu, {12.0f, 12.0f, 0.0f}, kPowerTech);
+  Run(theOrder);
+  EXPECT_EQ(mCalamities.mCasters, std::vector<uint32_t>{mOwner->GetNumber()});
+  EXPECT_EQ(theCaster->GetFrontGoal(0), nullptr);
+  EXPECT_EQ(mOwner->mStatistics.GetStat(6), theCastsBefore + 1);
+  EXPECT_EQ(theCaster->mSpecialEnergy, theCase.mCasterLeft);
+  EXPECT_EQ(theClassmate->mSpecialEnergy, theCase.mClassmateLeft);
+  EXPECT_EQ(theStranger->mSpecialEnergy, 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casts, KDCastAtOnceTest,
+    ::testing::Values(KDAtOnceCast{"Global", 1, 7, false, 30, 5}, KDAtOnceCast{"FromABuilding", 2, 7, true, 30, 5},
+                      KDAtOnceCast{"TypeThatNeverWalks", 2, 106, false, 30, 5},
+                      KDAtOnceCast{"SharedEnergy", 1, 33, false, 30, 0},
+                      KDAtOnceCast{"OtherSharedEnergy", 1, 110, false, 30, 0}),
+    [](const ::testing::TestParamInfo<KDAtOnceCast>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDCastCalamityTest, APowerCentredOnItsCasterIsCastWhereTheCasterStands) {
+  mCalamities.mClass.mCentredOnCaster = 1;
+  KDUnitClass* theTower = MakeClass(426, 2);
+  theTower->mTechIDs.push_back(kPowerTech);
+  KDComplexUnit* theCaster = Placed(theTower, 6, 7);
+  theCaster->mSpecialEnergy = 20;
+  Select({theCaster});
+  KDMCastCalamity theOrder(0, 0xFFFFFFFFu, {20.0f, 20.0f, 0.0f}, kPowerTech);
+  Run(theOrder);
+  ASSERT_EQ(mCalamities.mPoints.size(), 1u);
+  EXPECT_FLOAT_EQ(mCalamities.mPoints[0].x, theCaster->mPosition.x);
+  EXPECT_FLOAT_EQ(mCalamities.mPoints[0].y, theCaster->mPosition.y);
+  EXPECT_EQ(theCaster->mSpecialEnergy, 0);
+}
+
+TEST_F(KDCastCalamityTest, TheManaUpdateSetsOnlyThePlayersUnitsThatHoldMana) {
+  mCaster->mBaseMaxEnergy = 100;
+  KDUnitClass* theNoMana = MakeClass(427, 13);
+  KDComplexUnit* theMine = Placed(mCaster, 4, 4);
+  KDComplexUnit* theTheirs = Placed(mCaster, 5, 4, mEnemy);
+  KDComplexUnit* theManaless = Placed(theNoMana, 6, 4);
+  for (KDComplexUnit* theUnit : {theMine, theTheirs, theManaless}) theUnit->mSpecialEnergy = 40;
+  const KDUUManaUpdate theUpdate(mOwner->GetNumber(), 15);
+  for (KDUnitClass* theClass : {mCaster, theNoMana}) EXPECT_TRUE(theUpdate(theClass->mClassID));
+  EXPECT_EQ(theMine->mSpecialEnergy, 15);
+  EXPECT_EQ(theTheirs->mSpecialEnergy, 40);
+  EXPECT_EQ(theManaless->mSpecialEnergy, 40);
 }
 
 TEST_F(KDCastCalamityTest, APlayersOwnPowerIsCastOncePerUse) {
