@@ -11,7 +11,7 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDOrderFrame.h"
-#include "kadrel/communications/KDUUManaUpdate.h"
+#include "kadrel/units/KDUUManaUpdate.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/player/KDCivPowersManager.h"

@@ -12,7 +12,7 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDOrderMessagesFixture.h"
-#include "kadrel/communications/KDUUManaUpdate.h"
+#include "kadrel/units/KDUUManaUpdate.h"
 #include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUnitCreation.h"
 #include "kadrel/units/KDUnitUtilities.h"

@@ -1,5 +1,5 @@
 // Setting the mana of a player's units of one class (KDUUManaUpdate.h).
-#include "kadrel/communications/KDUUManaUpdate.h"
+#include "kadrel/units/KDUUManaUpdate.h"
 
 #include <vector>
 
