@@ -221,19 +221,19 @@ TEST_F(KDHerdGameTest, NaturesHerdsWanderSavedHalfwayLoadAndPlayOnTickForTick) {
 // three times in four and otherwise turns on the soldier.
 namespace kdherdattack {
 
-constexpr uint8_t kTickRate = 40;
-constexpr uint32_t kSetupTurns = 20;
-constexpr uint32_t kPlaceTurn = 2;
-constexpr uint32_t kAttackTurns = 800;
-constexpr int32_t kDeerClass = 1936;
-constexpr int32_t kWolfClass = 1937;
-constexpr int32_t kSoldierClass = 1905;
-constexpr UMVector3 kDeerAt{30.5f, 40.5f, 0.0f};
+constexpr uint8_t kHuntTickRate = 40;
+constexpr uint32_t kHuntSetupTurns = 20;
+constexpr uint32_t kHuntPlaceTurn = 2;
+constexpr uint32_t kHuntTurns = 800;
+constexpr int32_t kHuntedDeerClass = 1936;
+constexpr int32_t kHuntedWolfClass = 1937;
+constexpr int32_t kHuntingSoldierClass = 1905;
+constexpr UMVector3 kHuntedDeerAt{30.5f, 40.5f, 0.0f};
 constexpr UMVector3 kDeerHunterAt{27.5f, 40.5f, 0.0f};
-constexpr UMVector3 kWolfAt{44.5f, 30.5f, 0.0f};
+constexpr UMVector3 kHuntedWolfAt{44.5f, 30.5f, 0.0f};
 constexpr UMVector3 kWolfHunterAt{45.5f, 31.5f, 0.0f};
 
-struct KDAttackRecord {
+struct KDHuntRecord {
   bool mStarted = false;
   bool mPlaced = false;
   uint32_t mDeer = 0, mWolf = 0, mDeerHunter = 0, mWolfHunter = 0;
@@ -246,16 +246,16 @@ struct KDAttackRecord {
   std::vector<uint32_t> mChecksums;
 };
 
-KDAttackRecord* sRecord = nullptr;
+KDHuntRecord* sRecord = nullptr;
 
-KDComplexUnit* ComplexUnit(uint32_t inID) {
+KDComplexUnit* HuntComplexUnit(uint32_t inID) {
   auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(inID));
   return theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
 }
 
-class KDPlaceMessage : public NEMessage {
+class KDPlaceHuntMessage : public NEMessage {
  public:
-  KDPlaceMessage() : NEMessage(243, kNEAddressAll, 1, 0) {}
+  KDPlaceHuntMessage() : NEMessage(243, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDPlayer* const theNature = gWorld.GetKDPlayer(0);
     KDPlayer* const theHunters = gWorld.GetKDPlayer(1);
@@ -264,10 +264,10 @@ class KDPlaceMessage : public NEMessage {
       if (theClass == nullptr || inOwner == nullptr) return;
       if (KDUnit* const theUnit = theClass->CreateUnitAt(inOwner, inAt, 0.0f)) theUnit->Dereference();
     };
-    thePlace(kDeerClass, theNature, kDeerAt);
-    thePlace(kWolfClass, theNature, kWolfAt);
-    thePlace(kSoldierClass, theHunters, kDeerHunterAt);
-    thePlace(kSoldierClass, theHunters, kWolfHunterAt);
+    thePlace(kHuntedDeerClass, theNature, kHuntedDeerAt);
+    thePlace(kHuntedWolfClass, theNature, kHuntedWolfAt);
+    thePlace(kHuntingSoldierClass, theHunters, kDeerHunterAt);
+    thePlace(kHuntingSoldierClass, theHunters, kWolfHunterAt);
   }
 };
 
@@ -291,20 +291,20 @@ bool AttacksUnit(const KDComplexUnit& inAnimal, const KDUnit* inTarget) {
 }
 
 /// Looks at the four units from inside the tick; changes nothing.
-class KDProbeMessage : public NEMessage {
+class KDProbeHuntMessage : public NEMessage {
  public:
-  KDProbeMessage() : NEMessage(244, kNEAddressAll, 1, 0) {}
+  KDProbeHuntMessage() : NEMessage(244, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    KDComplexUnit* const theDeer = ComplexUnit(sRecord->mDeer);
-    KDComplexUnit* const theDeerHunter = ComplexUnit(sRecord->mDeerHunter);
+    KDComplexUnit* const theDeer = HuntComplexUnit(sRecord->mDeer);
+    KDComplexUnit* const theDeerHunter = HuntComplexUnit(sRecord->mDeerHunter);
     if (theDeer != nullptr && theDeer->mHitPoints > 0) {
       const bool theHurt = theDeer->mHitPoints < theDeer->GetMaxHitPoints();
       sRecord->mDeerHurt = sRecord->mDeerHurt || theHurt;
       if (theHurt && theDeerHunter != nullptr && WalksAwayFrom(*theDeer, *theDeerHunter)) sRecord->mDeerRanAway = true;
       if (AttacksUnit(*theDeer, nullptr)) sRecord->mDeerFought = true;
     }
-    KDComplexUnit* const theWolf = ComplexUnit(sRecord->mWolf);
-    KDComplexUnit* const theWolfHunter = ComplexUnit(sRecord->mWolfHunter);
+    KDComplexUnit* const theWolf = HuntComplexUnit(sRecord->mWolf);
+    KDComplexUnit* const theWolfHunter = HuntComplexUnit(sRecord->mWolfHunter);
     if (theWolf != nullptr && theWolf->mHitPoints > 0 && theWolfHunter != nullptr) {
       const bool theHurt = theWolf->mHitPoints < theWolf->GetMaxHitPoints();
       sRecord->mWolfHurt = sRecord->mWolfHurt || theHurt;
@@ -314,8 +314,8 @@ class KDProbeMessage : public NEMessage {
   }
 };
 
-KDAttackRecord PlayAttacks() {
-  KDAttackRecord theRecord;
+KDHuntRecord PlayAttacks() {
+  KDHuntRecord theRecord;
   sRecord = &theRecord;
   theRecord.mStarted = KDStartSeededGame(73, KDNewGameOptions(2));
   if (!theRecord.mStarted) {
@@ -324,15 +324,15 @@ KDAttackRecord PlayAttacks() {
   }
   KDTurnChecksums theSums;
   theSums.Listen();
-  KDQueueTurns(kSetupTurns, kTickRate, {{kPlaceTurn, new KDPlaceMessage}});
-  theSums.RunUntil(kSetupTurns);
+  KDQueueTurns(kHuntSetupTurns, kHuntTickRate, {{kHuntPlaceTurn, new KDPlaceHuntMessage}});
+  theSums.RunUntil(kHuntSetupTurns);
   uint8_t theOwnerID = 0;
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     if (const KDPlayer* const theOwner = gWorld.GetKDPlayer(1)) theOwnerID = theOwner->mCommID;
-    const std::vector<uint32_t> theDeer = KDUnitIDsOf(0, kDeerClass);
-    const std::vector<uint32_t> theWolves = KDUnitIDsOf(0, kWolfClass);
-    std::vector<uint32_t> theSoldiers = KDUnitIDsOf(1, kSoldierClass);
+    const std::vector<uint32_t> theDeer = KDUnitIDsOf(0, kHuntedDeerClass);
+    const std::vector<uint32_t> theWolves = KDUnitIDsOf(0, kHuntedWolfClass);
+    std::vector<uint32_t> theSoldiers = KDUnitIDsOf(1, kHuntingSoldierClass);
     // The placed soldiers are the newest: the two highest ids, the deer's
     // hunter first.
     std::sort(theSoldiers.begin(), theSoldiers.end());
@@ -344,7 +344,7 @@ KDAttackRecord PlayAttacks() {
       theRecord.mWolfHunter = theSoldiers.back();
     }
   }
-  KDQueueTurns(kAttackTurns, kTickRate, [&](uint32_t inTurn) {
+  KDQueueTurns(kHuntTurns, kHuntTickRate, [&](uint32_t inTurn) {
     std::vector<NEMessage*> theTurn;
     switch (inTurn) {
       case 1: theTurn.push_back(KDFromOwner(new KDMSelectTheseUnits({theRecord.mWolfHunter}), theOwnerID, 1)); break;
@@ -353,10 +353,10 @@ KDAttackRecord PlayAttacks() {
       case 4: theTurn.push_back(KDFromOwner(new KDMAttackUnit(theRecord.mDeer, false, false), theOwnerID, 2)); break;
       default: break;
     }
-    theTurn.push_back(new KDProbeMessage);
+    theTurn.push_back(new KDProbeHuntMessage);
     return theTurn;
   });
-  theSums.RunUntil(kSetupTurns + kAttackTurns);
+  theSums.RunUntil(kHuntSetupTurns + kHuntTurns);
   theRecord.mChecksums = theSums.Sums();
   theSums.Stop();
   sRecord = nullptr;
@@ -370,9 +370,9 @@ class KDHerdAttackGameTest : public KDEntryGameTest {
 
 TEST_F(KDHerdAttackGameTest, AnAttackedDeerRunsAndAnAttackedWolfSometimesTurnsOnItsAttackerAlikeTwice) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDAttackRecord> theGames = PlayTwiceInProgram<KDAttackRecord>(&PlayAttacks);
+  const std::vector<KDHuntRecord> theGames = PlayTwiceInProgram<KDHuntRecord>(&PlayAttacks);
   ASSERT_EQ(theGames.size(), 2u);
-  for (const KDAttackRecord& theGame : theGames) {
+  for (const KDHuntRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
     ASSERT_TRUE(theGame.mPlaced);
     EXPECT_TRUE(theGame.mDeerHurt);
