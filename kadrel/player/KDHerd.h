@@ -69,8 +69,11 @@ class KDHerd : public KDAIArea {
 
   // Behaviour (KDHerdBehavior.cpp).
   void Think(uint32_t inNow);
-  /// An attacked animal flees or, in a hunting herd, may fight back.
+  /// An attacked animal flees or, in a hunting herd, may fight back; its
+  /// class calls it for the animal's retaliation action.
   void OnAnimalAttacked(KDComplexUnit* inAnimal);
+  /// The animal, or its whole herd, turns on its attacker when it can hurt
+  /// it; the class calls it for the parental-vengeance action.
   void OnAnimalAttackedByUnit(KDComplexUnit* inAnimal, bool inWholeHerd);
 
   uint32_t GetChecksum() const;

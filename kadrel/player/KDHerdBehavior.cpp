@@ -1,11 +1,13 @@
 // What a herd does at its think step: its animals wander inside the
 // movement rectangle, give birth and grow up; hunters stalk and attack the
-// nearest herd of grazers; a herd sent off the map walks off it. Orders to
-// the animals are goals pushed to the front of their queues.
+// nearest herd of grazers; a herd sent off the map walks off it; an animal
+// set upon runs or turns on its attacker. Orders to the animals are goals
+// pushed to the front of their queues.
 #include <algorithm>
 #include <memory>
 
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/player/KDHerd.h"
 #include "kadrel/player/KDPlayer.h"
@@ -52,6 +54,16 @@ float PlaceDistanceSquared(const GE3DPoint& inPlace, const KDComplexUnit& inAnim
   const float theDx = inPlace.x - inAnimal.mPosition.x;
   const float theDy = inPlace.y - inAnimal.mPosition.y;
   return theDx * theDx + theDy * theDy;
+}
+
+/// The animal may turn on its attacker: it has an attack, the attacker may be
+/// attacked at all, and the animal's kind of attack hurts the attacker's family.
+bool CanFightBack(const KDComplexUnit& inAnimal, const KDComplexUnit& inAttacker) {
+  KDUnitClass* const theClass = inAnimal.mUnitClass;
+  KDUnitClass* const theAttackerClass = inAttacker.mUnitClass;
+  return inAttacker.mHitPoints > 0 && theClass != nullptr && theClass->mBaseAttack > 0 && theAttackerClass != nullptr &&
+         theAttackerClass->IsAttackable(&inAttacker) &&
+         KDFamilyTable::GetEffectiveness(theAttackerClass->mFamily, theClass->mAttackType) > 0.0f;
 }
 
 }  // namespace
@@ -345,27 +357,20 @@ int32_t KDHerd::ThinkLeaveMap() {
 
 void KDHerd::OnAnimalAttacked(KDComplexUnit* inAnimal) {
   if (inAnimal == nullptr || mAnimalRecord == nullptr) return;
-  KDComplexUnit* const theAttacker = inAnimal->mLastAttacker;
   // Grazers, and hunters three times in four, run from the threat.
   if (mAnimalRecord->mHunts == 0 || DrawHerdFloat() < 0.75f) {
-    if (theAttacker != nullptr && AnimalOnMap(*inAnimal)) {
-      const float theDx = inAnimal->mPosition.x - theAttacker->mPosition.x;
-      const float theDy = inAnimal->mPosition.y - theAttacker->mPosition.y;
-      SendAnimalTo(*inAnimal, inAnimal->mPosition.x + (theDx >= 0.0f ? 4.0f : -4.0f),
-                   inAnimal->mPosition.y + (theDy >= 0.0f ? 4.0f : -4.0f));
+    if (inAnimal->mUnitClass != nullptr && AnimalOnMap(*inAnimal)) {
+      inAnimal->mUnitClass->ChoosePositionAwayFromAttacker(inAnimal, inAnimal->mLastAttacker);
     }
-  } else {
-    OnAnimalAttackedByUnit(inAnimal, false);
+  } else if (inAnimal->mLastAttacker != nullptr && CanFightBack(*inAnimal, *inAnimal->mLastAttacker)) {
+    SendAnimalToAttack(*inAnimal, *inAnimal->mLastAttacker);
   }
   inAnimal->SetLastAttacker(nullptr);
 }
 
 void KDHerd::OnAnimalAttackedByUnit(KDComplexUnit* inAnimal, bool inWholeHerd) {
   KDComplexUnit* const theAttacker = inAnimal != nullptr ? inAnimal->mLastAttacker : nullptr;
-  if (theAttacker == nullptr || theAttacker->mHitPoints <= 0 || inAnimal->mUnitClass == nullptr ||
-      inAnimal->mUnitClass->mBaseAttack <= 0) {
-    return;
-  }
+  if (theAttacker == nullptr || !CanFightBack(*inAnimal, *theAttacker)) return;
   if (!inWholeHerd) {
     SendAnimalToAttack(*inAnimal, *theAttacker);
     return;

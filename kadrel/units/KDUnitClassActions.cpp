@@ -10,6 +10,7 @@
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/player/KDHerd.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDStandingTests.h"
@@ -38,6 +39,8 @@ enum : int32_t {
   kActRunFromAttacker = 2019,
   kActRetaliate = 2020,
   kActWaitForReload = 2021,
+  kActAnimalRetaliation = 2022,
+  kActAnimalParentalVengeance = 2023,
   kActReturnToInitialContact = 2026,
   kActPayForConversion = 2032,
   kActCheckRangeWhileMoving = 2038,
@@ -223,6 +226,12 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
       case kActRunFromAttacker: ChoosePositionAwayFromAttacker(&u, u.mLastAttacker); break;
       case kActRetaliate: RetaliateAgainstAttacker(&u, u.mLastAttacker); break;
       case kActWaitForReload: TakeReloadPose(*this, u); break;
+      case kActAnimalRetaliation:
+        if (u.mHerd != nullptr) u.mHerd->OnAnimalAttacked(&u);
+        break;
+      case kActAnimalParentalVengeance:
+        if (u.mHerd != nullptr) u.mHerd->OnAnimalAttackedByUnit(&u, true);
+        break;
       case kActReturnToInitialContact: ReturnToInitialContact(u); break;
       case kActPayForConversion:
         u.mSpecialEnergy -= std::min(KDGetUnitMaxEnergy(&u), u.mSpecialEnergy);

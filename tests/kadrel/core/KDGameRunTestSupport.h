@@ -192,6 +192,27 @@ inline NEMessage* KDSendAsHost(KDMessage* inMessage) {
   return NEMessage::CreateMessage(theBuffer.data(), static_cast<uint32_t>(theBuffer.size()));
 }
 
+/// A player's order as its machine sends it: from the player's
+/// communications id, on the selection it numbered.
+template <class M>
+M* KDFromOwner(M* inMessage, uint8_t inSource, uint8_t inSelectionNumber) {
+  inMessage->mSource = inSource;
+  inMessage->mSelectionNumber = inSelectionNumber;
+  return inMessage;
+}
+
+/// The ids of the player's units of the class, in the player's list order;
+/// read under the world lock.
+inline std::vector<uint32_t> KDUnitIDsOf(uint32_t inPlayer, int32_t inClass) {
+  std::vector<uint32_t> theIDs;
+  const KDPlayer* const thePlayer = gWorld.GetKDPlayer(inPlayer);
+  for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+    const auto* const theUnit = static_cast<const KDUnit*>(u);
+    if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == inClass) theIDs.push_back(u->mUnitID);
+  }
+  return theIDs;
+}
+
 /// What the playing interface plays (the entry's hooks are plain functions).
 inline std::function<void()> sKDTestPlay;
 

@@ -7,11 +7,15 @@
 // game that was saved, and saved again at once it writes the file it loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
@@ -211,3 +215,174 @@ TEST_F(KDHerdGameTest, NaturesHerdsWanderSavedHalfwayLoadAndPlayOnTickForTick) {
 }
 
 }  // namespace kdherdgame
+
+// Player 1's soldiers set upon a deer and a wolf of nature. The deer's herd
+// has it run from its attacker and never fight; the wolf, a hunter, runs
+// three times in four and otherwise turns on the soldier.
+namespace kdherdattack {
+
+constexpr uint8_t kHuntTickRate = 40;
+constexpr uint32_t kHuntSetupTurns = 20;
+constexpr uint32_t kHuntPlaceTurn = 2;
+constexpr uint32_t kHuntTurns = 800;
+constexpr int32_t kHuntedDeerClass = 1936;
+constexpr int32_t kHuntedWolfClass = 1937;
+constexpr int32_t kHuntingSoldierClass = 1905;
+constexpr UMVector3 kHuntedDeerAt{30.5f, 40.5f, 0.0f};
+constexpr UMVector3 kDeerHunterAt{27.5f, 40.5f, 0.0f};
+constexpr UMVector3 kHuntedWolfAt{44.5f, 30.5f, 0.0f};
+constexpr UMVector3 kWolfHunterAt{45.5f, 31.5f, 0.0f};
+
+struct KDHuntRecord {
+  bool mStarted = false;
+  bool mPlaced = false;
+  uint32_t mDeer = 0, mWolf = 0, mDeerHunter = 0, mWolfHunter = 0;
+  bool mDeerHurt = false;        ///< the deer lost hit points
+  bool mDeerRanAway = false;     ///< hurt, it held a walk that leads away from its attacker
+  bool mDeerFought = false;      ///< it ever held an attack order
+  bool mWolfHurt = false;
+  bool mWolfTurned = false;      ///< the wolf held an attack order on the soldier
+  bool mWolfRanAway = false;
+  std::vector<uint32_t> mChecksums;
+};
+
+KDHuntRecord* sRecord = nullptr;
+
+KDComplexUnit* HuntComplexUnit(uint32_t inID) {
+  auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(inID));
+  return theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+}
+
+class KDPlaceHuntMessage : public NEMessage {
+ public:
+  KDPlaceHuntMessage() : NEMessage(243, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+    KDPlayer* const theHunters = gWorld.GetKDPlayer(1);
+    const auto thePlace = [](int32_t inClass, KDPlayer* inOwner, const UMVector3& inAt) {
+      KDUnitClass* const theClass = KDGetUnitClass(inClass);
+      if (theClass == nullptr || inOwner == nullptr) return;
+      if (KDUnit* const theUnit = theClass->CreateUnitAt(inOwner, inAt, 0.0f)) theUnit->Dereference();
+    };
+    thePlace(kHuntedDeerClass, theNature, kHuntedDeerAt);
+    thePlace(kHuntedWolfClass, theNature, kHuntedWolfAt);
+    thePlace(kHuntingSoldierClass, theHunters, kDeerHunterAt);
+    thePlace(kHuntingSoldierClass, theHunters, kWolfHunterAt);
+  }
+};
+
+/// Whether the animal's current order is a run to a point farther from its
+/// attacker than it stands. A run counts as ordered; the herd's wandering
+/// walks do not.
+bool WalksAwayFrom(const KDComplexUnit& inAnimal, const KDComplexUnit& inAttacker) {
+  const KDUnitGoal* const theGoal = inAnimal.mCurrentGoal;
+  if (theGoal == nullptr || theGoal->mGoalType != kkdugtLocation) return false;
+  if (theGoal->mPlayerInitiated == 0) return false;
+  GE3DPoint theTarget;
+  theGoal->GetTargetPoint(theTarget);
+  const GE3DPoint theAt = inAnimal.GetPosition();
+  const GE3DPoint theFrom = inAttacker.GetPosition();
+  return std::hypot(theTarget.x - theFrom.x, theTarget.y - theFrom.y) > std::hypot(theAt.x - theFrom.x, theAt.y - theFrom.y);
+}
+
+bool AttacksUnit(const KDComplexUnit& inAnimal, const KDUnit* inTarget) {
+  const KDUnitGoal* const theGoal = inAnimal.mCurrentGoal;
+  return theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit && (inTarget == nullptr || theGoal->GetTargetUnit() == inTarget);
+}
+
+/// Looks at the four units from inside the tick; changes nothing.
+class KDProbeHuntMessage : public NEMessage {
+ public:
+  KDProbeHuntMessage() : NEMessage(244, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDComplexUnit* const theDeer = HuntComplexUnit(sRecord->mDeer);
+    KDComplexUnit* const theDeerHunter = HuntComplexUnit(sRecord->mDeerHunter);
+    if (theDeer != nullptr && theDeer->mHitPoints > 0) {
+      const bool theHurt = theDeer->mHitPoints < theDeer->GetMaxHitPoints();
+      sRecord->mDeerHurt = sRecord->mDeerHurt || theHurt;
+      if (theHurt && theDeerHunter != nullptr && WalksAwayFrom(*theDeer, *theDeerHunter)) sRecord->mDeerRanAway = true;
+      if (AttacksUnit(*theDeer, nullptr)) sRecord->mDeerFought = true;
+    }
+    KDComplexUnit* const theWolf = HuntComplexUnit(sRecord->mWolf);
+    KDComplexUnit* const theWolfHunter = HuntComplexUnit(sRecord->mWolfHunter);
+    if (theWolf != nullptr && theWolf->mHitPoints > 0 && theWolfHunter != nullptr) {
+      const bool theHurt = theWolf->mHitPoints < theWolf->GetMaxHitPoints();
+      sRecord->mWolfHurt = sRecord->mWolfHurt || theHurt;
+      if (theHurt && WalksAwayFrom(*theWolf, *theWolfHunter)) sRecord->mWolfRanAway = true;
+      if (AttacksUnit(*theWolf, theWolfHunter)) sRecord->mWolfTurned = true;
+    }
+  }
+};
+
+KDHuntRecord PlayAttacks() {
+  KDHuntRecord theRecord;
+  sRecord = &theRecord;
+  theRecord.mStarted = KDStartSeededGame(73, KDNewGameOptions(2));
+  if (!theRecord.mStarted) {
+    sRecord = nullptr;
+    return theRecord;
+  }
+  KDTurnChecksums theSums;
+  theSums.Listen();
+  KDQueueTurns(kHuntSetupTurns, kHuntTickRate, {{kHuntPlaceTurn, new KDPlaceHuntMessage}});
+  theSums.RunUntil(kHuntSetupTurns);
+  uint8_t theOwnerID = 0;
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    if (const KDPlayer* const theOwner = gWorld.GetKDPlayer(1)) theOwnerID = theOwner->mCommID;
+    const std::vector<uint32_t> theDeer = KDUnitIDsOf(0, kHuntedDeerClass);
+    const std::vector<uint32_t> theWolves = KDUnitIDsOf(0, kHuntedWolfClass);
+    std::vector<uint32_t> theSoldiers = KDUnitIDsOf(1, kHuntingSoldierClass);
+    // The placed soldiers are the newest: the two highest ids, the deer's
+    // hunter first.
+    std::sort(theSoldiers.begin(), theSoldiers.end());
+    theRecord.mPlaced = theDeer.size() == 1 && theWolves.size() == 1 && theSoldiers.size() >= 2;
+    if (theRecord.mPlaced) {
+      theRecord.mDeer = theDeer[0];
+      theRecord.mWolf = theWolves[0];
+      theRecord.mDeerHunter = theSoldiers[theSoldiers.size() - 2];
+      theRecord.mWolfHunter = theSoldiers.back();
+    }
+  }
+  KDQueueTurns(kHuntTurns, kHuntTickRate, [&](uint32_t inTurn) {
+    std::vector<NEMessage*> theTurn;
+    switch (inTurn) {
+      case 1: theTurn.push_back(KDFromOwner(new KDMSelectTheseUnits({theRecord.mWolfHunter}), theOwnerID, 1)); break;
+      case 2: theTurn.push_back(KDFromOwner(new KDMAttackUnit(theRecord.mWolf, false, false), theOwnerID, 1)); break;
+      case 3: theTurn.push_back(KDFromOwner(new KDMSelectTheseUnits({theRecord.mDeerHunter}), theOwnerID, 2)); break;
+      case 4: theTurn.push_back(KDFromOwner(new KDMAttackUnit(theRecord.mDeer, false, false), theOwnerID, 2)); break;
+      default: break;
+    }
+    theTurn.push_back(new KDProbeHuntMessage);
+    return theTurn;
+  });
+  theSums.RunUntil(kHuntSetupTurns + kHuntTurns);
+  theRecord.mChecksums = theSums.Sums();
+  theSums.Stop();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+class KDHerdAttackGameTest : public KDEntryGameTest {
+ protected:
+  KDHerdAttackGameTest() : KDEntryGameTest("kdherdattackgame") {}
+};
+
+TEST_F(KDHerdAttackGameTest, AnAttackedDeerRunsAndAnAttackedWolfSometimesTurnsOnItsAttackerAlikeTwice) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDHuntRecord> theGames = PlayTwiceInProgram<KDHuntRecord>(&PlayAttacks);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDHuntRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_TRUE(theGame.mPlaced);
+    EXPECT_TRUE(theGame.mDeerHurt);
+    EXPECT_TRUE(theGame.mDeerRanAway);
+    EXPECT_FALSE(theGame.mDeerFought) << "a grazer never fights back";
+    EXPECT_TRUE(theGame.mWolfHurt);
+    EXPECT_TRUE(theGame.mWolfTurned);
+  }
+  EXPECT_EQ(theGames[0].mWolfRanAway, theGames[1].mWolfRanAway);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+}  // namespace kdherdattack

@@ -116,16 +116,6 @@ bool PlaceAt(int32_t inClass, uint32_t inPlayer, int32_t inX, int32_t inY) {
 }
 
 /// The ids of the player's units of the class, in the player's order.
-std::vector<uint32_t> UnitsOf(uint32_t inPlayer, int32_t inClass) {
-  std::vector<uint32_t> theIDs;
-  const KDPlayer* const thePlayer = gWorld.GetKDPlayer(inPlayer);
-  for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
-    const auto* const theUnit = static_cast<const KDUnit*>(u);
-    if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == inClass) theIDs.push_back(u->mUnitID);
-  }
-  return theIDs;
-}
-
 /// Places both fleets on the open water, as a scenario would.
 class KDSSPlaceFleetsMessage : public NEMessage {
  public:
@@ -173,18 +163,11 @@ class KDSSProbeMessage : public NEMessage {
         theSeen.mNearest = std::min(theSeen.mNearest, std::hypot(theAt.x - theBoat.x, theAt.y - theBoat.y));
       }
     }
-    sRecord->mShotsLeft = UnitsOf(1, kSSTorpedoClass).size() + UnitsOf(1, kSSMissileClass).size();
+    sRecord->mShotsLeft = KDUnitIDsOf(1, kSSTorpedoClass).size() + KDUnitIDsOf(1, kSSMissileClass).size();
     sRecord->mTorpedoTargetEnd = HitPointsOf(sRecord->mTorpedoTarget);
     sRecord->mMissileTargetEnd = HitPointsOf(sRecord->mMissileTarget);
   }
 };
-
-template <class M>
-M* FromOwner(M* inMessage, uint8_t inSource, uint8_t inSelectionNumber) {
-  inMessage->mSource = inSource;
-  inMessage->mSelectionNumber = inSelectionNumber;
-  return inMessage;
-}
 
 KDGameOptions InlandSeaOptions() {
   KDGameOptions theOptions = KDNewGameOptions(2);
@@ -211,9 +194,9 @@ KDSSRecord PlaySeaShots() {
     TSReadWriteLock* const theLock = gWorld.GetLock();
     theLock->ReadLock();
     if (const KDPlayer* const theOwner = gWorld.GetKDPlayer(1)) theOwnerID = theOwner->mCommID;
-    const std::vector<uint32_t> theSubmarines = UnitsOf(1, kSSSubmarineClass);
-    const std::vector<uint32_t> theBoats = UnitsOf(1, kSSMissileBoatClass);
-    const std::vector<uint32_t> theTargets = UnitsOf(2, kSSMissileBoatClass);
+    const std::vector<uint32_t> theSubmarines = KDUnitIDsOf(1, kSSSubmarineClass);
+    const std::vector<uint32_t> theBoats = KDUnitIDsOf(1, kSSMissileBoatClass);
+    const std::vector<uint32_t> theTargets = KDUnitIDsOf(2, kSSMissileBoatClass);
     theRecord.mPlaced = theSubmarines.size() == 1 && theBoats.size() == 1 && theTargets.size() == 2;
     if (theRecord.mPlaced) {
       theRecord.mSubmarine = theSubmarines[0];
@@ -228,10 +211,10 @@ KDSSRecord PlaySeaShots() {
   KDQueueTurns(kSSTurns, kSSTickRate, [&](uint32_t inTurn) {
     std::vector<NEMessage*> theTurn;
     switch (inTurn) {
-      case 1: theTurn.push_back(FromOwner(new KDMSelectTheseUnits({theRecord.mSubmarine}), theOwnerID, 1)); break;
-      case 2: theTurn.push_back(FromOwner(new KDMAttackUnit(theRecord.mTorpedoTarget, false, false), theOwnerID, 1)); break;
-      case 3: theTurn.push_back(FromOwner(new KDMSelectTheseUnits({theRecord.mMissileBoat}), theOwnerID, 2)); break;
-      case 4: theTurn.push_back(FromOwner(new KDMAttackUnit(theRecord.mMissileTarget, false, false), theOwnerID, 2)); break;
+      case 1: theTurn.push_back(KDFromOwner(new KDMSelectTheseUnits({theRecord.mSubmarine}), theOwnerID, 1)); break;
+      case 2: theTurn.push_back(KDFromOwner(new KDMAttackUnit(theRecord.mTorpedoTarget, false, false), theOwnerID, 1)); break;
+      case 3: theTurn.push_back(KDFromOwner(new KDMSelectTheseUnits({theRecord.mMissileBoat}), theOwnerID, 2)); break;
+      case 4: theTurn.push_back(KDFromOwner(new KDMAttackUnit(theRecord.mMissileTarget, false, false), theOwnerID, 2)); break;
       default: break;
     }
     theTurn.push_back(new KDSSProbeMessage);

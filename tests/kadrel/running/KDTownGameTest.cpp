@@ -3,15 +3,19 @@
 // would, and the simulation runs its turns. The buildings gather into one
 // town whose later buildings asked for roads that the path manager answered;
 // the world's influence table equals a recount from the units on the map
-// at every check; two games give the same checksum at every turn.
+// at every check; two games give the same checksum at every turn. Saved
+// halfway and loaded, the game makes its towns again as they were and plays
+// on with the checksum of the game that was saved.
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
@@ -146,6 +150,120 @@ TEST_F(KDTownGameTest, BuildingsFormATownWithRoadsAndTheInfluenceFollowsTheUnits
   }
   EXPECT_EQ(theGames[0].mChecksums, theGames[1].mChecksums);
   EXPECT_EQ(gWorld.GetInfluenceTable(), nullptr) << "shutdown cleared the world";
+}
+
+/// Player 1's towns as text: id, centre, counters and buildings of each.
+std::string DescribeTowns() {
+  std::string theText;
+  const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+  if (thePlayer == nullptr) return theText;
+  for (uint32_t i = 0; i < thePlayer->GetTownCount(); ++i) {
+    const KDTown* const theTown = thePlayer->GetTown(i);
+    if (theTown == nullptr) continue;
+    theText += "town " + std::to_string(theTown->GetTownID()) + " centre " + std::to_string(theTown->mRoadCentre.x) + "," +
+               std::to_string(theTown->mRoadCentre.y) + " cost " + std::to_string(theTown->mTownCost) + " count " +
+               std::to_string(theTown->mBuildingCount) + ":";
+    for (const uint32_t theID : theTown->mBuildingIDs) theText += " " + std::to_string(theID);
+    theText += "\n";
+  }
+  return theText;
+}
+
+constexpr uint32_t kTownSaveTurn = 60;  ///< saved at the end of the turn before
+
+struct KDTownSaveRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  std::string mTownsAtSave;
+  bool mInfluenceAtSave = false;  ///< the table equals a recount
+  std::string mTownsAtEnd;
+  bool mInfluenceAtEnd = false;
+  std::string mLoadReport;
+  std::string mSavedAgainDifference;
+};
+
+KDTownSaveRecord* sSaveRecord = nullptr;
+
+/// Looks at the towns and the table from inside the tick before the save;
+/// changes nothing.
+class KDLookAtTownsMessage : public NEMessage {
+ public:
+  KDLookAtTownsMessage() : NEMessage(202, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    sSaveRecord->mTownsAtSave = DescribeTowns();
+    sSaveRecord->mInfluenceAtSave = InfluenceMatchesRecount();
+  }
+};
+
+void LookAtTheEnd(KDTownSaveRecord& ioRecord) {
+  TSReadLockGuard theGuard(*gWorld.GetLock());
+  ioRecord.mTownsAtEnd = DescribeTowns();
+  ioRecord.mInfluenceAtEnd = InfluenceMatchesRecount();
+}
+
+KDTownSaveRecord PlayAndSave() {
+  KDTownSaveRecord theRecord;
+  sSaveRecord = &theRecord;
+  if (KDUnitClass* const theWalker = KDGetUnitClass(kWalkerClass)) theWalker->mPlayerValues.mInfluence = kInfluence;
+  theRecord.mStarted = KDStartSeededGame(11, KDNewGameOptions(2));
+  if (!theRecord.mStarted) return theRecord;
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  KDQueueTurns(kTownTurns, kTownTickRate,
+               {{kTownPlaceTurn, new KDPlaceTownMessage},
+                {kTownSaveTurn - 1, new KDLookAtTownsMessage},
+                {kTownSaveTurn - 1, KDSendAsHost(new KDMLoadOrSaveGame(UWideString("towns"), 0, false, true, 0, false))}});
+  theSums.RunUntil(kTownTurns);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  LookAtTheEnd(theRecord);
+  sSaveRecord = nullptr;
+  return theRecord;
+}
+
+KDTownSaveRecord LoadAndPlayOn() {
+  KDTownSaveRecord theRecord;
+  if (KDUnitClass* const theWalker = KDGetUnitClass(kWalkerClass)) theWalker->mPlayerValues.mInfluence = kInfluence;
+  theRecord.mStarted = KDLoadSavedGame("towns", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) return theRecord;
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    theRecord.mTownsAtSave = DescribeTowns();
+    theRecord.mInfluenceAtSave = InfluenceMatchesRecount();
+  }
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("towns");
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  KDQueueTurns(kTownTurns - kTownSaveTurn, kTownTickRate, std::vector<std::pair<uint32_t, NEMessage*>>{});
+  theSums.RunUntil(kTownTurns - kTownSaveTurn);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  LookAtTheEnd(theRecord);
+  return theRecord;
+}
+
+TEST_F(KDTownGameTest, ATownSavedHalfwayIsMadeAgainOnLoadAndPlaysOnTickForTick) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDTownSaveRecord> theGames = PlaySavedAndLoadedInProgram<KDTownSaveRecord>(&PlayAndSave, &LoadAndPlayOn);
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDTownSaveRecord& theSaving = theGames[0];
+  const KDTownSaveRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_NE(theSaving.mTownsAtSave, "") << "the buildings formed a town before the save";
+  EXPECT_TRUE(theSaving.mInfluenceAtSave);
+  EXPECT_TRUE(theSaving.mInfluenceAtEnd);
+  ASSERT_EQ(theSaving.mChecksums.size(), kTownTurns);
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mTownsAtSave, theSaving.mTownsAtSave) << "the loaded towns are the saved ones";
+  EXPECT_TRUE(theLoaded.mInfluenceAtSave) << "the loaded table equals a recount";
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  ASSERT_EQ(theLoaded.mChecksums.size(), kTownTurns - kTownSaveTurn);
+  for (uint32_t t = kTownSaveTurn; t < kTownTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - kTownSaveTurn], theSaving.mChecksums[t]) << "turn " << t;
+  }
+  EXPECT_EQ(theLoaded.mTownsAtEnd, theSaving.mTownsAtEnd);
+  EXPECT_TRUE(theLoaded.mInfluenceAtEnd);
 }
 
 }  // namespace kdtowngame
