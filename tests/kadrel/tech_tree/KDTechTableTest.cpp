@@ -187,8 +187,8 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
     std::vector<int32_t> theIDs;
     gTechTree.CollectEpochTechIDs(e, theIDs);
     // Three researched technologies an epoch; epoch 0 also has the
-    // storehouse's, which citizens build, the main class's, which lists the
-    // key units, the healer's, trained at the town centre, and the stone
+    // storehouse's, which citizens build, the town centre's, which lists
+    // itself, the healer's, trained at the town centre, and the stone
     // wall's and gate's, which citizens build, the town bell, rung at the
     // town centre, the fighter, built at the airfield, the airfield's own,
     // researched nowhere and obsolete from the start, the trooper,
