@@ -27,6 +27,13 @@ constexpr int32_t kLastObjectType = 2048;
 constexpr int32_t kIgnoredIdleClass = 1364;
 constexpr int32_t kSettlementClassOfCivilization5 = 1855;
 constexpr int32_t kSettlementClassOfCivilization9 = 765;
+/// From 2.80 the record ends with the gatherer lists: rebuilt from the
+/// gather goals alone they lose the idle list, the gatherers walking to a
+/// site and the order of each list, which decide who goes where next.
+constexpr uint32_t kGathererListsMinor = 80;
+bool HasGathererLists(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= kGathererListsMinor);
+}
 }  // namespace
 
 KDCPResourceManager::KDCPResourceManager(KDCPCivilizationManager* inCivilization) : mCivilization(inCivilization) {}
@@ -254,7 +261,7 @@ void KDCPResourceManager::OnSettlementAdded(KDUnit* inUnit) {
 }
 
 // ------------------------------------------------------------------ record
-ESResult KDCPResourceManager::Persist(uint32_t, uint32_t, FSBasicFile& outFile) const {
+ESResult KDCPResourceManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const {
   const uint32_t theNow = KDGetGameClock();
   ESResult r = keseOK;
   const auto Put = [&](auto inValue) {
@@ -272,10 +279,16 @@ ESResult KDCPResourceManager::Persist(uint32_t, uint32_t, FSBasicFile& outFile) 
   for (uint32_t theTime : {mNextDropoffCheckTime, mNextUpdateDistributionTime, mNextGathererCheckTime,
                            mNextNewResourceSearchTime, mNextFishingBoatUpdateTime})
     Put(theTime - theNow);
+  if (HasGathererLists(inMajor, inMinor)) {
+    for (const auto& theDeque : mGatherers) {
+      Put(static_cast<uint32_t>(theDeque.size()));
+      for (uint32_t theID : theDeque) Put(theID);
+    }
+  }
   return r;
 }
 
-ESResult KDCPResourceManager::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
+ESResult KDCPResourceManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) {
   std::array<std::vector<int32_t>, kKinds> theTypes;
   ESResult r = keseOK;
   const auto Get = [&](auto& outValue) {
@@ -300,6 +313,17 @@ ESResult KDCPResourceManager::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
   Get(theSpend);
   std::array<uint32_t, 5> theTimes{};
   for (uint32_t& v : theTimes) Get(v);
+  std::array<std::deque<uint32_t>, kKinds> theGatherers;
+  const bool theListsSaved = HasGathererLists(inMajor, inMinor);
+  if (theListsSaved) {
+    for (auto& theDeque : theGatherers) {
+      uint32_t theCount = 0;
+      Get(theCount);
+      if (r == keseOK && theCount > inFile.GetRemaining() / sizeof(uint32_t)) r = keseCorruptData;
+      if (r == keseOK) theDeque.resize(theCount);
+      for (uint32_t& theID : theDeque) Get(theID);
+    }
+  }
   if (r != keseOK) return r;
   mStorageUnitTypes = std::move(theTypes);
   mResourceNeeds = theNeeds;
@@ -312,10 +336,25 @@ ESResult KDCPResourceManager::Restore(uint32_t, uint32_t, FSBasicFile& inFile) {
   mNextGathererCheckTime = theTimes[2];
   mNextNewResourceSearchTime = theTimes[3];
   mNextFishingBoatUpdateTime = theTimes[4];
+  mGatherers = std::move(theGatherers);
+  mGatherersRestored = theListsSaved;
   return keseOK;
 }
 
 ESResult KDCPResourceManager::RepairPointers(uint32_t, uint32_t) {
+  // The lists hold ids, looked up when used: saved ones are kept as they
+  // stood, so the next pass deals the same gatherers in the same order.
+  if (!mGatherersRestored) RebuildGathererLists();
+  mGatherersRestored = false;
+  RefreshResourceLists();
+  const uint32_t theNow = KDGetGameClock();
+  for (uint32_t* theTime : {&mNextDropoffCheckTime, &mNextUpdateDistributionTime, &mNextGathererCheckTime,
+                            &mNextNewResourceSearchTime, &mNextFishingBoatUpdateTime})
+    *theTime += theNow;
+  return keseOK;
+}
+
+void KDCPResourceManager::RebuildGathererLists() {
   for (auto& theDeque : mGatherers) theDeque.clear();
   std::vector<KDUnit*> theCitizens;
   mCivilization->mTrainingManager->CollectCitizens(theCitizens);
@@ -325,12 +364,6 @@ ESResult KDCPResourceManager::RepairPointers(uint32_t, uint32_t) {
     if (theGoal == nullptr || theGoal->GetResource() == nullptr || theGoal->GetResource()->mUnitClass == nullptr) continue;
     AddToDeque(theGoal->GetResource()->mUnitClass->mResourceType, theComplex->mUnitID);
   }
-  RefreshResourceLists();
-  const uint32_t theNow = KDGetGameClock();
-  for (uint32_t* theTime : {&mNextDropoffCheckTime, &mNextUpdateDistributionTime, &mNextGathererCheckTime,
-                            &mNextNewResourceSearchTime, &mNextFishingBoatUpdateTime})
-    *theTime += theNow;
-  return keseOK;
 }
 
 uint32_t KDCPResourceManager::GetChecksum() const {

@@ -144,13 +144,17 @@ class KDCPResourceManager {
   uint32_t mNextNewResourceSearchTime = 0;
   uint8_t mInitializationDone = 0;
   uint8_t mCanSpendForCloserDropoffs = 0;
-  // Checksummed and dumped, rebuilt after loading (unit ids; forest ids)
+  // Saved from 2.80, checksummed and dumped; an older record rebuilds them
+  // from the gather goals (unit ids)
   std::array<std::deque<uint32_t>, kKinds> mGatherers;  ///< deque 0: idle gatherers
+  // Checksummed and dumped, rebuilt after loading (unit ids; forest ids)
   std::vector<uint16_t> mForests;   ///< nearest the start first
   std::vector<uint32_t> mAnimals;   ///< nearest the start first
   std::vector<uint32_t> mFish;
 
   KDCPCivilizationManager* mCivilization;  ///< not owned
+  /// Set by a record that held the gatherer lists, until the relink.
+  bool mGatherersRestored = false;
 
  private:
   KDComputerPlayer& Player() const;
@@ -160,6 +164,9 @@ class KDCPResourceManager {
   bool HasStart() const;
   U2DPoint Start() const;
   void Initialize(uint32_t inNow);
+  /// An older record's lists: every listed citizen gathering at a target,
+  /// under the target's kind.
+  void RebuildGathererLists();
   void CollectIdleCitizens();
   /// Drops animals and fish that are gone or have no food left.
   void PruneFoodLists();

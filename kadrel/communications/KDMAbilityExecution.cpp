@@ -251,7 +251,9 @@ void KDMKillUnit::Execute() {
   std::vector<KDComplexUnit*> theUnits = KDOwnSelectedUnits(*theSender);
   if (!mAllSelected && theUnits.size() > 1) theUnits.resize(1);
   for (KDComplexUnit* theUnit : theUnits) {
-    if (theUnit->mHitPoints <= 0 || theUnit->mIsDeletable == 0) continue;
+    // A side's last finished town centre (and the like) stays: deleting it
+    // would put the side out of a standard game by its own hand.
+    if (theUnit->mHitPoints <= 0 || !theUnit->CanBeDeleted()) continue;
     if (KDIsRefundableBuilding(*theUnit)) {
       if (const KDTechTreeNode* theNode = AbClassTechnology(*theSender, *theUnit->mUnitClass)) {
         theSender->AddCostToResources(theNode, theUnit->mUnitClass->mClassID, KDRefundFactor(*theUnit));

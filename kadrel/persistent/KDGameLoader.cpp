@@ -172,6 +172,8 @@ ESResult KDGameLoader::TakeSection(std::unique_ptr<FSPersistent> inObject) {
       mState.mWindSaved = mState.mWorldValues.mWindSaved;
       mState.mAISchedule = mState.mWorldValues.mAISchedule;
       mState.mAIScheduleSaved = mState.mWorldValues.mAIScheduleSaved;
+      mState.mGatherCounts = mState.mWorldValues.mGatherCounts;
+      mState.mGatherCountsSaved = mState.mWorldValues.mGatherCountsSaved;
       if (gKDApplyScenarioInfoBlink != nullptr) gKDApplyScenarioInfoBlink(mState.mWorldValues.mInstructionsBlink);
       mState.SetFXManager(theHelper->TakeEffects());
       if (KDTerrainEffectManager* const theTerrain = theHelper->TakeTerrainEffects()) {

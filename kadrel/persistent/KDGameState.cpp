@@ -103,6 +103,8 @@ void KDGameState::Reset() {
   mWindSaved = false;
   mAISchedule = KDAISchedule();
   mAIScheduleSaved = false;
+  mGatherCounts.clear();
+  mGatherCountsSaved = false;
   mTileTerrainMap.clear();
   for (KDPlayer* thePlayer : mPlayers) delete thePlayer;
   mPlayers.clear();

@@ -30,6 +30,10 @@ constexpr uint32_t kWindMinor = 76;
 constexpr uint32_t kWindCellBytes = 6 * 4;
 /// The computer-player scheduler's round follows the wind from 2.77.
 constexpr uint32_t kAIScheduleMinor = 77;
+/// The world's gather counts follow the round from 2.80.
+constexpr uint32_t kGatherCountsMinor = 80;
+/// A gather count as saved: unit id and count.
+constexpr uint32_t kGatherEntryBytes = 8;
 /// The world's terrain effect list is written from 2.50.
 constexpr uint32_t kTerrainEffectsMinor = 50;
 // Tile coordinates are written as a float point; they must be whole and sane.
@@ -37,6 +41,35 @@ constexpr float kLargestCoordinate = 16777216.0f;
 
 bool KDWorldSectionAtLeast(uint32_t inMajor, uint32_t inMinor, uint32_t inStepMinor) {
   return inMajor > 2 || (inMajor == 2 && inMinor >= inStepMinor);
+}
+
+ESResult WriteGatherCounts(const std::map<uint32_t, int32_t>& inCounts, FSBasicFile& outFile) {
+  ESResult theResult = outFile.Write(static_cast<uint32_t>(inCounts.size()));
+  for (auto e = inCounts.begin(); e != inCounts.end() && theResult == keseOK; ++e) {
+    theResult = outFile.Write(e->first);
+    if (theResult == keseOK) theResult = outFile.Write(e->second);
+  }
+  return theResult;
+}
+
+/// Refuses a count the rest of the section cannot hold, a count below 1
+/// (the world keeps no entry for a unit without workers) and an id given
+/// twice, before anything is kept.
+ESResult ReadGatherCounts(FSBasicFile& inFile, std::map<uint32_t, int32_t>& outCounts) {
+  uint32_t theCount = 0;
+  ESResult theResult = inFile.Read(theCount);
+  if (theResult == keseOK && !inFile.CanHold(theCount, kGatherEntryBytes)) theResult = kkdsgDamaged;
+  std::map<uint32_t, int32_t> theCounts;
+  for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
+    uint32_t theID = 0;
+    int32_t theWorkers = 0;
+    theResult = inFile.Read(theID);
+    if (theResult == keseOK) theResult = inFile.Read(theWorkers);
+    if (theResult == keseOK && (theWorkers < 1 || !theCounts.emplace(theID, theWorkers).second)) theResult = kkdsgDamaged;
+  }
+  if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
+  if (theResult == keseOK) outCounts = std::move(theCounts);
+  return theResult;
 }
 
 
@@ -247,6 +280,8 @@ KDPWorldHelper* KDPWorldHelper::FromWorld(const KDWorld& inWorld) {
     theValues.mAISchedule = gArtificialIntelligence->GetSchedule();
     theValues.mAIScheduleSaved = theValues.mWindSaved;
   }
+  theValues.mGatherCounts = inWorld.mGatherCounts;
+  theValues.mGatherCountsSaved = theValues.mAIScheduleSaved;
   theValues.mInstructionsBlink = gKDReadScenarioInfoBlink != nullptr ? gKDReadScenarioInfoBlink() : 0;
   if (gKDReadChatLog != nullptr) theValues.mChatLog = gKDReadChatLog();
   auto* const theHelper = new KDPWorldHelper(theValues);
@@ -336,6 +371,11 @@ ESResult KDPWorldHelper::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile
         if (theResult == keseOK && v.mAIScheduleSaved && KDWorldSectionAtLeast(inMajor, inMinor, kAIScheduleMinor)) {
           theResult = outFile.Write(v.mAISchedule.mNextUpdateTime);
           if (theResult == keseOK) theResult = outFile.Write(v.mAISchedule.mNextIndex);
+          // The gather counts follow the round.
+          if (theResult == keseOK && v.mGatherCountsSaved &&
+              KDWorldSectionAtLeast(inMajor, inMinor, kGatherCountsMinor)) {
+            theResult = WriteGatherCounts(v.mGatherCounts, outFile);
+          }
         }
       }
     }
@@ -453,6 +493,11 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
       if (theResult == keseOK) theResult = inFile.Read(v.mAISchedule.mNextIndex);
       if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
       v.mAIScheduleSaved = theResult == keseOK;
+    }
+    if (theResult == keseOK && v.mAIScheduleSaved && inFile.GetRemaining() != 0 &&
+        KDWorldSectionAtLeast(inMajor, inMinor, kGatherCountsMinor)) {
+      theResult = ReadGatherCounts(inFile, v.mGatherCounts);
+      v.mGatherCountsSaved = theResult == keseOK;
     }
   }
   if (theResult == keseOK) {

@@ -98,6 +98,10 @@ struct KDPWorldValues {
   /// Written after the wind from 2.77: the computer-player scheduler's round.
   KDAISchedule mAISchedule;
   bool mAIScheduleSaved = false;
+  /// Written after the round from 2.80: how many workers each unit has;
+  /// the goals that hold a place do not count themselves again on load.
+  std::map<uint32_t, int32_t> mGatherCounts;  ///< unit id → workers
+  bool mGatherCountsSaved = false;
 };
 
 /// The game screen's scenario-information blink byte, saved with the world:

@@ -508,6 +508,13 @@ class KDPlayer : public RTSPlayer {
   void RevealResourcesAroundUnitSet(float inRadius, int32_t inUnitSet);
   /// Housing of the finished buildings, counted again.
   void RecomputeHousingCapacity();
+  /// The room the unit's class houses for this player (twice with the
+  /// double-room civilization flag).
+  int32_t GetHousingOf(const KDUnit* inUnit) const;
+  /// A building that stood finished from its making (placed by a map, a
+  /// scenario, a power or a cheat) is marked complete for the first time:
+  /// its housing counts as a finished building's does.
+  void OnBuildingPlacedComplete(KDUnit* inUnit);
   static KDUnit* AsGameUnit(RTSUnit* inUnit);
   /// Runs inStep(KDUnit&) over the player's unit list in order.
   template <class Step>

@@ -197,6 +197,16 @@ void KDPlayer::RecomputeHousingCapacity() {
   mHousingCapacity = theCapacity;
 }
 
+int32_t KDPlayer::GetHousingOf(const KDUnit* inUnit) const {
+  return KDGetPlayerClassValues(inUnit != nullptr ? inUnit->mUnitClass : nullptr).mHousing *
+         (TestCivFlag(kCivFlagDoubleRoom) ? 2 : 1);
+}
+
+void KDPlayer::OnBuildingPlacedComplete(KDUnit* inUnit) {
+  if (!ESVerify(inUnit != nullptr)) return;
+  mHousingCapacity += GetHousingOf(inUnit);
+}
+
 // ------------------------------------------------------ resource glimpses
 void KDPlayer::RevealResourcesAround(bool inByID, float inRadius, int32_t inValue) {
   std::vector<const KDUnit*> theCentres;

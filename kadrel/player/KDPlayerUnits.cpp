@@ -39,8 +39,9 @@ bool HasNoRedirect(const KDUnit* inUnit) {
 }
 
 /// A key unit keeps its player in a standard game: its class is listed by
-/// the technology of the player's main class (civilization-specific define
-/// 0), or carries the key-unit flag.
+/// the technology of the player's citizen class (civilization-specific
+/// define 0; the buildings that train citizens), or carries the key-unit flag
+/// (a town centre of define 4).
 bool IsKeyUnit(const KDPlayer& inPlayer, const KDUnit* inUnit) {
   const KDUnitClass* const theClass = inUnit->mUnitClass;
   if (theClass == nullptr) return false;
@@ -162,7 +163,7 @@ void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
   if (!gWorld.mLoadingSavedGame) gContinentManager.MarkUnitTilesChanged(inUnit);
   if (!gWorld.mLoadingSavedGame && gWorld.mTrackAreas) AssignBuildingToTown(inUnit);
   if (IsMiniMapRadar(inUnit)) gMiniMap->AddRevealCircle(inUnit, KDMiniMap::GetRadarRadius());
-  mHousingCapacity += theValues.mHousing * (TestCivFlag(kCivFlagDoubleRoom) ? 2 : 1);
+  mHousingCapacity += GetHousingOf(inUnit);
 }
 
 void KDPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* inAttacker) {
@@ -211,7 +212,7 @@ void KDPlayer::RemoveUnit(KDUnit* inUnit, bool inQuietly, bool inFlag, KDUnit* i
   // whole world is being cleared).
   if (!gWorld.mClearing) gContinentManager.MarkUnitTilesChanged(inUnit);
   if (theComplex != nullptr && theComplex->mIsComplete != 0) {
-    mHousingCapacity -= theValues.mHousing * (TestCivFlag(kCivFlagDoubleRoom) ? 2 : 1);
+    mHousingCapacity -= GetHousingOf(inUnit);
   }
   if (theComplex != nullptr) {
     const int32_t theStatistic = KDGetUnitSpecialKindCode(inUnit);

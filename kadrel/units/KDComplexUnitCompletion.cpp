@@ -57,6 +57,12 @@ void KDComplexUnit::SetConstructionComplete(bool inComplete, bool inUpdateSight,
     // class gives it, or it would stand for ever. Units the editor places
     // are not in a running game.
     if (inComplete && mWasEverComplete == 0 && mHitPoints > 0 && !gScenarioEditorOpen) StartLifeTimers(*this);
+    // Such a unit never turns complete below, so its owner counts its
+    // housing here, at its first completion, as for a building raised.
+    if (inComplete && mIsComplete != 0 && mWasEverComplete == 0 && theOwner != nullptr && theOwner->GetNumber() != 0 &&
+        !gWorld.mLoadingSavedGame) {
+      theOwner->OnBuildingPlacedComplete(this);
+    }
     mIsComplete = inComplete ? 1 : 0;
     // A wonder laid out as a site is news to every player.
     if (theStarted && theClass != nullptr && theClass->IsBuilding() && theClass->mKind == 4 && theOwner != nullptr &&

@@ -79,6 +79,10 @@ class KDGameStateContents : public TSLockable {
   /// without it the round starts again at the first computer player.
   KDAISchedule mAISchedule;
   bool mAIScheduleSaved = false;
+  /// A loaded game's gather counts, when its file holds them (2.80);
+  /// without them the world starts with none.
+  std::map<uint32_t, int32_t> mGatherCounts;
+  bool mGatherCountsSaved = false;
   /// Entry 0 is nature. Owned until the world takes them.
   std::vector<KDPlayer*> mPlayers;
   /// Restored but not played; repaired and deleted at game start.

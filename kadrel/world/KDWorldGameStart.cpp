@@ -254,6 +254,9 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   mHerdSerial = 0;
   KDHerd::sBirdsInTheAirCount = 0;
   SetUpPlayers(ioState, theCentreOnTown);
+  // The workers' goals came back holding their places without counting
+  // them again: the counts are the saved ones.
+  if (theLoaded && ioState.mGatherCountsSaved) mGatherCounts = ioState.mGatherCounts;
   mLoadingSavedGame = false;
   gMiniMap->SetPlayer(GetLocalPlayer());
   if (KDMiniMap::GetDumpFolder() != nullptr) gMiniMap->SetMapArea(KDMiniMap::kDumpArea);

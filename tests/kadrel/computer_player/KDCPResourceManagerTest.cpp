@@ -144,6 +144,59 @@ TEST_F(KDCPResources, ACountTheFileCannotHoldFailsBeforeAllocatingAndKeepsTheSta
   EXPECT_EQ(theCopy.mResourceNeeds[3], 5);
 }
 
+// From 2.80 the gatherer lists are kept as they stood, idle list and order
+// included; an older record rebuilds them from the gather goals (here no
+// citizen gathers, so they come back empty). Every cut of the newer record
+// and a list count the rest cannot hold fail the read and keep the state.
+TEST_F(KDCPResources, GathererListsAreKeptFrom80AndRebuiltBefore) {
+  M().mResourceNeeds = {0, 0, 10, 20, 0, 0, 0};
+  M().mGatherers[0] = {0x01000009u, 0x01000004u};
+  M().mGatherers[3] = {0x01000007u, 0x01000002u, 0x01000005u};
+  std::string theDump;
+  M().DumpOutOfSynch(theDump);
+  const uint32_t theSum = M().GetChecksum();
+  for (const uint32_t theMinor : {79u, 80u}) {
+    SCOPED_TRACE(theMinor);
+    FSMemoryFile theFile;
+    ASSERT_EQ(M().Persist(2, theMinor, theFile), keseOK);
+    theFile.Rewind();
+    KDCPResourceManager theCopy(&Civ());
+    ASSERT_EQ(theCopy.Restore(2, theMinor, theFile), keseOK);
+    EXPECT_EQ(theFile.GetRemaining(), 0u);
+    ASSERT_EQ(theCopy.RepairPointers(2, theMinor), keseOK);
+    if (theMinor >= 80) {
+      EXPECT_EQ(theCopy.mGatherers, M().mGatherers);
+      std::string theAgain;
+      theCopy.DumpOutOfSynch(theAgain);
+      EXPECT_EQ(theAgain, theDump);
+      EXPECT_EQ(theCopy.GetChecksum(), theSum);
+    } else {
+      for (const auto& theDeque : theCopy.mGatherers) EXPECT_TRUE(theDeque.empty());
+    }
+  }
+  EXPECT_NE(theDump.find("OUT OF SYNCH DUMP:  Gatherer Loop 3 InnerLoop 2:        16777221\n"), std::string::npos);
+
+  FSMemoryFile theFile;
+  ASSERT_EQ(M().Persist(2, 80, theFile), keseOK);
+  const std::vector<uint8_t> theWhole = theFile.GetBytes();
+  KDCPResourceManager theCopy(&Civ());
+  theCopy.mResourceNeeds[3] = 5;
+  for (size_t theLength = 0; theLength < theWhole.size(); ++theLength) {
+    FSMemoryFile theCut(theWhole.data(), static_cast<uint32_t>(theLength));
+    EXPECT_NE(theCopy.Restore(2, 80, theCut), keseOK) << theLength;
+  }
+  // The lists close the record: kind 3's count is followed by its three ids
+  // and the counts of kinds 4, 5 and 6, seven words in all.
+  std::vector<uint8_t> theHuge = theWhole;
+  const size_t theKind3 = theWhole.size() - 4 * 7;
+  ASSERT_EQ(theHuge[theKind3], 3u);
+  theHuge[theKind3 + 3] = 0x40;
+  FSMemoryFile theDamaged(theHuge.data(), static_cast<uint32_t>(theHuge.size()));
+  EXPECT_EQ(theCopy.Restore(2, 80, theDamaged), keseCorruptData);
+  EXPECT_EQ(theCopy.mResourceNeeds[3], 5);
+  for (const auto& theDeque : theCopy.mGatherers) EXPECT_TRUE(theDeque.empty());
+}
+
 TEST_F(KDCPResources, PassengersCountASizeBelowOneAsOne) {
   EXPECT_EQ(KDCPResourceManager::CountPassengers(10, 0), 10);
   EXPECT_EQ(KDCPResourceManager::CountPassengers(10, -3), 10);

@@ -328,6 +328,62 @@ TEST(KDPWorldHelper, TheComputerPlayersRoundFollowsTheWindFrom77) {
   }
 }
 
+// The world's gather counts follow the computer players' round from 2.80:
+// an older section holds none; a cut record, a count the section cannot
+// hold, a unit given twice or a count below one fails the section.
+TEST(KDPWorldHelper, TheGatherCountsFollowTheRoundFrom80) {
+  KDPWorldValues theValues = ValuesWithWind();
+  theValues.mAISchedule = {123450u, 1u};
+  theValues.mAIScheduleSaved = true;
+  theValues.mGatherCounts = {{0u, 2u}, {0x01000003u, 1}, {0x02000010u, 5}};
+  theValues.mGatherCountsSaved = true;
+  for (const uint32_t theMinor : {79u, 80u}) {
+    SCOPED_TRACE(theMinor);
+    KDPWorldHelper theRead;
+    ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, theMinor, theRead));
+    EXPECT_TRUE(theRead.GetValues().mAIScheduleSaved);
+    EXPECT_EQ(theRead.GetValues().mGatherCountsSaved, theMinor >= 80);
+    EXPECT_EQ(theRead.GetValues().mGatherCounts.size(), theMinor >= 80 ? 3u : 0u);
+    if (theMinor >= 80) EXPECT_EQ(theRead.GetValues().mGatherCounts, theValues.mGatherCounts);
+  }
+  KDPWorldHelper theSaved(theValues);
+  theSaved.SetTerrainEffects(nullptr);
+  FSMemoryFile theFile;
+  ASSERT_EQ(theSaved.Persist(2, 80, theFile), keseOK);
+  const std::vector<unsigned char> theBytes = theFile.GetBytes();
+  for (const uint32_t theCut : {1u, 4u, 8u, 24u, 27u}) {
+    SCOPED_TRACE(theCut);
+    FSMemoryFile theRead(theBytes.data(), static_cast<uint32_t>(theBytes.size() - theCut));
+    KDPWorldHelper theHelper;
+    EXPECT_NE(theHelper.Restore(2, 80, theRead), keseOK);
+    EXPECT_FALSE(theHelper.GetValues().mGatherCountsSaved);
+  }
+  // The record's last 28 bytes: the entry count, then three (id, count).
+  const size_t theRecord = theBytes.size() - 28;
+  const auto Patched = [&](size_t inAt, uint32_t inValue) {
+    std::vector<unsigned char> theCopy = theBytes;
+    std::memcpy(theCopy.data() + inAt, &inValue, sizeof(inValue));
+    return theCopy;
+  };
+  const struct {
+    const char* mName;
+    std::vector<unsigned char> mBytes;
+  } kDamaged[] = {
+      {"a count the section cannot hold", Patched(theRecord, 4u)},
+      {"a count far past the section", Patched(theRecord, 0x10000000u)},
+      {"a unit given twice", Patched(theRecord + 12, 0u)},
+      {"no workers", Patched(theRecord + 8, 0u)},
+      {"fewer than none", Patched(theRecord + 16, 0xFFFFFFFFu)},
+  };
+  for (const auto& theCase : kDamaged) {
+    SCOPED_TRACE(theCase.mName);
+    FSMemoryFile theRead(theCase.mBytes.data(), static_cast<uint32_t>(theCase.mBytes.size()));
+    KDPWorldHelper theHelper;
+    EXPECT_EQ(theHelper.Restore(2, 80, theRead), kkdsgDamaged);
+    EXPECT_TRUE(theHelper.GetValues().mGatherCounts.empty());
+  }
+}
+
 TEST(KDPWorldHelper, AUnitListOrderBeyondItsBoundsFailsTheSection) {
   // After the world ids (none): the slot count, then one slot's run count
   // (with no slot: the sectors' count).

@@ -721,29 +721,29 @@ class KDCivSpecificDefine : public KDCivilizationWorld, public ::testing::WithPa
   }
 };
 
-// The sample table: define 0 is class 507 for every civilization, define 2
-// class 1040 + civilization - 1 for 1 to 9 but 6, whose is 1040, 1049 for 10
-// and 1050 for 11;
-// defines 1 and 28 have no record.
+// The sample table: define 0, the citizen, is the shared citizen 1040 for
+// every civilization (the one the town centre trains); define 4, the town
+// centre, is class 507 for every civilization; defines 1 and 2 name no class
+// and 28 has no record.
 TEST_P(KDCivSpecificDefine, ClassOfTheRoleForTheTreesCivilization) {
   P(1).mTechTree->mCivilization = GetParam().mCivilization;
   EXPECT_EQ(P(1).GetCivSpecificUnitClassID(GetParam().mDefine), GetParam().mClassID);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KDCivSpecificDefine,
-                         ::testing::Values(DefineCase{0, 0, 32}, DefineCase{1, 0, 507}, DefineCase{9, 0, 507},
-                                           DefineCase{10, 0, 507}, DefineCase{11, 0, 507},
-                                           DefineCase{10, 2, 1049}, DefineCase{11, 2, 1050},
-                                           DefineCase{3, 1, 0}, DefineCase{3, 28, 37}, DefineCase{3, 40, 0},
-                                           DefineCase{2, 2, 1041}, DefineCase{6, 2, 1040}));
+                         ::testing::Values(DefineCase{0, 0, 32}, DefineCase{1, 4, 507}, DefineCase{9, 4, 507},
+                                           DefineCase{10, 4, 507}, DefineCase{11, 4, 507},
+                                           DefineCase{10, 0, 1040}, DefineCase{11, 0, 1040},
+                                           DefineCase{3, 1, 0}, DefineCase{3, 2, 827}, DefineCase{3, 28, 37},
+                                           DefineCase{3, 40, 0}, DefineCase{2, 0, 1040}, DefineCase{6, 0, 1040}));
 
 TEST_F(KDCivilizationWorld, DefinesOfAClassComeFromEveryCivilization) {
   Load(kkdttCivSpecificUnitDefines, KDTestReadSample("dbcivspecificunitdefines.txt"));
   std::vector<int32_t> theIDs{99};
-  EXPECT_TRUE(KDPlayer::CollectUnitDefinesOfClass(1049, theIDs, false));
-  EXPECT_EQ(theIDs, (std::vector<int32_t>{99, 2}));
+  EXPECT_TRUE(KDPlayer::CollectUnitDefinesOfClass(507, theIDs, false));
+  EXPECT_EQ(theIDs, (std::vector<int32_t>{99, 4, 3}));
   EXPECT_FALSE(KDPlayer::CollectUnitDefinesOfClass(9999, theIDs, false));
-  EXPECT_EQ(theIDs.size(), 2u);
+  EXPECT_EQ(theIDs.size(), 3u);
 }
 
 }  // namespace

@@ -371,6 +371,8 @@ void ReadSeats(KDComputerGameRecord& ioRecord) {
       for (RTSUnit* u = p->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
         const auto* const theUnit = dynamic_cast<const KDUnit*>(u);
         if (theUnit == nullptr || theUnit->mHitPoints <= 0 || theUnit->mQueuedForDelete != 0) continue;
+        // The citizens the town centre trains are no soldiers.
+        if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == p->GetCivSpecificUnitClassID(0)) continue;
         ++(theUnit->mUnitClass != nullptr && theUnit->mUnitClass->IsBuilding() ? s.mBuildings : s.mLiving);
       }
       for (uint32_t i = 1; i < gWorld.mNumberOfPlayers; ++i) {

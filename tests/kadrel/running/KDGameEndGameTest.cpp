@@ -30,7 +30,7 @@ namespace kdgameendgame {
 constexpr uint32_t kGETurns = 80;    ///< two seconds of play
 constexpr uint8_t kGETickRate = 40;  ///< ticks per second
 constexpr int32_t kGEAnyEpoch = 10;  ///< a starting epoch drawn at game start
-constexpr int32_t kGEMainDefine = 0; ///< the civilization's main class, the town centre
+constexpr int32_t kGEMainDefine = 4; ///< the civilization's town centre
 
 /// One set-up: what the stored game options hold, and the civilizations of
 /// the person and the computer player (drawn anew when the epoch is).
@@ -54,7 +54,7 @@ struct KDGameEndSide {
   int32_t mGameOverState = 0;
   int32_t mHasLeft = 0;
   int32_t mKeyUnits = 0;
-  int32_t mMainUnits = 0;  ///< units of the civilization's main class
+  int32_t mMainUnits = 0;  ///< units of the civilization's town-centre class
 };
 
 struct KDGameEndRecord {

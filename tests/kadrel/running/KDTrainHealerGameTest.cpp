@@ -3,7 +3,9 @@
 // healer trained there, as the command panel's button does, and sets the
 // centre's rally point; the centre takes the healer's cost, works its
 // production time down tick by tick and sends the healer out, who walks to
-// the rally point. Played twice, the same checksum at every turn.
+// the rally point. Played twice, the same checksum at every turn. The same
+// centre trains a citizen, and a player's delete order takes one of two
+// centres but never the last one.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +14,7 @@
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
@@ -65,13 +68,16 @@ KDTrainRecord* sRecord = nullptr;  ///< written on the simulation thread while t
 
 class KDPlaceCentreMessage : public NEMessage {
  public:
-  KDPlaceCentreMessage() : NEMessage(241, kNEAddressAll, 1, 0) {}
+  explicit KDPlaceCentreMessage(float inX = 20.0f) : NEMessage(241, kNEAddressAll, 1, 0), mX(inX) {}
   void Execute() override {
     KDUnitClass* const theClass = KDGetUnitClass(kCentreClass);
     KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
     if (theClass == nullptr || thePlayer == nullptr) return;
-    if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{20.0f, 20.0f, 0.0f}, 0.0f)) theUnit->Dereference();
+    if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{mX, 20.0f, 0.0f}, 0.0f)) theUnit->Dereference();
   }
+
+ private:
+  float mX;
 };
 
 int32_t CountHealers(bool* outOnMap, float* outToRally) {
@@ -188,6 +194,113 @@ TEST_F(KDTrainHealerGameTest, TheTownCentreTrainsAHealerOnThePlayersOrderTwiceAl
     EXPECT_TRUE(theGame.mHealerOnMap);
     EXPECT_GE(theGame.mHealerToRally, 0.0f);
     EXPECT_LT(theGame.mHealerToRally, 0.5f) << "the healer walked to the centre's rally point";
+  }
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+constexpr int32_t kTrainCitizenClass = 1040;
+constexpr int32_t kTrainCitizenTech = 1958;
+constexpr uint32_t kTrainDeleteTurns = 10;
+constexpr uint32_t kTrainCitizenTurns = 400;  ///< ten seconds; a citizen takes five
+
+/// Player 1's living units of a class, in its list's order.
+std::vector<uint32_t> OwnUnitsOf(int32_t inClass) {
+  std::vector<uint32_t> theIDs;
+  const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+  for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+    const auto* theUnit = static_cast<const KDUnit*>(u);
+    if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == inClass && theUnit->mHitPoints > 0)
+      theIDs.push_back(u->mUnitID);
+  }
+  return theIDs;
+}
+
+struct KDCitizenRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  std::vector<uint32_t> mCentresAtStart;      ///< after the first centre is placed
+  std::vector<uint32_t> mCentresAfterFirst;   ///< after deleting the only centre, and a second placed
+  std::vector<uint32_t> mCentresAtEnd;        ///< after deleting one of two, then the last
+  size_t mCitizensBefore = 0;
+  size_t mCitizensAfter = 0;
+  int32_t mFoodPaid = 0;
+};
+
+std::vector<uint32_t> LockedUnitsOf(int32_t inClass) {
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  std::vector<uint32_t> theIDs = OwnUnitsOf(inClass);
+  theLock->ReadUnlock();
+  return theIDs;
+}
+
+KDCitizenRecord PlayCitizenAndDelete() {
+  KDCitizenRecord theRecord;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(43, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  KDTurnChecksums theSums;
+  theSums.Listen();
+  KDQueueTurns(kTrainSetupTurns, kTrainTickRate, {{kTrainPlaceTurn, new KDPlaceCentreMessage}});
+  theSums.RunUntil(kTrainSetupTurns);
+  uint8_t theOwnerID = 0;
+  TSReadWriteLock* const theLock = gWorld.GetLock();
+  theLock->ReadLock();
+  if (KDPlayer* const theOwner = gWorld.GetKDPlayer(1)) {
+    theOwnerID = theOwner->mCommID;
+    for (int32_t k = 0; k < kResourceKinds; ++k) theOwner->SetResourceAmount(k, 100);
+  }
+  theRecord.mCentresAtStart = OwnUnitsOf(kCentreClass);
+  theRecord.mCitizensBefore = OwnUnitsOf(kTrainCitizenClass).size();
+  theLock->ReadUnlock();
+  if (theRecord.mCentresAtStart.size() != 1) return theRecord;
+  const uint32_t theFirst = theRecord.mCentresAtStart.front();
+  // The only centre is selected and deleted; then a second one goes up.
+  KDQueueTurns(kTrainDeleteTurns, kTrainTickRate,
+               {{1, FromOwner(new KDMSelectTheseUnits({theFirst}), theOwnerID, 1)},
+                {2, FromOwner(new KDMKillUnit(false), theOwnerID, 1)},
+                {4, new KDPlaceCentreMessage(40.0f)}});
+  theSums.RunUntil(kTrainSetupTurns + kTrainDeleteTurns);
+  theRecord.mCentresAfterFirst = LockedUnitsOf(kCentreClass);
+  uint32_t theSecond = 0;
+  for (uint32_t theID : theRecord.mCentresAfterFirst) theSecond = theID != theFirst ? theID : theSecond;
+  theLock->ReadLock();
+  const int32_t theFoodBefore = gWorld.GetKDPlayer(1) != nullptr ? gWorld.GetKDPlayer(1)->GetResourceAmount(2) : 0;
+  theLock->ReadUnlock();
+  // The second centre is deleted; the first, the last one left, trains a
+  // citizen and is then ordered deleted too.
+  KDQueueTurns(kTrainCitizenTurns, kTrainTickRate,
+               {{1, FromOwner(new KDMSelectTheseUnits({theSecond}), theOwnerID, 1)},
+                {2, FromOwner(new KDMKillUnit(false), theOwnerID, 1)},
+                {3, FromOwner(new KDMSelectTheseUnits({theFirst}), theOwnerID, 1)},
+                {4, FromOwner(new KDMResearchTechnology(theFirst, kTrainCitizenTech, false, 0), theOwnerID, 1)},
+                {5, FromOwner(new KDMKillUnit(true), theOwnerID, 1)}});
+  theSums.RunUntil(kTrainSetupTurns + kTrainDeleteTurns + kTrainCitizenTurns);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  theLock->ReadLock();
+  theRecord.mCentresAtEnd = OwnUnitsOf(kCentreClass);
+  theRecord.mCitizensAfter = OwnUnitsOf(kTrainCitizenClass).size();
+  if (const KDPlayer* const theOwner = gWorld.GetKDPlayer(1)) theRecord.mFoodPaid = theFoodBefore - theOwner->GetResourceAmount(2);
+  theLock->ReadUnlock();
+  return theRecord;
+}
+
+TEST_F(KDTrainHealerGameTest, TheTownCentreTrainsACitizenAndTheLastCentreIsNeverDeleted) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDCitizenRecord> theGames = PlayTwiceInProgram<KDCitizenRecord>(&PlayCitizenAndDelete);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDCitizenRecord& theGame : theGames) {
+    ASSERT_TRUE(theGame.mStarted);
+    ASSERT_EQ(theGame.mCentresAtStart.size(), 1u);
+    ASSERT_EQ(theGame.mChecksums.size(), kTrainSetupTurns + kTrainDeleteTurns + kTrainCitizenTurns);
+    const uint32_t theFirst = theGame.mCentresAtStart.front();
+    ASSERT_EQ(theGame.mCentresAfterFirst.size(), 2u) << "the only centre stayed and a second went up";
+    EXPECT_EQ(theGame.mCentresAfterFirst.front(), theFirst);
+    EXPECT_EQ(theGame.mCentresAtEnd, std::vector<uint32_t>{theFirst}) << "one of two went, the last stayed";
+    EXPECT_EQ(theGame.mCitizensAfter, theGame.mCitizensBefore + 1) << "the centre trained a citizen";
+    EXPECT_EQ(theGame.mFoodPaid, 50) << "for the citizen's cost in food";
   }
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }

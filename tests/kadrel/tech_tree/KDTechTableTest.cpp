@@ -187,17 +187,17 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
     std::vector<int32_t> theIDs;
     gTechTree.CollectEpochTechIDs(e, theIDs);
     // Three researched technologies an epoch; epoch 0 also has the
-    // storehouse's, which citizens build, the main class's, which lists the
-    // key units, the healer's, trained at the town centre, and the stone
+    // storehouse's, which citizens build, the town centre's, which lists
+    // itself, the healer's, trained at the town centre, and the stone
     // wall's and gate's, which citizens build, the town bell, rung at the
     // town centre, the fighter, built at the airfield, the airfield's own,
     // researched nowhere and obsolete from the start, the trooper,
     // trained at the town centre, the gunboat, trained at the dock, the
     // prophet's two powers, the fire prophet's, the banner hero's, the
     // commissar's and the commando's, the five of the area casters, the
-    // inquisitor's two, and drill, studied at the town centre; epoch 2 the
-    // dock's and the transport ship's.
-    EXPECT_EQ(theIDs.size(), e == 0 ? 27u : e == 2 ? 5u : 3u) << "epoch " << e;
+    // inquisitor's two, drill, studied at the town centre, and the
+    // citizen, trained there; epoch 2 the dock's and the transport ship's.
+    EXPECT_EQ(theIDs.size(), e == 0 ? 28u : e == 2 ? 5u : 3u) << "epoch " << e;
   }
   EXPECT_EQ(LoadEvents(theText("dbevents.txt"), theText("dbeffects.txt")), keseOK);
   // Every research event the tree names exists and lists effects.

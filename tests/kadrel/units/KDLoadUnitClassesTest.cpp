@@ -235,11 +235,11 @@ TEST_F(KDLoadUnitClassesSample, NoDecorationOfARandomMapIsATarget) {
 }
 
 // A random map starts every side with the citizens its civilization's
-// citizen define names, scattered on the land around its town centre. A
-// define naming anything but a land citizen that walks that land leaves the
-// side with none.
+// citizen define (define 0) names, scattered on the land around its town
+// centre. A define naming anything but a land citizen that walks that land
+// leaves the side with none.
 TEST_F(KDLoadUnitClassesSample, EveryCivilizationsCitizenWalksTheRandomMapsLand) {
-  const KDCivSpecificUnitDefine* const theDefine = KDCivSpecificUnitDefine::Get(2);
+  const KDCivSpecificUnitDefine* const theDefine = KDCivSpecificUnitDefine::Get(0);
   ASSERT_NE(theDefine, nullptr);
   for (uint32_t theSlot = 1; theSlot <= KDCivSpecificUnitDefine::kSlots; ++theSlot) {
     const int32_t theID = theDefine->GetSlotClass(theSlot);
@@ -249,6 +249,27 @@ TEST_F(KDLoadUnitClassesSample, EveryCivilizationsCitizenWalksTheRandomMapsLand)
     for (size_t theTerrain : {0u, 2u}) {  // grass and the sand of low land and beaches
       EXPECT_NE(theClass->mTerrainPassable[theTerrain], 0) << "civilization " << theSlot << " terrain " << theTerrain;
     }
+  }
+}
+
+// Every civilization's town centre (define 4) is a building that keeps its
+// side in a standard game (class flag 50), and its citizen (define 0) is not
+// a building: a computer player takes its builders from define 0.
+TEST_F(KDLoadUnitClassesSample, EveryCivilizationsTownCentreIsABuildingThatKeepsItsSideInPlay) {
+  const KDCivSpecificUnitDefine* const theCitizens = KDCivSpecificUnitDefine::Get(0);
+  const KDCivSpecificUnitDefine* const theCentres = KDCivSpecificUnitDefine::Get(4);
+  ASSERT_NE(theCitizens, nullptr);
+  ASSERT_NE(theCentres, nullptr);
+  for (uint32_t theSlot = 1; theSlot <= KDCivSpecificUnitDefine::kSlots; ++theSlot) {
+    SCOPED_TRACE("civilization " + std::to_string(theSlot));
+    KDUnitClass* const theCentre = KDGetUnitClass(theCentres->GetSlotClass(theSlot));
+    ASSERT_NE(theCentre, nullptr);
+    EXPECT_TRUE(theCentre->IsBuilding());
+    EXPECT_TRUE(theCentre->TestFlag(50));
+    KDUnitClass* const theCitizen = KDGetUnitClass(theCitizens->GetSlotClass(theSlot));
+    ASSERT_NE(theCitizen, nullptr);
+    EXPECT_FALSE(theCitizen->IsBuilding());
+    EXPECT_FALSE(theCitizen->TestFlag(50));
   }
 }
 
