@@ -5,16 +5,16 @@
 # musters the person's guards in area A and a drawn number of the
 # computer's raiders, marches the guards to area B, gives the computer a
 # target at A and a group of its raiders and scouts, hands one soldier to
-# the person and turns the scouts; 15 s in the guards are sent on to the
-# computer's camp, 30 s in the raiders and scouts fall. The shots show the
-# guards in A and B empty, then the guards in B; the view looks
-# at the middle of the map, between A and B. (Where the computer's group
-# goes is its attack group's choice: no shot waits for it.) The log names
-# every order once with its tick. Both runs take one fixed seed: the
-# second gives the same checksum at every turn and runs its effects on the
-# same ticks with the same generator states, up to the end cue at turn 660
-# (the quit that follows lands on whichever turn the window's timing gives
-# it).
+# the person and turns the scouts; 10 s in the guards are sent on to the
+# computer's camp, far from A; 36 s in the raiders and scouts fall. The
+# shots show the guards in A and B empty, then the guards in B; the view
+# looks at the middle of the map, between A and B. (The computer's group
+# comes into A some 30 s in, while the guards are at the camp: the person
+# sees nothing there then, so no shot waits for it.) The log names every
+# order once with its tick. Both runs take one fixed seed: the second
+# gives the same checksum at every turn and runs its effects on the same
+# ticks with the same generator states, up to the end cue at turn 760 (the
+# quit that follows lands on whichever turn the window's timing gives it).
 # Usage: orvane-scenario-orders-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -56,7 +56,7 @@ run() {
   cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 brief
   cue "$(turn 10)" 0 mustered
   cue "$(turn 160)" 0 marched
-  cue "$(turn 660)" 0 end
+  cue "$(turn 760)" 0 end
   status=0
   ORVANE_GAME_SEED=4242 ORVANE_GAME_PORT=$port ORVANE_TURN_LOG=1 timeout -k 20 240 ./orvane -hostgame Pass -playername Marshal -pid 1 -pass 1 \
     -inputscript "$script" >"$log" 2>&1 || status=$?
@@ -71,8 +71,8 @@ run() {
   grep -F "KDScenarioManager: effect " "$log" >"effects-$1"
   # Every turn up to the end cue, with its checksum.
   grep -E '^KDPhysics: turn [0-9]+ after tick [0-9]+ checksum [0-9]+$' "$log" |
-    awk '$3 <= 660' >"turns-$1"
-  [ "$(wc -l <"turns-$1")" -ge 660 ] || fail "run $1: fewer than 660 turns logged"
+    awk '$3 <= 760' >"turns-$1"
+  [ "$(wc -l <"turns-$1")" -ge 760 ] || fail "run $1: fewer than 760 turns logged"
   PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "run $1: the screenshots do not show the orders"
 from screenshots import load, unit_points
 mustered, marched = load("KD000.bmp"), load("KD001.bmp")

@@ -5,11 +5,12 @@
 // person's guards in area A and a drawn number of the computer's raiders,
 // marches the guards to area B, gives the computer a target and a group at
 // A, hands the turncoat to the person and turns the scouts; the guards are
-// sent on to the computer's camp at 15 s and the raiders and scouts fall
-// at 30 s. Played twice with one seed it gives the same checksum at every
-// turn; saved while the guards march and loaded through the game's own
-// services, it sets the computer's recorded setting again and plays on
-// to the same places. Every compiled sample fits the set-up lobby's lists.
+// sent on to the computer's camp at 10 s, the computer's first soldiers
+// come into A by 30 s and the raiders and scouts fall at 36 s. Played
+// twice with one seed it gives the same checksum at every turn; saved
+// while the guards march and loaded through the game's own services, it
+// sets the computer's recorded setting again and plays on to the same
+// places. Every compiled sample fits the set-up lobby's lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -46,10 +47,10 @@
 namespace kdscenarioorders {
 
 constexpr uint8_t kOrdersTickRate = 20;  ///< the hosted game's ticks per second
-constexpr uint32_t kOrdersTurns = 680;   ///< 34 s, past the rout at 30 s
-/// Turns the units are looked at: made; 10 s in, the guards stand in B;
-/// 25 s in, the computer's group is coming to A; at the end.
-constexpr uint32_t kOrdersStartTurn = 2, kOrdersMarchedTurn = 200, kOrdersRaidedTurn = 500, kOrdersEndTurn = kOrdersTurns - 2;
+constexpr uint32_t kOrdersTurns = 780;   ///< 39 s, past the rout at 36 s
+/// Turns the units are looked at: made; 9 s in, the guards stand in B;
+/// 30 s in, the computer's group comes into A; at the end.
+constexpr uint32_t kOrdersStartTurn = 2, kOrdersMarchedTurn = 180, kOrdersRaidedTurn = 600, kOrdersEndTurn = kOrdersTurns - 2;
 /// Saved at the end of the turn before, while the guards still march.
 constexpr uint32_t kOrdersSaveTurn = 60;
 /// The computer's group-kind setting of the script (code 30 is kind 6).
@@ -230,6 +231,18 @@ float GroupDistanceToA(const Look& inLook) {
   return theCount > 0 ? theSum / static_cast<float>(theCount) : -1.0f;
 }
 
+/// The computer's raiders and scouts standing in area A (33..37).
+size_t GroupInA(const Look& inLook) {
+  size_t theCount = 0;
+  for (const char* theName : {"Raiders", "Scouts"}) {
+    for (const Seen& theUnit : inLook.at(theName)) {
+      const bool theIn = theUnit.mX >= 33.0f && theUnit.mX < 38.0f && theUnit.mY >= 33.0f && theUnit.mY < 38.0f;
+      if (theUnit.mAlive && theIn) ++theCount;
+    }
+  }
+  return theCount;
+}
+
 class KDScenarioOrdersGameTest : public KDEntryGameTest {
  protected:
   KDScenarioOrdersGameTest() : KDEntryGameTest("kdscenarioorders") {}
@@ -251,16 +264,18 @@ TEST_F(KDScenarioOrdersGameTest, TheGuardsMarchAndStormTheComputersGroupComesAnd
     const Look& theRaided = theGame.mLooks.at(kOrdersRaidedTurn);
     const Look& theEnd = theGame.mLooks.at(kOrdersEndTurn);
     // Four guards, all the person's, made in A (33..37) and standing in
-    // area B (27..31) 10 s in.
+    // area B (27..31) 9 s in; soldiers a tile across push one another up
+    // to a tile past the area's edge.
     ASSERT_EQ(theMade.at("Guards").size(), 4u);
     for (const Seen& theGuard : theMade.at("Guards")) EXPECT_LT(Distance(theGuard, 35.0f, 35.0f), 3.0f);
     ASSERT_EQ(theMarched.at("Guards").size(), 4u);
     for (const Seen& theGuard : theMarched.at("Guards")) {
       EXPECT_EQ(theGuard.mOwner, 1u);
-      EXPECT_TRUE(theGuard.mX >= 26.5f && theGuard.mX <= 31.5f && theGuard.mY >= 26.5f && theGuard.mY <= 31.5f)
+      EXPECT_TRUE(theGuard.mX >= 26.0f && theGuard.mX <= 33.0f && theGuard.mY >= 26.0f && theGuard.mY <= 33.0f)
           << theGuard.mX << " " << theGuard.mY;
     }
-    // Sent on at 15 s, they brought the camp down.
+    // Sent on at 10 s to the camp, out of their reach from B, they brought
+    // it down.
     EXPECT_FALSE(theGame.mCampStands);
     // A drawn number of raiders and two scouts, the computer's, made in C
     // (52..58) and coming to the computer's target at A.
@@ -276,8 +291,9 @@ TEST_F(KDScenarioOrdersGameTest, TheGuardsMarchAndStormTheComputersGroupComesAnd
       for (const Seen& theRaider : theEnd.at(theName)) EXPECT_FALSE(theRaider.mAlive) << theName;
     }
     // Soldiers a tile across, made in one crowd, first push apart: by the
-    // raid's look they came more than 8 tiles nearer.
+    // raid's look they came more than 8 tiles nearer, their first in A.
     EXPECT_LT(GroupDistanceToA(theRaided), GroupDistanceToA(theMade) - 8.0f);
+    EXPECT_GE(GroupInA(theRaided), 1u);
     // The turncoat is the person's: one more soldier of the person's stands
     // at the end than the guards left standing.
     const auto theGuards = std::count_if(theEnd.at("Guards").begin(), theEnd.at("Guards").end(),
