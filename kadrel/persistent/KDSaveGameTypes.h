@@ -36,9 +36,10 @@
 /// watch in the world section; 2.77 the computer-player scheduler's due
 /// time and turn after the wind; 2.78 a unit's count of the weakenings
 /// holding it; 2.79 the bombs an airplane released on its current pass;
-/// older files still load.
+/// 2.81 a unit's flight time whole (a shot's time in flight, a missile's
+/// launch delay); older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 79;
+inline constexpr uint32_t kkdsgMinorVersion = 81;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.
