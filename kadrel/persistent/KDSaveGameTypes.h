@@ -37,9 +37,10 @@
 /// time and turn after the wind; 2.78 a unit's count of the weakenings
 /// holding it; 2.79 the bombs an airplane released on its current pass;
 /// 2.80 the computer players' gatherer lists and the world's gather counts
-/// after the computer players' round; older files still load.
+/// after the computer players' round; 2.81 a unit's flight time whole (a
+/// shot's time in flight, a missile's launch delay); older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 80;
+inline constexpr uint32_t kkdsgMinorVersion = 81;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

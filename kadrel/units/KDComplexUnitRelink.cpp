@@ -84,7 +84,9 @@ void KDComplexUnit::ResolveComplexHitPoints() {
     const KDComplexUnitSavedLinks& theLinks = *mSavedLinks;
     const KDUnitClassUpgrade* const theUpgrade = mClassUpgrade;
     mStoredHitPoints = ResolveFraction(theLinks.mStoredHitPoints, theUpgrade != nullptr ? theUpgrade->mHitPoints : 0);
-    mFlightTime = ResolveFraction(theLinks.mFlightTime, theUpgrade != nullptr ? theUpgrade->mFlightTime : 0);
+    mFlightTime = theLinks.mHasFlightClock
+                      ? theLinks.mFlightClock
+                      : ResolveFraction(theLinks.mFlightTime, theUpgrade != nullptr ? theUpgrade->mFlightTime : 0);
     mCarriedAmount =
         ResolveFraction(theLinks.mCarriedAmount, mUnitClass != nullptr ? mUnitClass->mResourceCarryCapacity : 0);
     mSpecialEnergy = ResolveFraction(theLinks.mSpecialEnergy, theUpgrade != nullptr ? theUpgrade->mMaxEnergy : 0);

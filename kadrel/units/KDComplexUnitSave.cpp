@@ -45,6 +45,7 @@ constexpr int32_t kMostSavedSearchRuns = 1 << 16;
 constexpr uint32_t kUnitStepExampleSpur = 67;
 constexpr uint32_t kUnitStepWeakening = 78;
 constexpr uint32_t kUnitStepBombsDropped = 79;
+constexpr uint32_t kUnitStepFlightClock = 81;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// Bytes of one collision partner in the record: its unit id.
@@ -258,6 +259,12 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   // would drop its whole load again.
   if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepBombsDropped)) return w.Result();
   w(mBombsDropped);
+  // The flight time in milliseconds as it stands: a shot's counts up from
+  // its launch and a missile's launch delay down, and their classes have
+  // no flight time for the fraction above to be taken of, so a loaded shot
+  // would fly its path again from the launch point.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepFlightClock)) return w.Result();
+  w(mFlightTime);
   return w.Result();
 }
 
@@ -545,5 +552,12 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   }
   mBombsDropped = 0;
   if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepBombsDropped)) r(mBombsDropped);
+  theLinks.mHasFlightClock = false;
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepFlightClock)) {
+    r(theLinks.mFlightClock);
+    // A damaged file's negative time counts as none.
+    if (r.Ok()) theLinks.mFlightClock = std::max(theLinks.mFlightClock, 0);
+    theLinks.mHasFlightClock = r.Ok();
+  }
   return r.Result();
 }

@@ -42,6 +42,9 @@ struct KDComplexUnitSavedLinks {
   float mFlightTime = 0.0f;
   float mCarriedAmount = 0.0f;
   float mSpecialEnergy = 0.0f;
+  /// The flight time in ms, saved whole from 2.81; it replaces the fraction.
+  int32_t mFlightClock = 0;
+  bool mHasFlightClock = false;
   /// Set once RepairPointers ran: ResolveHitPoints then drops the links.
   bool mRepaired = false;
 };

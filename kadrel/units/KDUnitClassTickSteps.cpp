@@ -160,6 +160,11 @@ void KDUnitClass::UpdateAttackStep(KDUnit* inUnit, int32_t inFrameSteps, int32_t
     theSlot = 11;
   }
   if (theSlot != theUnit->mAnimation || theSlot < 0 || theSlot >= static_cast<int32_t>(RTSUnitDescriptor::kSlotCount)) return;
+  // The weapon fires only once its reload is over: an attack animation
+  // shorter than the reload time (or a model without one) would otherwise
+  // fire on every cycle. A fire frame met while reloading is let go, and
+  // the next one after the reload fires.
+  if (theUnit->mCombatState.mReloadCountdown > 0) return;
   if (KDFireFrameReached(FireFrame(*theDescriptor, theSlot), inPreviousFrame, theUnit->mGraphicsFrame, inFrameSteps)) {
     FireWeapon(theUnit, 0);
   }

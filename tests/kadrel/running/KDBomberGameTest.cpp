@@ -4,8 +4,8 @@
 // at the enemy building. The bomber takes off with the attack, flies over
 // the building, drops the bombs of its runs there and hurts it, and once
 // its flight time is spent lands and goes back in. Played twice, the same
-// checksum at every turn; saved with a run's first bomb counted, the loaded
-// game bombs on tick for tick.
+// checksum at every turn; saved with a run's first bomb counted, or with it
+// falling, the loaded game bombs on tick for tick.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +38,7 @@ constexpr uint32_t kBombSetupTurns = 6;
 constexpr uint32_t kBombRallyTurn = 8;
 constexpr uint32_t kBmTurns = 700;    ///< 35 s: out, the runs and home
 constexpr uint32_t kBombSaveTurn = 207;  ///< the first bomb of the first run counted, not yet gone
+constexpr uint32_t kBombFallingSaveTurn = 209;  ///< the first bomb of the first run falling, the second counted
 constexpr uint32_t kBombSavedTurns = 420;  ///< the saved game plays on until the bomber lands
 constexpr uint8_t kBombHost = 254;
 constexpr uint32_t kBombEnemy = 2;
@@ -286,39 +287,64 @@ TEST_F(KDBomberGameTest, ABomberRalliedAtAnEnemyBuildingBombsItAndComesHomeTwice
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
-// Saved with the first bomb of a run counted and about to leave: the loaded
-// bomber drops it and the second only, and the game goes on turn for turn.
-TEST_F(KDBomberGameTest, AGameSavedMidRunLoadsAndBombsOnTickForTick) {
+/// A save in the middle of a run: the turn the game is saved at (at the end
+/// of the turn before), the bombs of the run counted then, and whether its
+/// first bomb is falling then or still to leave.
+struct KDBombSaveCase {
+  const char* mName;
+  uint32_t mSaveTurn;
+  int32_t mDropped;
+  bool mFalling;
+};
+
+class KDBomberSaveGameTest : public KDBomberGameTest, public ::testing::WithParamInterface<KDBombSaveCase> {};
+
+// The loaded bomber drops the rest of its run only, a falling bomb falls on
+// where it would have, and the game goes on turn for turn.
+TEST_P(KDBomberSaveGameTest, AGameSavedMidRunLoadsAndBombsOnTickForTick) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const KDBombSaveCase theCase = GetParam();
+  static uint32_t sCaseTurn = 0;
+  sCaseTurn = theCase.mSaveTurn;
   const std::vector<KDBombRecord> theGames = PlaySavedAndLoadedInProgram<KDBombRecord>(
       [] {
-        KDBombRecord r = PlayBomber(kBombSaveTurn, kBombSavedTurns);
+        KDBombRecord r = PlayBomber(sCaseTurn, kBombSavedTurns);
         sSaved = r;
         return r;
       },
       [] {
         sSaveTurn = 0;
-        return LoadAndBombOn(kBombSaveTurn, kBombSavedTurns);
+        return LoadAndBombOn(sCaseTurn, kBombSavedTurns);
       });
   ASSERT_EQ(theGames.size(), 2u);
   const KDBombRecord& theSaving = theGames[0];
   const KDBombRecord& theLoaded = theGames[1];
+  const uint32_t theSaveTurn = theCase.mSaveTurn;
   ASSERT_TRUE(theSaving.mStarted);
   ASSERT_EQ(theSaving.mChecksums.size(), kBombSavedTurns);
-  EXPECT_EQ(theSaving.mDroppedAtSave, 1) << "saved with the run's first bomb counted";
-  EXPECT_EQ(theSaving.mFirstBombTurn, kBombSaveTurn) << "and leaving just after";
-  EXPECT_GT(theSaving.mDamageTurn, kBombSaveTurn) << "saved before the bombs struck";
+  EXPECT_EQ(theSaving.mDroppedAtSave, theCase.mDropped) << "the bombs of the run counted at the save";
+  if (theCase.mFalling) {
+    EXPECT_LT(theSaving.mFirstBombTurn, theSaveTurn) << "saved with the first bomb falling";
+  } else {
+    EXPECT_EQ(theSaving.mFirstBombTurn, theSaveTurn) << "saved with the first bomb about to leave";
+  }
+  EXPECT_GT(theSaving.mDamageTurn, theSaveTurn) << "saved before the bombs struck";
   ASSERT_TRUE(theLoaded.mStarted);
   KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
   EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
-  ASSERT_EQ(theLoaded.mChecksums.size(), kBombSavedTurns - kBombSaveTurn);
-  for (uint32_t t = kBombSaveTurn; t < kBombSavedTurns; ++t) {
-    ASSERT_EQ(theLoaded.mChecksums[t - kBombSaveTurn], theSaving.mChecksums[t]) << "turn " << t;
+  ASSERT_EQ(theLoaded.mChecksums.size(), kBombSavedTurns - theSaveTurn);
+  for (uint32_t t = theSaveTurn; t < kBombSavedTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - theSaveTurn], theSaving.mChecksums[t]) << "turn " << t;
   }
-  EXPECT_EQ(theLoaded.mMostDropped, 2) << "the loaded run went on from its first bomb";
+  EXPECT_EQ(theLoaded.mMostDropped, 2) << "the loaded run went on from where it was";
   EXPECT_EQ(theLoaded.mTargetLeast, theSaving.mTargetLeast) << "the loaded bombs hurt the building as much";
   EXPECT_EQ(theLoaded.mDamageTurn, theSaving.mDamageTurn);
   EXPECT_EQ(theLoaded.mLandingTurn, theSaving.mLandingTurn);
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, KDBomberSaveGameTest,
+                         ::testing::Values(KDBombSaveCase{"BombAboutToLeave", kBombSaveTurn, 1, false},
+                                           KDBombSaveCase{"BombFalling", kBombFallingSaveTurn, 2, true}),
+                         [](const ::testing::TestParamInfo<KDBombSaveCase>& inInfo) { return inInfo.param.mName; });
 
 }  // namespace kdbombergame

@@ -6,8 +6,9 @@
 // orders it to attack the other, every act a game message executed in the
 // turn stream. The submarine's torpedoes run under the surface to their
 // boat and strike it; the missile boat's missiles fly to theirs and strike
-// it; every shot then leaves the game. The game is played twice and gives
-// the same checksum at every turn.
+// it; every shot then leaves the game. Each ship fires no faster than its
+// class's reload time, however short its attack animation. The game is
+// played twice and gives the same checksum at every turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSMap.h"
@@ -50,15 +52,17 @@ constexpr int32_t kSSMissileClass = 1960;
 constexpr int32_t kSSHalfWidth = 6, kSSHalfHeight = 2;
 constexpr int32_t kSSFleetOffset = 4;  ///< each fleet stands this far from the middle
 
-/// One shot seen in flight: where it was first, how far it ran from there,
-/// how high it rose and how near it came to the boat it was sent at.
+/// One shot seen in flight: the turn and the place it was first seen, how
+/// far it ran from there, how high it rose and how near it came to the boat
+/// it was sent at.
 struct KDSSShot {
+  uint32_t mFirstTurn = 0;
   GE3DPoint mFirst;
   float mFarthest = 0.0f;
   float mHighest = -1e9f;
   float mNearest = 1e9f;
   bool operator==(const KDSSShot& inOther) const {
-    return mFirst.x == inOther.mFirst.x && mFirst.y == inOther.mFirst.y && mFirst.z == inOther.mFirst.z &&
+    return mFirstTurn == inOther.mFirstTurn && mFirst.x == inOther.mFirst.x && mFirst.y == inOther.mFirst.y && mFirst.z == inOther.mFirst.z &&
            mFarthest == inOther.mFarthest && mHighest == inOther.mHighest && mNearest == inOther.mNearest;
   }
 };
@@ -71,6 +75,7 @@ struct KDSSRecord {
   uint32_t mTorpedoTarget = 0, mMissileTarget = 0;
   int32_t mTorpedoTargetStart = 0, mMissileTargetStart = 0;
   int32_t mTorpedoTargetEnd = 0, mMissileTargetEnd = 0;  ///< hit points, 0 when gone
+  int32_t mSubmarineReload = 0, mMissileBoatReload = 0;  ///< the classes' reload times, ms
   size_t mShotsLeft = 0;  ///< player 1's shots still in the game at the end
   std::map<uint32_t, KDSSShot> mTorpedoes, mMissiles;
 };
@@ -135,11 +140,18 @@ int32_t HitPointsOf(uint32_t inID) {
   return theUnit != nullptr && theUnit->mIsValid ? std::max(theUnit->mHitPoints, 0) : 0;
 }
 
+/// The unit's reload time as its owner's upgrade of its class gives it, ms.
+int32_t ReloadOf(uint32_t inID) {
+  const auto* const theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(inID));
+  const KDComplexUnit* const theBody = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+  return theBody != nullptr && theBody->mClassUpgrade != nullptr ? theBody->mClassUpgrade->mReloadTime : 0;
+}
+
 /// Follows player 1's shots in flight and the targets' hit points at the
 /// end of every turn (changes nothing).
 class KDSSProbeMessage : public NEMessage {
  public:
-  KDSSProbeMessage() : NEMessage(220, kNEAddressAll, 1, 0) {}
+  explicit KDSSProbeMessage(uint32_t inTurn) : NEMessage(220, kNEAddressAll, 1, 0), mTurn(inTurn) {}
   void Execute() override {
     const KDPlayer* const theOwner = gWorld.GetKDPlayer(1);
     if (theOwner == nullptr) return;
@@ -153,7 +165,10 @@ class KDSSProbeMessage : public NEMessage {
       const GE3DPoint theAt = theShot->GetPosition();
       const auto [theEntry, theNew] = theShots.try_emplace(theUnit->mUnitID);
       KDSSShot& theSeen = theEntry->second;
-      if (theNew) theSeen.mFirst = theAt;
+      if (theNew) {
+        theSeen.mFirstTurn = mTurn;
+        theSeen.mFirst = theAt;
+      }
       theSeen.mFarthest = std::max(theSeen.mFarthest, std::hypot(theAt.x - theSeen.mFirst.x, theAt.y - theSeen.mFirst.y));
       theSeen.mHighest = std::max(theSeen.mHighest, theAt.z);
       const uint32_t theTargetID = theClass == kSSTorpedoClass ? sRecord->mTorpedoTarget : sRecord->mMissileTarget;
@@ -167,6 +182,9 @@ class KDSSProbeMessage : public NEMessage {
     sRecord->mTorpedoTargetEnd = HitPointsOf(sRecord->mTorpedoTarget);
     sRecord->mMissileTargetEnd = HitPointsOf(sRecord->mMissileTarget);
   }
+
+ private:
+  uint32_t mTurn;
 };
 
 KDGameOptions InlandSeaOptions() {
@@ -206,6 +224,8 @@ KDSSRecord PlaySeaShots() {
     }
     theRecord.mTorpedoTargetStart = HitPointsOf(theRecord.mTorpedoTarget);
     theRecord.mMissileTargetStart = HitPointsOf(theRecord.mMissileTarget);
+    theRecord.mSubmarineReload = ReloadOf(theRecord.mSubmarine);
+    theRecord.mMissileBoatReload = ReloadOf(theRecord.mMissileBoat);
     theLock->ReadUnlock();
   }
   KDQueueTurns(kSSTurns, kSSTickRate, [&](uint32_t inTurn) {
@@ -217,7 +237,7 @@ KDSSRecord PlaySeaShots() {
       case 4: theTurn.push_back(KDFromOwner(new KDMAttackUnit(theRecord.mMissileTarget, false, false), theOwnerID, 2)); break;
       default: break;
     }
-    theTurn.push_back(new KDSSProbeMessage);
+    theTurn.push_back(new KDSSProbeMessage(inTurn));
     return theTurn;
   });
   theSums.RunUntil(kSSSetupTurns + kSSTurns);
@@ -242,6 +262,20 @@ float FarthestRun(const std::map<uint32_t, KDSSShot>& inShots) {
 /// (0.8) and a tick's run of it.
 size_t Arrivals(const std::map<uint32_t, KDSSShot>& inShots) {
   return static_cast<size_t>(std::count_if(inShots.begin(), inShots.end(), [](const auto& inEntry) { return inEntry.second.mNearest < 1.2f; }));
+}
+
+/// The fewest turns between two launches one after the other; 0 for fewer
+/// than two shots.
+uint32_t ShortestGap(const std::map<uint32_t, KDSSShot>& inShots) {
+  std::vector<uint32_t> theTurns;
+  for (const auto& [theID, theShot] : inShots) theTurns.push_back(theShot.mFirstTurn);
+  std::sort(theTurns.begin(), theTurns.end());
+  uint32_t theShortest = 0;
+  for (size_t i = 1; i < theTurns.size(); ++i) {
+    const uint32_t theGap = theTurns[i] - theTurns[i - 1];
+    if (i == 1 || theGap < theShortest) theShortest = theGap;
+  }
+  return theShortest;
 }
 
 TEST_F(KDSeaShotsGameTest, ASubmarinesTorpedoesAndABoatsMissilesRunToTheShipsTheyWereOrderedAtAndStrikeThemTwiceAlike) {
@@ -270,6 +304,22 @@ TEST_F(KDSeaShotsGameTest, ASubmarinesTorpedoesAndABoatsMissilesRunToTheShipsThe
     EXPECT_LT(theGame.mMissileTargetEnd, theGame.mMissileTargetStart);
     // Every shot struck something and left the game: none hangs on dying.
     EXPECT_EQ(theGame.mShotsLeft, 0u);
+    // Each ship fired again and again, but never before its reload was
+    // over, nor more often over the game than its reload allows.
+    constexpr uint32_t kTurnMs = 1000 / kSSTickRate;
+    const struct {
+      const char* mName;
+      const std::map<uint32_t, KDSSShot>& mShots;
+      int32_t mReload;
+    } theFleets[] = {{"torpedoes", theGame.mTorpedoes, theGame.mSubmarineReload},
+                     {"missiles", theGame.mMissiles, theGame.mMissileBoatReload}};
+    for (const auto& theFleet : theFleets) {
+      ASSERT_GT(theFleet.mReload, 0) << theFleet.mName;
+      const auto theReloadTurns = static_cast<uint32_t>(theFleet.mReload) / kTurnMs;
+      EXPECT_GE(theFleet.mShots.size(), 3u) << theFleet.mName;
+      EXPECT_GE(ShortestGap(theFleet.mShots), theReloadTurns) << theFleet.mName;
+      EXPECT_LE(theFleet.mShots.size(), kSSTurns / theReloadTurns + 1) << theFleet.mName;
+    }
   }
   EXPECT_TRUE(theGames[0].mTorpedoes == theGames[1].mTorpedoes);
   EXPECT_TRUE(theGames[0].mMissiles == theGames[1].mMissiles);

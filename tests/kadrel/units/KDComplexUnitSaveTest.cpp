@@ -504,6 +504,49 @@ TEST_F(KDComplexUnitSaveTest, TheBombsDroppedComeBackFrom279) {
   EXPECT_NE(theResult, keseOK);
 }
 
+// A shot's time in flight (and a missile's launch delay) comes back whole
+// from 2.81: its class has no flight time to take a fraction of, so an
+// older file gives none and the shot flies its path again from its start.
+TEST_F(KDComplexUnitSaveTest, TheFlightTimeComesBackWholeFrom281) {
+  constexpr uint32_t kFlightMinor = 81;
+  struct Case {
+    const char* mWhat;
+    uint32_t mMinor;
+    int32_t mSaved;
+    int32_t mWant;
+  };
+  const Case kCases[] = {{"2.81 keeps the time", kFlightMinor, 730, 730},
+                         {"2.81 with none", kFlightMinor, 0, 0},
+                         {"2.79 reads the fraction of no flight time", kFlightMinor - 2, 730, 0}};
+  ASSERT_EQ(mOwner->GetClassUpgrade(mWalkerClass->mClassID)->mFlightTime, 0);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mWhat);
+    KDComplexUnit* const theShot = mOthers[0];
+    theShot->mFlightTime = c.mSaved;
+    const Bytes theBytes = SaveBytes(*theShot, c.mMinor);
+    theShot->mFlightTime = 0;
+    ESResult theResult = keseUnsupported;
+    KDComplexUnit* const theLoaded = Load(theBytes, theResult, c.mMinor, mWalkerClass);
+    ASSERT_EQ(theResult, keseOK);
+    ASSERT_EQ(theLoaded->RepairPointers(kMajor, c.mMinor), keseOK);
+    theLoaded->ResolveHitPoints();
+    EXPECT_EQ(theLoaded->mFlightTime, c.mWant);
+  }
+  EXPECT_EQ(SaveBytes(*mOthers[0], kFlightMinor).size(), SaveBytes(*mOthers[0], kFlightMinor - 2).size() + 4);
+  // A damaged file's negative time loads as none; one cut short fails.
+  mOthers[0]->mFlightTime = -40;
+  Bytes theBytes = SaveBytes(*mOthers[0], kFlightMinor);
+  ESResult theResult = keseUnsupported;
+  KDComplexUnit* const theLoaded = Load(theBytes, theResult, kFlightMinor, mWalkerClass);
+  ASSERT_EQ(theResult, keseOK);
+  ASSERT_EQ(theLoaded->RepairPointers(kMajor, kFlightMinor), keseOK);
+  theLoaded->ResolveHitPoints();
+  EXPECT_EQ(theLoaded->mFlightTime, 0);
+  theBytes.pop_back();
+  Load(theBytes, theResult, kFlightMinor, mWalkerClass);
+  EXPECT_NE(theResult, keseOK);
+}
+
 TEST_F(KDComplexUnitSaveTest, PendingTargetsNoLongerValidAreLeftOut) {
   mBuilding->AddPendingTarget(mOthers[0]);
   mBuilding->AddPendingTarget(mOthers[1]);
