@@ -31,11 +31,15 @@ class KDComputerPlayer;
 class KDTechTreeNode;
 class KDUnit;
 
-/// Diplomacy: its update does nothing.
+/// Diplomacy: made and deleted with its computer player, it holds that
+/// player and takes no part in the turn, the save or the checksum.
 class KDCPDiplomacyManager {
  public:
-  explicit KDCPDiplomacyManager(KDComputerPlayer* inPlayer) : mPlayer(inPlayer) {}
-  void Update(uint32_t) {}
-  KDComputerPlayer* mPlayer;  ///< not owned
+  explicit KDCPDiplomacyManager(KDComputerPlayer* inPlayer) : mComputerPlayer(inPlayer) {}
+  virtual ~KDCPDiplomacyManager() = default;
+  KDCPDiplomacyManager(const KDCPDiplomacyManager&) = delete;
+  KDCPDiplomacyManager& operator=(const KDCPDiplomacyManager&) = delete;
+
+  KDComputerPlayer* mComputerPlayer;  ///< not owned
 };
 

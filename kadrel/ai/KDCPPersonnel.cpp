@@ -3,7 +3,10 @@
 #include "kadrel/ai/KDCPPersonnel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 
+#include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIFOUnitsToKillScoringBase.h"
 #include "kadrel/ai/KDCPAttackCommander.h"
@@ -14,6 +17,8 @@
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUGUnloadTransport.h"
+#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/units/KDUnitVisibility.h"
@@ -187,6 +192,8 @@ void KDCPPersonnel::AddUnit(KDComplexUnit* inUnit) {
 
 void KDCPPersonnel::ReturnUnit(KDComplexUnit* inUnit) {
   if (inUnit == nullptr || IsGameEnded() || mPlayer == nullptr || mPlayer->mHasLeft != 0) return;
+  if (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->mIsTransport != 0 && inUnit->GetCargoCount() > 0)
+    UnloadCargo(inUnit);
   if (inUnit->mQueuedForDelete != 0 || inUnit->GetOwner() != mPlayer) return;
   if (!OfferToRequests(inUnit)) AddToPool(inUnit);
   HandOver(inUnit);
@@ -308,6 +315,16 @@ void KDCPPersonnel::Update(uint32_t inNow) {
     ++theEntry;
   }
   std::erase_if(mAvailableUnits, [](const auto& inEntry) { return inEntry.second == nullptr; });
+  // Carriers handed back loaded set their passengers down; one that is on
+  // its way out leaves the pool.
+  std::vector<KDComplexUnit*> theCarriers;
+  for (const auto& [theClass, theUnit] : mAvailableUnits) {
+    if (theUnit->GetCargoCount() > 0) theCarriers.push_back(theUnit);
+  }
+  for (auto theCarrier = theCarriers.rbegin(); theCarrier != theCarriers.rend(); ++theCarrier) {
+    UnloadCargo(*theCarrier);
+    if ((*theCarrier)->mQueuedForDelete != 0) RemoveUnit(*theCarrier);
+  }
   RequestSpecialUnits();
   mNextUpdateTime = inNow + kUpdateInterval;
 }
@@ -402,4 +419,67 @@ void KDCPPersonnel::RetireObsoleteUnits() {
     if (theUnseen) theRetired.push_back(theUnit);
   }
   for (KDComplexUnit* theUnit : theRetired) theUnit->Kill(false, true, true, true, nullptr);
+}
+
+void KDCPPersonnel::UnloadCargo(KDComplexUnit* inUnit) {
+  static constexpr int32_t kUnloadAction = 8000;
+  static constexpr int32_t kUnloadAttempts = 21;
+  static constexpr uint8_t kLandContinent = 1;
+  static constexpr uint8_t kMoveGoalKind = 1;
+  if (inUnit == nullptr || inUnit->mHitPoints <= 0 || inUnit->mImmobilized != 0 || inUnit->mStunned != 0 ||
+      !inUnit->IsPlacedOnMap() || inUnit->mUnitClass == nullptr || inUnit->mUnitClass->mIsTransport == 0 ||
+      inUnit->GetCargoCount() == 0 || (inUnit->mPrimaryGoal != nullptr && inUnit->mPrimaryGoalKind != kMoveGoalKind)) {
+    return;
+  }
+  URandom* const theRandom = gSimulationSeam.mSynchronizedRandom;
+  const KDAIContinent* theLand = gContinentManager.GetContinentOfUnit(inUnit);
+  if (theLand == nullptr || theRandom == nullptr) return;
+  const auto Seed = [] {
+    float theDraw = 0.0f;
+    KDDrawSynchronizedRandom(theDraw);
+    return static_cast<uint32_t>(std::floor(theDraw + 0.5f));
+  };
+  // The transport's class moves each tried place to where it would unload.
+  std::unique_ptr<KDUGUnloadTransport> theGoal;
+  const auto TryAt = [inUnit, &theGoal](const U2DPoint& inPoint) {
+    auto theCandidate = std::make_unique<KDUGUnloadTransport>(inUnit, inPoint.mX, inPoint.mY, uint8_t{1});
+    if (!theCandidate->UnloadAtTarget()) return false;
+    theGoal = std::move(theCandidate);
+    return true;
+  };
+  const uint32_t theDomain = inUnit->mUnitClass->mMovementDomain;
+  if ((theDomain & kkdmdAir) != 0) {
+    if (const KDAIContinent* const theTarget = gContinentManager.GetRandomContinent(kLandContinent, *theRandom, 0);
+        theTarget != nullptr) {
+      for (int32_t i = 0; i < kUnloadAttempts && theGoal == nullptr; ++i) TryAt(theTarget->GetRandomPoint(*theRandom));
+    }
+  } else if ((theDomain & kkdmdWater) != 0) {
+    if (theLand->GetKind() != kLandContinent) {
+      std::vector<uint16_t> theNeighbours;
+      gContinentManager.GetAdjacentRegionIdsExcludingSelf(theLand->GetId(), theNeighbours);
+      if (!theNeighbours.empty()) {
+        KDShuffleBySeed(theNeighbours, Seed());
+        for (auto theId = theNeighbours.rbegin(); theId != theNeighbours.rend(); ++theId) {
+          const KDAIContinent* const theNeighbour = gContinentManager.GetContinentById(*theId);
+          if (theNeighbour != nullptr && theNeighbour->GetKind() == kLandContinent) {
+            theLand = theNeighbour;
+            break;
+          }
+        }
+      }
+    }
+    // Places on that land's shore along the water the ship sails.
+    std::vector<U2DPoint> thePoints;
+    theLand->CollectBorderPointsTouching(
+        gContinentManager.GetPathAreaIdAtPoint(U2DPoint{inUnit->mTileX, inUnit->mTileY}, 1), thePoints);
+    if (!thePoints.empty()) {
+      KDShuffleBySeed(thePoints, Seed());
+      const size_t theTried = std::min(thePoints.size(), static_cast<size_t>(kUnloadAttempts));
+      for (size_t i = 0; i < theTried && theGoal == nullptr; ++i) TryAt(thePoints[thePoints.size() - 1 - i]);
+    }
+  }
+  if (theGoal == nullptr) return;
+  inUnit->PushGoalFront(std::move(theGoal), false, 0);
+  inUnit->SetAction(kUnloadAction);
+  inUnit->mUnitClass->DispatchAction(inUnit);
 }

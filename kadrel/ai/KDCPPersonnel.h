@@ -175,7 +175,8 @@ class KDCPPersonnel {
   KDCPPersonnelRequest* FindRequest(int32_t inRequestID) const;
   /// A free unit: to the first request that wants it, else the pool.
   void AddUnit(KDComplexUnit* inUnit);
-  /// A unit handed back by a requester.
+  /// A unit handed back by a requester; a carrier with passengers aboard
+  /// is first sent to set them down.
   void ReturnUnit(KDComplexUnit* inUnit);
   /// The unit leaves the pool or its request; true when either held it.
   bool RemoveUnit(KDComplexUnit* inUnit);
@@ -184,8 +185,8 @@ class KDCPPersonnel {
   /// The training manager cancelled inCount units of the class: as many
   /// undelivered lines go, requests in id order.
   void OnUnitsCancelled(int32_t inClassID, int32_t inCount);
-  /// Makes room for transports, expires old requests and tidies the pool;
-  /// every 30000 ms.
+  /// Makes room for transports, expires old requests, tidies the pool and
+  /// sends its loaded carriers to set their passengers down; every 30000 ms.
   void Update(uint32_t inNow);
   /// Frees the citizens above the player's share; a player at its limit
   /// with few transports and more ordered than that surplus frees five
@@ -198,6 +199,11 @@ class KDCPPersonnel {
   void RetireObsoleteUnits();
   /// Units parked while the player was not ready are handed over.
   void HandOverParkedUnits();
+  /// A carrier back in the pool with passengers aboard, standing on the map
+  /// without orders (or only moving), is sent to set them down on land: an
+  /// aircraft on a random land continent, a ship on the shore of land
+  /// beside its water, up to 21 places tried. Nothing when none will do.
+  void UnloadCargo(KDComplexUnit* inUnit);
   /// With civilization power 53: when the player has no unit of class 1858,
   /// none queued or in production, and some unit of its define-12 class,
   /// one to five of them are asked for (the update's last step).

@@ -106,7 +106,6 @@ void KDComputerPlayer::Update(uint32_t inNow) {
       mResignationCheckEnabled = 1;
     }
     mCivilizationManager->Update(inNow);
-    mDiplomacyManager->Update(inNow);
     mCombatManager->Update(inNow);
     mExplorationManager->Update(inNow);
     mSpecialPowersManager->Update(inNow);

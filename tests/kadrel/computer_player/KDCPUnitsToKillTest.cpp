@@ -7,6 +7,7 @@
 
 #include "kadrel/ai/KDAIFOUnitsToKillScoringBase.h"
 #include "kadrel/ai/KDCPCombatManager.h"
+#include "kadrel/ai/KDCPGatherScreens.h"
 #include "kadrel/ai/KDCPPersonnel.h"
 #include "kadrel/units/KDUnitClassTypes.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
@@ -132,5 +133,57 @@ TEST_F(KDCPUnitsToKillTest, ThePersonnelsUpdateGivesUpTheCitizensAboveTheirShare
   EXPECT_TRUE(Queued(theSecondIdle));
   EXPECT_EQ(mComputer->GetUnitsToRemove().size(), 2u) << "the working citizens stay";
 }
+
+// A player at its population limit, short of transports and with more of
+// them ordered than its citizen surplus, makes room for them: five citizens
+// go when it has more than six, otherwise as many other units as it stands
+// over its limit and five. Without that shortage nothing goes.
+struct TransportRoomCase {
+  const char* mName;
+  int32_t mTransports, mOrdered, mCitizens, mSoldiers;
+  size_t mCitizensGone, mSoldiersGone;
+};
+class KDCPTransportRoom : public KDCPUnitsToKillTest, public ::testing::WithParamInterface<TransportRoomCase> {};
+
+TEST_P(KDCPTransportRoom, AFullPlayerShortOfTransportsFreesRoomForTheOrderedOnes) {
+  const TransportRoomCase& c = GetParam();
+  Own(Kind(kDock, 2), 40, 50);  // where the ships are ordered
+  KDUnitClass* const theShipClass = Kind(541, 16, {kDock});
+  theShipClass->mMovementDomain = kkdmdWater;
+  theShipClass->mIsTransport = 1;
+  for (int32_t i = 0; i < c.mTransports; ++i) Own(theShipClass, 2 + 2 * i, 40);
+  std::vector<KDComplexUnit*> theCitizens;
+  std::vector<KDComplexUnit*> theSoldiers;
+  for (int32_t i = 0; i < c.mCitizens; ++i) theCitizens.push_back(Citizen(2 + 2 * i, kkdIdleActionID));
+  for (int32_t i = 0; i < c.mSoldiers; ++i) theSoldiers.push_back(Own(mCheapClass, 2 + 2 * i, 20));
+  T().QueueUnits(theShipClass->mClassID, c.mOrdered, 0, 0);
+  // The limit is the population, and the citizens are exactly their share:
+  // a surplus of 0.
+  const int32_t theLimit = mComputer->GetPopulation(false, false);
+  ASSERT_EQ(theLimit, c.mTransports + c.mCitizens + c.mSoldiers);
+  mComputer->mAdjustedPopulationLimit = theLimit;
+  mComputer->mCitizenTargetCountPopLimitPercentage =
+      (static_cast<float>(c.mCitizens) - 0.5f) / static_cast<float>(theLimit);
+  float theRatio = 0.0f;
+  int32_t theCount = 0;
+  ASSERT_EQ(KDCitizenSurplus(*mComputer, theRatio, theCount), 0);
+
+  mComputer->mCombatManager->mPersonnel->Update(kAfterBuildUp);
+  const auto Gone = [this](const std::vector<KDComplexUnit*>& inUnits) {
+    return static_cast<size_t>(
+        std::count_if(inUnits.begin(), inUnits.end(), [this](const KDComplexUnit* u) { return Queued(u); }));
+  };
+  EXPECT_EQ(Gone(theCitizens), c.mCitizensGone);
+  EXPECT_EQ(Gone(theSoldiers), c.mSoldiersGone);
+  EXPECT_EQ(mComputer->GetUnitsToRemove().size(), c.mCitizensGone + c.mSoldiersGone) << "no transport goes";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDCPTransportRoom,
+    ::testing::Values(TransportRoomCase{"ThreeShipsTwoOrderedTenCitizens", 3, 2, 10, 0, 5, 0},
+                      TransportRoomCase{"FewCitizensFreeOtherUnits", 3, 2, 6, 7, 0, 5},
+                      TransportRoomCase{"SixShipsAreEnough", 6, 2, 10, 0, 0, 0},
+                      TransportRoomCase{"NoneOrdered", 3, 0, 10, 0, 0, 0}),
+    [](const ::testing::TestParamInfo<TransportRoomCase>& inInfo) { return inInfo.param.mName; });
 
 }  // namespace

@@ -49,6 +49,7 @@
 #include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
+#include "tests/kadrel/running/KDIslandGameSupport.h"
 
 namespace {
 
@@ -71,39 +72,6 @@ constexpr int32_t kTGSoldierClass = 1963;  ///< a sample soldier with a passenge
 constexpr int32_t kTGShipClass = 874;      ///< the sample transport ship
 constexpr int32_t kTGSoldiers = 6;
 
-/// The nearest tile to (x, y) whose terrain suits the class, searched in
-/// growing squares; false when none lies within the radius.
-bool FindTileFor(const KDUnitClass& inClass, int32_t inX, int32_t inY, int32_t inRadius, int32_t& outX, int32_t& outY) {
-  const RTSMap* const theMap = gWorld.mMap;
-  if (theMap == nullptr) return false;
-  for (int32_t r = 0; r <= inRadius; ++r) {
-    for (int32_t dy = -r; dy <= r; ++dy) {
-      for (int32_t dx = -r; dx <= r; ++dx) {
-        if (std::max(std::abs(dx), std::abs(dy)) != r) continue;
-        const RTSTile* const theTile = theMap->GetTile(inX + dx, inY + dy);
-        if (theTile == nullptr) continue;
-        const int32_t theType = theTile->GetTerrainType();
-        if (theType < 0 || static_cast<size_t>(theType) >= inClass.mTerrainPassable.size() ||
-            inClass.mTerrainPassable[static_cast<size_t>(theType)] == 0)
-          continue;
-        outX = inX + dx;
-        outY = inY + dy;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-/// The computer player's first unit: the town centre the map started it with.
-const KDUnit* HomeUnit(const KDPlayer& inPlayer) {
-  for (RTSUnit* u = inPlayer.GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
-    const auto* const theUnit = dynamic_cast<const KDUnit*>(u);
-    if (theUnit != nullptr && theUnit->mHitPoints > 0 && theUnit->mTileX >= 0) return theUnit;
-  }
-  return nullptr;
-}
-
 /// Gives every computer player a transport ship on the water nearest its
 /// town, and the first a band of soldiers by its town, as a scenario would.
 /// The other island has no army, so nothing across the water distracts the
@@ -118,19 +86,19 @@ class KDTGPlaceForcesMessage : public NEMessage {
     bool theFirst = true;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
-      const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
+      const KDUnit* const theHome = thePlayer != nullptr ? KDFirstPlacedUnit(*thePlayer) : nullptr;
       if (theHome == nullptr) continue;
       const int32_t x = theHome->mTileX, y = theHome->mTileY;
       const int32_t theSoldiers = theFirst ? kTGSoldiers : 0;
       theFirst = false;
       for (int32_t i = 0; i < theSoldiers; ++i) {
         int32_t theX = 0, theY = 0;
-        if (!FindTileFor(*theSoldier, x + 3 + (i % 3), y + 3 + i / 3, 4, theX, theY)) continue;
+        if (!KDFindTileForClass(*theSoldier, x + 3 + (i % 3), y + 3 + i / 3, 4, theX, theY)) continue;
         const UMVector3 thePoint{static_cast<float>(theX), static_cast<float>(theY), 0.0f};
         if (KDUnit* theUnit = theSoldier->CreateUnitAt(thePlayer, thePoint, 0.0f)) theUnit->Dereference();
       }
       int32_t theX = 0, theY = 0;
-      if (!FindTileFor(*theShip, x, y, 40, theX, theY)) continue;
+      if (!KDFindTileForClass(*theShip, x, y, 40, theX, theY)) continue;
       const UMVector3 thePoint{static_cast<float>(theX), static_cast<float>(theY), 0.0f};
       if (KDUnit* theUnit = theShip->CreateUnitAt(thePlayer, thePoint, 0.0f)) theUnit->Dereference();
     }
@@ -156,19 +124,19 @@ class KDTGPlaceFleetsMessage : public NEMessage {
     if (theShip == nullptr || theDock == nullptr || theWalker == nullptr || gArtificialIntelligence == nullptr) return;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
-      const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
+      const KDUnit* const theHome = thePlayer != nullptr ? KDFirstPlacedUnit(*thePlayer) : nullptr;
       if (theHome == nullptr) continue;
       p->mMilitarySeaPercent = 100;
       int32_t theX = 0, theY = 0;
-      if (!FindTileFor(*theShip, theHome->mTileX, theHome->mTileY, 40, theX, theY)) continue;
+      if (!KDFindTileForClass(*theShip, theHome->mTileX, theHome->mTileY, 40, theX, theY)) continue;
       int32_t theDockX = 0, theDockY = 0;
-      if (FindTileFor(*theWalker, theX, theY, 4, theDockX, theDockY)) {
+      if (KDFindTileForClass(*theWalker, theX, theY, 4, theDockX, theDockY)) {
         const UMVector3 thePoint{static_cast<float>(theDockX), static_cast<float>(theDockY), 0.0f};
         if (KDUnit* theUnit = theDock->CreateUnitAt(thePlayer, thePoint, 0.0f)) theUnit->Dereference();
       }
       for (int32_t i = 0; i < kTGWarships; ++i) {
         int32_t theShipX = 0, theShipY = 0;
-        if (!FindTileFor(*theShip, theX + 2 * i, theY, 3, theShipX, theShipY)) continue;
+        if (!KDFindTileForClass(*theShip, theX + 2 * i, theY, 3, theShipX, theShipY)) continue;
         const UMVector3 thePoint{static_cast<float>(theShipX), static_cast<float>(theShipY), 0.0f};
         if (KDUnit* theUnit = theShip->CreateUnitAt(thePlayer, thePoint, 0.0f)) theUnit->Dereference();
       }
@@ -194,10 +162,10 @@ class KDTGPlaceAirfieldsMessage : public NEMessage {
     if (theAirfield == nullptr || gArtificialIntelligence == nullptr) return;
     for (KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
-      const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
+      const KDUnit* const theHome = thePlayer != nullptr ? KDFirstPlacedUnit(*thePlayer) : nullptr;
       if (theHome == nullptr) continue;
       int32_t theX = 0, theY = 0;
-      if (!FindTileFor(*theAirfield, theHome->mTileX - 5, theHome->mTileY - 5, 6, theX, theY)) continue;
+      if (!KDFindTileForClass(*theAirfield, theHome->mTileX - 5, theHome->mTileY - 5, 6, theX, theY)) continue;
       const UMVector3 thePoint{static_cast<float>(theX), static_cast<float>(theY), 0.0f};
       KDUnit* const theUnit = theAirfield->CreateUnitAt(thePlayer, thePoint, 0.0f);
       if (theUnit == nullptr) continue;
@@ -292,7 +260,7 @@ class KDTGProbeMessage : public NEMessage {
         }
       }
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(p->GetNumber());
-      const KDUnit* const theHome = thePlayer != nullptr ? HomeUnit(*thePlayer) : nullptr;
+      const KDUnit* const theHome = thePlayer != nullptr ? KDFirstPlacedUnit(*thePlayer) : nullptr;
       const KDAIContinent* const theIsland = theHome != nullptr ? gContinentManager.GetContinentOfUnit(theHome) : nullptr;
       for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
         const auto* const theShip = dynamic_cast<const KDUnit*>(u);
