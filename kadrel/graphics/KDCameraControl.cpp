@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEViewport.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/tm/TMClock.h"
@@ -572,6 +573,7 @@ void KDCameraControl::Update(float inElapsed) {
   if (mLastScrollTime != 0 && TMGetTime() - mLastScrollTime > 50) {
     mLastScrollTime = 0;
     mProgress = 1.0f;
+    if (this == &gCameraControl) LogScrollRun();
   }
   const KDPlayer* theLocal = gWorld.GetLocalPlayer();
   const auto theDrop = [&](const KDUnit* inUnit) {

@@ -188,6 +188,11 @@ class KDCameraControl {
   GE3DPoint ClampScrollTarget(const GE3DPoint& inFrom, const GEVector& inStep) const;
   bool ClipLineToMapEdges(const GELine& inLine, GE3DPoint& ioPoint) const;
   void ApplyToView();
+  /// Tells the diagnostic log how far a run of scrolls that just ended took
+  /// the view: the focus's move along the camera's right and forward ground
+  /// axes (tiles), with what turns it into screen pixels (the focus's depth
+  /// ahead of the eye, the vertical field of view, the view's size).
+  void LogScrollRun() const;
 
   std::vector<KDCCScriptWaypoint> mPath;
   GEQuaternion mStartLookRotation;
@@ -203,6 +208,10 @@ class KDCameraControl {
   float mEndFieldOfView = 0.0f;
   int32_t mWaypointIndex = -1;
   uint32_t mLastScrollTime = 0;  ///< TMGetTime ms; 0 = none
+  /// Where the focus stood and when (TMGetTime ms) the current run of
+  /// scrolls began, for the diagnostic log of the run.
+  GE3DPoint mScrollFrom{0.0f, 0.0f, 0.0f};
+  uint32_t mScrollStart = 0;
   bool mInstant = false;
   bool mPathPlaying = false;
   const RTSMap* mMap = nullptr;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEViewport.h"
 #include "engine/tm/TMClock.h"
 #include "engine/tm/TMTime.h"
@@ -136,6 +137,11 @@ GE3DPoint KDCameraControl::ClampScrollTarget(const GE3DPoint& inFrom, const GEVe
 
 void KDCameraControl::Scroll(float inDX, float inDY) {
   if (mPathPlaying) return;
+  if (mLastScrollTime == 0) {
+    // A run of scrolls begins: where from, for the log when it ends.
+    mScrollFrom = mEndFocus;
+    mScrollStart = TMGetTime();
+  }
   const float theLength = std::sqrt(inDX * inDX + inDY * inDY);
   StopFollowingUnit();
   StopLookingAt();
@@ -217,4 +223,22 @@ void KDCameraControl::UpdateClippingDistances() {
   const float theModifier = theSettings.mMovieMode ? theSettings.mMovieModeClipPlaneModifier : 1.0f;
   theViewport.SetRearClippingDistance(theRecord.mFarDistance * theModifier *
                                       (theRatio + (1.0f - theRatio) * kCameraRearAtGround));
+}
+
+void KDCameraControl::LogScrollRun() const {
+  const GEViewport* const theViewport = GetViewport();
+  if (theViewport == nullptr) return;
+  const GEVector theMoved = GEAsUM(mEndFocus) - GEAsUM(mScrollFrom);
+  GEVector theRight = mTransformation.GetAxis(0), theAhead = mTransformation.GetAxis(1);
+  theRight.z = theAhead.z = 0.0f;
+  if (theRight.Length() > 0.0f) theRight = theRight.Normalized();
+  if (theAhead.Length() > 0.0f) theAhead = theAhead.Normalized();
+  const float theDepth = UMVec3Dot(GEAsUM(mEndFocus) - GEAsUM(mTransformation.GetPosition()), mTransformation.GetAxis(1));
+  const GERectangle& theView = theViewport->GetViewRectangle();
+  ESDebugOut("KDCameraControl: a scroll of %u ms moves the view %.3f right and %.3f ahead; the focus lies %.3f ahead "
+             "of the eye, the field of view is %.4f, the view %d x %d\n",
+             TMGetTime() - mScrollStart, static_cast<double>(UMVec3Dot(theMoved, theRight)),
+             static_cast<double>(UMVec3Dot(theMoved, theAhead)), static_cast<double>(theDepth),
+             static_cast<double>(theViewport->GetFieldOfView()), theView.mRight - theView.mLeft + 1,
+             theView.mBottom - theView.mTop + 1);
 }

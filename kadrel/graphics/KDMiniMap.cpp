@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEViewport.h"
 #include "engine/tm/TMClock.h"
 #include "engine/tm/TMTime.h"
@@ -538,5 +539,9 @@ const char* KDMiniMap::GetDumpFolder() {
 bool KDMiniMap::DumpImages(const std::string& inFolder) {
   FlushPixelQueue(true);
   CopyWorldImage();
-  return SaveImages(inFolder + "/minimap-terrain.tga", inFolder + "/minimap-world.tga");
+  const bool theSaved = SaveImages(inFolder + "/minimap-terrain.tga", inFolder + "/minimap-world.tga");
+  // Whose dots to look for: the shown player's colour, as its dots carry it.
+  ESDebugOut("KDMiniMap: the pictures are %s; the shown player's colour is %06x\n", theSaved ? "written" : "not written",
+             mPlayer != nullptr ? (mPlayer->mPackedColor & 0xFFFFFFu) : 0u);
+  return theSaved;
 }

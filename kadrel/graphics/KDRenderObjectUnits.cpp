@@ -559,7 +559,16 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
   sMusicCounts = KDMusicCounts{};
   // Hovering picks from last frame's models, before they are replaced.
   KDUnit* const theMouseOver = gWorld.mEditorGame || !sDragUnits.empty() ? nullptr : PickMouseOverUnit();
-  sMouseOverUnitID = theMouseOver != nullptr ? theMouseOver->mUnitID : kRTSNoUnitID;
+  const uint32_t theHovered = theMouseOver != nullptr ? theMouseOver->mUnitID : kRTSNoUnitID;
+  if (theHovered != sMouseOverUnitID && theHovered != kRTSNoUnitID && gGraphicsThread != nullptr &&
+      gGraphicsThread->GetUIManager() != nullptr) {
+    // What the pointer rests on, for the diagnostic log: the unit whose bar
+    // the frame shows.
+    const UIPoint thePoint = gGraphicsThread->GetUIManager()->GetMousePoint();
+    ESDebugOut("KDRenderObject: the pointer at (%.0f, %.0f) hovers unit %u\n", static_cast<double>(thePoint.mX),
+               static_cast<double>(thePoint.mY), theHovered);
+  }
+  sMouseOverUnitID = theHovered;
   if (gUnitPicker != nullptr) gUnitPicker->BeginFrame(sSceneViewport);
 
   // The frame's camera angle, for classes that face the camera.
