@@ -33,19 +33,10 @@ cleanup
 trap cleanup EXIT
 mkdir -p "$dump"
 fail() { echo "$1"; cat "$log"; exit 1; }
-[ -f data/Scenarios/Vale.scn ] || { echo "the sample scenario Vale was not compiled"; exit 1; }
-row=$(ls data/Scenarios/*.scn | sed 's|.*/||; s|\.scn$||' | LC_ALL=C sort | grep -n -x -F Vale | cut -d: -f1)
-[ -n "$row" ] || { echo "no Vale line in the scenario list"; exit 1; }
-sed "s/VALE_ROW/$((86 + 18 * (row - 1)))/" "$template" >"$script"
+. "$here/orvane-own-settings.sh"
+vale_script "$template" "$script"
 rm -f "$log"
-# The test's own settings folder: stored display settings that skip the
-# hardware check, whose plainest choice for a software renderer locks the
-# view.
-export XDG_CONFIG_HOME="$config"
-mkdir -p "$config/orvane"
-printf '%s\n' 'orvane-registry	1' 'key	Software' 'key	Software\\Corvanta' 'key	Software\\Corvanta\\Orvane' \
-  'dword	Need To Auto-Detect Settings	0' 'dword	System RAM Size	4294967295' 'dword	Graphics Device ID	0' \
-  'dword	Graphics Quality	50' 'dword	Model Detail	0' >"$config/orvane/registry.txt"
+own_settings "$config" 'dword	Graphics Quality	50' 'dword	Model Detail	0'
 export ORVANE_MINIMAP_DUMP="$dump"
 
 (python3 "$here/logcue.py" "$log" "KDShowScenarioInformation: the scenario's information opens over its game"; sleep 0.5; : >camera-cue-brief) &

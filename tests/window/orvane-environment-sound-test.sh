@@ -45,11 +45,8 @@ printf 'drivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 2205
 # A settings folder of the test's own, whose stored display settings skip
 # the hardware check: the plainest settings it picks for a software
 # renderer lock the camera's view high above the ground, where no sky shows.
-export XDG_CONFIG_HOME="$cues/config"
-mkdir -p "$XDG_CONFIG_HOME/orvane"
-printf '%s\n' 'orvane-registry	1' 'key	Software' 'key	Software\\Corvanta' 'key	Software\\Corvanta\\Orvane' \
-  'dword	Need To Auto-Detect Settings	0' 'dword	System RAM Size	4294967295' 'dword	Graphics Device ID	0' \
-  'dword	Graphics Quality	50' 'dword	Model Detail	0' >"$XDG_CONFIG_HOME/orvane/registry.txt"
+. "$here/orvane-own-settings.sh"
+own_settings "$cues/config" 'dword	Graphics Quality	50' 'dword	Model Detail	0'
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 # cue <log text> <seconds> <name>: makes the cue file that long after the
 # log first shows the text, for the input script's wait steps.

@@ -34,21 +34,11 @@ cleanup() {
 cleanup
 trap cleanup EXIT
 fail() { echo "$1"; cat "$log"; exit 1; }
-[ -f data/Scenarios/Vale.scn ] || { echo "the sample scenario Vale was not compiled"; exit 1; }
-# The list shows the compiled scenarios sorted by name, a line every 18
-# window pixels from y 86; other samples may come before "Vale".
-row=$(ls data/Scenarios/*.scn | sed 's|.*/||; s|\.scn$||' | LC_ALL=C sort | grep -n -x -F Vale | cut -d: -f1)
-[ -n "$row" ] || { echo "no Vale line in the scenario list"; exit 1; }
-sed "s/VALE_ROW/$((86 + 18 * (row - 1)))/" "$template" >"$script"
+. "$here/orvane-own-settings.sh"
+vale_script "$template" "$script"
 rm -f "$log"
-# A settings folder of the test's own, whose stored display settings skip
-# the hardware check: the plainest settings it picks for a software
-# renderer lock the camera's view, and a locked view turns without notice.
-export XDG_CONFIG_HOME="$config"
-mkdir -p "$config/orvane"
-printf '%s\n' 'orvane-registry	1' 'key	Software' 'key	Software\\Corvanta' 'key	Software\\Corvanta\\Orvane' \
-  'dword	Need To Auto-Detect Settings	0' 'dword	System RAM Size	4294967295' 'dword	Graphics Device ID	0' \
-  'dword	Graphics Quality	50' 'dword	Model Detail	0' >"$config/orvane/registry.txt"
+# A locked view would also turn without notice.
+own_settings "$config" 'dword	Graphics Quality	50' 'dword	Model Detail	0'
 export ORVANE_MESSAGE_LOG=1
 
 # The scenario's information screen opens over the game: the script's Back

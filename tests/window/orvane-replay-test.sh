@@ -28,11 +28,8 @@ before=$(mktemp)
 trap cleanup EXIT
 mkdir -p "$folder"
 # A settings folder of the test's own: the stored game set-up records games.
-export XDG_CONFIG_HOME="$config"
-mkdir -p "$config/orvane"
-printf '%s\n' 'orvane-registry	1' 'key	Software' 'key	Software\\Corvanta' 'key	Software\\Corvanta\\Orvane' \
-  'dword	Need To Auto-Detect Settings	0' 'dword	System RAM Size	4294967295' 'dword	Graphics Device ID	0' \
-  'key	Software\\Corvanta\\Orvane\\Game Options' 'dword	Record Game	1' >"$config/orvane/registry.txt"
+. "$here/orvane-own-settings.sh"
+own_settings "$config" 'key	Software\\Corvanta\\Orvane\\Game Options' 'dword	Record Game	1'
 ls "$folder" | sort >"$before"
 ls "$folder" | grep -q '\.kdr$' && { echo "a recording is already in $folder"; exit 1; }
 fail() { echo "$1"; cat "$log"; exit 1; }
