@@ -190,7 +190,6 @@ bool KDUCBuilding::TestBuildingFlag() { return true; }
 bool KDUCBuilding::IsBuilding() { return true; }
 // Walls and gates are never converted; other buildings follow the unit rule.
 bool KDUCBuilding::CanBeConverted(const KDUnit* inUnit) { return IsNotWallOrGate() && KDUnitClass::CanBeConverted(inUnit); }
-bool KDUCBuilding::CanDoSpecial(const KDUnit*) { return false; }
 int32_t KDUCBuilding::GetTargetCategory() { return 1; }
 
 void KDUCBuilding::DispatchAction(KDUnit* inUnit) {

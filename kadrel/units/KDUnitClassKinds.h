@@ -131,7 +131,6 @@ class KDUCBuilding : public KDUnitClass {
   bool TestBuildingFlag() override;
   bool IsBuilding() override;
   bool CanBeConverted(const KDUnit* inUnit) override;
-  bool CanDoSpecial(const KDUnit* inUnit) override;
   int32_t GetTargetCategory() override;
   void DispatchAction(KDUnit* inUnit) override;
   void InitUnit(KDUnit* inUnit) override;

@@ -3,11 +3,14 @@
 // records gathered from a small world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +19,8 @@
 #include "engine/ge/GETechniqueManager.h"
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GERasterizer.h"
+#include "engine/ge/GERecordingRasterizer.h"
+#include "engine/ui/UIManager.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/graphics/KDRenderObject.h"
@@ -36,6 +41,7 @@
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSTechniques.h"
 #include "rts/graphics/RTSUnitDepthSorter.h"
@@ -615,6 +621,87 @@ TEST_F(KDRenderFrame, DrawnUnitsAreRegisteredWithThePickerOnceFadedIn) {
   EXPECT_EQ(gUnitPicker->GetModelCount(), 0u);
   EXPECT_EQ(theUnit->GetReferenceCount(), theBefore);
 }
+
+// The pointer resting on a drawn unit makes it the frame's mouse-over unit,
+// picked from the models the frame before drew: a building (a town centre
+// three tiles wide) anywhere on its body as well as a walking unit. Scenery
+// (kind 0) is never offered to the picker.
+struct HoverCase {
+  const char* mName;
+  int32_t mKind;
+  int32_t mFootprint;
+  float mOffset;  ///< from the unit's centre toward the view's corner, on its top
+  bool mHovered;
+};
+class KDRenderFrameHover : public KDRenderFrame, public ::testing::WithParamInterface<HoverCase> {};
+
+TEST_P(KDRenderFrameHover, ThePointerOnADrawnUnitHoversIt) {
+  const HoverCase& theCase = GetParam();
+  KDRecord theRecord(1936);
+  std::unique_ptr<KDUnitClass> theClass;
+  if (theCase.mKind == 2) {
+    theClass = std::make_unique<KDUCBuilding>(theRecord);
+  } else if (theCase.mKind != 0) {
+    theClass = std::make_unique<KDUCLand>(theRecord);
+  } else {
+    theClass = std::make_unique<KDUCAmbient>(theRecord);
+  }
+  theClass->mKind = theCase.mKind;
+  theClass->mFootprintSize = theCase.mFootprint;
+  SeeAll(2);
+  KDComplexUnit* const theUnit = PlaceComplex(theClass.get(), 6, 6);
+  theUnit->mModelTransformation(3, 0) = 6.5f;
+  theUnit->mModelTransformation(3, 1) = 6.5f;
+  // The pointer reaches the picker through the graphics thread's interface.
+  GERecordingRasterizer theRasterizer;
+  theRasterizer.SetViewport(0, 0, 1024, 768);
+  UIManager theInterface;
+  KDGraphics theGraphics(&theRasterizer, 0, &theInterface, 0);
+  KDUnitPicker thePicker(16);
+  thePicker.SetReady(true);
+  // The game's thread and picker come back however the test ends.
+  struct Restore {
+    KDGraphics* mThread = gGraphicsThread;
+    KDUnitPicker* mPicker = gUnitPicker;
+    KDGraphics* mOwn;
+    ~Restore() {
+      KDRenderObject::ReleaseScene();
+      KDRenderObject::SetTarget(nullptr, 0);
+      gUnitPicker = mPicker;
+      gGraphicsThread = mThread;
+      mOwn->StopDrawingAndWait();
+      mOwn->Quit();
+    }
+  } theRestore{.mOwn = &theGraphics};
+  gGraphicsThread = &theGraphics;
+  gUnitPicker = &thePicker;
+  KDRenderObject::SetTarget(&theRasterizer, 0);
+  // The view reaches past the ground 30 below the camera.
+  KDRenderObject::GetGameViewport().SetRearClippingDistance(100.0f);
+  KDRenderObject::UpdateView(1000);
+  Frame(1000);
+  ASSERT_EQ(thePicker.GetModelCount(), theCase.mHovered ? 1u : 0u);
+  const float theTop = static_cast<float>(theCase.mFootprint);
+  const float theAt = 6.5f + theCase.mOffset;
+  GE2DPoint thePixel;
+  ASSERT_TRUE(KDRenderObject::GetSceneViewport().ConvertWorldToPixel({theAt, theAt, theTop}, thePixel));
+  theInterface.UpdateMouse(static_cast<int32_t>(std::lround(thePixel.x)), static_cast<int32_t>(std::lround(thePixel.y)));
+  // The graphics thread does not run here, so its frame time stands still:
+  // the first frame's empty pick is let go as 200 ms of frames would.
+  thePicker.ReleasePicks();
+  Frame(1250);
+  EXPECT_EQ(KDRenderObject::GetMouseOverUnitID(), theCase.mHovered ? theUnit->mUnitID : kRTSNoUnitID)
+      << theCase.mName << " at pixel (" << thePixel.x << ", " << thePixel.y << ")";
+}
+INSTANTIATE_TEST_SUITE_P(
+    Units, KDRenderFrameHover,
+    ::testing::Values(HoverCase{"building centre", 2, 3, 0.0f, true}, HoverCase{"building corner", 2, 3, 1.2f, true},
+                      HoverCase{"walker", 6, 1, 0.0f, true}, HoverCase{"scenery", 0, 1, 0.0f, false}),
+    [](const ::testing::TestParamInfo<HoverCase>& inInfo) {
+      std::string theName = inInfo.param.mName;
+      std::replace(theName.begin(), theName.end(), ' ', '_');
+      return theName;
+    });
 
 // A placement preview is drawn from the ghost list while the ghosts are
 // under the cursor: one record per ghost with its class's model, its place,
