@@ -117,6 +117,12 @@ void KDComplexUnit::MoveUnitVisibility(int32_t inOldX, int32_t inOldY, int32_t i
       TestStateBit(kkdStateBitNoOwnSight) || gSightUpdatesEnabled == 0) {
     return;
   }
+  // A unit its owner has not taken in yet has no disc on the map: the owner
+  // gives it one where it stands when it takes it in. Moving one now (a
+  // unit placed and put aboard in one tick) would take viewers from tiles
+  // it never gave them to, which a loaded game, recounting every unit's
+  // sight, would not share.
+  if (IsAwaitingOwner()) return;
   if (inOldX == kRTSOffMap) {
     AddVisibility(inNewX, inNewY);
     return;

@@ -5,10 +5,12 @@
 // pool's periodic update sends a carrier that comes back loaded to set its
 // passengers down on land. The ship sails to a shore and the soldiers step
 // off onto land. The game plays the same twice; saved while the ship is on
-// its way, it loads and lands them at the same turn.
+// its way, it loads, lands them at the same turn and keeps the same
+// checksum at every turn until they are ashore.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -268,7 +270,16 @@ TEST_F(KDPersonnelGameTest, ALoadedShipInThePoolSetsItsSoldiersAshoreAlikeTwiceA
   EXPECT_EQ(theGames[2].mProgress.mSailingTurn, kPGSaveTurn);
   EXPECT_EQ(theGames[2].mProgress.mAshoreTurn, p.mAshoreTurn);
   EXPECT_EQ(theGames[2].mProgress.mAllAshoreTurn, p.mAllAshoreTurn);
-  EXPECT_EQ(theGames[2].mChecksums.size(), kPGTurns - kPGSaveTurn);
+  ASSERT_EQ(theGames[1].mChecksums.size(), kPGTurns);
+  ASSERT_EQ(theGames[2].mChecksums.size(), kPGTurns - kPGSaveTurn);
+  // And it plays on tick for tick as the game that went on, until every
+  // soldier is ashore.
+  ASSERT_LT(p.mAllAshoreTurn, kPGTurns);
+  const auto theLanded = static_cast<std::ptrdiff_t>(p.mAllAshoreTurn);
+  KDExpectSameChecksums(std::vector<uint32_t>(theGames[1].mChecksums.begin() + kPGSaveTurn,
+                                              theGames[1].mChecksums.begin() + theLanded + 1),
+                        std::vector<uint32_t>(theGames[2].mChecksums.begin(),
+                                              theGames[2].mChecksums.begin() + theLanded + 1 - kPGSaveTurn));
 }
 
 }  // namespace
