@@ -5,13 +5,13 @@
 # musters the person's guards in area A and a drawn number of the
 # computer's raiders, marches the guards to area B, gives the computer a
 # target at A and a group of its raiders and scouts, hands one soldier to
-# the person and turns the scouts; 10 s in the guards are sent on to the
-# computer's camp, far from A; 36 s in the raiders and scouts fall. The
-# shots show the guards in A and B empty, then the guards in B; the view
-# looks at the middle of the map, between A and B. (The computer's group
-# comes into A some 30 s in, while the guards are at the camp: the person
-# sees nothing there then, so no shot waits for it.) The log names every
-# order once with its tick. Both runs take one fixed seed: the second
+# the person, turns the scouts and shares the computer's sight with the
+# person; 10 s in the guards are sent on to the computer's camp, far from
+# A; 36 s in the raiders and scouts fall. The shots show the guards in A
+# and B empty, then the guards in B; the view looks at the middle of the
+# map, between A and B. (Under this seed the computer's group is still
+# some ten tiles short of A when it falls, so no shot waits for it.) The
+# log names every order once with its tick. Both runs take one fixed seed: the second
 # gives the same checksum at every turn and runs its effects on the same
 # ticks with the same generator states, up to the end cue at turn 760 (the
 # quit that follows lands on whichever turn the window's timing gives it).
@@ -65,7 +65,7 @@ run() {
   for shot in KD000.bmp KD001.bmp; do [ -f "$shot" ] || fail "run $1: no $shot"; done
   grep -q "hot keys saved" "$log" || fail "run $1: the program did not end through its own shutdown"
   for name in "1 Muster" "2 Raise raiders" "3 Raise scouts" "4 Raise turncoat" "5 March to B" "6 Storm the camp" \
-    "7 Target A" "8 Raid group" "9 War band" "10 Defect" "11 Face east" "12 Rout" "13 Rout scouts" "14 Orders"; do
+    "7 Target A" "8 Raid group" "9 War band" "10 Defect" "11 Face east" "12 Rout" "13 Rout scouts" "14 Orders" "15 Watch the pass"; do
     [ "$(grep -c -F "$(effect "${name%% *}" "${name#* }")" "$log")" -eq 1 ] || fail "run $1: effect $name did not run once"
   done
   grep -F "KDScenarioManager: effect " "$log" >"effects-$1"

@@ -4,13 +4,14 @@
 // its turns at the hosted game's rate. Its start trigger musters the
 // person's guards in area A and a drawn number of the computer's raiders,
 // marches the guards to area B, gives the computer a target and a group at
-// A, hands the turncoat to the person and turns the scouts; the guards are
-// sent on to the computer's camp at 10 s, the computer's first soldiers
-// come into A by 30 s and the raiders and scouts fall at 36 s. Played
+// A, hands the turncoat to the person, turns the scouts and shares the
+// computer's sight with the person; the guards are sent on to the
+// computer's camp at 10 s, the computer's first soldiers come into A by
+// 30 s, seen by the person, and the raiders and scouts fall at 36 s. Played
 // twice with one seed it gives the same checksum at every turn; saved
 // while the guards march and loaded through the game's own services, it
-// sets the computer's recorded setting again and plays on to the same
-// places. Every compiled sample fits the set-up lobby's lists.
+// sets the computer's recorded setting and the shared sight again and
+// plays on to the same places. Every compiled sample fits the set-up lobby's lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDPSaveGameHeader.h"
 #include "kadrel/persistent/KDSaveGame.h"
@@ -42,6 +44,7 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
+#include "rts/map/RTSTile.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
 
 namespace kdscenarioorders {
@@ -62,6 +65,7 @@ struct Seen {
   uint32_t mOwner = 0;
   float mX = 0.0f, mY = 0.0f;
   bool mAlive = false;
+  bool mSeenByPerson = false;  ///< the person sees the tile it stands on
 };
 using Look = std::map<std::string, std::vector<Seen>>;  ///< by object name
 
@@ -92,6 +96,7 @@ class KDOrdersLookMessage : public NEMessage {
     const KDScenarioManager* const theScenario = gWorld.GetScenarioManager();
     if (theScenario == nullptr || sRecord == nullptr) return;
     Look& theLook = sRecord->mLooks[mTurn];
+    const auto* const theMap = static_cast<const KDMap*>(gWorld.mMap);
     for (const auto& theObject : theScenario->mObjects) {
       std::vector<Seen>& theUnits = theLook[theObject->mName.ToUTF8()];
       for (const uint32_t theID : theObject->mUnitIds) {
@@ -99,7 +104,12 @@ class KDOrdersLookMessage : public NEMessage {
         if (theUnit == nullptr) continue;
         const GE3DPoint theAt = theUnit->GetPosition();
         const KDPlayer* const theOwner = theUnit->GetOwner();
-        theUnits.push_back({theOwner != nullptr ? theOwner->GetNumber() : 0, theAt.x, theAt.y, theUnit->mHitPoints > 0});
+        const RTSTile* const theTile =
+            theMap != nullptr ? theMap->GetTile(static_cast<int32_t>(std::floor(theAt.x)), static_cast<int32_t>(std::floor(theAt.y)))
+                              : nullptr;
+        // Counts of 2 and up: seen now, not only explored.
+        const bool theSeen = theTile != nullptr && theTile->GetPlayerValue(1) >= 2;
+        theUnits.push_back({theOwner != nullptr ? theOwner->GetNumber() : 0, theAt.x, theAt.y, theUnit->mHitPoints > 0, theSeen});
       }
     }
     if (mTurn != kOrdersSaveTurn) return;
@@ -231,13 +241,14 @@ float GroupDistanceToA(const Look& inLook) {
   return theCount > 0 ? theSum / static_cast<float>(theCount) : -1.0f;
 }
 
-/// The computer's raiders and scouts standing in area A (33..37).
-size_t GroupInA(const Look& inLook) {
+/// The computer's raiders and scouts standing in area A (33..37); with
+/// inSeen, only those the person sees there.
+size_t GroupInA(const Look& inLook, bool inSeen = false) {
   size_t theCount = 0;
   for (const char* theName : {"Raiders", "Scouts"}) {
     for (const Seen& theUnit : inLook.at(theName)) {
       const bool theIn = theUnit.mX >= 33.0f && theUnit.mX < 38.0f && theUnit.mY >= 33.0f && theUnit.mY < 38.0f;
-      if (theUnit.mAlive && theIn) ++theCount;
+      if (theUnit.mAlive && theIn && (theUnit.mSeenByPerson || !inSeen)) ++theCount;
     }
   }
   return theCount;
@@ -294,6 +305,9 @@ TEST_F(KDScenarioOrdersGameTest, TheGuardsMarchAndStormTheComputersGroupComesAnd
     // raid's look they came more than 8 tiles nearer, their first in A.
     EXPECT_LT(GroupDistanceToA(theRaided), GroupDistanceToA(theMade) - 8.0f);
     EXPECT_GE(GroupInA(theRaided), 1u);
+    // The person's guards are far off at the camp then: the person sees
+    // them in A through the computer's shared sight.
+    EXPECT_EQ(GroupInA(theRaided, true), GroupInA(theRaided));
     // The turncoat is the person's: one more soldier of the person's stands
     // at the end than the guards left standing.
     const auto theGuards = std::count_if(theEnd.at("Guards").begin(), theEnd.at("Guards").end(),
@@ -315,14 +329,16 @@ TEST_F(KDScenarioOrdersGameTest, SavedWhileTheGuardsMarchItLoadsSetsTheComputerS
   const Record& theLoaded = theGames[1];
   ASSERT_TRUE(theLoaded.mStarted);
   KDExpectLoadedWithMatchingChecksum(theLoaded.mReport);
-  // The setting is recorded once, comes back with the file and is set again.
-  EXPECT_EQ(theSaving.mRecordedSettings, 1u);
-  EXPECT_EQ(theLoaded.mRecordedSettings, 1u);
+  // The setting and the shared sight are recorded once each, come back
+  // with the file and are set again.
+  EXPECT_EQ(theSaving.mRecordedSettings, 2u);
+  EXPECT_EQ(theLoaded.mRecordedSettings, 2u);
   EXPECT_EQ(theLoaded.mKindNumber, kOrdersKindNumber);
-  // The loaded game runs the rest of the script: the recorded setting set
-  // again, then the delayed orders at their times; the guards stand in B
-  // where the saving game's stood.
-  EXPECT_EQ(theLoaded.mEffects, (std::vector<std::string>{"War band", "Storm the camp", "Rout", "Rout scouts"}));
+  // The loaded game runs the rest of the script: the recorded effects set
+  // again in the order they ran, then the delayed orders at their times;
+  // the guards stand in B where the saving game's stood.
+  EXPECT_EQ(theLoaded.mEffects,
+            (std::vector<std::string>{"War band", "Watch the pass", "Storm the camp", "Rout", "Rout scouts"}));
   ASSERT_EQ(theLoaded.mChecksums.size(), kOrdersTurns - kOrdersSaveTurn);
   ASSERT_EQ(theLoaded.mLooks.count(kOrdersMarchedTurn), 1u);
   const std::vector<Seen>& theSaved = theSaving.mLooks.at(kOrdersMarchedTurn).at("Guards");
@@ -333,6 +349,9 @@ TEST_F(KDScenarioOrdersGameTest, SavedWhileTheGuardsMarchItLoadsSetsTheComputerS
     EXPECT_EQ(theRestored[i].mY, theSaved[i].mY) << i;
   }
   EXPECT_FALSE(theLoaded.mCampStands);
+  // The sight shared again: the person sees the computer's group in A.
+  ASSERT_EQ(theLoaded.mLooks.count(kOrdersRaidedTurn), 1u);
+  EXPECT_GE(GroupInA(theLoaded.mLooks.at(kOrdersRaidedTurn), true), 1u);
   // Turn for turn as if never saved, through the storm, the turncoat's
   // watch and the rout to the end: every unit looks about it at the ticks
   // it would have and passes over the targets it had given up on.
