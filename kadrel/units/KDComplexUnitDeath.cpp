@@ -324,9 +324,10 @@ bool KDComplexUnit::CanBeDeleted() const {
   if (mIsDeletable == 0) return false;
   KDPlayer* const theOwner = GetOwner();
   if (theOwner == nullptr || mUnitClass == nullptr) return true;
-  // Only a class that the technology of the owner's citizen class lists (the
-  // buildings that train citizens) may be kept from deletion; the unit-class table's reference
-  // class comes with the class tables and lists none yet.
+  // Only a class that the technology of the owner's citizen class lists
+  // (the buildings that train citizens) may be kept from deletion; the
+  // unit-class table's reference class comes with the class tables and
+  // lists none yet.
   const KDUnitClass* const theMain = KDGetUnitClass(theOwner->GetCivSpecificUnitClassID(0));
   const KDTechTreeNode* const theNode = theMain != nullptr && theOwner->mTechTree != nullptr
                                             ? theOwner->mTechTree->GetDatabaseRecord(theMain->mTechTreeID)
