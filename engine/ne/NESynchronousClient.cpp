@@ -62,6 +62,7 @@ void NESynchronousClient::TakeConnection(PendingConnect& inPending) {
     if (!theError) mLocalAddress = theLocal.address().to_string();
   }
   mConnection = std::make_shared<NEConnection>(std::move(inPending.mSocket));
+  ++mConnectionNumber;
   mConnected = true;
   mLeaving = false;
 }
@@ -214,8 +215,10 @@ void NESynchronousClient::CancelConnect() {
 void NESynchronousClient::Disconnect() {
   mLeaving = true;
   if (!GetThreadsRunning()) return;
-  RunOnNetworkThread([this] {
-    if (mConnection) mConnection->CloseAfterFlush();
+  // A refusal's answer may run after a reconnection already took a new
+  // connection: that one is not the one to end.
+  RunOnNetworkThread([this, theNumber = mConnectionNumber.load()] {
+    if (mConnection && mConnectionNumber == theNumber) mConnection->CloseAfterFlush();
   });
 }
 

@@ -57,7 +57,8 @@ class NESynchronousClient : public NESynchronousBase {
   /// A copy of the game password, for the machine that takes a lost
   /// host's place: its joiners prove the same one. Never logged or shown.
   std::string CopyPassword() const { return mPassword; }
-  /// Ends the connection without a drop report.
+  /// Ends the connection held at the call without a drop report; one taken
+  /// after it (a reconnection that completed meanwhile) stays open.
   void Disconnect();
   void DisconnectFromXfer();
   bool IsConnected() const { return mConnected; }
@@ -151,6 +152,9 @@ class NESynchronousClient : public NESynchronousBase {
   void EndSearch();
 
   std::shared_ptr<NEConnection> mConnection;
+  /// Counts the connections taken, so that a close asked for one never
+  /// reaches the next.
+  std::atomic<uint32_t> mConnectionNumber{0};
   /// The connection BeginConnect is making (network thread).
   std::shared_ptr<PendingConnect> mPending;
   std::atomic<bool> mConnected{false};

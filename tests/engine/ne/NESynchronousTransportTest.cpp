@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -180,6 +181,35 @@ TEST_F(NESynchronousTransportTest, AJoinerIsChallengedAndItsClaimedSlotIsReplace
   EXPECT_NE(mServer.mRequestSlots[0], kNEAddressServer);
   EXPECT_NE(mServer.mRequestSlots[1], kNEAddressServer);
   EXPECT_EQ(mServer.GetConnectedPlayerCount(), 2u);
+}
+
+// A refusal's leave can run after the joiner already reached another host
+// (a reconnection taking over from a lost one): it ends only the connection
+// it was asked for.
+TEST_F(NESynchronousTransportTest, ALeaveAskedForOneConnectionLeavesTheNextOneOpen) {
+  auto theClient = Join("pass");
+  ASSERT_EQ(theClient->mCode, 1);
+  TestServer theOther;
+  ASSERT_EQ(theOther.Listen(0), keseOK);
+  // The network thread waits while the leave is asked for and the next
+  // connection is taken, so that the leave runs after it.
+  std::promise<void> theRelease;
+  std::shared_future<void> theHeld = theRelease.get_future().share();
+  std::atomic<bool> theHolding{false};
+  theClient->RunOnNetworkThread([&theHolding, theHeld] {
+    theHolding = true;
+    theHeld.wait();
+  });
+  ASSERT_TRUE(WaitFor([&] { return theHolding.load(); }));
+  theClient->Disconnect();
+  theClient->mCode = -1;
+  NEMClientConnectionRequest theRequest;
+  theRequest.mName = "Joiner";
+  ASSERT_EQ(theClient->Connect("127.0.0.1", theOther.GetPort(), theRequest, "pass"), keseOK);
+  theRelease.set_value();
+  EXPECT_TRUE(WaitFor([&] { return theClient->mCode == 1; })) << "the new host answered";
+  EXPECT_TRUE(theClient->IsConnected());
+  EXPECT_EQ(theOther.GetConnectedPlayerCount(), 2u);
 }
 
 TEST_F(NESynchronousTransportTest, InputsAreRelayedWithTheirSendersStampedThenTurnsTick) {
