@@ -48,8 +48,11 @@ constexpr int32_t kkdClickNatureCastPower = 1812;
 constexpr uint32_t kkdClickStatistic = 21;     ///< orders given
 constexpr uint8_t kkdAllPlayers = 255;
 
+/// A class's ability bits run from 0 to 20; the higher numbers the rules
+/// test (the farm, drop-off, healer and caster marks) are its flag bits.
 bool ClickHasAbility(const KDUnit* inUnit, uint32_t inBit) {
-  return inUnit != nullptr && inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestAbility(inBit);
+  if (inUnit == nullptr || inUnit->mUnitClass == nullptr) return false;
+  return inBit < kkdUnitAbilityBits ? inUnit->mUnitClass->TestAbility(inBit) : inUnit->mUnitClass->TestFlag(inBit);
 }
 KDComplexUnit* ClickFirstWith(const KDSelectedGroup& inSelection, uint32_t inBit) {
   for (KDComplexUnit* theMember : inSelection.GetMembers()) {

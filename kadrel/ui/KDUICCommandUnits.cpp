@@ -3,16 +3,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
+#include "engine/ge/GEModel.h"
 #include "engine/ge/GERasterizer.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureManager.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIManager.h"
+#include "engine/um/UMFastMath.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDALasso.h"
 #include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/ui/KDUIB3DSceneDrawing.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
@@ -194,6 +203,76 @@ void KDUIMapControl::Capture(const GE2DPoint& inPoint) {
 void KDUIMapControl::ReleaseCapture() {
   mHasCapture = false;
   if (!mBoxActive) SetDisplayMode(0);
+}
+
+KDUICCommandUnits::KDUICCommandUnits(UIForm* inForm, uint32_t inID, KDAMouseClick* inClick, KDALasso* inLasso)
+    : KDUIMapControl(inForm, inID, kkduiCommandUnitsControl, inClick, inLasso), mArrowModel(CreateArrowModel()) {
+  // Without the picture the arrow is drawn plain white.
+  if (gTextureManager != nullptr) {
+    mArrowTexture = gTextureManager->LoadTexture(UWideString("textures\\Unit Facing Arrow"), GETextureDescription{});
+  }
+}
+
+KDUICCommandUnits::~KDUICCommandUnits() {
+  if (mArrowModel != nullptr) mArrowModel->Dereference();
+  if (mArrowTexture != nullptr) mArrowTexture->Dereference();
+}
+
+GEModel* KDUICCommandUnits::CreateArrowModel() {
+  std::vector<GEModelNodeData> theNodes(1);
+  GEModelNodeData& theNode = theNodes[0];
+  theNode.mName = UWideString("Unit Direction Model");
+  theNode.mTransformations.assign(1, UMMatrix{});
+  const UMVector3 theUp{0.0f, 0.0f, 1.0f};
+  theNode.mVertices = {GEModelVertex{{-0.25f, 0.5f, 0.0f}, theUp, {0.0f, 0.0f}},
+                       GEModelVertex{{0.25f, 0.5f, 0.0f}, theUp, {1.0f, 0.0f}},
+                       GEModelVertex{{0.25f, 0.0f, 0.0f}, theUp, {1.0f, 1.0f}},
+                       GEModelVertex{{-0.25f, 0.0f, 0.0f}, theUp, {0.0f, 1.0f}}};
+  for (const GEModelVertex& theVertex : theNode.mVertices) theNode.mBox.Include(theVertex.mPosition);
+  theNode.mTriangles = {GEModelTriangle{{0, 1, 2}, 0}, GEModelTriangle{{0, 2, 3}, 0}};
+  auto* theModel = new GEModel();
+  if (theModel->Build(UWideString("Unit Direction Model"), 1, {}, std::move(theNodes)) != keseOK) {
+    theModel->Dereference();
+    return nullptr;
+  }
+  return theModel;
+}
+
+void KDUICCommandUnits::CopyData(UIDrawList& outItems) const {
+  if (mDrawBox) {
+    KDUIMapControl::CopyData(outItems);
+    return;
+  }
+  if (!mDrawArrow || mArrowModel == nullptr || GetDisplayMode() != 1) return;
+  const GEViewport& theView = KDRenderObject::GetGameViewport();
+  const GERectangle theRectangle = theView.GetViewRectangle();
+  auto theDrawing = std::make_shared<KDUIB3DSceneDrawing>();
+  theDrawing->mWorldToCamera = theView.GetWorldToCamera();
+  theDrawing->mProjection = theView.GetProjection();
+  theDrawing->mViewRectangle = MapToUI(theRectangle);
+  const UIManager* const theManager = GetForm() != nullptr ? GetForm()->GetManager() : nullptr;
+  theDrawing->mWindowWidth = theManager != nullptr ? static_cast<float>(theManager->GetWindowWidth()) : MapWindowWidth();
+  theDrawing->mWindowHeight = theManager != nullptr ? static_cast<float>(theManager->GetWindowHeight())
+                                                    : static_cast<float>(theRectangle.mBottom - theRectangle.mTop);
+  // The arrow grows as the camera draws back, turned about the vertical
+  // axis to the facing (column vectors), standing on the clicked point.
+  const float theScale = gCameraControl.GetZoom() + 0.5f;
+  const float c = UMFastCosFullFunction(mDrawAngle), s = UMFastSinFullFunction(mDrawAngle);
+  KDUIB3DSceneDrawing::Model theEntry;
+  UMMatrix& m = theEntry.mPlacement;
+  m(0, 0) = theScale * c;
+  m(0, 1) = -theScale * s;
+  m(1, 0) = theScale * s;
+  m(1, 1) = theScale * c;
+  m(2, 2) = theScale;
+  m(0, 3) = mClickPoint.x;
+  m(1, 3) = mClickPoint.y;
+  m(2, 3) = mClickPoint.z;
+  theEntry.mState.mTexture = mArrowTexture;
+  theEntry.mLight = UMVector3{0.0f, 0.0f, -1.0f};
+  theEntry.mInFront = true;
+  theDrawing->AddModel(*mArrowModel, theEntry);
+  outItems.push_back(UIMakeHookItem(std::move(theDrawing), MapToUI(theRectangle)));
 }
 
 void KDUICCommandUnits::BeginCommand(const GE2DPoint& inPoint) {

@@ -20,6 +20,8 @@
 #include "engine/ge/GETypes.h"
 #include "engine/ui/UIControl.h"
 
+class GEModel;
+class GETexture;
 class KDAMouseClick;
 class KDALasso;
 class KDUnit;
@@ -95,8 +97,18 @@ class KDUIMapControl : public UIControl {
 
 class KDUICCommandUnits : public KDUIMapControl {
  public:
-  KDUICCommandUnits(UIForm* inForm, uint32_t inID, KDAMouseClick* inClick, KDALasso* inLasso)
-      : KDUIMapControl(inForm, inID, kkduiCommandUnitsControl, inClick, inLasso) {}
+  KDUICCommandUnits(UIForm* inForm, uint32_t inID, KDAMouseClick* inClick, KDALasso* inLasso);
+  ~KDUICCommandUnits() override;
+  KDUICCommandUnits(const KDUICCommandUnits&) = delete;
+  KDUICCommandUnits& operator=(const KDUICCommandUnits&) = delete;
+
+  /// The flat arrow laid on the ground: a quad half a unit wide from the
+  /// origin half a unit along +y, the picture's top row at its tip. One
+  /// reference for the caller; null when the model cannot be built.
+  static GEModel* CreateArrowModel();
+  /// The box, or else (while a facing is being dragged) the arrow at the
+  /// clicked point turned to the facing, over terrain and units.
+  void CopyData(UIDrawList& outItems) const override;
 
   /// The right button went down over the game view.
   virtual void BeginCommand(const GE2DPoint& inPoint);
@@ -122,6 +134,8 @@ class KDUICCommandUnits : public KDUIMapControl {
   float mDrawAngle = 0.0f;
   bool mDrawArrow = false;
   bool mBoxModifier = false;
+  GEModel* mArrowModel = nullptr;      ///< one reference
+  GETexture* mArrowTexture = nullptr;  ///< one reference; null when the picture is missing
 };
 
 class KDUICSelectUnits : public KDUIMapControl {

@@ -6,7 +6,10 @@
 // both), turns the camera with both buttons held (no order), and drags a
 // box over the enemies with Control held (they attack). Then it drags a
 // box round its citizen and points at its damaged storehouse (the pointer
-// offers a repair) and at player 2's store of gold (it offers mining). Each
+// offers a repair) and at player 2's store of gold (it offers mining). The
+// citizen's wall button lays a wall by three clicks A, B, C (segments A-A,
+// A-B, B-C); the patrol key and two Shift clicks and a click lay a patrol
+// of three waypoints and the way back. Each
 // gesture goes through the form's map controls and actions; what the
 // actions send is stamped and recorded as the communications object's local
 // input, then executed in the turn stream. The game is played twice and
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMLassoMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -35,9 +40,11 @@
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/ui/KDABuild.h"
 #include "kadrel/ui/KDALasso.h"
 #include "kadrel/ui/KDAMouseClick.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
+#include "kadrel/ui/KDUIFMGCommandEvents.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
@@ -74,6 +81,8 @@ constexpr int32_t kMapOrdersCitizenClass = 1040;
 constexpr int32_t kMapOrdersStorehouseClass = 1120;
 constexpr int32_t kMapOrdersStoreClass = 14;
 constexpr int32_t kMapOrdersGold = 4;
+/// The stone wall's technology, on the citizen's panel.
+constexpr int32_t kMapOrdersWallTech = 1007;
 
 struct KDMapOrdersRecord {
   bool mStarted = false;
@@ -90,6 +99,10 @@ struct KDMapOrdersRecord {
   int32_t mGatherPointer = -1; ///< the citizen's pointer over the store of gold
   bool mMouseLook = false;     ///< both buttons held turned the camera
   std::vector<GE2DPoint> mMarks;  ///< the minimap's marks after the two moves
+  std::vector<std::array<float, 4>> mWalls;  ///< the wall segments sent, start and end
+  std::vector<std::array<float, 2>> mPatrol; ///< the patrol's moves: the waypoints, then the way back
+  int32_t mModeAfterWall = -1;
+  std::array<float, 2> mCitizenAt{};  ///< where the citizen stood as the patrol was laid     ///< the pointer mode after the right click ending the wall
 };
 
 KDTurnChecksums sChecksums;
@@ -155,6 +168,7 @@ KDMapOrdersRecord PlayMapOrders() {
   theRecord.mStarted = sTurns.StartGame(31, kMapOrdersSetupTurns, new KDPlaceSoldiersMessage, theTurns);
   if (!theRecord.mStarted) return theRecord;
   uint8_t theOwnerID = 0;
+  uint32_t theCitizenID = 0;
   {
     TSReadWriteLock* const theLock = gWorld.GetLock();
     theLock->ReadLock();
@@ -165,6 +179,10 @@ KDMapOrdersRecord PlayMapOrders() {
         const KDComplexUnit* theSoldier = static_cast<KDUnit*>(theUnit)->mComplexUnit;
         if (theSoldier == nullptr || theSoldier->mUnitClass->mClassID != kMapOrdersSoldierClass) continue;
         (theNumber == 1 ? theRecord.mOwn : theRecord.mTargets).push_back(theUnit->mUnitID);
+      }
+      for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theNumber == 1 && theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
+        const KDComplexUnit* theCitizen = static_cast<KDUnit*>(theUnit)->mComplexUnit;
+        if (theCitizen != nullptr && theCitizen->mUnitClass->mClassID == kMapOrdersCitizenClass) theCitizenID = theUnit->mUnitID;
       }
       if (theNumber == 1) theOwnerID = thePlayer->mCommID;
     }
@@ -240,6 +258,65 @@ KDMapOrdersRecord PlayMapOrders() {
       }
       theLock->ReadUnlock();
     }
+    // The citizen's wall button, then left clicks at A, B and C and a right
+    // click that ends the mode.
+    const auto Click = [&theForm](uint32_t inButton, const UIPoint& inAt) {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      theLock->ReadLock();
+      theForm.MouseDown(inAt, inButton);
+      theForm.Update();
+      theForm.MouseUp(inAt, inButton);
+      theForm.Update();
+      theLock->ReadUnlock();
+      theLock->WriteLock();
+      theForm.GetBuildAction().Perform();
+      theLock->WriteUnlock();
+    };
+    {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      theLock->ReadLock();
+      KDUIEMGBuild theWallButton(kMapOrdersWallTech, static_cast<int32_t>(theCitizenID));
+      theWallButton.ProcessEvent(&theForm, 0);
+      theLock->ReadUnlock();
+    }
+    for (const UIPoint& theAt : {KDMapPixel(20.2f, 4.2f), KDMapPixel(24.2f, 4.2f), KDMapPixel(24.2f, 8.2f)}) {
+      Click(0, theAt);
+    }
+    Click(1, KDMapPixel(22.0f, 10.0f));
+    theRecord.mModeAfterWall = theForm.GetPointerModeNumber();
+    for (const NEMessage* theMessage : sTurns.mOutbox) {
+      if (theMessage->mType != KDMBuildWall::kID) continue;
+      const auto* theWall = static_cast<const KDMBuildWall*>(theMessage);
+      theRecord.mWalls.push_back({theWall->mStartX, theWall->mStartY, theWall->mEndX, theWall->mEndY});
+    }
+    sTurns.Deliver(theTurns);
+    // The patrol key; two waypoints with Shift held, then the last.
+    {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      theLock->ReadLock();
+      theForm.KeyPressed(kkduiPatrolModeKey, 0);
+      theLock->ReadUnlock();
+    }
+    theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyDown, kgeKeyShift)});
+    Click(0, KDMapPixel(30.2f, 14.2f));
+    Click(0, KDMapPixel(34.2f, 14.2f));
+    theKeyboard.Apply({KeyEvent(GEInputEvent::kKeyUp, kgeKeyShift)});
+    {
+      TSReadWriteLock* const theLock = gWorld.GetLock();
+      theLock->ReadLock();
+      if (const auto* theCitizen = static_cast<const KDUnit*>(gWorld.FindUnit(theCitizenID))) {
+        const GE3DPoint theAt = theCitizen->GetPosition();
+        theRecord.mCitizenAt = {theAt.x, theAt.y};
+      }
+      theLock->ReadUnlock();
+    }
+    Click(0, KDMapPixel(34.2f, 4.2f));
+    for (const NEMessage* theMessage : sTurns.mOutbox) {
+      if (theMessage->mType != KDMPathTo::kID) continue;
+      const auto* thePath = static_cast<const KDMPathTo*>(theMessage);
+      theRecord.mPatrol.push_back({thePath->mX, thePath->mY});
+    }
+    sTurns.Deliver(theTurns);
   }
   theRecord.mChecksums = sChecksums.Sums();
   sChecksums.Stop();
@@ -252,7 +329,7 @@ class KDMapOrdersGameTest : public KDEntryGameTest {
   KDMapOrdersGameTest() : KDEntryGameTest("kdmapordersgame") {}
 };
 
-TEST_F(KDMapOrdersGameTest, BoxFacingAndAttackBoxBecomeOrdersTwiceAlike) {
+TEST_F(KDMapOrdersGameTest, BoxFacingAttackWallAndPatrolBecomeOrdersTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   const std::vector<KDMapOrdersRecord> theGames = PlayTwiceInProgram<KDMapOrdersRecord>(&PlayMapOrders);
   ASSERT_EQ(theGames.size(), 2u);
@@ -261,7 +338,20 @@ TEST_F(KDMapOrdersGameTest, BoxFacingAndAttackBoxBecomeOrdersTwiceAlike) {
     ASSERT_EQ(theGame.mOwn.size(), static_cast<size_t>(kMapOrdersSoldiers));
     EXPECT_EQ(theGame.mSent,
               (std::vector<uint8_t>{KDMSelectUnits::kID, KDMPathTo::kID, KDMPathTo::kID, KDMAttackUnits::kID,
-                                    KDMSelectUnits::kID}));
+                                    KDMSelectUnits::kID, KDMBuildWall::kID, KDMBuildWall::kID, KDMBuildWall::kID,
+                                    KDMPathTo::kID, KDMPathTo::kID, KDMPathTo::kID, KDMPathTo::kID}));
+    // The wall A-A, A-B, B-C; the right click left the mode.
+    EXPECT_EQ(theGame.mWalls, (std::vector<std::array<float, 4>>{{20.0f, 4.0f, 20.0f, 4.0f},
+                                                                 {20.0f, 4.0f, 24.0f, 4.0f},
+                                                                 {24.0f, 4.0f, 24.0f, 8.0f}}));
+    EXPECT_EQ(theGame.mModeAfterWall, static_cast<int32_t>(kkdpmNormal));
+    // Three waypoints, then back to where the citizen stood.
+    ASSERT_EQ(theGame.mPatrol.size(), 4u);
+    EXPECT_EQ(theGame.mPatrol[0], (std::array<float, 2>{30.0f, 14.0f}));
+    EXPECT_EQ(theGame.mPatrol[1], (std::array<float, 2>{34.0f, 14.0f}));
+    EXPECT_EQ(theGame.mPatrol[2], (std::array<float, 2>{34.0f, 4.0f}));
+    EXPECT_NEAR(theGame.mPatrol[3][0], theGame.mCitizenAt[0], 0.01f);
+    EXPECT_NEAR(theGame.mPatrol[3][1], theGame.mCitizenAt[1], 0.01f);
     EXPECT_TRUE(theGame.mHoverPointer == 1 || theGame.mHoverPointer == 3) << theGame.mHoverPointer;
     EXPECT_EQ(theGame.mRepairPointer, 5);
     EXPECT_EQ(theGame.mGatherPointer, 31);

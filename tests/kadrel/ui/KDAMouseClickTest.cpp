@@ -127,6 +127,26 @@ class KDPrepareTest : public KDAMouseClickTest, public ::testing::WithParamInter
     theClass->mIsTransport = 1;
     return theClass;
   }
+  /// The player's undamaged farmhouse under the mouse with inFarms of the
+  /// player's farms beside it: the one farm's id, or the farmhouse's.
+  uint32_t FarmhouseWith(int32_t inFarms) {
+    KDUnitClass* theHouse = ClassOf(42, 2);
+    theHouse->mFlags.Set(53);
+    KDUnitClass* theFarm = ClassOf(43, 2);
+    theFarm->mFlags.Set(55);
+    const uint32_t theHouseID = Target(theHouse, mOwner)->mUnitID;
+    uint32_t theFarmID = 0;
+    for (int32_t i = 0; i < inFarms; ++i) theFarmID = Placed(theFarm, 11, 11 + 2 * i)->mUnitID;
+    return inFarms == 1 ? theFarmID : theHouseID;
+  }
+  /// The player's drop-off site (flag 39) under the mouse, a farm too with
+  /// inFarm (flag 55).
+  uint32_t DropOffSite(bool inFarm) {
+    KDUnitClass* theSite = ClassOf(44, 5);
+    theSite->mFlags.Set(39);
+    if (inFarm) theSite->mFlags.Set(55);
+    return Target(theSite, mOwner)->mUnitID;
+  }
   KDPlayer* Owner() { return mOwner; }
   KDPlayer* Enemy() { return mEnemy; }
   KDUnitClass* Soldier() { return mSoldier; }
@@ -205,6 +225,21 @@ const KDPrepareCase kPrepareCases[] = {
      [](const KDMessage& m, uint32_t id) {
        EXPECT_EQ(static_cast<const KDMGatherResource&>(m).mResourceID, id);
        EXPECT_TRUE(static_cast<const KDMGatherResource&>(m).mQueue);
+     }},
+    {"OneFarmBesideTheFarmhouseTakesTheFarmers",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Citizen()); return t.FarmhouseWith(1); }, 0, true, KDMSmartFarmers::kID,
+     [](const KDMessage& m, uint32_t id) { EXPECT_EQ(static_cast<const KDMSmartFarmers&>(m).mBuildingID, id); }},
+    {"TwoFarmsBesideTheFarmhouseLeaveItWorked",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Citizen()); return t.FarmhouseWith(2); }, 0, true, KDMGatherResource::kID,
+     [](const KDMessage& m, uint32_t id) { EXPECT_EQ(static_cast<const KDMGatherResource&>(m).mResourceID, id); }},
+    {"CitizensDropOffAtASite",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Citizen()); return t.DropOffSite(false); }, 0, true, KDMDropoffResource::kID,
+     [](const KDMessage& m, uint32_t id) { EXPECT_EQ(static_cast<const KDMDropoffResource&>(m).mStorageID, id); }},
+    {"CitizensFarmAFarmSite",
+     [](KDPrepareTest& t) { t.SelectTwoOf(t.Citizen()); return t.DropOffSite(true); }, 1, true, KDMSmartFarmers::kID,
+     [](const KDMessage& m, uint32_t id) {
+       EXPECT_EQ(static_cast<const KDMSmartFarmers&>(m).mBuildingID, id);
+       EXPECT_TRUE(static_cast<const KDMSmartFarmers&>(m).mQueue);
      }},
     {"OwnBuildingReturnsLandUnits",
      [](KDPrepareTest& t) { t.SelectTwoOf(t.Soldier()); return t.Target(t.Building(), t.Owner())->mUnitID; }, 0, true,

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+#include "engine/ge/GEModel.h"
+#include "kadrel/graphics/KDCameraControl.h"
+
 #include "kadrel/communications/KDMLassoMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
@@ -14,6 +17,7 @@
 #include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/ui/KDALasso.h"
 #include "kadrel/ui/KDAMouseClick.h"
+#include "kadrel/ui/KDUIB3DSceneDrawing.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -152,6 +156,58 @@ TEST_F(KDUIMapControlsTest, ADraggedFacingPointsFromTheClickToTheCursor) {
   EXPECT_NEAR(HeldPath()->mY, 10.0f, 0.15f);
   EXPECT_FALSE(theControl.GetHasMouseCapture());
   EXPECT_EQ(theControl.GetDisplayMode(), 0u);
+}
+
+TEST_F(KDUIMapControlsTest, TheArrowLiesAtTheClickTurnedToTheDraggedFacingUntilTheRelease) {
+  Select({Placed(mSoldier, 4, 4)});
+  KDTestCommandUnits theControl(nullptr, kkduiCommandUnitsControlID, mClick, mLasso);
+  theControl.BeginCommand(Pixel(10.0f, 10.0f));
+  // Within the circle: no facing, no arrow.
+  theControl.MouseMove(Pixel(10.2f, 10.0f));
+  theControl.CopyDrawState();
+  UIDrawList theItems;
+  theControl.CopyData(theItems);
+  EXPECT_TRUE(theItems.empty());
+  // Dragged towards +x: the arrow's tip, half a unit from its foot at the
+  // zoom's scale, points along +x from the clicked point.
+  theControl.MouseMove(Pixel(20.0f, 10.0f));
+  theControl.CopyDrawState();
+  ASSERT_TRUE(theControl.IsArrowDrawn());
+  theControl.CopyData(theItems);
+  ASSERT_EQ(theItems.size(), 1u);
+  ASSERT_EQ(theItems[0].mKind, UIDrawItem::kHook);
+  const auto* theDrawing = dynamic_cast<const KDUIB3DSceneDrawing*>(theItems[0].mHook.get());
+  ASSERT_NE(theDrawing, nullptr);
+  ASSERT_EQ(theDrawing->GetModels().size(), 1u);
+  const KDUIB3DSceneDrawing::Model& theArrow = theDrawing->GetModels()[0];
+  EXPECT_TRUE(theArrow.mInFront);
+  const float theScale = gCameraControl.GetZoom() + 0.5f;
+  const UMMatrix& m = theArrow.mPlacement;
+  EXPECT_NEAR(m(0, 3), 10.0f, 0.15f);
+  EXPECT_NEAR(m(1, 3), 10.0f, 0.15f);
+  EXPECT_NEAR(m(0, 1) * 0.5f, 0.5f * theScale, 1e-3f);
+  EXPECT_NEAR(m(1, 1) * 0.5f, 0.0f, 1e-3f);
+  // Released: the control hides and the arrow goes with it.
+  theControl.MouseRButtonUp();
+  theControl.CopyDrawState();
+  theItems.clear();
+  theControl.CopyData(theItems);
+  EXPECT_TRUE(theItems.empty());
+}
+
+TEST(KDUICCommandUnitsArrow, TheArrowModelIsAQuadFromTheOriginAlongPlusY) {
+  GEModel* const theModel = KDUICCommandUnits::CreateArrowModel();
+  ASSERT_NE(theModel, nullptr);
+  ASSERT_EQ(theModel->GetNodeCount(), 1u);
+  const std::vector<GEModelVertex>& theVertices = theModel->GetNode(0)->GetVertices();
+  ASSERT_EQ(theVertices.size(), 4u);
+  ASSERT_EQ(theModel->GetNode(0)->GetTriangles().size(), 2u);
+  EXPECT_EQ(theVertices[0].mPosition, (UMVector3{-0.25f, 0.5f, 0.0f}));
+  EXPECT_EQ(theVertices[2].mPosition, (UMVector3{0.25f, 0.0f, 0.0f}));
+  // The picture's top row lies at the tip.
+  EXPECT_EQ(theVertices[1].mTexture.y, 0.0f);
+  EXPECT_EQ(theVertices[3].mTexture.y, 1.0f);
+  theModel->Dereference();
 }
 
 TEST_F(KDUIMapControlsTest, APlainClickFacesFromTheSelectionsCentre) {
