@@ -1,7 +1,8 @@
-// The tile storages with a node pointer per tile, so that finding a tile's
-// open or closed node is one read: the fast storage and the terrain storage
-// under the floods (last-in-first-out open list, closed list), and the
-// bounded storage (best first, searches inside a rectangle).
+// The tile storages that find a tile's open or closed node in one read: the
+// fast storage and the terrain storage under the floods (last-in-first-out
+// open list, closed list, a node pointer per tile), and the bounded storage
+// (best first, searches inside a rectangle, cells in blocks made on first
+// touch).
 #pragma once
 
 #include "kadrel/ai/KDAIAStarStorage.h"
@@ -39,10 +40,17 @@ class KDAIAStarBoundedStorage : public KDAIAStarFastStorage {
  public:
   static constexpr KDAIAStarLoop kLoop = KDAIAStarLoop::kBounded;
 
-  // Best first like the base storage; the closed set is a list and every
-  // look-up goes through the pointer grid, as in the fast storage.
-  KDAIAStarBoundedStorage() = default;
-  /// Clears around the dirty rectangle, as the base storage.
+  // Best first like the base storage, the closed set a list as in the fast
+  // storage. Its cells are kept like the base storage's, in blocks made on
+  // first touch: most of its searches are short ones near a unit, so a
+  // search start empties a small directory instead of clearing a run of
+  // whole-map rows, and a tile's node is found in the block it shares with
+  // its neighbours.
+  KDAIAStarBoundedStorage() {
+    mSparseCells = true;
+    mHasPointerGrid = false;
+  }
+  /// Empties the cells, as the base storage.
   void AllocateNodes(int32_t inSize1, int32_t inSize2) override { KDAIAStarStorage::AllocateNodes(inSize1, inSize2); }
 
   /// The search bounds, copied in by the bounded goal.

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "kadrel/ai/KDAIAStarNode.h"
@@ -66,28 +67,30 @@ class KDAIAStarSparseCells {
   /// The block holding the cell, or null when none was made (cell in range).
   const Block* Find(uint32_t inCell) const {
     const uint32_t theSlot = mDirectory[inCell / kCellsPerBlock];
-    return theSlot == 0 ? nullptr : &mBlocks[theSlot - 1];
+    return theSlot == 0 ? nullptr : mBlocks[theSlot - 1].get();
   }
   /// The block holding the cell, its flags made clear when missing (cell
-  /// in range). The reference lasts until the next block is made.
+  /// in range). Blocks never move once made.
   Block& Claim(uint32_t inCell) {
     uint32_t& theSlot = mDirectory[inCell / kCellsPerBlock];
     if (theSlot == 0) {
       if (mUsed == mBlocks.size()) {
-        mBlocks.emplace_back();
+        // One allocation per block: a long search that grows to hundreds of
+        // blocks never copies the ones it has.
+        mBlocks.push_back(std::make_unique<Block>());
       } else {
         // A node pointer is read only while its cell's open or closed bit is
         // set, and written when the bit is: the flags alone need clearing.
-        mBlocks[mUsed].mFlags.fill(0);
+        mBlocks[mUsed]->mFlags.fill(0);
       }
       theSlot = ++mUsed;
     }
-    return mBlocks[theSlot - 1];
+    return *mBlocks[theSlot - 1];
   }
 
  private:
   std::vector<uint32_t> mDirectory;  ///< block number + 1 per run of cells; 0: none
-  std::vector<Block> mBlocks;
+  std::vector<std::unique_ptr<Block>> mBlocks;
   uint32_t mUsed = 0;
   uint32_t mCellCount = 0;
 };

@@ -25,11 +25,7 @@ void KDAIAStarStorage::AllocateNodes(int32_t inSize1, int32_t inSize2) {
     mSquaresPerColumn = (static_cast<uint32_t>(std::max(inSize2, 0)) + kSquareMask) >> kSquareShift;
     mSparse.Fit((theSquaresAlongX * mSquaresPerColumn) << (2 * kSquareShift));
   } else if (!FitGrids(inSize1, inSize2, mHasPointerGrid)) {
-    if (mDirtyValid && !mDirty.IsEmpty()) {
-      ClearRun(mDirty, kDirtyMargin);
-    } else {
-      ClearAll();
-    }
+    ClearAll();
   }
   mDirty = U2DRectangle{};
   mDirtyValid = false;

@@ -2,10 +2,10 @@
 // and closed sets, a flag byte and a node pointer per tile (open, closed,
 // passability asked), the rectangle of tiles the search looked at, and the
 // end node of the path. Best first: the cheapest open nodes sit in a window
-// refilled from 53 hash buckets only when it runs empty. The unit path
-// storage keeps its tiles in blocks made on first touch, so that a search
-// costs what it touches and many queued searches hold little memory; the
-// kinds below it keep whole-map grids.
+// refilled from 53 hash buckets only when it runs empty. The unit path and
+// bounded storages keep their tiles in blocks made on first touch, so that a
+// search costs what it touches and many queued searches hold little memory;
+// the flood storages keep whole-map grids.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,6 @@ class KDAIAStarStorage : public KDAIAStarNodeSets<KDAIAStarNode, 53> {
  public:
   using Node = KDAIAStarNode;
   static constexpr KDAIAStarLoop kLoop = KDAIAStarLoop::kSliced;
-  /// Tiles cleared around the dirty rectangle before the next search.
-  static constexpr int32_t kDirtyMargin = 2;
 
   KDAIAStarStorage() { mSparseCells = true; }
   virtual ~KDAIAStarStorage() = default;
@@ -38,8 +36,8 @@ class KDAIAStarStorage : public KDAIAStarNodeSets<KDAIAStarNode, 53> {
   /// (AllocateNodes), empty buckets. Returns true.
   virtual bool SetUp(int32_t inSize1, int32_t inSize2);
   /// Fits the cells to the size and clears them. Sparse cells: the block
-  /// directory is emptied. Grids: cleared only around the dirty rectangle
-  /// when the size is unchanged and the rectangle is valid.
+  /// directory is emptied, which costs what the last search touched rather
+  /// than clearing around its dirty rectangle. Grids: cleared whole.
   virtual void AllocateNodes(int32_t inSize1, int32_t inSize2);
 
   /// A zeroed node for a tile, from the shared pool.

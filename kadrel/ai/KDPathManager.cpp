@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "engine/es/ESVerify.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDPathManagerMachines.h"
 #include "kadrel/player/KDPlayer.h"
@@ -131,6 +132,7 @@ void KDPathManager::UpdatePaths() {
       KDRaiseSearchLimit(*theMachine);
       mPathQueue.push_back(theNode);
     } else {
+      NotePathLeftQueue(theNode);
       DeliverPath(*theNode);
       RecycleTileMachine(theMachine);
       ReleaseQueueNode(theNode);
@@ -237,6 +239,7 @@ void KDPathManager::ForgetGame() {
     delete mBoundedMachine;
     mBoundedMachine = nullptr;
   }
+  mQueuedPathCounts.clear();
   while (!mPathQueue.empty()) {
     KDPathManagerNode* theNode = mPathQueue.front();
     mPathQueue.pop_front();
@@ -294,8 +297,24 @@ bool KDPathManager::IsInAutoPathQueue(const KDComplexUnit* inUnit) const {
                      [inUnit](const KDPathManagerNode* inNode) { return inNode->mUnit == inUnit; });
 }
 
+void KDPathManager::EnqueuePath(KDPathManagerNode* inNode) {
+  mPathQueue.push_back(inNode);
+  if (inNode->mUnit != nullptr) ++mQueuedPathCounts[inNode->mUnit];
+}
+
+void KDPathManager::NotePathLeftQueue(const KDPathManagerNode* inNode) {
+  if (inNode->mUnit == nullptr) return;
+  const auto theFound = mQueuedPathCounts.find(inNode->mUnit);
+  if (!ESVerify(theFound != mQueuedPathCounts.end())) return;
+  if (--theFound->second == 0) mQueuedPathCounts.erase(theFound);
+}
+
+bool KDPathManager::MayHaveQueuedPath(const KDComplexUnit* inUnit) const {
+  return inUnit != nullptr && mQueuedPathCounts.count(inUnit) != 0;
+}
+
 KDPathManagerNode* KDPathManager::FindPathNode(const KDComplexUnit* inUnit) const {
-  if (inUnit == nullptr) return nullptr;
+  if (!MayHaveQueuedPath(inUnit)) return nullptr;
   const auto theFound = std::find_if(mPathQueue.begin(), mPathQueue.end(),
                                      [inUnit](const KDPathManagerNode* inNode) { return inNode->mUnit == inUnit; });
   return theFound != mPathQueue.end() ? *theFound : nullptr;
@@ -311,10 +330,11 @@ bool KDPathManager::GetQueuedPathTarget(const KDComplexUnit* inUnit, U2DPoint& o
 
 void KDPathManager::RemoveUnitPaths(const KDComplexUnit* inUnit, bool inAlsoAutoPaths) {
   if (inAlsoAutoPaths) RemoveUnitAutoPaths(inUnit);
-  if (inUnit == nullptr) return;
+  if (!MayHaveQueuedPath(inUnit)) return;
   KDPathManagerNode* theNode =
       TakeFirst(mPathQueue, [inUnit](const KDPathManagerNode* inNode) { return inNode->mUnit == inUnit; });
   if (theNode == nullptr) return;
+  NotePathLeftQueue(theNode);
   RecycleTileMachine(static_cast<KDAIPathfindingMachine*>(theNode->mTileMachine));
   ReleaseQueueNode(theNode);
 }
@@ -419,7 +439,7 @@ void KDPathManager::AddUnitToRepath(uint32_t inUnitId, const U2DPoint& inTarget)
 
 bool KDPathManager::GetQueuedSearch(const KDComplexUnit* inUnit, KDQueuedSearch& outSearch) const {
   outSearch = KDQueuedSearch();
-  if (inUnit == nullptr) return false;
+  if (!MayHaveQueuedPath(inUnit)) return false;
   for (size_t i = 0; i < mPathQueue.size(); ++i) {
     const KDPathManagerNode* theNode = mPathQueue[i];
     if (theNode->mUnit != inUnit) continue;

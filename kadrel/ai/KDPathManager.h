@@ -303,6 +303,13 @@ class KDPathManager {
   /// Runs the first queued route that matches to its end and completes it.
   template <class Match>
   void FinishRoute(Match inMatch);
+  /// Appends a node to the path queue, or notes that one left it, keeping
+  /// the count of each unit's queued searches.
+  void EnqueuePath(KDPathManagerNode* inNode);
+  void NotePathLeftQueue(const KDPathManagerNode* inNode);
+  /// Whether the unit may have a node in the path queue; false spares a
+  /// walk through thousands of waiting searches when a unit asks again.
+  bool MayHaveQueuedPath(const KDComplexUnit* inUnit) const;
 
   UMemoryPool<KDPathManagerNode> mNodePool;
   // The repeated-request watch: unit id → target tile → count, and the
@@ -311,6 +318,9 @@ class KDPathManager {
   std::deque<KDRecentPathRequest> mRecentRequests;
   std::deque<KDPathManagerNode*> mPathQueue;      ///< tile searches in progress, first in first out
   std::deque<KDPathManagerNode*> mAutoPathQueue;  ///< route searches in progress
+  // Derived from the path queue, never saved: each unit's number of queued
+  // nodes. Only looked up, never walked, so the keys' order decides nothing.
+  std::map<const KDComplexUnit*, uint32_t> mQueuedPathCounts;
   std::deque<KDAIPathfindingMachine*> mSpareTileMachines;  ///< owned
   std::deque<KDAIRouteMachine*> mSpareGraphMachines;       ///< owned
   std::vector<KDRepathEntry> mUnitsToRepath;

@@ -322,6 +322,7 @@ void KDPathManager::FinishUnitPathsNow(KDComplexUnit* inUnit) {
   if (theFound == mPathQueue.end()) return;
   KDPathManagerNode* theNode = *theFound;
   mPathQueue.erase(theFound);
+  NotePathLeftQueue(theNode);
   auto* theMachine = static_cast<KDAIPathfindingMachine*>(theNode->mTileMachine);
   theMachine->SetSearchLimit(-1);
   theMachine->Run();

@@ -246,7 +246,7 @@ KDPathRequest* KDPathManager::RequestPath(KDComplexUnit* inUnit, U2DPoint inStar
     ReleaseQueueNode(theNode);
   } else {
     theNode->mQueuedCount = 1;
-    mPathQueue.push_back(theNode);
+    EnqueuePath(theNode);
   }
   return theRequest;
 }
@@ -289,7 +289,7 @@ void KDPathManager::ResumeSearch(KDComplexUnit& ioUnit, const KDRepathEntry& inE
     return;
   }
   theNode->mQueuedCount = theRuns;
-  mPathQueue.push_back(theNode);
+  EnqueuePath(theNode);
 }
 
 KDAIBoundedPathMachine* KDPathManager::TakeBoundedMachine(KDMap* inMap, int32_t inMovementKind,

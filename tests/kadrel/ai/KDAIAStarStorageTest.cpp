@@ -117,27 +117,28 @@ TEST(KDAIAStarStorage, PathReadBack) {
   EXPECT_FALSE(theStorage.GetNextPathPoint(theX, theY));
 }
 
-TEST(KDAIAStarStorage, PartialClearCoversTouchedTilesIncludingTheLastRow) {
-  // The bounded storage keeps whole-map grids and clears around the tiles
-  // the last search touched.
+TEST(KDAIAStarStorage, BoundedStorageStartsEverySearchClearIncludingTheLastRow) {
+  // The bounded storage keeps its cells in blocks made on first touch like
+  // the unit path storage: a new search sees no mark of the last one, in the
+  // map's last row and column too, nor one written without touching a tile.
   KDAIAStarBoundedStorage theStorage;
+  ASSERT_TRUE(theStorage.HasSparseCells());
   theStorage.SetUp(32, 32);
-  // A search elsewhere leaves marks that the partial clear must not need.
   theStorage.SetTilePassability(31, 31, false);
   theStorage.SetTilePassability(30, 31, true);
   theStorage.SetTilePassability(31, 28, true);
+  theStorage.SetCellFlags(theStorage.CellOf(20, 20), kkdaiCellBlocked);
+  KDAIAStarNode* theNode = theStorage.AllocateNode(31, 30);
+  theStorage.AddToClosed(theNode);
+  EXPECT_EQ(theStorage.FindClosed(31, 30), theNode);
   theStorage.SetUp(32, 32);
   for (int32_t x = 0; x < 32; ++x) {
     for (int32_t y = 0; y < 32; ++y) EXPECT_EQ(theStorage.GetTileFlags(x, y), 0) << x << "," << y;
   }
-  // Tiles near a corner only: the far part of the grid is left as it was.
-  theStorage.SetTilePassability(1, 1, true);
-  theStorage.SetCellFlags(theStorage.CellOf(20, 20), kkdaiCellBlocked);  // outside the touched run
-  theStorage.SetUp(32, 32);
-  EXPECT_EQ(theStorage.GetTileFlags(1, 1), 0);
-  EXPECT_EQ(theStorage.GetTileFlags(20, 20), kkdaiCellBlocked);
-  // A size change reallocates and clears everything.
+  EXPECT_EQ(theStorage.FindClosed(31, 30), nullptr);
+  // A size change fits the cells to it.
   theStorage.SetUp(16, 16);
+  EXPECT_EQ(theStorage.GetCellCount(), 16u * 16u);
   EXPECT_EQ(theStorage.GetTileFlags(15, 15), 0);
 }
 

@@ -3,6 +3,7 @@
 // the out-of-sync dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -93,6 +94,38 @@ TEST_F(KDPathManagerSchedule, UpdateWithEmptyQueuesLeavesTheWatchAlone) {
   gSimulationSeam.mGameTime = 50000;
   gPathManager.Update();
   EXPECT_EQ(gPathManager.GetRecentRequests().size(), 1u) << "housekeeping runs only with queued tile searches";
+}
+
+TEST_F(KDPathManagerSchedule, QueuedSearchLookupsAgreeWithTheQueueAsSearchesComeAndGo) {
+  // The lookup of a unit's queued search is kept as searches are queued,
+  // replaced, removed, finished at once and delivered by the ticks; at every
+  // step it must answer as a walk through the queue does.
+  std::vector<KDComplexUnit*> theUnits;
+  for (int i = 0; i < 6; ++i) theUnits.push_back(MakeWalker(2, kRow));
+  auto ExpectLookupsMatchQueue = [&](const char* inStep) {
+    const std::vector<KDComplexUnit*> theQueued = QueuedUnits();
+    for (const KDComplexUnit* theUnit : theUnits) {
+      const bool theInQueue = std::find(theQueued.begin(), theQueued.end(), theUnit) != theQueued.end();
+      EXPECT_EQ(gPathManager.IsNotInPathQueue(theUnit), !theInQueue) << inStep;
+    }
+  };
+  for (KDComplexUnit* theUnit : theUnits) Request(theUnit, U2DPoint{2, kRow}, U2DPoint{kSide - 3, kRow});
+  ExpectLookupsMatchQueue("queued");
+  Request(theUnits[1], U2DPoint{2, kRow}, U2DPoint{kSide - 4, kRow});
+  ExpectLookupsMatchQueue("replaced");
+  gPathManager.RemoveUnitPaths(theUnits[2], false);
+  ExpectLookupsMatchQueue("removed");
+  gPathManager.FinishUnitPathsNow(theUnits[3]);
+  ExpectLookupsMatchQueue("finished at once");
+  for (int theTick = 0; theTick < 400 && gPathManager.GetPathQueueLength() > 0; ++theTick) {
+    gSimulationSeam.mGameTime += 100;
+    gPathManager.Update();
+    ExpectLookupsMatchQueue("delivered");
+  }
+  EXPECT_EQ(gPathManager.GetPathQueueLength(), 0u);
+  Request(theUnits[0], U2DPoint{2, kRow}, U2DPoint{kSide - 3, kRow});
+  gPathManager.Reset();
+  ExpectLookupsMatchQueue("reset");
 }
 
 struct RepeatCase {
