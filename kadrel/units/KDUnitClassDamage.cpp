@@ -17,6 +17,7 @@
 #include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitUtilities.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitDamageRules.h"
 #include "kadrel/units/KDUnitHeadings.h"
@@ -48,7 +49,6 @@ constexpr int32_t kDamageZoneKindImmobilize = 7;
 constexpr int32_t kDamageZoneKindImmobilizeB = 35;
 constexpr int32_t kDamageCalamitySpecialShot = 40;
 constexpr uint32_t kDamageSetTumbling = 348;
-constexpr int32_t kDamageFallSlot = 4;
 constexpr int32_t kDamageCalamityCastOnSelf = 43;
 constexpr float kDamageHalfDiagonal = 0.70710677f;
 constexpr float kDamageSlopeFactor = 0.40824828f;
@@ -388,19 +388,10 @@ void KDUnitClass::FlingUnit(KDUnit* inUnit, const GE3DPoint& inCentre, float inR
   // 4. A class that tumbles plays one of its fall variants when the first
   // draw is none of the animations it already plays.
   if (!inAnimate || !theUnit->mUnitClass->IsInUnitSet(kDamageSetTumbling)) return;
-  const RTSUnitDescriptor* theDescriptor = theUnit->GetDescriptor();
-  if (theDescriptor == nullptr) return;
-  const auto theDrawVariant = [&]() {
-    const std::vector<uint32_t>& theVariants = theDescriptor->mAnimation4Variants;
-    if (theVariants.size() < 2) return kDamageFallSlot;
-    float theDraw = 0.0f;
-    KDDrawSynchronizedRandom(theDraw);
-    const auto theIndex = std::min(static_cast<size_t>(theDraw * static_cast<float>(theVariants.size())), theVariants.size() - 1);
-    return static_cast<int32_t>(theVariants[theIndex]);
-  };
-  const int32_t theFirst = theDrawVariant();
+  if (theUnit->GetDescriptor() == nullptr) return;
+  const int32_t theFirst = KDPickUnitModelVariant3(*theUnit);
   if (theFirst != theUnit->mAnimation && theFirst != theUnit->mAnimationState) {
-    theUnit->PlayAnimation(theDrawVariant(), -1, 0, true);
+    theUnit->PlayAnimation(KDPickUnitModelVariant3(*theUnit), -1, 0, true);
   }
 }
 

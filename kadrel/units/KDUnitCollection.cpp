@@ -217,6 +217,34 @@ uint32_t KDRemoveAmbientUnitsInSquare(int32_t inX, int32_t inY, int32_t inSize) 
   return theRemoved;
 }
 
+uint32_t KDMarkDeadUnitsInSquare(int32_t inX, int32_t inY, int32_t inSize) {
+  constexpr int32_t kNoAnimal = 1000;
+  std::vector<KDUnit*> theUnits;
+  for (int32_t x = inX; x < inX + inSize; ++x) {
+    for (int32_t y = inY; y < inY + inSize; ++y) {
+      ForEachUnitOnTile(x, y, [&](KDUnit& inUnit) {
+        if (std::find(theUnits.begin(), theUnits.end(), &inUnit) == theUnits.end()) theUnits.push_back(&inUnit);
+        return true;
+      });
+    }
+  }
+  uint32_t theMarked = 0;
+  for (KDUnit* const theUnit : theUnits) {
+    KDComplexUnit* const theComplex = theUnit->mComplexUnit;
+    if (theComplex == nullptr || theUnit->mUnitClass == nullptr || theUnit->mHitPoints >= 1 ||
+        theUnit->mUnitClass->mAnimalValue == kNoAnimal || theUnit->mTileX == kRTSOffMap) {
+      continue;
+    }
+    // The rotting step starts as usual, with no time left to run.
+    theComplex->SetAction(kkdaidUnitRotting);
+    theUnit->mUnitClass->DispatchAction(theComplex);
+    theComplex->mRottingTime = 0;
+    theUnit->mResourceAmount = 0;
+    ++theMarked;
+  }
+  return theMarked;
+}
+
 uint32_t KDCollectUnitsOnTiles(const std::vector<U2DPoint>& inTiles, std::vector<KDUnit*>& ioUnits) {
   return CollectOnTiles(inTiles, ioUnits, [](const KDUnit&) { return true; });
 }

@@ -89,6 +89,11 @@ KDUnit* KDFindLivingUnitOfClassAndOwnerOnTile(const U2DPoint& inTile, const RTSP
 /// Takes the scenery (ambient objects, class kind 0) off the square of
 /// inSize tiles a side centred on the tile (1: the tile alone); how many.
 uint32_t KDRemoveAmbientUnitsInSquare(int32_t inX, int32_t inY, int32_t inSize);
+/// The remains of dead animals on the square of inSize tiles a side whose
+/// first corner is the tile rot away at once and hold nothing more (a
+/// building laid over them leaves no carcass to hunt under its walls);
+/// how many.
+uint32_t KDMarkDeadUnitsInSquare(int32_t inX, int32_t inY, int32_t inSize);
 /// Whether the unit's tile holds a completed mining building.
 bool KDFindMiningBuildingOnUnitTile(const KDUnit& inUnit);
 

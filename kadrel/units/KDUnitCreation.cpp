@@ -9,6 +9,7 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/physics/KDPhysics.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -205,6 +206,37 @@ void KDChooseReinforcementUnits(KDPlayer& ioPlayer, int32_t inBudget) {
     }
   }
   KDDrawReinforcements(theCandidates, inBudget, ioPlayer.mPendingReinforcements);
+  for (const int32_t theClass : ioPlayer.mPendingReinforcements) KDPostLoadUnitClassData(ioPlayer.GetNumber(), theClass, 0);
+}
+
+void KDSpawnReinforcementUnits(KDPlayer& ioPlayer, int32_t inTileX, int32_t inTileY, bool inCheckPopulation) {
+  constexpr int32_t kReinforcementFootprint = 2;
+  constexpr int32_t kReinforcementRings = 3;
+  constexpr uint32_t kReinforcementStatistic = 23;
+  std::vector<KDUnit*> thePlaced;
+  for (const int32_t theClassID : ioPlayer.mPendingReinforcements) {
+    KDUnitClass* const theClass = KDGetUnitClass(theClassID);
+    if (theClass == nullptr) continue;
+    KDPlacementSearch theSearch;
+    theSearch.mPoint = GE3DPoint{static_cast<float>(inTileX), static_cast<float>(inTileY), 0.0f};
+    theSearch.mClass = theClass;
+    theSearch.mFootprint = kReinforcementFootprint;
+    theSearch.mLastRing = kReinforcementRings;
+    // A computer player's landing takes the corners too.
+    theSearch.mForceCorners = ioPlayer.IsComputerPlayer();
+    theSearch.mExcluded = &thePlaced;
+    UMMatrix thePlace;
+    if (!KDFindPlacementNearPoint(theSearch, inTileX, inTileY, thePlace, nullptr)) continue;
+    if (inCheckPopulation && !ioPlayer.HasPopulationRoom(theClass)) continue;
+    KDUnit* const theUnit = theClass->CreateUnitWithTransformation(&ioPlayer, thePlace);
+    if (theUnit == nullptr) continue;
+    thePlaced.push_back(theUnit);
+    KDPostUnloadUnitClassData(ioPlayer.GetNumber(), theClassID);
+    ioPlayer.mStatistics.AddToStat(kReinforcementStatistic, 1);
+  }
+  // The player's list and the world hold the new units.
+  for (KDUnit* const theUnit : thePlaced) theUnit->Dereference();
+  ioPlayer.mPendingReinforcements.clear();
 }
 
 int32_t KDDesignateFlagShip(KDUnit* inUnit) {

@@ -53,6 +53,11 @@ void KDDrawReinforcements(const std::vector<std::pair<int32_t, int32_t>>& inCand
 /// Fills the player's pending reinforcements from the trainable unit
 /// classes its technologies produce.
 void KDChooseReinforcementUnits(KDPlayer& ioPlayer, int32_t inBudget);
+/// The player's pending reinforcements come ashore in turn on free places
+/// one to three rings round the tile, clear of those placed before them;
+/// with inCheckPopulation a class without room for its population is left
+/// out. Each counts in statistic 23; the pending list is emptied.
+void KDSpawnReinforcementUnits(KDPlayer& ioPlayer, int32_t inTileX, int32_t inTileY, bool inCheckPopulation);
 
 /// For every living unit of the classes that the technology's record lists
 /// as its places of production, the technology in its research slot and

@@ -7,6 +7,12 @@
 #include <cstdlib>
 
 #include "engine/u/URandom.h"
+#include "engine/ui/UISlider.h"
+#include "kadrel/ai/KDAIPathGoalModifier.h"
+#include "kadrel/ai/KDPathManager.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/units/KDSelectedGroup.h"
+#include "rts/units/RTSUnitDescriptor.h"
 #include "kadrel/units/KDUGBuildRepair.h"
 #include "kadrel/units/KDUGGather.h"
 #include "engine/um/UMFastMath.h"
@@ -174,4 +180,114 @@ float KDRefundFactor(const KDComplexUnit& inUnit) {
   const int32_t theMaximum = inUnit.GetMaxHitPoints();
   if (theMaximum <= 0) return 0.0f;
   return 1.0f - static_cast<float>(inUnit.mHitPoints) / static_cast<float>(theMaximum);
+}
+
+bool KDPickRandomPointInRectangle(const U2DRectangle& inRectangle, U2DPoint& outPoint, URandom& ioGenerator,
+                                  const std::function<bool(int32_t, int32_t)>& inTest, int32_t inTries) {
+  outPoint = U2DPoint{0, 0};
+  for (int32_t i = 0; i < inTries; ++i) {
+    const int32_t y = KDRandomIntRounded(inRectangle.mLeastY, inRectangle.mGreatestY, ioGenerator);
+    const int32_t x = KDRandomIntRounded(inRectangle.mLeastX, inRectangle.mGreatestX, ioGenerator);
+    if (inTest && inTest(x, y)) {
+      outPoint = U2DPoint{x, y};
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t KDGetTrackedUnitId(const KDPlayer& inPlayer) {
+  if (inPlayer.mTrackedUnit != nullptr) return static_cast<int32_t>(inPlayer.mTrackedUnit->mUnitID);
+  const KDSelectedGroup* const theSelection = inPlayer.mSelection.get();
+  if (theSelection != nullptr && !theSelection->GetMembers().empty() && theSelection->GetMembers().front() != nullptr) {
+    return static_cast<int32_t>(theSelection->GetMembers().front()->mUnitID);
+  }
+  return -1;
+}
+
+namespace {
+
+/// An entry of the list drawn from the synchronized generator when it
+/// holds two or more, else inDefault.
+int32_t PickVariant(const std::vector<uint32_t>* inList, int32_t inDefault) {
+  if (inList == nullptr || inList->size() < 2) return inDefault;
+  const int32_t theLast = static_cast<int32_t>(inList->size()) - 1;
+  return static_cast<int32_t>((*inList)[static_cast<size_t>(KDSynchronizedRandomInt(0, theLast))]);
+}
+
+}  // namespace
+
+int32_t KDPickModelListEntry(const KDComplexUnit& inUnit) {
+  const RTSUnitDescriptor* const theDescriptor = inUnit.GetDescriptor();
+  return PickVariant(theDescriptor != nullptr ? &theDescriptor->mAnimation0Variants : nullptr, -1);
+}
+
+int32_t KDPickUnitModelVariant(const KDComplexUnit& inUnit) {
+  constexpr int32_t kDefaultVariant = 5;
+  const RTSUnitDescriptor* const theDescriptor = inUnit.GetDescriptor();
+  if (theDescriptor == nullptr) return kDefaultVariant;
+  // A fall already playing ends in its own landing.
+  switch (inUnit.mAnimation) {
+    case 4: return 5;
+    case 16: return 18;
+    case 17: return 19;
+    default: break;
+  }
+  return PickVariant(&theDescriptor->mAnimation5Variants, kDefaultVariant);
+}
+
+int32_t KDPickUnitModelVariant3(const KDComplexUnit& inUnit) {
+  constexpr int32_t kDefaultVariant = 4;
+  const RTSUnitDescriptor* const theDescriptor = inUnit.GetDescriptor();
+  return PickVariant(theDescriptor != nullptr ? &theDescriptor->mAnimation4Variants : nullptr, kDefaultVariant);
+}
+
+int32_t KDEstimatePathDistance(KDComplexUnit& inUnit, U2DPoint& ioTile, int32_t inLimit, bool inWallsDoNotBlock) {
+  constexpr int32_t kSearchLimit = 50;
+  constexpr int32_t kEstimateMethod = 11;
+  auto* const theMap = static_cast<KDMap*>(gWorld.mMap);
+  const U2DPoint theStart{inUnit.mTileX, inUnit.mTileY};
+  const U2DPoint theGoal = ioTile;
+  std::vector<U2DPoint> thePath;
+  if (theMap != nullptr) {
+    U2DRectangle theBox;
+    theBox.SetToPoint(theStart);
+    theBox.Extend(theGoal);
+    const int32_t theSide = std::max(theBox.mGreatestX - theBox.mLeastX, theBox.mGreatestY - theBox.mLeastY);
+    const int32_t theGrow = std::max(1, theSide / 2);
+    const int32_t theLastX = theMap->GetWidth() - 1, theLastY = theMap->GetHeight() - 1;
+    theBox.mLeastX = std::clamp(theBox.mLeastX - theGrow, 0, theLastX);
+    theBox.mGreatestX = std::clamp(theBox.mGreatestX + theGrow, 0, theLastX);
+    theBox.mLeastY = std::clamp(theBox.mLeastY - theGrow, 0, theLastY);
+    theBox.mGreatestY = std::clamp(theBox.mGreatestY + theGrow, 0, theLastY);
+    KDAIPathGoalModifierBase* const theModifier = inWallsDoNotBlock ? new KDAIBPGModifierWallsDoNotBlock : nullptr;
+    gPathManager.FindGraphPathNow(&inUnit, theMap, theStart, theGoal, theBox, thePath, kEstimateMethod,
+                                  std::min(inLimit, kSearchLimit), theModifier);
+    if (theModifier != nullptr) theModifier->Dereference();
+  }
+  if (thePath.empty() || thePath.front() != theGoal) {
+    ioTile = U2DPoint{-1, -1};
+    return kkdNoPathDistance;
+  }
+  const float dx = static_cast<float>(theGoal.mX - theStart.mX), dy = static_cast<float>(theGoal.mY - theStart.mY);
+  return static_cast<int32_t>(std::floor(std::sqrt(dx * dx + dy * dy) + 0.5f));
+}
+
+void KDSinkUnfinishedBuilding(KDComplexUnit& ioUnit) {
+  if (ioUnit.mIsComplete != 0) return;
+  const int32_t theMaximum = ioUnit.GetMaxHitPoints();
+  if (theMaximum <= 0) return;
+  const float theHeight = ioUnit.GetModelHeight();
+  const float theMissing = 1.0f - static_cast<float>(ioUnit.mHitPoints) / static_cast<float>(theMaximum);
+  GE3DPoint thePoint = gWorld.GetGroundPoint(ioUnit.GetPosition());
+  thePoint.z -= std::clamp(theMissing, 0.0f, 1.0f) * theHeight;
+  ioUnit.SetPosition(thePoint, false);
+}
+
+bool KDGetSliderValueFromTop(const UIControl* inEntity, int32_t& outValue) {
+  constexpr int32_t kSliderTop = 100;
+  const auto* const theSlider = dynamic_cast<const UISlider*>(inEntity);
+  if (theSlider == nullptr) return false;
+  outValue = kSliderTop - static_cast<int32_t>(theSlider->GetPosition());
+  return true;
 }

@@ -6,10 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/ge/GETypes.h"
+#include "engine/u/U2DPoint.h"
+#include "engine/u/U2DRectangle.h"
 #include "kadrel/units/KDUnitSearches.h"
 
 class KDComplexUnit;
@@ -25,6 +28,41 @@ inline constexpr int32_t kkdStealTechnology = 8155;
 /// as b: the low end is half as likely as a value between, the high end
 /// half as likely again.
 int32_t KDRandomIntRounded(int32_t inLow, int32_t inHigh, URandom& ioGenerator);
+/// The first of up to inTries random tiles of the rectangle (row drawn
+/// before column, both by KDRandomIntRounded) that inTest accepts: true
+/// and the tile in outPoint, else false with outPoint (0, 0).
+bool KDPickRandomPointInRectangle(const U2DRectangle& inRectangle, U2DPoint& outPoint, URandom& ioGenerator,
+                                  const std::function<bool(int32_t, int32_t)>& inTest, int32_t inTries);
+/// The id of the unit the player tracks, else of the first unit of its
+/// selection, else −1.
+int32_t KDGetTrackedUnitId(const KDPlayer& inPlayer);
+
+/// Model variant picks from the unit's descriptor, drawn from the
+/// synchronized generator when a list has two entries or more: any entry
+/// of the first list (−1 for none), the death variant (fixed after a fall
+/// 4, 16 or 17: 5, 18 or 19; default 5) and the fall variant (default 4).
+int32_t KDPickModelListEntry(const KDComplexUnit& inUnit);
+int32_t KDPickUnitModelVariant(const KDComplexUnit& inUnit);
+int32_t KDPickUnitModelVariant3(const KDComplexUnit& inUnit);
+
+/// A rough path length from the unit to the tile: a bounded search (at most
+/// min(inLimit, 50) steps, walls passable with inWallsDoNotBlock) in the
+/// box round both grown by half its larger side; the straight distance,
+/// rounded, when the search reaches the tile, else 10000 and the tile set
+/// to (−1, −1).
+inline constexpr int32_t kkdNoPathDistance = 10000;
+int32_t KDEstimatePathDistance(KDComplexUnit& inUnit, U2DPoint& ioTile, int32_t inLimit, bool inWallsDoNotBlock);
+
+/// An unfinished building stands as deep in the ground as it lacks hit
+/// points: its base at the ground less the missing share of its height.
+/// Nothing for a finished one. Measured from the ground, so that a second
+/// call leaves it where it is.
+void KDSinkUnfinishedBuilding(KDComplexUnit& ioUnit);
+
+class UIControl;
+/// 100 less the slider's position when the entity is a slider.
+bool KDGetSliderValueFromTop(const UIControl* inEntity, int32_t& outValue);
+
 /// The heading a turned by a random share between p and q per cent of a
 /// full turn, in (−π, π].
 float KDRandomHeading(float inHeading, float inLowPercent, float inHighPercent);

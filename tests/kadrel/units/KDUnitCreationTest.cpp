@@ -1,15 +1,20 @@
 // Replacing units: the hit-point ratio, a carried unit taken off the map,
 // the riders of an upgraded carrier, the unpacking place's fall-back,
-// reinforcement draws within a budget and the flagship refusal.
+// reinforcement draws within a budget and their landing, the flagship
+// refusal, and carcasses cleared from under a new building.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "kadrel/map/KDTile.h"
 #include "kadrel/units/KDDoppelganger.h"
 #include "kadrel/units/KDDoppelgangerManager.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitConversion.h"
 #include "kadrel/units/KDUnitCreation.h"
 #include "kadrel/units/KDUnitReplacementFixture.h"
@@ -288,6 +293,84 @@ TEST_F(KDUnitCreationTest, ASecondFlagshipDesignationIsRefused) {
   EXPECT_EQ(KDDesignateFlagShip(theNew), kkdFlagshipRefused);
   EXPECT_EQ(mOwner->mFlagshipCount, 1);
   theFlagship->mPackedClass.Reset();
+}
+
+/// Dead and living animals and a dead soldier, some on a 2 x 2 square at
+/// (4, 4), one beside it.
+class KDMarkDeadUnitsTest : public KDUnitCreationTest {
+ protected:
+  void SetUp() override {
+    KDUnitCreationTest::SetUp();
+    mActions[6002] = std::make_unique<KDUnitAction>(6002);
+    mAnimal = MakeActing(640, 5, 50);
+    mAnimal->mAnimalValue = 3;
+    mAnimal->mRottingDuration = 30000;
+    mSoldier = MakeActing(641, 5, 50);
+    mCarcass = MakePlaced(mAnimal, 5, 5);
+    mLiving = MakePlaced(mAnimal, 4, 4);
+    mFallen = MakePlaced(mSoldier, 4, 5);
+    mOutside = MakePlaced(mAnimal, 6, 4);
+    for (KDComplexUnit* u : {mCarcass, mFallen, mOutside}) {
+      u->mHitPoints = 0;
+      u->mResourceAmount = 120;
+      u->mRottingTime = 9000;
+    }
+  }
+  /// Whether the unit rots away at once with nothing left to take.
+  static bool GoesAtOnce(const KDComplexUnit* inUnit) {
+    return inUnit->mActionID == 6002 && inUnit->mRottingTime == 0 && inUnit->mResourceAmount == 0;
+  }
+  KDUnitClass* mAnimal = nullptr;
+  KDUnitClass* mSoldier = nullptr;
+  KDComplexUnit *mCarcass = nullptr, *mLiving = nullptr, *mFallen = nullptr, *mOutside = nullptr;
+};
+
+TEST_F(KDMarkDeadUnitsTest, OnlyDeadAnimalsOnTheSquareRotAwayAtOnce) {
+  EXPECT_EQ(KDMarkDeadUnitsInSquare(4, 4, 2), 1u);
+  EXPECT_TRUE(GoesAtOnce(mCarcass));
+  EXPECT_FALSE(GoesAtOnce(mLiving));
+  EXPECT_EQ(mFallen->mResourceAmount, 120) << "no animal";
+  EXPECT_EQ(mOutside->mResourceAmount, 120) << "beside the square";
+}
+
+TEST_F(KDMarkDeadUnitsTest, ABuildingEnteredOverCarcassesClearsItsFootprintButNotWhileLoading) {
+  KDUnitClass* theHouse = MakeActing(642, 2, 400);
+  theHouse->mFootprintSize = 2;
+  KDComplexUnit* theHouseUnit = MakePlaced(theHouse, 4, 4);
+  gWorld.mLoadingSavedGame = true;
+  theHouse->AddToSector(theHouseUnit);
+  EXPECT_FALSE(GoesAtOnce(mCarcass)) << "a saved game keeps what it saved";
+  gWorld.mLoadingSavedGame = false;
+  theHouse->AddToSector(theHouseUnit);
+  EXPECT_TRUE(GoesAtOnce(mCarcass));
+  EXPECT_FALSE(GoesAtOnce(mOutside));
+  theHouse->RemoveFromSector(theHouseUnit);
+}
+
+TEST_F(KDUnitCreationTest, PendingReinforcementsLandOnSeparatePlacesAndAreCounted) {
+  KDUnitClass* theSoldier = MakeActing(650, 5, 60);
+  // A body a tile across that others keep clear of.
+  theSoldier->mBlockingFlag = 1;
+  theSoldier->mExtent[0] = 1.0f;
+  gUnitClasses[650] = theSoldier;
+  mOwner->mPendingReinforcements = {650, 650, 650};
+  KDSpawnReinforcementUnits(*mOwner, 10, 10, false);
+  gUnitClasses[650] = nullptr;
+  EXPECT_TRUE(mOwner->mPendingReinforcements.empty());
+  EXPECT_EQ(mOwner->mStatistics.GetStat(23), 3);
+  std::vector<KDComplexUnit*> theMade;
+  gWorld.CollectQueuedComplexUnits(theMade);
+  ASSERT_EQ(theMade.size(), 3u);
+  std::set<std::pair<int32_t, int32_t>> theTiles;
+  for (const KDComplexUnit* u : theMade) {
+    EXPECT_EQ(u->mUnitClass, theSoldier);
+    EXPECT_LE(std::abs(u->mTileX - 10), 4);
+    EXPECT_LE(std::abs(u->mTileY - 10), 4);
+    EXPECT_FALSE(u->mTileX >= 10 && u->mTileX <= 11 && u->mTileY >= 10 && u->mTileY <= 11) << "off the landing square";
+    theTiles.insert({u->mTileX, u->mTileY});
+  }
+  EXPECT_EQ(theTiles.size(), 3u) << "each clear of the ones before";
+  AdoptMade();
 }
 
 }  // namespace

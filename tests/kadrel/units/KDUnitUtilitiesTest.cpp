@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
 #include "engine/u/URandom.h"
+#include "engine/ui/UISlider.h"
+#include "rts/units/RTSUnitDescriptor.h"
 #include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/units/KDUnitUtilities.h"
@@ -188,6 +191,117 @@ TEST_F(KDUnitUtilitiesTest, SettersWriteOnlyAChangedValue) {
   EXPECT_EQ(theUnit->mIsPacked, 1);
   theUnit->SetFlagA(0);
   EXPECT_EQ(theUnit->mFlagA, 0);
+}
+
+TEST(KDPickRandomPointInRectangle, TheFirstAcceptedTileWinsAndRefusalsLeaveTheOrigin) {
+  URandom theRandom;
+  theRandom.SetSeed(3);
+  U2DRectangle theRectangle;
+  theRectangle.mLeastX = 4;
+  theRectangle.mGreatestX = 6;
+  theRectangle.mLeastY = 10;
+  theRectangle.mGreatestY = 11;
+  U2DPoint thePoint{7, 7};
+  std::vector<U2DPoint> theAsked;
+  const auto theOnlyCorner = [&](int32_t x, int32_t y) {
+    theAsked.push_back(U2DPoint{x, y});
+    return x == 6 && y == 11;
+  };
+  ASSERT_TRUE(KDPickRandomPointInRectangle(theRectangle, thePoint, theRandom, theOnlyCorner, 500));
+  EXPECT_EQ(thePoint, (U2DPoint{6, 11}));
+  for (const U2DPoint& p : theAsked) {
+    EXPECT_GE(p.mX, 4);
+    EXPECT_LE(p.mX, 6);
+    EXPECT_GE(p.mY, 10);
+    EXPECT_LE(p.mY, 11);
+  }
+  theAsked.clear();
+  EXPECT_FALSE(KDPickRandomPointInRectangle(theRectangle, thePoint, theRandom, [](int32_t, int32_t) { return false; }, 5));
+  EXPECT_EQ(thePoint, (U2DPoint{0, 0}));
+}
+
+TEST(KDGetSliderValueFromTop, OnlyASliderAnswersCountingFromTheTop) {
+  UIControlRecord theRecord;
+  theRecord.mMaxLength = 100;
+  UISlider theSlider(nullptr, theRecord, UIRectangle{});
+  theSlider.SetPosition(30);
+  int32_t theValue = -1;
+  ASSERT_TRUE(KDGetSliderValueFromTop(&theSlider, theValue));
+  EXPECT_EQ(theValue, 70);
+  UIControl thePlain(nullptr, theRecord, UIRectangle{});
+  theValue = -1;
+  EXPECT_FALSE(KDGetSliderValueFromTop(&thePlain, theValue));
+  EXPECT_EQ(theValue, -1);
+  EXPECT_FALSE(KDGetSliderValueFromTop(nullptr, theValue));
+}
+
+TEST_F(KDUnitUtilitiesTest, TheTrackedUnitsIdElseNone) {
+  KDComplexUnit* theUnit = MakePlaced(mClass, 3, 3);
+  EXPECT_EQ(KDGetTrackedUnitId(*mOwner), -1);
+  mOwner->mTrackedUnit = theUnit;
+  EXPECT_EQ(KDGetTrackedUnitId(*mOwner), static_cast<int32_t>(theUnit->mUnitID));
+  mOwner->mTrackedUnit = nullptr;
+}
+
+TEST_F(KDUnitUtilitiesTest, ModelVariantsFollowAFallOrDrawFromTheirLists) {
+  KDComplexUnit* theUnit = MakePlaced(mClass, 3, 3);
+  // Without a model: the defaults.
+  EXPECT_EQ(KDPickUnitModelVariant(*theUnit), 5);
+  EXPECT_EQ(KDPickUnitModelVariant3(*theUnit), 4);
+  EXPECT_EQ(KDPickModelListEntry(*theUnit), -1);
+  RTSUnitDescriptor theModel;
+  theModel.mAnimation5Variants = {5};  // a single entry: always the default
+  theModel.mAnimation4Variants = {4, 16, 17};
+  theModel.mAnimation0Variants = {0};
+  theUnit->SetDescriptorOverride(&theModel);
+  URandom theRandom;
+  theRandom.SetSeed(21);
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
+  struct FallCase {
+    int32_t mPlaying, mExpected;
+  };
+  for (const FallCase c : {FallCase{4, 5}, FallCase{16, 18}, FallCase{17, 19}, FallCase{7, 5}}) {
+    theUnit->mAnimation = c.mPlaying;
+    EXPECT_EQ(KDPickUnitModelVariant(*theUnit), c.mExpected) << c.mPlaying;
+  }
+  std::set<int32_t> theFalls;
+  for (int i = 0; i < 60; ++i) theFalls.insert(KDPickUnitModelVariant3(*theUnit));
+  EXPECT_EQ(theFalls, (std::set<int32_t>{4, 16, 17}));
+  EXPECT_EQ(KDPickModelListEntry(*theUnit), -1);  // one entry: none drawn
+  gSimulationSeam.mSynchronizedRandom = nullptr;
+  theUnit->SetDescriptorOverride(nullptr);
+}
+
+TEST_F(KDUnitUtilitiesTest, AnUnfinishedBuildingSinksByTheShareItLacksOnce) {
+  mClass->mExtent[2] = 2.0f;
+  KDComplexUnit* theSite = MakePlaced(mClass, 6, 6);
+  theSite->mModelScale = 1.0f;
+  const float theGround = gWorld.GetGroundPoint(theSite->GetPosition()).z;
+  const float theHeight = theSite->GetModelHeight();
+  ASSERT_GT(theHeight, 0.0f);
+  theSite->mIsComplete = 0;
+  theSite->mHitPoints = theSite->GetMaxHitPoints() / 4;
+  const float theShare = 1.0f - static_cast<float>(theSite->mHitPoints) / static_cast<float>(theSite->GetMaxHitPoints());
+  KDSinkUnfinishedBuilding(*theSite);
+  EXPECT_NEAR(theSite->GetPosition().z, theGround - theShare * theHeight, 1e-4f);
+  KDSinkUnfinishedBuilding(*theSite);  // no deeper on a second call
+  EXPECT_NEAR(theSite->GetPosition().z, theGround - theShare * theHeight, 1e-4f);
+  theSite->mIsComplete = 1;
+  theSite->mHitPoints = 1;
+  const float theBefore = theSite->GetPosition().z;
+  KDSinkUnfinishedBuilding(*theSite);
+  EXPECT_EQ(theSite->GetPosition().z, theBefore);
+}
+
+TEST_F(KDUnitUtilitiesTest, APathEstimateIsTheRoundedDistanceOrNoneOffTheMap) {
+  mClass->mTerrainPassable.fill(1);
+  KDComplexUnit* theUnit = MakePlaced(mClass, 2, 2);
+  U2DPoint theTile{5, 6};
+  EXPECT_EQ(KDEstimatePathDistance(*theUnit, theTile, 200, false), 5);  // sqrt(9 + 16)
+  EXPECT_EQ(theTile, (U2DPoint{5, 6}));
+  U2DPoint theOff{60, 60};
+  EXPECT_EQ(KDEstimatePathDistance(*theUnit, theOff, 200, false), kkdNoPathDistance);
+  EXPECT_EQ(theOff, (U2DPoint{-1, -1}));
 }
 
 }  // namespace
