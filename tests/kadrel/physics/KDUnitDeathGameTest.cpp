@@ -3,10 +3,12 @@
 // ends by itself and it then walks on to the point; a tower of a timed life
 // placed finished dies when its time is up; a loaded transport is destroyed
 // and its passengers die with it; a barracks with a paid queue is destroyed
-// and the queue is refunded. A second run of the same game gives the same
-// checksum at every tick.
+// and the queue is refunded. The dead rot, leave the world and go back to
+// the unit pool. A second run of the same game gives the same checksum at
+// every tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
@@ -32,6 +34,7 @@ constexpr int32_t kDeathGameDrillItem = 1200;
 constexpr std::array<int32_t, 5> kDeathGameDrillCost{50, 0, 0, 75, 0};
 constexpr int32_t kDeathGameStartAmount = 1000;
 constexpr int32_t kDeathGameMostTicks = 3000;
+constexpr int32_t kDeathGameTransportRot = 2000;  ///< ms
 const GE3DPoint kDeathGameWalkerAt{6.0f, 6.0f, 0.0f};
 const GE3DPoint kDeathGameWalkTarget{6.0f, 30.0f, 0.0f};
 
@@ -61,6 +64,10 @@ struct GameResult {
   int64_t mTowerLived = -1;  ///< game clock from the placing tick's end to death, ms
   bool mPassengersDied = false;
   std::array<int32_t, 5> mResources{};
+  bool mTowerGaveBack = false;     ///< the tower left the world and the pool got it back
+  bool mTransportRotted = false;   ///< the transport was seen rotting in the world
+  bool mDeadLeftTheWorld = false;  ///< the transport, its passengers and the barracks
+  int64_t mPoolGivenBack = -1;     ///< units back in the pool after the deaths
 };
 
 class KDUnitDeathGameTest : public KDScriptedGameFixture {
@@ -75,8 +82,9 @@ class KDUnitDeathGameTest : public KDScriptedGameFixture {
     // would let them out where it falls).
     KDUnitClass* theTransportClass = MakeScriptedClass(kDeathGameTransportClassID, 18, "Transport", {"Common.tai", "Soldier.tai"});
     theTransportClass->mContainerValues.mPassengerCapacity = 6;
-    KDUnitClass* theBarracksClass = MakeScriptedClass(kDeathGameBarracksClassID, 2, "Building", {"Building.tai"});
-    KDUnitClass* theTowerClass = MakeScriptedClass(kDeathGameTowerClassID, 2, "Building", {"Building.tai"});
+    theTransportClass->mRottingDuration = kDeathGameTransportRot;
+    KDUnitClass* theBarracksClass = MakeScriptedClass(kDeathGameBarracksClassID, 2, "Building", {"Common.tai", "Building.tai"});
+    KDUnitClass* theTowerClass = MakeScriptedClass(kDeathGameTowerClassID, 2, "Building", {"Common.tai", "Building.tai"});
     theTowerClass->mContainerValues.mTimedLife = kDeathGameTowerLife;
     // The placing message finds its class in the game's class table.
     gUnitClasses[kDeathGameTowerClassID] = theTowerClass;
@@ -95,6 +103,15 @@ class KDUnitDeathGameTest : public KDScriptedGameFixture {
     KDComplexUnit* theBarracks = Make(theBarracksClass, GE3DPoint{34.0f, 34.0f, 0.0f}, mOwner);
     mChecksums.clear();
     Tick();
+    // Once in the world (which gives them their ids), the game alone holds
+    // them, as it holds the units it makes.
+    std::vector<uint32_t> theDoomedIDs{theTransport->mUnitID, theBarracks->mUnitID};
+    LetGo(theTransport);
+    LetGo(theBarracks);
+    for (KDComplexUnit* thePassenger : thePassengers) {
+      theDoomedIDs.push_back(thePassenger->mUnitID);
+      LetGo(thePassenger);
+    }
 
     // The soldier is stunned, then ordered up its column.
     SendOrders({new KDStunMessage(theWalker)});
@@ -117,11 +134,17 @@ class KDUnitDeathGameTest : public KDScriptedGameFixture {
     KDComplexUnit* theTower = FindUnitOfClass(kDeathGameTowerClassID);
     theResult.mTowerPlaced = theTower != nullptr;
     if (theTower != nullptr) {
+      const uint32_t theTowerID = theTower->mUnitID;
       theTower->Reference();
       if (TickUntil([&] { return theTower->mHitPoints <= 0; }, kDeathGameMostTicks)) {
         theResult.mTowerLived = static_cast<int64_t>(KDGetGameClock()) - thePlacedAt;
       }
+      const uint32_t theTakenWithTower = gComplexUnitPool.GetInUseCount();
       theTower->Dereference();
+      // It sinks, rots, leaves the world and is given back to the pool.
+      theResult.mTowerGaveBack = TickUntil(
+          [&] { return FindUnitByID(theTowerID) == nullptr && gComplexUnitPool.GetInUseCount() + 1 == theTakenWithTower; },
+          kDeathGameMostTicks);
     }
 
     // The passengers board; the barracks is given its queue.
@@ -131,15 +154,56 @@ class KDUnitDeathGameTest : public KDScriptedGameFixture {
     Tick();
 
     // The transport and the barracks are destroyed.
+    // The test looks at the transport and its passengers once they have
+    // died, and then lets them go again.
+    const uint32_t theTakenWithDoomed = gComplexUnitPool.GetInUseCount();
+    theTransport->Reference();
+    for (KDComplexUnit* thePassenger : thePassengers) thePassenger->Reference();
     SendOrders({new KDDestroyMessage(theTransport), new KDDestroyMessage(theBarracks)});
     theResult.mPassengersDied = theTransport->mPassengers.empty();
-    for (KDComplexUnit* thePassenger : thePassengers) theResult.mPassengersDied &= thePassenger->mHitPoints == 0;
+    for (KDComplexUnit* thePassenger : thePassengers) {
+      theResult.mPassengersDied &= thePassenger->mHitPoints == 0;
+      thePassenger->Dereference();
+    }
+    theTransport->Dereference();
     theResult.mResources = KDTestResources(*mOwner);
+
+    // The dead stay in the world while they die and rot, then leave it and
+    // go back to the pool.
+    const uint32_t theTransportID = theDoomedIDs[0];
+    const auto theDeadGone = [&] {
+      if (const auto* theCarcass = FindUnitByID(theTransportID);
+          theCarcass != nullptr && theCarcass->mComplexUnit != nullptr &&
+          theCarcass->mComplexUnit->mActionID == kkdaidUnitRotting) {
+        theResult.mTransportRotted = true;
+      }
+      for (const uint32_t theID : theDoomedIDs) {
+        if (FindUnitByID(theID) != nullptr) return false;
+      }
+      return gComplexUnitPool.GetInUseCount() + theDoomedIDs.size() <= theTakenWithDoomed;
+    };
+    theResult.mDeadLeftTheWorld = TickUntil(theDeadGone, kDeathGameMostTicks);
+    theResult.mPoolGivenBack = static_cast<int64_t>(theTakenWithDoomed) - gComplexUnitPool.GetInUseCount();
 
     for (int32_t i = 0; i < 100; ++i) Tick();
     theResult.mChecksums = mChecksums;
     gUnitClasses[kDeathGameTowerClassID] = nullptr;
     return theResult;
+  }
+
+  /// The test gives up the reference it made the unit with.
+  void LetGo(KDComplexUnit* inUnit) {
+    mUnits.erase(std::find(mUnits.begin(), mUnits.end(), inUnit));
+    inUnit->Dereference();
+  }
+
+  /// The unit of the id in the world's list (the dead too, while there).
+  static KDComplexUnit* FindUnitByID(uint32_t inUnitID) {
+    for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->mLink->mNext) {
+      auto* theUnit = static_cast<KDUnit*>(u);
+      if (theUnit->mUnitID == inUnitID) return theUnit->mComplexUnit;
+    }
+    return nullptr;
   }
 
   /// The first unit of the class in the world's list.
@@ -170,6 +234,10 @@ TEST_F(KDUnitDeathGameTest, StunsAndDeathsPlayOutTheSameWayTwice) {
   std::array<int32_t, 5> theStart{};
   theStart.fill(kDeathGameStartAmount);
   EXPECT_EQ(theFirst.mResources, theStart) << "the barracks' queue is refunded";
+  EXPECT_TRUE(theFirst.mTowerGaveBack) << "the timed-out tower goes back to the pool";
+  EXPECT_TRUE(theFirst.mTransportRotted) << "the transport rots before it goes";
+  EXPECT_TRUE(theFirst.mDeadLeftTheWorld);
+  EXPECT_EQ(theFirst.mPoolGivenBack, 5) << "the transport, its three passengers and the barracks";
 
   RestartFixture();
   gZoneManager.Clear();
