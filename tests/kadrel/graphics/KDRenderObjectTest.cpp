@@ -314,6 +314,8 @@ class KDRenderFrame : public KDRenderData {
   }
   void TearDown() override {
     KDRenderObject::ReleaseScene();
+    // The next test's units take the same ids: none may inherit a fade.
+    KDRenderObject::SetSavedStatesValid(false);
     for (const auto& [theTile, theUnit] : mPlacements) theTile->RemoveUnit(theUnit);
     delete gWorld.mMap;
     gWorld.mMap = nullptr;
