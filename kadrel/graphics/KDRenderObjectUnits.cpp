@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "engine/es/ESAllocationWatch.h"
 #include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEMeshInterface.h"
 #include "engine/ge/GETechnique.h"
@@ -429,14 +430,22 @@ void KDRenderObject::QueueUnitRecord(KDROUnit& ioRecord, uint64_t inFrame) {
 void KDRenderObject::QueueGhostRecords(uint64_t inFrame) {
   TSCriticalSectionGuard theGuard(gGhostUnitLock);
   const std::vector<std::unique_ptr<KDGhostUnit>>& theGhosts = KDGetGhostsLocked();
-  if (gGhostsShown == 0 || theGhosts.empty()) return;
+  if (gGhostsShown == 0 || theGhosts.empty()) {
+    sGhostRecords.clear();
+    return;
+  }
   // The sorters keep pointers to the records until the next frame: the
-  // vector is sized once, before any is queued.
+  // vector is sized once, before any is queued. Left as it was between
+  // frames, it keeps last frame's records (and their lists' storage) for
+  // the same ghosts.
   sGhostRecords.resize(theGhosts.size());
   for (size_t i = 0; i < theGhosts.size(); ++i) {
     const KDGhostUnit& theGhost = *theGhosts[i];
     KDROGhostUnit& theRecord = sGhostRecords[i];
-    theRecord = KDROGhostUnit{};
+    // Copied from a blank kept for the purpose, the record keeps the storage
+    // of its lists: a preview held still allocates nothing frame by frame.
+    static const KDROGhostUnit sBlankRecord;
+    theRecord = sBlankRecord;
     KDUnitClass* const theClass = theGhost.mUnitClass;
     theRecord.mClass = theClass;
     theRecord.mKind = theClass != nullptr ? static_cast<uint32_t>(theClass->mKind) : 0;
@@ -495,21 +504,32 @@ namespace {
 /// techniques) are written there once a second, each time over the last, so
 /// the file shows a recent frame while the game runs and the last one after.
 /// A frame with no records (the game's first, before anything is seen) does
-/// not hold back the next one that has some.
-void WriteRecordsLog(uint32_t inFrameTime) {
+/// not hold back the next one that has some. Its last line counts the heap
+/// allocations the frames made while preparing their records since the
+/// last write ("unseen" where the build cannot count them): steady frames
+/// reuse their storage and make none.
+const char* RecordsLogPath() {
   static const char* const sPath = std::getenv("ORVANE_RENDER_RECORDS");
+  return sPath != nullptr && *sPath != '\0' ? sPath : nullptr;
+}
+
+void WriteRecordsLog(uint32_t inFrameTime) {
   static bool sWritten = false;
   static bool sWrittenEmpty = false;
   static uint32_t sWrittenAt = 0;
-  if (sPath == nullptr || *sPath == '\0') return;
+  const char* const thePath = RecordsLogPath();
+  if (thePath == nullptr) return;
   const bool theDue = !sWritten || inFrameTime - sWrittenAt >= 1000;
   if (!theDue && !sWrittenEmpty) return;
-  const std::string theText = KDRenderObject::DescribeRecords();
+  std::string theText = KDRenderObject::DescribeRecords();
   if (!theDue && theText.empty()) return;
   sWritten = true;
   sWrittenEmpty = theText.empty();
   sWrittenAt = inFrameTime;
-  if (FILE* theFile = std::fopen(sPath, "w")) {
+  const uint64_t theAllocations = ESTakeAllocationCount();
+  theText += ESAllocationWatchAvailable() ? "allocations " + std::to_string(theAllocations) + "\n"
+                                          : std::string("allocations unseen\n");
+  if (FILE* theFile = std::fopen(thePath, "w")) {
     std::fwrite(theText.data(), 1, theText.size(), theFile);
     std::fclose(theFile);
   }
@@ -535,6 +555,9 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
   const uint32_t theElapsed = sLastFrameTimeSet ? inFrameTime - sLastFrameTime : 0;
   sLastFrameTime = inFrameTime;
   sLastFrameTimeSet = true;
+  // The records log counts what preparing the records allocates.
+  const bool theWatched = RecordsLogPath() != nullptr;
+  if (theWatched) ESWatchAllocations(true);
   ++sFrameNumber;
   TakeVisibleTerrain(inMap);
   UpdateView(inFrameTime);
@@ -552,7 +575,6 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
   sOtherStatusBarRecords.clear();
   sBannerRecords.clear();
   sMarkedTreeRecords.clear();
-  sGhostRecords.clear();
   sDragUnits.clear();
   const uint32_t thePreviousFading = sFadingRecords;
   sFadingRecords = 0;
@@ -698,7 +720,6 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
   QueueGhostRecords(sFrameNumber);
   LogFadeBatch(thePreviousFading);
   sUnitsPrepared = true;
-  WriteRecordsLog(inFrameTime);
   if (theMouseOver != nullptr) theMouseOver->Dereference();
 
   const KDRenderSettings theSettings = KDGetRenderSettings();
@@ -708,6 +729,8 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
     const int32_t thePopulation = theLocalPlayer != nullptr ? theLocalPlayer->GetPopulation(false, false) : 0;
     SendMusicLevel(ComputeMusicLevel(sMusicCounts, thePopulation));
   }
+  if (theWatched) ESWatchAllocations(false);
+  WriteRecordsLog(inFrameTime);
 }
 
 std::string KDRenderObject::DescribeRecords() {
@@ -719,8 +742,10 @@ std::string KDRenderObject::DescribeRecords() {
     for (const GETechnique* theTechnique : inRecord->mTechniques) {
       theTechniques += (theTechniques.empty() ? "" : ",") + std::to_string(theTechnique->GetID());
     }
-    std::snprintf(theLine, sizeof(theLine), "%s unit %d opacity %.2f techniques %s\n", inWhere, inRecord->mUnitID,
-                  static_cast<double>(inRecord->mOpacity * inRecord->mStealthOpacity), theTechniques.c_str());
+    // An image's record says so: it shows where its unit was last seen.
+    std::snprintf(theLine, sizeof(theLine), "%s unit %d opacity %.2f techniques %s%s\n", inWhere, inRecord->mUnitID,
+                  static_cast<double>(inRecord->mOpacity * inRecord->mStealthOpacity), theTechniques.c_str(),
+                  inRecord->mFromImage != 0 ? " image" : "");
     theText += theLine;
   };
   for (uint32_t theBatch = 0; theBatch < kBatchCount; ++theBatch) {

@@ -28,6 +28,7 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDInfluenceTable.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "rts/physics/RTSWindSystem.h"
@@ -347,6 +348,9 @@ void KDWorld::Clear() {
   gPathManager.Reset();
   // The units' copy indexes go with them: no node may outlive its unit.
   gUnitCopyingManager.Reset();
+  // Placement previews name their player: they go before the players do
+  // (a game left or the program closed while a building is being placed).
+  KDDeleteGhosts();
   if (mMap != nullptr) BuildGameSummary();
   KDClearWorldEffects();
   // Its entries hold the units: it goes before the players let them go.

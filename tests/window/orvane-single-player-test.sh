@@ -38,9 +38,11 @@ grep -q "hot keys saved" "$log" || fail "the program did not end through its own
 # The render-records switch wrote a frame of the game: the units and trees in
 # view, each with its batch or depth place and the techniques it is drawn by.
 [ -f "$records" ] || fail "ORVANE_RENDER_RECORDS wrote no file"
-[ "$(grep -c -E '^(batch [0-9]+|depth) unit [0-9]+ opacity [0-9.]+ techniques [0-9]+(,[0-9]+)*$' "$records")" -ge 5 ] ||
+[ "$(grep -c -E '^(batch [0-9]+|depth) unit [0-9]+ opacity [0-9.]+ techniques [0-9]+(,[0-9]+)*( image)?$' "$records")" -ge 5 ] ||
   fail "the render records do not list the game's units: $(cat "$records")"
-! grep -q -v -E '^(batch [0-9]+|depth) unit ' "$records" || fail "the render records hold other lines: $(cat "$records")"
+[ "$(tail -n1 "$records" | grep -c -E '^allocations ([0-9]+|unseen)$')" -eq 1 ] ||
+  fail "the render records do not end with their allocation count: $(cat "$records")"
+! grep -q -v -E '^((batch [0-9]+|depth) unit |allocations )' "$records" || fail "the render records hold other lines: $(cat "$records")"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the screenshots do not show the screens"
 from screenshots import load
 w, h, main = load("KD000.bmp")

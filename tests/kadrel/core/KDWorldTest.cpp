@@ -15,6 +15,7 @@
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
+#include "kadrel/units/KDGhostUnit.h"
 #include "rts/graphics/RTSEffect.h"
 #include "rts/graphics/RTSEffectLayout.h"
 #include "rts/graphics/RTSEffectManager.h"
@@ -152,6 +153,17 @@ TEST_F(KDWorldTest, EachPlayerTakesItsShareOfTheUnitLimitAsItsPopulationLimit) {
   gWorld.SetNumberOfPlayers(4);
   EXPECT_EQ(P(2).GetPopulationLimit(false), 100) << "a new unit limit gives a new share";
   gWorld.Clear();
+}
+
+// A placement preview names its player and tells it when it goes: clearing
+// the world (a game left, the program closed mid-placement) deletes the
+// previews while their players are still there.
+TEST_F(KDWorldTest, ClearingTheWorldDeletesThePlacementPreviewsBeforeThePlayers) {
+  MakePlayers(2);
+  KDAddGhost(std::make_unique<KDGhostUnit>(5, &P(1), false));
+  ASSERT_EQ(KDGetGhostCount(), 1u);
+  gWorld.Clear();
+  EXPECT_EQ(KDGetGhostCount(), 0u);
 }
 
 // The population bonuses follow who is allied with whom: a stance change

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/es/ESAllocationWatch.h"
 #include "engine/ge/GEMeshInterface.h"
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GETechniqueManager.h"
@@ -313,6 +314,8 @@ class KDRenderFrame : public KDRenderData {
   }
   void TearDown() override {
     KDRenderObject::ReleaseScene();
+    // The next test's units take the same ids: none may inherit a fade.
+    KDRenderObject::SetSavedStatesValid(false);
     for (const auto& [theTile, theUnit] : mPlacements) theTile->RemoveUnit(theUnit);
     delete gWorld.mMap;
     gWorld.mMap = nullptr;
@@ -795,15 +798,57 @@ TEST_F(KDRenderFrame, AGhostUnderTheCursorIsDrawnHalfSeeThroughWithoutShadow) {
   EXPECT_EQ(KDRenderObject::GetShadowMode(theRecord), 0u);
   EXPECT_EQ(GhostLines(), "batch 1 unit -1 opacity 0.50\ndepth unit -1 opacity 0.50\n")
       << "translucent, sorted by depth, in no shadow batch";
+  // Held still, the preview's record reuses its storage frame by frame.
+  uint32_t theTime = 1032;
+  if (ESAllocationWatchAvailable()) {
+    for (int i = 0; i < 5; ++i) Frame(theTime += 16);
+    ESTakeAllocationCount();
+    ESWatchAllocations(true);
+    for (int i = 0; i < 10; ++i) Frame(theTime += 16);
+    ESWatchAllocations(false);
+    EXPECT_EQ(ESTakeAllocationCount(), 0u) << "a preview held still";
+  }
 
   KDDeleteGhosts();
-  Frame(1048);
+  Frame(theTime += 16);
   EXPECT_TRUE(KDRenderObject::GetGhostRecords().empty()) << "the ghosts deleted";
   EXPECT_EQ(GhostLines(), "");
   gGhostsShown = 0;
   KDRenderObject::ReleaseScene();
   mUnitClass->mGraphicObject = nullptr;
   theLook.ReleaseMedia();
+}
+
+// Once the picture holds still, a frame reuses the records, sorter nodes,
+// batch entries and saved states of the last one: preparing it allocates
+// nothing. The frames before that fill the pools and let the newcomers
+// fade in (their saved states, translucent records in the depth sorter).
+TEST_F(KDRenderFrame, SteadyFramesAllocateNothing) {
+  if (!ESAllocationWatchAvailable()) GTEST_SKIP() << "this build cannot count allocations";
+  SeeAll(2);
+  KDRenderObject::SetSavedStatesValid(true);
+  for (int i = 0; i < 40; ++i) Place(mUnitClass.get(), i % 12, i / 12);
+  Place(mWideClass.get(), 3, 8, {{4, 8}, {3, 9}});
+  for (int i = 0; i < 12; ++i) Place(mTreeClass.get(), i, 12);
+  KDComplexUnit* const theHidden = PlaceComplex(mUnitClass.get(), 13, 13);
+  theHidden->mIsCamouflaged = 1;
+  theHidden->mPlayer = nullptr;  // nobody's: the local player does not see through it
+  uint32_t theTime = 1000;
+  for (int i = 0; i < 60; ++i) Frame(theTime += 16);
+  ASSERT_GT(KDRenderObject::GetUnitRecordCount(), 40u);
+  ASSERT_EQ(KDRenderObject::GetTreeRecordCount(), 12u);
+  ASSERT_FALSE(KDRenderObject::GetDepthSorter()->GetRecords().empty()) << "the hidden unit is drawn by depth";
+  ESTakeAllocationCount();
+  ESWatchAllocations(true);
+  for (int i = 0; i < 30; ++i) Frame(theTime += 16);
+  ESWatchAllocations(false);
+  EXPECT_EQ(ESTakeAllocationCount(), 0u);
+  // A new unit coming into view is a change, not a steady frame: the count
+  // sees what it costs, so it is no blind zero.
+  ESWatchAllocations(true);
+  Place(mUnitClass.get(), 14, 14);
+  ESWatchAllocations(false);
+  EXPECT_GT(ESTakeAllocationCount(), 0u);
 }
 
 TEST_F(KDRenderFrame, ClassificationCodes) {
