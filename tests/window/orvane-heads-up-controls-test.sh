@@ -76,7 +76,7 @@ cue " KDMImproveUnit " 1.0 barshown
 cue " KDMRemoveImprovement " 0.3 cancelled
 cue " KDMRemoveImprovement " 1.0 barshown2
 cue " KDMImproveUnit " 0.5 bought2 2
-cue "No further improvement" 0.5 refused
+cue "No further improvement" 0.1 refused
 cue "No further improvement" 6.0 faded
 cue "No further improvement" 7.0 end
 status=0
