@@ -98,7 +98,7 @@ void KDUIBUpgrade::ButtonUp() {
       } else if (gGameFormOperations != nullptr) {
         KDGameMessageRecord theRecord;
         theRecord.mExtraText = theText;
-        theRecord.mDisplayTime = static_cast<uint32_t>(std::max(0.0f, KDWorldTable::GetValue(25))) * 3;
+        theRecord.mDisplayTime = static_cast<uint32_t>(std::max(0, KDWorldTable::GetIntValue(25))) * 3;
         gGameFormOperations->AddGameMessage(theRecord);
       }
       mLastRefusalTime = theNow;

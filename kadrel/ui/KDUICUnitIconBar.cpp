@@ -87,6 +87,10 @@ KDUICUnitIconBar::KDUICUnitIconBar(UIForm* inForm, const UIControlRecord& inReco
   const int32_t theStored = gPreferences.GetData().mUnitIconBarSeparatorIndex;
   mSelectionSlots = theStored >= kMinSelectionSlots && theStored <= kMaxSelectionSlots ? theStored : kMinSelectionSlots;
   mDividerSlot = mSelectionSlots;
+  FollowRectangle();
+}
+
+void KDUICUnitIconBar::FollowRectangle() {
   mInnerRectangle = {mRectangle.mLeft + kIconBarBorder, mRectangle.mTop + kIconBarBorder,
                      std::max(0.0f, mRectangle.mWidth - 2 * kIconBarBorder),
                      std::max(0.0f, mRectangle.mHeight - 2 * kIconBarBorder)};
@@ -129,6 +133,9 @@ KDUIIconEntry KDUICUnitIconBar::UnitEntry(const KDComplexUnit& inUnit) const {
 }
 
 void KDUICUnitIconBar::Refresh() {
+  // The form is laid out again when the window changes its size: the slots
+  // follow the bar's new rectangle.
+  FollowRectangle();
   const int32_t theOldMode = mMode;
   KDPlayer* thePlayer = gWorld.GetLocalPlayer();
   const KDSelectedGroup* theSelection = thePlayer != nullptr ? thePlayer->mSelection.get() : nullptr;

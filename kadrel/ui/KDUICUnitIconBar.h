@@ -73,6 +73,8 @@ class KDUICUnitIconBar : public UIControl, public KDUIHelpSource {
   uint32_t GetHoverSlot() const { return mHoverSlot; }
 
  private:
+  /// The inner rectangle and the divider's reach from the bar's rectangle.
+  void FollowRectangle();
   void SetEntry(size_t inIndex, const KDUIIconEntry& inEntry);
   void ClearEntries(size_t inCount);
   KDUIIconEntry UnitEntry(const KDComplexUnit& inUnit) const;

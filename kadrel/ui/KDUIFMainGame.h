@@ -109,8 +109,9 @@ inline constexpr uint32_t kkduiHelpLineControl = 471;
 inline constexpr uint32_t kkduiObjectivesControl = 403;
 /// The game messages' lines, 383 to 389.
 inline constexpr uint32_t kkduiFirstMessageLine = 383, kkduiMessageLineCount = 7;
-/// The improvement button beside the portrait (made by the form).
-inline constexpr uint32_t kkduiUpgradeButtonControl = 472;
+/// The improvement button beside the portrait (made by the form; 472 to
+/// 475 are the effect icons).
+inline constexpr uint32_t kkduiUpgradeButtonControl = 476;
 /// The button that opens and closes the civilization's technology page.
 inline constexpr uint32_t kkduiCivTechToggleControl = 380;
 /// The cancel-mode button: shown while a targeting mode waits.

@@ -3,6 +3,7 @@
 // timed-message and history labels, and the cinematic display.
 #include <cmath>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/se/SESoundManager.h"
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIControl.h"
@@ -107,6 +108,8 @@ void KDUIFMainGame::AddGameMessage(const KDGameMessageRecord& inRecord) {
   const std::string theLiteral = thePlain ? theText + inRecord.mExtraText.ToUTF8() : inRecord.mExtraText.ToUTF8();
   GetChatColumn().AddMessage(UIColour{inRecord.mRed, inRecord.mGreen, inRecord.mBlue, 1.0f}, inRecord.mSender.ToUTF8(),
                              thePrefix, theLiteral, inRecord.mDisplayTime, false);
+  ESDebugOut("KDUIFMainGame: a game message for %u ms: %s%s\n", inRecord.mDisplayTime, theText.c_str(),
+             inRecord.mExtraText.ToUTF8().c_str());
   if (inRecord.mRepeatInterval != 0) mTimedNoticeExpiry[theText] = theNow + inRecord.mRepeatInterval;
 }
 

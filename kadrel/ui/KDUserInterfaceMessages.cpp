@@ -181,7 +181,9 @@ ESResult KDUserInterface::PostGameMessageWithSender(float inRed, float inGreen, 
 }
 
 ESResult KDUserInterface::PostWhiteGameMessage(const UWideString& inText, uint32_t inRepeatInterval) {
-  const auto theTime = static_cast<uint32_t>(std::max(0.0f, KDWorldTable::GetValue(25))) * 3;
+  // Three times rule 25's integer value, in milliseconds (its float value is
+  // another quantity).
+  const auto theTime = static_cast<uint32_t>(std::max(0, KDWorldTable::GetIntValue(25))) * 3;
   return PostGameMessage(1.0f, 1.0f, 1.0f, UWideString(), inText, theTime, kkduiDisplayNotLogged, inRepeatInterval);
 }
 

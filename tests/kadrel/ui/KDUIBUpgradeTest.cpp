@@ -199,6 +199,13 @@ TEST_F(KDUIBUpgradeRefusalTest, ClicksWithoutTheCostAreRefusedOnceAWhile) {
   EXPECT_TRUE(mSent.empty()) << "nothing bought";
   EXPECT_EQ(mButton->GetRefusalsShown(), 1u);
   EXPECT_EQ(LinesSaying("Not enough wood."), 1u) << "the refusal shows once in the chat column";
+  // Shown three times the integer value of rule 25 (1000 in the sample), in
+  // milliseconds: long enough to be read.
+  for (const KDUICChatLine* theLine : mLines) {
+    if (!theLine->GetVisible()) continue;
+    EXPECT_GT(theLine->GetTimeLeft(), 2500u);
+    EXPECT_LE(theLine->GetTimeLeft(), 3000u);
+  }
   // Paid for, the click orders the level instead.
   mOwner->SetAllResources(1000);
   Click();

@@ -124,6 +124,22 @@ INSTANTIATE_TEST_SUITE_P(Stored, KDUICUnitIconBarDivider,
                                            KDIconBarDividerCase{24, 24, 5}, KDIconBarDividerCase{30, 19, 10},
                                            KDIconBarDividerCase{18, 19, 10}));
 
+TEST_F(KDUICUnitIconBarTest, SlotsFollowTheBarLaidOutAgain) {
+  // The window takes its size after the form is made: the manager lays the
+  // bar out again, and its slots and presses go with it.
+  Select(Soldiers(4));
+  mBar->Refresh();
+  const UIRectangle theOld = mBar->GetRectangle();
+  const UIRectangle theNew{theOld.mLeft * 1.6f, theOld.mTop * 1.6f, theOld.mWidth * 1.6f, theOld.mHeight * 1.6f};
+  mBar->SetRectangle(theNew);
+  mBar->Refresh();
+  const UIRectangle theFirst = mBar->GetSlotRectangle(0);
+  EXPECT_FLOAT_EQ(theFirst.mLeft, theNew.mLeft + 2.0f);
+  EXPECT_FLOAT_EQ(theFirst.mTop, theNew.mTop + 2.0f);
+  EXPECT_EQ(mBar->GetSlotAt({theNew.mLeft + theNew.mWidth - 4.0f, theNew.mTop + theNew.mHeight / 2.0f}), 29u);
+  EXPECT_EQ(mBar->GetSlotAt({theFirst.mLeft + 1.0f, theFirst.mTop + 1.0f}), 0u);
+}
+
 TEST_F(KDUICUnitIconBarTest, ModeFollowsTheOneSelectedUnit) {
   Select(Soldiers(2));
   mBar->Refresh();
