@@ -688,9 +688,12 @@ TEST_F(KDGameFlowTest, ACommunicationsNoticeShowsItsStringWithBothTexts) {
   theLocal.PostToInterface({kkdipMessageBox, 10065, 0, UWideString("2.1"), UWideString("%s 2.0")});
   Settle();
   gCommunications = theOld;
-  const auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
   ASSERT_NE(theBox, nullptr);
   EXPECT_EQ(theBox->GetMessage(), "The host runs 2.1; this machine runs %s 2.0.");
+  Click(theBox->GetOK());
+  Settle();
+  EXPECT_EQ(Top(), 12u);
 }
 
 /// What a turn's messages post for the screen reaches the game screen and
