@@ -554,6 +554,11 @@ void UIListBoxBase::SetCurrentSelection(int32_t inIndex) {
   Invalidate();
 }
 
+void UIListBoxBase::SetTopLine(uint32_t inLine) {
+  mTopLine = mLines.empty() ? 0 : std::min(inLine, static_cast<uint32_t>(mLines.size() - 1));
+  Invalidate();
+}
+
 int32_t UIListBoxBase::LineAt(const UIPoint& inPoint) const {
   return static_cast<int32_t>((inPoint.mY - mRectangle.mTop) / LineHeight()) + static_cast<int32_t>(mTopLine);
 }

@@ -332,6 +332,9 @@ class UIListBoxBase : public UIControl {
   bool MouseUp(const UIPoint& inPoint, uint32_t inButton, bool inInside) override;
   /// The first line shown at the top (0 unless the list scrolls).
   uint32_t GetTopLine() const { return mTopLine; }
+  /// Shows line inLine at the top (at most the last line), as a refilled
+  /// list that keeps its place does.
+  void SetTopLine(uint32_t inLine);
   /// The line under a point of the list (past the end when none is).
   int32_t LineAt(const UIPoint& inPoint) const;
 

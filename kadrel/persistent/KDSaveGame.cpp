@@ -220,6 +220,12 @@ ESResult KDWriteSaveGameChunks(KDPersistentList& ioList, std::unique_ptr<FSMemor
 
 ESResult KDWriteSaveGame(const UWideString& inName, uint32_t inSaveTime, std::unique_ptr<FSMemoryFile> inMemoryFile,
                          std::unique_ptr<FSFileSpec> inFileSpec, bool inSynchronous) {
+  // No screenshot is taken while the state is gathered; the key works
+  // again once the save is written, whatever its outcome.
+  struct SavingMark {
+    SavingMark() { gWorld.mSavedState = true; }
+    ~SavingMark() { gWorld.mSavedState = false; }
+  } theMark;
   KDPersistentList theList;
   ESResult theResult = KDBuildPersistentList(theList);
   if (theResult != keseOK) return theResult;

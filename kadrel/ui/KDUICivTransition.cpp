@@ -8,6 +8,10 @@
 #include "engine/ui/UIForm.h"
 #include "engine/ui/UIManager.h"
 #include "kadrel/core/KDGlobals.h"
+#include "kadrel/database/KDCivilizationTables.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/tech_tree/KDTechTreeNodeData.h"
+#include "kadrel/ui/KDUIFMGCommandEvents.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
@@ -30,6 +34,23 @@ void SetLabel(UIForm* inForm, uint32_t inID, const std::string& inText) {
 }
 }  // namespace
 
+std::vector<KDCivTransitionChoice> KDCollectCivTransitionChoices(const KDTechTree& inTree, int32_t inEpochIndex) {
+  constexpr int32_t kCivilizationKind = 2, kFirstCivilization = 1, kLastCivilization = 11;
+  std::vector<KDCivTransitionChoice> theChoices;
+  if (inEpochIndex < 0 || inEpochIndex > kLastEpoch) return theChoices;
+  std::vector<int32_t> theIDs;
+  inTree.CollectEpochTechIDs(inEpochIndex, theIDs);
+  for (const int32_t theID : theIDs) {
+    const KDTechTreeNode* const theNode = inTree.GetDatabaseRecord(theID);
+    if (theNode == nullptr || theNode->mData == nullptr || theNode->GetKind() != kCivilizationKind) continue;
+    const int32_t theCivilization = theNode->mData->mCivilization;
+    if (theCivilization < kFirstCivilization || theCivilization > kLastCivilization || !theNode->IsAvailable()) continue;
+    const KDDuvozerCivilizationTable* const theEntry = KDDuvozerCivilizationTable::Get(theCivilization);
+    theChoices.push_back({theID, theEntry != nullptr ? theEntry->GetNameStringID() : 0});
+  }
+  return theChoices;
+}
+
 int32_t KDCivTransitionEpochIndex(int32_t inEpochValue) {
   if (inEpochValue >= 0 && inEpochValue <= kLastEpoch) return inEpochValue;
   return std::min(inEpochValue / 1000 - 1, kLastEpoch);
@@ -39,7 +60,14 @@ int32_t KDUIECSEOpen::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (inForm == nullptr) return kuieFailed;
   const int32_t theEpoch = KDCivTransitionEpochIndex(mEpochValue);
   std::vector<KDCivTransitionChoice> theChoices;
-  if (theEpoch >= 0 && theEpoch <= kLastEpoch && sChoices) theChoices = sChoices(theEpoch);
+  const KDPlayer* const thePlayer = gWorld.GetLocalPlayer();
+  if (theEpoch >= 0 && theEpoch <= kLastEpoch) {
+    if (sChoices) {
+      theChoices = sChoices(theEpoch);
+    } else if (thePlayer != nullptr && thePlayer->mTechTree != nullptr) {
+      theChoices = KDCollectCivTransitionChoices(*thePlayer->mTechTree, theEpoch);
+    }
+  }
   // Two choices take the two-choice layout; otherwise the three places show
   // what there is and hide the rest.
   const bool theTwo = theChoices.size() == 2;
@@ -48,8 +76,12 @@ int32_t KDUIECSEOpen::ProcessEvent(UIForm* inForm, uintptr_t) {
     Show(inForm, inButton, theShown);
     Show(inForm, inButton + 1, theShown);
     if (!theShown) return;
+    // A choice's button researches its technology as the game screen's
+    // own technology buttons do, with the values the command gave.
     if (auto* theButton = inForm->GetControl<UIButton>(inButton)) {
       theButton->SetText(std::to_string(theChoices[inChoice].mTechnologyID));
+      SetControlTriggerEvent(theButton, kuitrReleased,
+                             new KDUIEMGResearch(theChoices[inChoice].mTechnologyID, mFirst, mSecond, false));
     }
     SetLabel(inForm, inButton + 1, KDGetDBText(theChoices[inChoice].mNameString));
   };
@@ -69,11 +101,15 @@ int32_t KDUIECSEOpen::ProcessEvent(UIForm* inForm, uintptr_t) {
       Place(kThreeButtons[i], i);
     }
   }
-  const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
   const int32_t theCurrentEpoch = thePlayer != nullptr && thePlayer->mTechTree != nullptr
                                       ? thePlayer->mTechTree->mCurrentEpoch
                                       : 0;
   SetLabel(inForm, 0, KDGetString(kEpochText).ToUTF8() + std::to_string(theCurrentEpoch));
+  // The player's own civilization under its own name.
+  const int32_t theOwn = thePlayer != nullptr && thePlayer->mTechTree != nullptr ? thePlayer->mTechTree->mCivilization : 0;
+  if (const KDDuvozerCivilizationTable* theEntry = theOwn > 0 ? KDDuvozerCivilizationTable::Get(theOwn) : nullptr) {
+    SetLabel(inForm, 1, theEntry->GetNameText().ToUTF8());
+  }
   // A click anywhere but on a control, or Escape, may close the screen.
   for (uint32_t theButton = 0; theButton < 2; ++theButton) {
     UIEvent* theClick = new KDUIECSEEscape(false);

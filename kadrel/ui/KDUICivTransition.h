@@ -21,13 +21,20 @@ int32_t KDCivTransitionEpochIndex(int32_t inEpochValue);
 struct KDCivTransitionChoice {
   int32_t mTechnologyID = 0;   ///< the technology that makes the change
   int32_t mNameString = 0;     ///< the civilization's name (gDBResource)
+  friend bool operator==(const KDCivTransitionChoice&, const KDCivTransitionChoice&) = default;
 };
+
+class KDTechTree;
+
+/// The choices inTree offers at epoch index inEpochIndex: in the epoch's
+/// order, its available civilization technologies (kind 2, civilization 1
+/// to 11), each named by its civilization's table entry.
+std::vector<KDCivTransitionChoice> KDCollectCivTransitionChoices(const KDTechTree& inTree, int32_t inEpochIndex);
 
 class KDUIECSEOpen : public KDUINamedEvent {
  public:
-  /// The local player's choices at an epoch index; the technology tree's
-  /// civilization records give them once the game screen offers the change
-  /// (none until then).
+  /// Replaces the local player's choices at an epoch index (tests); when
+  /// empty, the local player's technology tree gives them.
   static std::function<std::vector<KDCivTransitionChoice>(int32_t inEpochIndex)> sChoices;
 
   KDUIECSEOpen(int32_t inEpochValue, int32_t inFirst, int32_t inSecond)

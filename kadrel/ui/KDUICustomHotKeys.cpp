@@ -195,18 +195,29 @@ int32_t KDCustomHotKeyScreen::SelectGroup() const {
   return theGroup;
 }
 
+namespace {
+/// A refilled list gets back its selected line inKept and its place inTop
+/// when the line is still there; else its first line is selected.
+void RestoreSelection(UIListBoxBase& ioList, int32_t inKept, uint32_t inTop) {
+  const bool theKept = inKept >= 0 && inKept < static_cast<int32_t>(ioList.GetLineCount());
+  ioList.SetCurrentSelection(theKept ? inKept : 0);
+  if (theKept) ioList.SetTopLine(inTop);
+}
+}  // namespace
+
 void KDCustomHotKeyScreen::FillGroups(int32_t inCivilization, bool inKeep) const {
   UIListBoxBase* theList = GroupList();
   if (theList == nullptr || mCopy == nullptr) return;
   int32_t theKept = -1;
   if (inKeep && theList->GetCurrentSelection(theKept) != 0) theKept = -1;
+  const uint32_t theTop = theList->GetTopLine();
   theList->DeleteAllEntries();
   for (uint32_t g = 0; g < kkdHotKeyGroups; ++g) {
     const std::string theName = KDGetString(kkdchkFirstGroupText + g).ToUTF8();
     theList->AppendLine((mCopy->HasUnassigned(inCivilization, static_cast<int32_t>(g)) ? kUnassignedMark : "") +
                         (theName.empty() ? std::string(KDGetHotKeyGroupName(g)) : theName));
   }
-  theList->SetCurrentSelection(theKept >= 0 && theKept < static_cast<int32_t>(theList->GetLineCount()) ? theKept : 0);
+  RestoreSelection(*theList, theKept, theTop);
 }
 
 void KDCustomHotKeyScreen::FillKeys(int32_t inCivilization, int32_t inGroup, bool inKeep) const {
@@ -214,11 +225,12 @@ void KDCustomHotKeyScreen::FillKeys(int32_t inCivilization, int32_t inGroup, boo
   if (theList == nullptr || mCopy == nullptr) return;
   int32_t theKept = -1;
   if (inKeep && theList->GetCurrentSelection(theKept) != 0) theKept = -1;
+  const uint32_t theTop = theList->GetTopLine();
   theList->DeleteAllEntries();
   std::vector<std::string> theLines;
   mCopy->BuildListLines(inCivilization, inGroup, theLines);
   for (const std::string& theLine : theLines) theList->AppendLine(theLine);
-  theList->SetCurrentSelection(theKept >= 0 && theKept < static_cast<int32_t>(theList->GetLineCount()) ? theKept : 0);
+  RestoreSelection(*theList, theKept, theTop);
 }
 
 void KDCustomHotKeyScreen::ChangeCivilization(int32_t inCivilization) {

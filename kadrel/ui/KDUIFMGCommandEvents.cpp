@@ -1,6 +1,7 @@
 // The command panel's events: the creator table by command kind, the
 // production events and what each event does when its button or key fires.
 #include "kadrel/ui/KDUIFMGCommandEvents.h"
+#include "kadrel/ui/KDUICivTransition.h"
 
 #include <array>
 
@@ -659,7 +660,13 @@ int32_t KDUIEMGCalamity::ProcessEvent(UIForm* inForm, uintptr_t) {
 int32_t KDUIEMGCivTransition::ProcessEvent(UIForm*, uintptr_t) {
   KDUIManager* theManager = KDGetUIManager();
   if (theManager == nullptr || gUserInterfaceThread == nullptr) return kuieDone;
-  if (UIForm* theForm = theManager->GetFormByID(kkduiCivTechForm)) gUserInterfaceThread->PostPushForm(theForm, true);
+  UIForm* const theForm = theManager->GetFormByID(kkduiCivTechForm);
+  if (theForm == nullptr) return kuieDone;
+  // The screen fills itself from this command's technology when it opens.
+  UIEvent* const theOpen = new KDUIECSEOpen(mTechID, mClassID, mUnitID);
+  theForm->SetFormOpenEvent(theOpen);
+  theOpen->Dereference();
+  gUserInterfaceThread->PostPushForm(theForm, true);
   return kuieDone;
 }
 

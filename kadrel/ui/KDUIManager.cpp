@@ -11,6 +11,10 @@
 #include "engine/tm/TMTime.h"
 #include "kadrel/calamities/KDZUnitBasedTimer.h"
 #include "kadrel/core/KDCommandLine.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDGameOptionsTables.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/core/KDStartupManager.h"
@@ -51,6 +55,15 @@
 #include "rts/graphics/RTSEffectManager.h"
 
 namespace {
+/// The editor's local game: a scenario-like game on the second map size
+/// from the first epoch, the designer in slot 0 and computer players in
+/// the other fifteen.
+constexpr int32_t kEditorMapSize = 1;
+constexpr int32_t kEditorGameKind = 3;
+constexpr int32_t kEditorEpoch = 5;
+constexpr uint32_t kEditorDesignerName = 20552, kEditorComputerName = 30241;
+/// The world-table entry whose value a seat starts with.
+constexpr uint32_t kEditorSlotStartValue = 48;
 /// The colour table's start-up node, run before the forms are read.
 constexpr uint32_t kColorTableNode = 10;
 /// The form whose activate event the save-and-load screens set.
@@ -69,6 +82,35 @@ void UnloadDefinition(RTSEffect* inDefinition) {
   inDefinition->Release();
 }
 }  // namespace
+
+void KDPrepareEditorSetUp(KDGameOptions& ioOptions) {
+  TSWriteLockGuard theGuard(*ioOptions.GetLock());
+  ioOptions.ResetToDefaults();
+  ioOptions.mMapSize = kEditorMapSize;
+  ioOptions.mGameKind = kEditorGameKind;
+  ioOptions.SetStartingEpoch(kEditorEpoch, true);
+  ioOptions.mGameVariant = 0;
+  ioOptions.mGameSpeed = 1;
+  ioOptions.mExtraSetting = 3;
+  // Every seat takes the first civilization of the starting epoch (entry 0
+  // is none).
+  const int32_t theCivilization = KDGameOptionsTables::Get().ChooseCivilizationForEpoch(0, kEditorEpoch);
+  const int32_t theStartValue = static_cast<int32_t>(
+      KDGameOptionsTables::Get().GetWorldTableWord(kEditorSlotStartValue, KDGameOptionsTables::kkdwtSixthWord));
+  const UWideString theComputer = KDGetString(kEditorComputerName);
+  for (uint32_t i = 0; i < KDGameOptions::kkdgoNumberOfSlots; ++i) {
+    KDPlayerSlotOptions& theSlot = ioOptions.mPlayerSlots[i];
+    const bool theDesigner = i == 0;
+    theSlot.mState = theDesigner ? 1 : 0;
+    theSlot.mName = theDesigner ? KDGetString(kEditorDesignerName) : theComputer;
+    theSlot.mCivilization = theCivilization;
+    theSlot.mPosition = static_cast<int32_t>(i);
+    theSlot.mValueD = static_cast<int32_t>(i);
+    theSlot.mFlag1 = theDesigner ? 1 : 0;
+    theSlot.mFlag2 = 1;
+    theSlot.mValueE = theStartValue;
+  }
+}
 
 KDUIManager* KDGetUIManager() { return dynamic_cast<KDUIManager*>(gUIManager); }
 
@@ -369,6 +411,12 @@ int32_t KDUIManager::UpdateKeyboard() {
   return UIManager::UpdateKeyboard();
 }
 
+GETexture* KDUIManager::GetGameFormTexture(const std::string& inName) const {
+  const auto* const theGame = dynamic_cast<const KDUIFMainGame*>(mMainGameForm);
+  if (theGame == nullptr || !IsFormVisible(mMainGameForm)) return nullptr;
+  return theGame->GetResourceTexture(inName);
+}
+
 void KDUIManager::GetHotKeyText(int32_t inGroup, const std::string& inName, std::string& ioText) const {
   if (gUserInterfaceThread == nullptr) return;
   const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
@@ -398,7 +446,9 @@ void KDUIManager::DestroyScenarioEditorForm() {
 
 void KDUIManager::StartEditorSession() {
   mScenarioEditorActive = 1;
-  // The message that ends the editor's start-up load gives it a world of
-  // its own when none is loaded.
+  KDPrepareEditorSetUp(KDGetWorldSetupOptions());
+  // The editor's world is no running game: no host loads it. The message
+  // that ends the editor's start-up load gives it a world of its own when
+  // none is loaded.
   if (gUserInterfaceThread != nullptr && mScenarioEditorForm != nullptr) gUserInterfaceThread->PostShowLoadedMainScreen();
 }

@@ -17,7 +17,9 @@
 #include "engine/ui/UIManager.h"
 
 class GERasterizer;
+class GETexture;
 class KDFXManager;
+class KDGameOptions;
 class KDUIB3DFXManager;
 class KDUIB3DSceneDrawing;
 class RTSEffect;
@@ -134,6 +136,11 @@ class KDUIManager : public UIManager {
   int32_t UpdateKeyboard() override;
   void SetDrawText(bool inDraw) { mDrawText = inDraw ? 1 : 0; }
 
+  /// While the main game form shows, the interface texture it keeps under
+  /// inName with one reference added for the caller; else, or when it keeps
+  /// none, null.
+  GETexture* GetGameFormTexture(const std::string& inName) const;
+
   /// The hot-key text of inName in group inGroup for the local player's
   /// civilization ("(Ctrl-A)"); unchanged when there is no such key.
   void GetHotKeyText(int32_t inGroup, const std::string& inName, std::string& ioText) const;
@@ -142,7 +149,8 @@ class KDUIManager : public UIManager {
   void CreateScenarioEditorForm();
   void DestroyScenarioEditorForm();
   UIForm* GetScenarioEditorForm() const { return mScenarioEditorForm; }
-  /// The editor's local game: a one-machine host with sixteen slots.
+  /// The editor's local game: the set-up options get its sixteen slots
+  /// (KDPrepareEditorSetUp) and the editor form its world.
   void StartEditorSession();
   bool GetScenarioEditorActive() const { return mScenarioEditorActive != 0; }
   void SetScenarioEditorActive(bool inActive) { mScenarioEditorActive = inActive ? 1 : 0; }
@@ -181,6 +189,12 @@ class KDUIManager : public UIManager {
   bool mCopyTimeSet = false;
   uint32_t mLastCopyTime = 0;  ///< graphics thread
 };
+
+/// Sets ioOptions up for the scenario editor's local game: a scenario-like
+/// game of map size 1 from epoch 5, the designer in slot 0 and computer
+/// players in slots 1 to 15, all of the epoch's first civilization. Takes
+/// the options' write lock.
+void KDPrepareEditorSetUp(KDGameOptions& ioOptions);
 
 /// The one manager as the game's own (null until start-up makes it, or
 /// when the engine's plain manager stands in).

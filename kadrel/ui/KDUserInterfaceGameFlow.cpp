@@ -232,6 +232,17 @@ bool DefaultLoadSetUpGame(uint32_t inSeed, UWideString& outError) {
   }
   return true;
 }
+/// inText with its first two "%s" places filled by inFirst and inSecond.
+std::string FillNotice(std::string inText, const std::string& inFirst, const std::string& inSecond) {
+  size_t theFrom = 0;
+  for (const std::string* theValue : {&inFirst, &inSecond}) {
+    const size_t theAt = inText.find("%s", theFrom);
+    if (theAt == std::string::npos) break;
+    inText.replace(theAt, 2, *theValue);
+    theFrom = theAt + theValue->size();
+  }
+  return inText;
+}
 /// The editor's own world when it opens with none: a new scenario-like
 /// game on a blank map of the smallest size, with every player the Players
 /// tab can offer (the scenario starts with two of them), so that the editor
@@ -473,6 +484,11 @@ void KDUserInterface::HandleCommunicationsPosts() {
           std::string theText = KDGetString(static_cast<uint32_t>(thePost.mA)).ToUTF8() + " \"" + thePost.mText.ToUTF8() + "\"";
           if (!thePost.mText2.IsEmpty()) theText += "\n" + thePost.mText2.ToUTF8();
           KDShowMessageBox(theText);
+        } else if (thePost.mA > 0 && thePost.mA != kkdsBooted && thePost.mA != kkdsOutOfStep) {
+          // Any other notice of the communications: its string, its "%s"
+          // places filled in order by the two texts (never a format).
+          KDShowMessageBox(FillNotice(KDGetString(static_cast<uint32_t>(thePost.mA)).ToUTF8(), thePost.mText.ToUTF8(),
+                                      thePost.mText2.ToUTF8()));
         }
         break;
       case kkdipEndOfGame:

@@ -365,7 +365,7 @@ class KDWorld : public RTSWorld {
   bool mReplaying = false;          ///< a recorded game plays
   bool mUIManagerActive = false;    ///< the user-interface manager runs
   bool mGameInProgress = false;     ///< a game (not the editor) is loaded or running
-  bool mSavedState = false;         ///< set by the save writer and the loader; never cleared (no F8 shots)
+  bool mSavedState = false;         ///< set while the save writer gathers the state (no F8 shots then)
   bool mCompletionNotice = false;   ///< other players hear of completed buildings
   bool mExecutingSelection = false; ///< a selection command is executing
   bool mSuppressAttackEvents = false;

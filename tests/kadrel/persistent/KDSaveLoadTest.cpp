@@ -44,6 +44,7 @@ class KDSaveLoadTest : public KDSaveGameTest {
 
 TEST_F(KDSaveLoadTest, SaveCheckLoadGivesTheSameChecksumAndPlayers) {
   ASSERT_EQ(KDSaveGameFile("game.kds", 4242, true, "Saved Games\\", true), keseOK);
+  EXPECT_FALSE(gWorld.mSavedState) << "the screenshot key works again once the save is written";
   const std::vector<unsigned char> theBytes = ReadBytes(SavedGame("game.kds"));
   EXPECT_EQ(TrailerOf(theBytes), 4242u);
 

@@ -31,9 +31,15 @@ class KDUICustomHotKeysTest : public KDUIManagerFixture {
   UIListBoxBase& List(uint32_t inID) { return *Form(46)->GetControl<UIListBoxBase>(inID); }
   /// Picks a group and a key line, then lets go of a key held with inModifierKey.
   void Press(int32_t inGroup, int32_t inLine, uint32_t inKey, uint32_t inModifierKey = 0) {
+    Choose(inGroup, inLine);
+    Release(inKey, inModifierKey);
+  }
+  void Choose(int32_t inGroup, int32_t inLine) {
     List(kkdchkGroupList).SetCurrentSelection(inGroup);
     List(kkdchkGroupList).FireTrigger(kuitrChanged, 0);
     List(kkdchkKeyList).SetCurrentSelection(inLine);
+  }
+  void Release(uint32_t inKey, uint32_t inModifierKey = 0) {
     std::vector<GEInputEvent> theEvents;
     const auto Key = [&](uint32_t inCode, bool inDown) {
       GEInputEvent theEvent;
@@ -101,6 +107,22 @@ TEST_F(KDUICustomHotKeysTest, ModifiersAreDroppedOutsideTheGameCommands) {
   // The game commands keep them.
   Press(0, 0, kKeyJ, kgeKeyShift);
   EXPECT_EQ(List(kkdchkKeyList).GetLine(0), "/ar(-J)/fd");
+}
+
+TEST_F(KDUICustomHotKeysTest, AChangedKeyKeepsBothListsSelectedLinesAndPlaces) {
+  Choose(1, 1);
+  List(kkdchkGroupList).SetTopLine(1);
+  List(kkdchkKeyList).SetTopLine(1);
+  Release(kKeyJ);
+  int32_t theLine = -1;
+  ASSERT_EQ(List(kkdchkKeyList).GetCurrentSelection(theLine), 0);
+  EXPECT_EQ(theLine, 1);
+  EXPECT_EQ(List(kkdchkKeyList).GetLine(1), "/ar(J)/fd");
+  EXPECT_EQ(List(kkdchkKeyList).GetTopLine(), 1u);
+  EXPECT_EQ(List(kkdchkGroupList).GetTopLine(), 1u);
+  // Another group starts at its top.
+  Choose(2, 0);
+  EXPECT_EQ(List(kkdchkKeyList).GetTopLine(), 0u);
 }
 
 TEST_F(KDUICustomHotKeysTest, ASpecialActionsKeyAsksThenLeavesThatEntryUnassignedEverywhere) {

@@ -1,11 +1,22 @@
 // The game's interface manager: forms and controls by id, effects on
 // controls, the screenshot key and the event factories.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
+#include "engine/fs/FSPath.h"
+#include "engine/ge/GETexture.h"
+#include "engine/ge/GETextureManager.h"
+#include "engine/ts/TSReadWriteLock.h"
 #include "engine/ui/UIFormDatabase.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/graphics/KDScreenCaptureRequest.h"
+#include "tests/kadrel/core/KDGameOptionsFixtures.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
@@ -218,6 +229,34 @@ TEST_F(KDUIManagerFixture, TheGameFormsNeverReachTheEngineFactory) {
   EXPECT_NE(theGame->GetSelectControl(), nullptr);
 }
 
+TEST_F(KDUIManagerFixture, TheGameFormsTexturesAreLentOnlyWhileItShows) {
+  const std::filesystem::path theFolder = std::filesystem::temp_directory_path() / ("game-form-textures-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(theFolder / "textures");
+  std::ofstream(theFolder / "textures" / "gold.png") << "data";
+  auto* const thePath = new FSPath("", theFolder.string() + "/");
+  gTextureManager = new GETextureManager(thePath);
+  gUIManager->Push(Form(12), true);
+  gUIManager->Push(Form(11), true);
+  auto* const theGame = dynamic_cast<KDUIFMainGame*>(Form(11));
+  ASSERT_NE(theGame, nullptr);
+  GETexture* const theKept = theGame->GetResourceTexture("textures\\gold");
+  ASSERT_NE(theKept, nullptr);
+  GETexture* const theLent = Manager().GetGameFormTexture("textures\\gold");
+  EXPECT_EQ(theLent, theKept);
+  if (theLent != nullptr) theLent->Dereference();
+  EXPECT_EQ(Manager().GetGameFormTexture("textures\\nothing"), nullptr);
+  // Covered by another form, the game form lends nothing.
+  gUIManager->Push(Form(90), true);
+  EXPECT_EQ(Manager().GetGameFormTexture("textures\\gold"), nullptr);
+  theKept->Dereference();
+  gUIManager->Pop(true);
+  gUIManager->Pop(true);
+  delete gTextureManager;
+  gTextureManager = nullptr;
+  thePath->Dereference();
+  std::filesystem::remove_all(theFolder);
+}
+
 class KDUIManagerControls : public KDUIManagerFixture, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(KDUIManagerControls, GameControlTypesNotInThisBuildMakeNoControl) {
@@ -258,6 +297,53 @@ TEST_P(KDUIManagerScreenshotKey, F8TakesAShotUnlessTheSavedStateIsSet) {
 INSTANTIATE_TEST_SUITE_P(States, KDUIManagerScreenshotKey,
                          ::testing::Values(ShotKeyCase{"Free", false, true}, ShotKeyCase{"Saving", true, false}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+namespace {
+/// The fake tables with a start value in world-table entry 48.
+class EditorOptionsTables : public KDFakeOptionsTables {
+ public:
+  uint32_t GetWorldTableWord(uint32_t inEntry, uint32_t inWord) const override {
+    if (inEntry == 48 && inWord == kkdwtSixthWord) return 77;
+    return KDFakeOptionsTables::GetWorldTableWord(inEntry, inWord);
+  }
+};
+}  // namespace
+
+TEST_F(KDUIManagerFixture, TheEditorSessionSeatsTheDesignerAndFifteenComputersInTheSetUp) {
+  EditorOptionsTables theTables;
+  // Civilization 1 is none of epoch 5's: the second is its first.
+  theTables.mCivilizations = {{0, 0}, {6, 9}, {5, 7}, {5, 9}};
+  KDGameOptionsTables::Install(&theTables);
+  KDGameOptions& theSetUp = KDGetWorldSetupOptions();
+  {
+    // What a lobby left behind is gone.
+    TSWriteLockGuard theGuard(*theSetUp.GetLock());
+    theSetUp.mGameKind = 2;
+    theSetUp.mPlayerSlots[3].mState = 4;
+    theSetUp.mPlayerSlots[3].mTeam = 2;
+    theSetUp.mPlayerSlots[9].mName = UWideString("Left over");
+  }
+  Manager().StartEditorSession();
+  KDGameOptionsTables::Install(nullptr);
+  EXPECT_TRUE(Manager().GetScenarioEditorActive());
+  TSReadLockGuard theGuard(*theSetUp.GetLock());
+  EXPECT_EQ(theSetUp.mGameKind, 3);
+  EXPECT_EQ(theSetUp.mMapSize, 1);
+  EXPECT_EQ(theSetUp.mStartingEpoch, 5);
+  for (uint32_t i = 0; i < KDGameOptions::kkdgoNumberOfSlots; ++i) {
+    const KDPlayerSlotOptions& theSlot = theSetUp.mPlayerSlots[i];
+    const bool theDesigner = i == 0;
+    EXPECT_EQ(theSlot.mState, theDesigner ? 1 : 0) << i;
+    EXPECT_EQ(theSlot.mName, KDGetString(theDesigner ? 20552 : 30241)) << i;
+    EXPECT_EQ(theSlot.mCivilization, 2) << i;
+    EXPECT_EQ(theSlot.mPosition, static_cast<int32_t>(i)) << i;
+    EXPECT_EQ(theSlot.mValueD, static_cast<int32_t>(i)) << i;
+    EXPECT_EQ(theSlot.mFlag1, theDesigner ? 1 : 0) << i;
+    EXPECT_EQ(theSlot.mFlag2, 1) << i;
+    EXPECT_EQ(theSlot.mValueE, 77) << i;
+    EXPECT_EQ(theSlot.mTeam, 0) << i;
+  }
+}
 
 // ---- The factories.
 

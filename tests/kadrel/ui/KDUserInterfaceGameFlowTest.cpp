@@ -677,6 +677,25 @@ TEST_F(KDGameFlowTest, TheCommunicationsPostsReachTheScreens) {
   EXPECT_EQ(Top(), 23u);
 }
 
+/// Any other notice of the communications shows its string in a box, its
+/// places filled in order by the two texts, which are put in literally.
+TEST_F(KDGameFlowTest, ACommunicationsNoticeShowsItsStringWithBothTexts) {
+  PushForms({12});
+  mStrings.SetString(10065, UWideString("The host runs %s; this machine runs %s."));
+  KDCommunications* theOld = gCommunications;
+  KDCommunications theLocal;
+  gCommunications = &theLocal;
+  theLocal.PostToInterface({kkdipMessageBox, 10065, 0, UWideString("2.1"), UWideString("%s 2.0")});
+  Settle();
+  gCommunications = theOld;
+  auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+  ASSERT_NE(theBox, nullptr);
+  EXPECT_EQ(theBox->GetMessage(), "The host runs 2.1; this machine runs %s 2.0.");
+  Click(theBox->GetOK());
+  Settle();
+  EXPECT_EQ(Top(), 12u);
+}
+
 /// What a turn's messages post for the screen reaches the game screen and
 /// the chat log: a player's chat line in its sender's colour with the
 /// sender's name, and a notice in white with its texts in the string's
