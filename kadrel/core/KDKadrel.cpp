@@ -52,6 +52,7 @@
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDKadrelShutdown.h"
 #include "kadrel/graphics/KDRenderLayers.h"
+#include "kadrel/graphics/KDROUserInterface.h"
 #include "kadrel/core/KDPersistentTypes.h"
 #include "kadrel/graphics/KDEffectInstance.h"
 #include "kadrel/graphics/KDFXManager.h"
@@ -588,6 +589,10 @@ void KDShutdownWorkerObjects(bool) {
     delete gGraphicsThread;
     gGraphicsThread = nullptr;
   }
+  // The interface's layer was the graphics thread's to draw; with that
+  // thread gone nothing holds it.
+  delete gUserInterfaceLayer;
+  gUserInterfaceLayer = nullptr;
   // No tick runs any more: the searches let their units and machines go
   // while the unit classes are still there.
   gPathManager.Shutdown();

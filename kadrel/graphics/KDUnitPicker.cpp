@@ -433,6 +433,14 @@ KDUnit* KDUnitPicker::GetPickedUnit(const GE2DPoint& inPoint, bool inSecond, con
   return theUnit;
 }
 
+bool KDUnitPicker::RefreshPicks(const GE2DPoint& inPoint, const KDUPSelectCandidate& inStrategy) {
+  TSCriticalSectionGuard theGuard(mLock);
+  if (mNeverDrawn || mNotReady) return false;
+  if (mHavePicks && static_cast<int32_t>(mRepickTime - GetFrameTime()) >= 0) return false;
+  PickUnderCursor(inPoint, inStrategy);
+  return true;
+}
+
 KDUnit* KDUnitPicker::GetPickedUnit(const GE2DPoint& inPoint, bool inSecond, int32_t inStrategy, bool inForce) {
   switch (inStrategy) {
     case kkdUPCPSTarget:

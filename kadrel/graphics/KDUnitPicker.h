@@ -71,6 +71,11 @@ class KDUnitPicker {
   KDUnit* GetPickedUnit(const GE2DPoint& inPoint, bool inSecond, const KDUPSelectCandidate& inStrategy, bool inForce);
   /// The same with the strategy by number (KDUnitPickerStrategy).
   virtual KDUnit* GetPickedUnit(const GE2DPoint& inPoint, bool inSecond, int32_t inStrategy, bool inForce);
+  /// The interface thread's pick of each pass: picks under the point again
+  /// once the kept picks are older than their 200 ms of frame time, so that
+  /// the controls' queries in the same pass find them fresh. False when it
+  /// did not pick (not ready, never drawn, or not yet due).
+  bool RefreshPicks(const GE2DPoint& inPoint, const KDUPSelectCandidate& inStrategy);
   /// Gives back the kept picks (scene release, world clear).
   void ReleasePicks();
   /// The ids of the selectable units drawn inside the rectangle; class 0 is

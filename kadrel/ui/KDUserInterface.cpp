@@ -20,6 +20,7 @@
 #include "engine/is/ISKeyboard.h"
 #include "engine/is/ISMouse.h"
 #include "engine/tm/TMTime.h"
+#include "engine/ts/TSCriticalSection.h"
 #include "engine/ts/TSEvent.h"
 #include "engine/ts/TSScheduler.h"
 #include "engine/ts/TSThread.h"
@@ -28,6 +29,7 @@
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
 #include "engine/um/UMFloatingPoint.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDCheatCodes.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
@@ -36,6 +38,8 @@
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDROUserInterface.h"
 #include "kadrel/graphics/KDRenderLayers.h"
+#include "kadrel/graphics/KDUPSelectCandidate.h"
+#include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/ui/KDAction.h"
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
@@ -272,7 +276,6 @@ void KDUserInterface::UpdateInput() {
     if (gRasterizer != nullptr) gRasterizer->UpdateMousePointer();
   }
   {
-    // The unit under the pointer is picked by the unit picker once it exists.
     // The editor's handlers change units and scenario records in place, so
     // its update holds the world for writing. The UI manager's lock comes
     // first for reading too, as everywhere the world is held with it: the
@@ -282,6 +285,14 @@ void KDUserInterface::UpdateInput() {
     const bool theWrite = KDEditorNeedsWorldWrite();
     KDUILockGuard theUI(gUIManager);
     KDWorldLockGuard theLock(gWorld.GetLock(), theWrite);
+    const float theX = gISMouse != nullptr ? static_cast<float>(gISMouse->GetX()) : 0.0f;
+    const float theY = gISMouse != nullptr ? static_cast<float>(gISMouse->GetY()) : 0.0f;
+    // The unit under the pointer, picked again once the last picks are 200
+    // ms of frame time old, so that the forms' queries of this pass find
+    // it; never while the world is torn down or replaced.
+    if (gUnitPicker != nullptr && !gWorld.mClearing && !gWorld.mReloading) {
+      gUnitPicker->RefreshPicks(GE2DPoint{theX, theY}, KDUPCPSLocal());
+    }
     if (gUIManager != nullptr) {
       gUIManager->UpdateUI(gISMouse != nullptr ? gISMouse->GetX() : 0, gISMouse != nullptr ? gISMouse->GetY() : 0);
     }
@@ -306,6 +317,10 @@ void KDUserInterface::HandleLostDevice() {
       gGraphicsThread->PostSetSuspended(true);
       gGraphicsThread->WaitForQueue(false);
     }
+    // The graphics thread has stopped drawing: what was made for the lost
+    // device goes, the unit layer's box buffers and the effects' vertices.
+    mUnitBuffersReleased = KDROUnits::GetBuffersCreated();
+    KDROUnits::ReleaseSharedBuffers();
     RTSEffectInstanceManager::ReleaseVertexBuffers();
     return;
   }
@@ -315,6 +330,8 @@ void KDUserInterface::HandleLostDevice() {
     return;
   }
   mDeviceLost = 0;
+  if (mUnitBuffersReleased) KDROUnits::CreateSharedBuffers(true);
+  mUnitBuffersReleased = false;
   RTSEffectInstanceManager::CreateVertexBuffers(gRasterizer, 0);
   if (KDUIFMGStatusBox::GetIconTexturesLoaded()) {
     KDUIFMGStatusBox::ReloadIconTextures();
@@ -329,6 +346,17 @@ void KDUserInterface::HandleLostDevice() {
 }
 
 void KDUserInterface::WaitForGraphicsIdle() {
+  // A frame in progress may need either lock to finish, so both are let go
+  // while drawing stops, the online lock (taken after the interface lock)
+  // first, and taken again in the usual order.
+  TSCriticalSection* const theOnline = gGameSpy != nullptr ? &gGameSpy->GetLock() : nullptr;
+  uint32_t theOnlineDepth = 0;
+  if (theOnline != nullptr) {
+    while (theOnline->IsHeldByCurrentThread()) {
+      theOnline->Leave();
+      ++theOnlineDepth;
+    }
+  }
   uint32_t theDepth = 0;
   if (gUIManager != nullptr) {
     while (gUIManager->GetDoesMyThreadHaveThisLocked()) {
@@ -340,6 +368,7 @@ void KDUserInterface::WaitForGraphicsIdle() {
     while (!gGraphicsThread->GetDrawingStopped()) Sleep(1);
   }
   for (uint32_t i = 0; i < theDepth; ++i) gUIManager->Lock();
+  for (uint32_t i = 0; i < theOnlineDepth; ++i) theOnline->Enter();
 }
 
 void KDUserInterface::ResumeGraphics() {

@@ -57,8 +57,8 @@ class KDUserInterface {
   void RunPass();
   void UpdateInput();
   void HandleLostDevice();
-  /// Stops drawing around work that changes forms; drops and re-takes the UI
-  /// lock when this thread holds it.
+  /// Stops drawing around work that changes forms; drops and re-takes the
+  /// online service's lock and the UI lock when this thread holds them.
   void WaitForGraphicsIdle();
   void ResumeGraphics();
   /// From another thread: returns once every message posted before has been
@@ -288,6 +288,9 @@ class KDUserInterface {
   uint8_t mInputEnabled = 1;
   uint8_t mQuit = 0;
   uint8_t mDeviceLost = 0;
+  /// The unit layer had its box buffers when the device was lost, so the
+  /// restore makes them again.
+  bool mUnitBuffersReleased = false;
   uint8_t mFinishRequested = 0;
   uint8_t mPausedByFocusLoss = 0;
   uint8_t mFocusLost = 0;

@@ -1,7 +1,8 @@
 // The two map controls on a 32-tile map seen from above: facing threshold,
 // box threshold and clamping, the plain click's facing from the
 // selection's centre, the box cancelled by releasing modifier bit 1, the
-// double click, Movie Mode and the pointer confinement.
+// double click, Movie Mode and the pointer confinement; the picking
+// helpers at a point above the sky.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,9 @@
 #include "kadrel/ui/KDUIB3DSceneDrawing.h"
 #include "kadrel/ui/KDUICCommandUnits.h"
 #include "kadrel/ui/KDUIFMainGame.h"
+#include "kadrel/ui/KDUserInterfaceHelpers.h"
+#include "engine/ge/GETerrainMesh.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
 #include "tests/kadrel/ui/KDGameFormTestSupport.h"
@@ -268,6 +272,37 @@ TEST_F(KDUIMapControlsTest, ACursorAboveTheHorizonKeepsTheFacing) {
   ASSERT_NE(HeldPath(), nullptr);
   EXPECT_TRUE(std::isfinite(HeldPath()->mYaw));
   EXPECT_FLOAT_EQ(HeldPath()->mYaw, theFacing);
+}
+
+TEST_F(KDUIMapControlsTest, APointAboveTheSkyPicksNothingButGivesTheNearestTileAndItsGround) {
+  // A camera 5 units up looking along +y: the top of the view is sky, and
+  // the pick line there never comes down to height 0.
+  SetCamera({16.0f, 2.0f, 5.0f}, false);
+  const GE2DPoint theSky{512.0f, 10.0f};
+  KDTile* theTile = nullptr;
+  int32_t theColumn = -1, theRow = -1;
+  EXPECT_FALSE(KDPickUnitOrTileAtScreenPoint(theSky, theTile, theColumn, theRow, false));
+  ASSERT_NE(theTile, nullptr);
+  EXPECT_EQ(theTile, mMap->GetKDTile(theColumn, theRow));
+  // The tile nearest the line's start, which stands by the camera.
+  EXPECT_EQ(theColumn, 16);
+  EXPECT_GE(theRow, 2);
+  EXPECT_LE(theRow, 3);
+
+  KDTile* theGroundTile = nullptr;
+  GE3DPoint theGround{-1.0f, -1.0f, -1.0f};
+  EXPECT_FALSE(KDPickUnitOrGroundAtScreenPoint(theSky, theGroundTile, theGround, false));
+  EXPECT_EQ(theGroundTile, theTile);
+  EXPECT_EQ(theGround.x, static_cast<float>(theColumn));
+  EXPECT_EQ(theGround.y, static_cast<float>(theRow));
+  EXPECT_EQ(theGround.z, mMap->GetTerrainMesh().GetMeshZ(theGround.x, theGround.y));
+
+  // Below the horizon the ground ahead is hit, with or without the plane.
+  for (const bool thePlane : {false, true}) {
+    EXPECT_TRUE(KDPickUnitOrGroundAtScreenPoint({512.0f, 700.0f}, theGroundTile, theGround, thePlane));
+    ASSERT_NE(theGroundTile, nullptr);
+    EXPECT_GT(theGround.y, 2.0f) << "ahead of the camera";
+  }
 }
 
 TEST_F(KDUIMapControlsTest, TheAttackBoxAttacksAndReleasingBitOneGivesAPlainClick) {

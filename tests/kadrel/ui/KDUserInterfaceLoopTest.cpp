@@ -1,6 +1,13 @@
 // The interface loop: draining and dispatch, finishing hand-shakes, input
-// switched off, the device watch, focus loss and typed characters.
+// switched off, the device watch, the online lock while drawing stops, the
+// pass's pick, focus loss and typed characters.
 #include "engine/ui/UIMarkup.h"
+#include "engine/ts/TSCriticalSection.h"
+#include "kadrel/communications/KDGameSpy.h"
+#include "kadrel/graphics/KDRenderLayers.h"
+#include "rts/graphics/RTSRenderObject.h"
+#include "kadrel/graphics/KDUPSelectCandidate.h"
+#include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/ui/KDUserInterfaceTestSupport.h"
 
 namespace {
@@ -61,6 +68,7 @@ TEST_F(KDUserInterfaceFixture, NoActionRunsWhileInputIsDisabled) {
 
 TEST_F(KDUserInterfaceFixture, ALostDeviceSuspendsDrawingUntilItCanBeRestored) {
   mInterface->SetDeviceCheckInterval(0);
+  KDROUnits::CreateSharedBuffers(false);
   mInterface->RunPass();
   mRasterizer.SetDeviceResult(kgeDeviceRestored);
   mInterface->RunPass();
@@ -72,6 +80,7 @@ TEST_F(KDUserInterfaceFixture, ALostDeviceSuspendsDrawingUntilItCanBeRestored) {
   ASSERT_TRUE(mInterface->GetDeviceLost());
   ASSERT_EQ(gGraphicsThread->WaitForQueue(false), keseOK);
   EXPECT_TRUE(gGraphicsThread->GetSuspended());
+  EXPECT_FALSE(KDROUnits::GetBuffersCreated()) << "the unit layer's buffers go with the device";
 
   // While the device stays lost, messages are still dispatched.
   mInterface->PostLobbyRefreshSlot(3, 3);
@@ -85,9 +94,116 @@ TEST_F(KDUserInterfaceFixture, ALostDeviceSuspendsDrawingUntilItCanBeRestored) {
   mInterface->RunPass();
   EXPECT_FALSE(mInterface->GetDeviceLost());
   EXPECT_GT(gUIManager->GetRedrawRequests(), theRedraws);
+  EXPECT_TRUE(KDROUnits::GetBuffersCreated()) << "the restored device has the unit layer's buffers again";
   ASSERT_EQ(gGraphicsThread->WaitForQueue(false), keseOK);
   EXPECT_FALSE(gGraphicsThread->GetSuspended());
+  KDROUnits::ReleaseSharedBuffers();
 }
+
+namespace {
+/// A layer whose frame needs the online service's lock, as a form showing
+/// the service's state would; it gives up only when told to.
+class KDOnlineLockLayer : public RTSRenderObject {
+ public:
+  void Prepare() override {
+    mWaiting = true;
+    TSCriticalSection& theLock = gGameSpy->GetLock();
+    while (!theLock.TryEnter()) {
+      if (mGiveUp) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ++mFramesWithLock;
+    theLock.Leave();
+  }
+  std::atomic<bool> mWaiting{false};
+  std::atomic<bool> mGiveUp{false};
+  std::atomic<int> mFramesWithLock{0};
+};
+}  // namespace
+
+TEST_F(KDUserInterfaceFixture, WaitingForDrawingToStopLetsTheOnlineLockGoAndTakesItBack) {
+  gGameSpy = new KDGameSpy();
+  KDOnlineLockLayer theLayer;
+  gGraphicsThread->PostAddRenderObject(&theLayer);
+  TSCriticalSection& theOnline = gGameSpy->GetLock();
+  theOnline.Enter();
+  theOnline.Enter();
+  gGraphicsThread->StartDrawing();
+  const auto theDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!theLayer.mWaiting && std::chrono::steady_clock::now() < theDeadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(theLayer.mWaiting) << "a frame is under way";
+  // Holding the online lock through the wait would stop both threads; the
+  // watchdog only ends a wait that has already failed.
+  std::atomic<bool> theReturned{false};
+  std::thread theWatchdog([&] {
+    const auto theLimit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!theReturned && std::chrono::steady_clock::now() < theLimit) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    theLayer.mGiveUp = true;
+  });
+  mInterface->WaitForGraphicsIdle();
+  theReturned = true;
+  theWatchdog.join();
+  EXPECT_GE(theLayer.mFramesWithLock.load(), 1) << "the frame got the online lock while drawing stopped";
+  EXPECT_TRUE(gGraphicsThread->GetDrawingStopped());
+  // Taken back as deep as it was held.
+  ASSERT_TRUE(theOnline.IsHeldByCurrentThread());
+  theOnline.Leave();
+  EXPECT_TRUE(theOnline.IsHeldByCurrentThread());
+  theOnline.Leave();
+  EXPECT_FALSE(theOnline.IsHeldByCurrentThread());
+  gGraphicsThread->PostClearRenderObjects();
+  ASSERT_EQ(gGraphicsThread->WaitForQueue(false), keseOK);
+  delete gGameSpy;
+  gGameSpy = nullptr;
+}
+
+namespace {
+struct PassPickCase {
+  const char* mName;
+  bool mReady;
+  bool mClearing;
+  bool mReloading;
+  bool mInputEnabled;
+  bool mPicked;
+};
+}  // namespace
+
+class KDUserInterfacePassPick : public KDUserInterfaceFixture, public ::testing::WithParamInterface<PassPickCase> {};
+
+TEST_P(KDUserInterfacePassPick, EachPassPicksUnderThePointerWhenItMay) {
+  const PassPickCase& theCase = GetParam();
+  KDUnitPicker thePicker(4);
+  KDUnitPicker* const theSaved = gUnitPicker;
+  gUnitPicker = &thePicker;
+  thePicker.SetReady(theCase.mReady);
+  gWorld.mClearing = theCase.mClearing;
+  gWorld.mReloading = theCase.mReloading;
+  if (!theCase.mInputEnabled) mInterface->PostSetInputEnabled(false);
+  mInterface->RunPass();
+  gWorld.mClearing = false;
+  gWorld.mReloading = false;
+  // The frame clock stands still here (nothing is drawn), so picks a pass
+  // made are not yet due again; a picker the pass left alone picks now.
+  const bool theDueAfterPass = thePicker.RefreshPicks({10.0f, 10.0f}, KDUPCPSLocal());
+  EXPECT_EQ(theDueAfterPass, theCase.mReady && !theCase.mPicked);
+  if (theCase.mPicked) {
+    mInterface->RunPass();
+    EXPECT_FALSE(thePicker.RefreshPicks({10.0f, 10.0f}, KDUPCPSLocal())) << "kept for 200 ms of frame time";
+  }
+  gUnitPicker = theSaved;
+}
+
+INSTANTIATE_TEST_SUITE_P(States, KDUserInterfacePassPick,
+                         ::testing::Values(PassPickCase{"Ready", true, false, false, true, true},
+                                           PassPickCase{"NotReady", false, false, false, true, false},
+                                           PassPickCase{"WorldClearing", true, true, false, true, false},
+                                           PassPickCase{"WorldReloading", true, false, true, true, false},
+                                           PassPickCase{"InputDisabled", true, false, false, false, false}),
+                         [](const ::testing::TestParamInfo<PassPickCase>& inInfo) { return inInfo.param.mName; });
 
 struct FocusCase {
   const char* mName;
