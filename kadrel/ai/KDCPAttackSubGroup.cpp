@@ -48,6 +48,12 @@ inline constexpr uint32_t kkdsvSubGroupRouteSearchMinor = 75;
 inline bool KDSubGroupHasRouteSearch(uint32_t inMajor, uint32_t inMinor) {
   return inMajor > 2 || (inMajor == 2 && inMinor >= kkdsvSubGroupRouteSearchMinor);
 }
+/// Version step that added whether the formation's next arrangement may
+/// flip (it draws a number then, so a loaded game must draw as the live one).
+inline constexpr uint32_t kkdsvSubGroupFormationFlipMinor = 82;
+inline bool KDSubGroupHasFormationFlip(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= kkdsvSubGroupFormationFlipMinor);
+}
 
 namespace {
 constexpr int32_t kASGAttackAction = 2016;
@@ -918,6 +924,8 @@ ESResult KDCPAttackSubGroup::Persist(uint32_t inMajor, uint32_t inMinor, FSBasic
   if (r == keseOK && KDSubGroupHasScan(inMajor, inMinor)) r = PersistScan(outFile);
   // 11 (2.75 and later)
   if (r == keseOK && KDSubGroupHasRouteSearch(inMajor, inMinor)) r = PersistRouteSearch(outFile);
+  // 12 (2.82 and later)
+  if (r == keseOK && KDSubGroupHasFormationFlip(inMajor, inMinor)) r = outFile.Write(mFormation->mAllowFlip);
   return r;
 }
 
@@ -1076,6 +1084,13 @@ ESResult KDCPAttackSubGroup::Restore(uint32_t inMajor, uint32_t inMinor, FSBasic
   // An older record starts with empty lists, to be filled at the next scan.
   if (r == keseOK && KDSubGroupHasScan(inMajor, inMinor)) r = RestoreScan(inFile);
   if (r == keseOK && KDSubGroupHasRouteSearch(inMajor, inMinor)) r = RestoreRouteSearch(inFile);
+  // An older record's formation has not moved yet, as a new one.
+  if (r == keseOK && KDSubGroupHasFormationFlip(inMajor, inMinor)) {
+    uint8_t theFlip = 0;
+    r = inFile.Read(theFlip);
+    if (r == keseOK && theFlip > 1) r = keseCorruptData;
+    if (r == keseOK) mFormation->mAllowFlip = theFlip;
+  }
   return r;
 }
 

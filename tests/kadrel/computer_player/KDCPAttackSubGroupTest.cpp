@@ -237,6 +237,38 @@ TEST_F(KDCPAttackSubGroupTest, ARecordReadsBackWholeAndEveryCutFails) {
   }
 }
 
+// The formation's next arrangement draws a number once the subgroup has moved
+// in formation: a loaded game must draw as the live one did.
+TEST_F(KDCPAttackSubGroupTest, WhetherTheFormationMayFlipComesBackFrom282) {
+  struct Case {
+    const char* mName;
+    uint32_t mMinor;
+    uint8_t mFlip;
+    uint8_t mLoaded;
+  };
+  for (const Case& c : {Case{"2.82 keeps a flip", 82, 1, 1}, Case{"2.82 keeps none", 82, 0, 0},
+                        Case{"2.81 has none", 81, 1, 0}}) {
+    mSub->GetFormation().mAllowFlip = c.mFlip;
+    const std::vector<uint8_t> theBytes = Record(*mSub, c.mMinor);
+    KDCPAttackSubGroup* const theCopy = mGroup->MakeSubGroup(KDCPAttackSubGroup::kLand);
+    FSMemoryFile theRead = KDTestMemoryFile(theBytes);
+    ASSERT_EQ(theCopy->Restore(2, c.mMinor, theRead), keseOK) << c.mName;
+    EXPECT_EQ(theRead.GetRemaining(), 0u) << c.mName;
+    EXPECT_EQ(theCopy->GetFormation().mAllowFlip, c.mLoaded) << c.mName;
+    theCopy->Shutdown();
+    theCopy->Dereference();
+  }
+  // A damaged byte is refused.
+  mSub->GetFormation().mAllowFlip = 1;
+  std::vector<uint8_t> theBad = Record(*mSub, 82);
+  theBad.back() = 2;
+  KDCPAttackSubGroup* const theBadCopy = mGroup->MakeSubGroup(KDCPAttackSubGroup::kLand);
+  FSMemoryFile theBadRead = KDTestMemoryFile(theBad);
+  EXPECT_EQ(theBadCopy->Restore(2, 82, theBadRead), keseCorruptData);
+  theBadCopy->Shutdown();
+  theBadCopy->Dereference();
+}
+
 TEST_F(KDCPAttackSubGroupTest, ARecordOlderThan217HasNoCooldownsAndHugeCountsFail) {
   mSub->AddUnit(Soldier(10, 10));
   mSub->mKindValues[1] = 99;

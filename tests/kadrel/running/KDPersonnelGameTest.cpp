@@ -272,14 +272,10 @@ TEST_F(KDPersonnelGameTest, ALoadedShipInThePoolSetsItsSoldiersAshoreAlikeTwiceA
   EXPECT_EQ(theGames[2].mProgress.mAllAshoreTurn, p.mAllAshoreTurn);
   ASSERT_EQ(theGames[1].mChecksums.size(), kPGTurns);
   ASSERT_EQ(theGames[2].mChecksums.size(), kPGTurns - kPGSaveTurn);
-  // And it plays on tick for tick as the game that went on, until every
-  // soldier is ashore.
+  // And it plays on tick for tick as the game that went on, to the end.
   ASSERT_LT(p.mAllAshoreTurn, kPGTurns);
-  const auto theLanded = static_cast<std::ptrdiff_t>(p.mAllAshoreTurn);
-  KDExpectSameChecksums(std::vector<uint32_t>(theGames[1].mChecksums.begin() + kPGSaveTurn,
-                                              theGames[1].mChecksums.begin() + theLanded + 1),
-                        std::vector<uint32_t>(theGames[2].mChecksums.begin(),
-                                              theGames[2].mChecksums.begin() + theLanded + 1 - kPGSaveTurn));
+  KDExpectSameChecksums(std::vector<uint32_t>(theGames[1].mChecksums.begin() + kPGSaveTurn, theGames[1].mChecksums.end()),
+                        theGames[2].mChecksums);
 }
 
 }  // namespace
