@@ -608,6 +608,52 @@ INSTANTIATE_TEST_SUITE_P(Factors, KDImprovementPrice,
                          ::testing::Values(ImprovementPriceCase{0.5f, 1, 50}, ImprovementPriceCase{2.5f, 1, 250},
                                            ImprovementPriceCase{1.5f, 2, 300}));
 
+struct ImprovementRefundCase {
+  int32_t mLevel;      ///< levels already bought
+  int32_t mQueued;     ///< hit-point levels queued, each paid at the next level up
+  bool mSkipFirst;     ///< spare the one in progress
+  int32_t mSpentWood;  ///< of 1000, once one entry is taken back
+};
+
+class KDImprovementRefund : public KDTechTreeFixture, public ::testing::WithParamInterface<ImprovementRefundCase> {};
+
+TEST_P(KDImprovementRefund, TakingAnEntryBackReturnsTheLastPriceAndCancellingAllReturnsEverything) {
+  const ImprovementRefundCase& c = GetParam();
+  KDReleaseDatabaseTables();
+  FSMemoryFile theWorld = KDTestMemoryFile(KDTestCompile(KDTestReadSample("dbworld.txt")));
+  ASSERT_EQ(KDLoadDatabaseTable(kkdttWorld, theWorld), keseOK);
+  KDUnitClass* theClass = MakeClass(42);
+  theClass->mBaseHitPoints = 100;
+  theClass->mTechTreeID = 1001;  // costs 100 wood and 50 gold
+  KDRecord theTableRecord(256);
+  theTableRecord.SetFloat(104, 0.2f);
+  theTableRecord.SetFloat(160, 1.0f);  // a level costs the technology times the level
+  theTableRecord.SetInt32(216, 10);
+  KDUCUpgradeTable theTable(theTableRecord);
+  theClass->mUpgradeTableEntry = &theTable;
+  gUnitClasses[42] = theClass;
+  KDUnitClassUpgrade& u = Upgrade(P(1), *theClass);
+  u.mImprovements.mLevels[9] = c.mLevel;
+  P(1).SetAllResources(1000);
+  for (int32_t i = 0; i < c.mQueued; ++i) P(1).QueueImprovement(42, 9, false, false);
+  ASSERT_EQ(P(1).mQueuedImprovements[42].mAttributes.size(), static_cast<size_t>(c.mQueued));
+  P(1).RemoveQueuedImprovement(42, 9, c.mSkipFirst);
+  EXPECT_EQ(1000 - P(1).GetResourceAmount(3), c.mSpentWood);
+  EXPECT_EQ(P(1).GetImprovementLevel(42, 9), c.mLevel + c.mQueued - 1);
+  // Queueing and cancelling over and over must never make resources.
+  while (P(1).mQueuedImprovements.count(42) != 0) P(1).RemoveQueuedImprovement(42, 9, false);
+  EXPECT_EQ(P(1).GetResourceAmount(3), 1000);
+  EXPECT_EQ(P(1).GetImprovementLevel(42, 9), c.mLevel);
+  theClass->mUpgradeTableEntry = nullptr;
+  gUnitClasses[42] = nullptr;
+  KDReleaseDatabaseTables();
+}
+
+// Paid 100·L, 100·(L+1), …; one back gives the highest price paid.
+INSTANTIATE_TEST_SUITE_P(Levels, KDImprovementRefund,
+                         ::testing::Values(ImprovementRefundCase{1, 1, false, 0}, ImprovementRefundCase{2, 2, false, 200},
+                                           ImprovementRefundCase{1, 3, true, 300}, ImprovementRefundCase{3, 2, true, 300}));
+
 TEST_F(KDTechTreeFixture, ImprovementQueueRemovalKeepsTheOneInProgress) {
   KDPlayer& p = P(1);
   p.mQueuedImprovements[42].mAttributes = {9, 9, 1};
