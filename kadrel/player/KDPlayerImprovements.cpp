@@ -122,7 +122,10 @@ void KDPlayer::RemoveQueuedImprovement(int32_t inClassID, int32_t inAttribute, b
   const KDUnitClass* theClass = KDGetUnitClass(inClassID);
   const KDTechTreeNode* theTech = theClass != nullptr ? mTechTree->GetDatabaseRecord(theClass->mTechTreeID) : nullptr;
   if (theTech != nullptr) {
-    const float theFactor = ImprovementPriceFactor(theClass, inAttribute, GetImprovementLevel(inClassID, inAttribute) + 1);
+    // With the entry gone the level is the one the last queued entry was
+    // bought at, whichever entry was taken out: cancelling everything gives
+    // back exactly what was paid, never a level more.
+    const float theFactor = ImprovementPriceFactor(theClass, inAttribute, GetImprovementLevel(inClassID, inAttribute));
     RefundImprovement(theTech, inClassID, theFactor, 1.0f);
   }
   if (theList.empty()) mQueuedImprovements.erase(theEntry);

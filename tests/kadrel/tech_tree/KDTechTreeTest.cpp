@@ -567,46 +567,88 @@ TEST_F(KDTechTreeFixture, AHitPointImprovementRescalesUnits) {
   theClass->mUpgradeTableEntry = nullptr;
 }
 
+/// Class 42 of player 1, whose hit points (kind 9) can be improved: its
+/// technology costs 100 wood and 50 gold, a level costs that times the level
+/// and inCostFactor; the player holds 1000 of each resource. The sample world
+/// table's rule 47 gives the class room for improvements.
+class KDImprovableClassFixture : public KDTechTreeFixture {
+ protected:
+  void MakeImprovableClass(float inCostFactor, int32_t inLevel) {
+    KDReleaseDatabaseTables();
+    FSMemoryFile theWorld = KDTestMemoryFile(KDTestCompile(KDTestReadSample("dbworld.txt")));
+    ASSERT_EQ(KDLoadDatabaseTable(kkdttWorld, theWorld), keseOK);
+    mClass = MakeClass(42);
+    mClass->mBaseHitPoints = 100;
+    mClass->mTechTreeID = 1001;
+    KDRecord theTableRecord(256);
+    theTableRecord.SetFloat(104, 0.2f);          // the step fraction of hit points
+    theTableRecord.SetFloat(160, inCostFactor);  // its cost factor
+    theTableRecord.SetInt32(216, 10);            // the highest level
+    mTable = std::make_unique<KDUCUpgradeTable>(theTableRecord);
+    mClass->mUpgradeTableEntry = mTable.get();
+    gUnitClasses[42] = mClass;
+    Upgrade(P(1), *mClass).mImprovements.mLevels[9] = inLevel;
+    P(1).SetAllResources(1000);
+  }
+  void TearDown() override {
+    if (mClass != nullptr) mClass->mUpgradeTableEntry = nullptr;
+    gUnitClasses[42] = nullptr;
+    KDReleaseDatabaseTables();
+    KDTechTreeFixture::TearDown();
+  }
+  KDUnitClass* mClass = nullptr;
+  std::unique_ptr<KDUCUpgradeTable> mTable;
+};
+
 struct ImprovementPriceCase {
   float mCostFactor;  ///< the factor word of the hit points' upgrade-table pair
   int32_t mLevel;     ///< levels already bought
   int32_t mPaidWood;  ///< of the technology's 100
 };
 
-class KDImprovementPrice : public KDTechTreeFixture, public ::testing::WithParamInterface<ImprovementPriceCase> {};
+class KDImprovementPrice : public KDImprovableClassFixture, public ::testing::WithParamInterface<ImprovementPriceCase> {};
 
 TEST_P(KDImprovementPrice, ScalesTheTechnologyByTheLevelAndTheTablesCostFactor) {
   const ImprovementPriceCase& c = GetParam();
-  KDReleaseDatabaseTables();
-  // The sample table, whose rule 47 gives a class room for improvements.
-  FSMemoryFile theWorld = KDTestMemoryFile(KDTestCompile(KDTestReadSample("dbworld.txt")));
-  ASSERT_EQ(KDLoadDatabaseTable(kkdttWorld, theWorld), keseOK);
-  KDUnitClass* theClass = MakeClass(42);
-  theClass->mBaseHitPoints = 100;
-  theClass->mTechTreeID = 1001;  // costs 100 wood and 50 gold
-  KDRecord theTableRecord(256);
-  theTableRecord.SetFloat(104, 0.2f);          // the step fraction of hit points
-  theTableRecord.SetFloat(160, c.mCostFactor);  // its cost factor
-  theTableRecord.SetInt32(216, 10);             // the highest level
-  KDUCUpgradeTable theTable(theTableRecord);
-  theClass->mUpgradeTableEntry = &theTable;
-  gUnitClasses[42] = theClass;
-  KDUnitClassUpgrade& u = Upgrade(P(1), *theClass);
-  u.mImprovements.mLevels[9] = c.mLevel;
-  P(1).SetAllResources(1000);
+  MakeImprovableClass(c.mCostFactor, c.mLevel);
   int32_t theString = 0;
   EXPECT_TRUE(P(1).ImproveUnitAttribute(42, 9, &theString)) << theString;
   P(1).QueueImprovement(42, 9, false, false);
   EXPECT_EQ(1000 - P(1).GetResourceAmount(3), c.mPaidWood) << c.mCostFactor;
   EXPECT_EQ(P(1).mQueuedImprovements[42].mAttributes, std::vector<int32_t>{9});
-  theClass->mUpgradeTableEntry = nullptr;
-  gUnitClasses[42] = nullptr;
-  KDReleaseDatabaseTables();
 }
 
 INSTANTIATE_TEST_SUITE_P(Factors, KDImprovementPrice,
                          ::testing::Values(ImprovementPriceCase{0.5f, 1, 50}, ImprovementPriceCase{2.5f, 1, 250},
                                            ImprovementPriceCase{1.5f, 2, 300}));
+
+struct ImprovementRefundCase {
+  int32_t mLevel;      ///< levels already bought
+  int32_t mQueued;     ///< hit-point levels queued, each paid at the next level up
+  bool mSkipFirst;     ///< spare the one in progress
+  int32_t mSpentWood;  ///< of 1000, once one entry is taken back
+};
+
+class KDImprovementRefund : public KDImprovableClassFixture, public ::testing::WithParamInterface<ImprovementRefundCase> {};
+
+TEST_P(KDImprovementRefund, TakingAnEntryBackReturnsTheLastPriceAndCancellingAllReturnsEverything) {
+  const ImprovementRefundCase& c = GetParam();
+  MakeImprovableClass(1.0f, c.mLevel);
+  for (int32_t i = 0; i < c.mQueued; ++i) P(1).QueueImprovement(42, 9, false, false);
+  ASSERT_EQ(P(1).mQueuedImprovements[42].mAttributes.size(), static_cast<size_t>(c.mQueued));
+  P(1).RemoveQueuedImprovement(42, 9, c.mSkipFirst);
+  EXPECT_EQ(1000 - P(1).GetResourceAmount(3), c.mSpentWood);
+  EXPECT_EQ(P(1).GetImprovementLevel(42, 9), c.mLevel + c.mQueued - 1);
+  // Queueing and cancelling over and over must never make resources.
+  while (P(1).mQueuedImprovements.count(42) != 0) P(1).RemoveQueuedImprovement(42, 9, false);
+  EXPECT_EQ(P(1).GetResourceAmount(3), 1000);
+  EXPECT_EQ(P(1).GetImprovementLevel(42, 9), c.mLevel);
+}
+
+// Paid 100·L, 100·(L+1), …; one back gives the highest price paid.
+INSTANTIATE_TEST_SUITE_P(Levels, KDImprovementRefund,
+                         ::testing::Values(ImprovementRefundCase{1, 1, false, 0}, ImprovementRefundCase{2, 2, false, 200},
+                                           ImprovementRefundCase{1, 3, true, 300}, ImprovementRefundCase{3, 2, true, 300}));
 
 TEST_F(KDTechTreeFixture, ImprovementQueueRemovalKeepsTheOneInProgress) {
   KDPlayer& p = P(1);
