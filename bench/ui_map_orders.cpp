@@ -32,6 +32,20 @@ class KDBenchPicker : public KDUnitPicker {
   KDUnit* mUnit = nullptr;
 };
 
+/// Right clicks (Prepare and Perform) with the picker's unit under the
+/// mouse, one a round.
+void RightClickRounds(benchmark::State& ioState, KDBenchPicker& ioPicker) {
+  KDUnitPicker* const theSavedPicker = gUnitPicker;
+  gUnitPicker = &ioPicker;
+  KDAMouseClick theClick;
+  for (auto theRound : ioState) {
+    theClick.Prepare(40.0f, 40.0f, true, 0, false, 0.0f, false);
+    benchmark::DoNotOptimize(theClick.GetMessage());
+    theClick.Perform();
+  }
+  gUnitPicker = theSavedPicker;
+}
+
 void BM_PrepareOnAnEnemy(benchmark::State& ioState) {
   KDBenchUnitWorld theWorld(0);
   const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
@@ -45,15 +59,7 @@ void BM_PrepareOnAnEnemy(benchmark::State& ioState) {
       thePicker.mUnit = theUnit;
     }
   }
-  KDUnitPicker* const theSavedPicker = gUnitPicker;
-  gUnitPicker = &thePicker;
-  KDAMouseClick theClick;
-  for (auto theRound : ioState) {
-    theClick.Prepare(40.0f, 40.0f, true, 0, false, 0.0f, false);
-    benchmark::DoNotOptimize(theClick.GetMessage());
-    theClick.Perform();
-  }
-  gUnitPicker = theSavedPicker;
+  RightClickRounds(ioState, thePicker);
   thePlayer->mSelection->Clear();
   gWorld.mLocalPlayerIndex = theSavedLocal;
 }
@@ -141,15 +147,7 @@ void BM_PrepareMixedSelectionOnAUnit(benchmark::State& ioState) {
         }
       }
     }
-    KDUnitPicker* const theSavedPicker = gUnitPicker;
-    gUnitPicker = &thePicker;
-    KDAMouseClick theClick;
-    for (auto theRound : ioState) {
-      theClick.Prepare(40.0f, 40.0f, true, 0, false, 0.0f, false);
-      benchmark::DoNotOptimize(theClick.GetMessage());
-      theClick.Perform();
-    }
-    gUnitPicker = theSavedPicker;
+    RightClickRounds(ioState, thePicker);
     thePlayer->mSelection->Clear();
   }
   gWorld.mLocalPlayerIndex = theSavedLocal;

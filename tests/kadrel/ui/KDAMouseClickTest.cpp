@@ -41,10 +41,8 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
 #include "tests/kadrel/units/KDTargetSearchFixture.h"
+#include "tests/kadrel/graphics/KDWorldEffectsFixture.h"
 #include "tests/kadrel/units/KDUnitTestSupport.h"
-#include "rts/graphics/RTSEffectInstancePackage.h"
-#include "rts/graphics/RTSEffectManager.h"
-#include "tests/rts/graphics/RTSEffectTestSupport.h"
 
 namespace {
 /// Answers the units the test puts under the mouse, by strategy.
@@ -500,18 +498,8 @@ class KDGroundMarkerTest : public KDAMouseClickTest {
     mPath->AddDirectory("", mRoot.string(), true);
     mSavedCache = gEffectClassManager;
     gEffectClassManager = new RTSEffectManager(mPath);
-    FSMemoryFile theTable;
-    const uint32_t theCount = 22;
-    theTable.Write(theCount);
-    for (uint32_t i = 0; i < theCount; ++i) {
-      unsigned char theBytes[208] = {};
-      const std::string theName = i == 20 ? "unit_marker" : i == 21 ? "ground_marker" : "nothing";
-      std::memcpy(theBytes + 100, theName.data(), theName.size());
-      const auto theID = static_cast<int32_t>(i);
-      std::memcpy(theBytes + 204, &theID, 4);
-      theTable.Write(theBytes, sizeof theBytes);
-    }
-    theTable.Rewind();
+    FSMemoryFile theTable = KDTestGfxEffectTable(
+        22, [](uint32_t i) -> std::string { return i == 20 ? "unit_marker" : i == 21 ? "ground_marker" : "nothing"; });
     ASSERT_EQ(KDDNewGfxEffects::LoadTable(theTable), keseOK);
     mSavedCommunications = gCommunications;
     gCommunications = &mCommunications;
