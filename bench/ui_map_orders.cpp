@@ -38,6 +38,10 @@ void RightClickRounds(benchmark::State& ioState, KDBenchPicker& ioPicker) {
   KDUnitPicker* const theSavedPicker = gUnitPicker;
   gUnitPicker = &ioPicker;
   KDAMouseClick theClick;
+  // A click that gives no order would measure an early way out.
+  theClick.Prepare(40.0f, 40.0f, true, 0, false, 0.0f, false);
+  if (theClick.GetMessage() == nullptr) ioState.SkipWithError("the click gave no order");
+  theClick.Perform();
   for (auto theRound : ioState) {
     theClick.Prepare(40.0f, 40.0f, true, 0, false, 0.0f, false);
     benchmark::DoNotOptimize(theClick.GetMessage());
