@@ -7,11 +7,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/fs/FSMemoryFile.h"
 #include "engine/fs/FSPath.h"
 #include "rts/graphics/RTSEffectManager.h"
 #include "tests/rts/graphics/RTSEffectTestSupport.h"
@@ -25,6 +28,23 @@
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSEffect.h"
 #include "rts/graphics/RTSEffectInstancePackage.h"
+
+/// A graphic-effect table of inCount entries, entry i naming the effect
+/// inNameOf(i); read back from its start.
+inline FSMemoryFile KDTestGfxEffectTable(uint32_t inCount, const std::function<std::string(uint32_t)>& inNameOf) {
+  FSMemoryFile theTable;
+  theTable.Write(inCount);
+  for (uint32_t i = 0; i < inCount; ++i) {
+    unsigned char theBytes[208] = {};
+    const std::string theName = inNameOf(i);
+    std::memcpy(theBytes + 100, theName.data(), std::min<size_t>(theName.size(), 104));
+    const auto theID = static_cast<int32_t>(i);
+    std::memcpy(theBytes + 204, &theID, 4);
+    theTable.Write(theBytes, sizeof theBytes);
+  }
+  theTable.Rewind();
+  return theTable;
+}
 
 class KDWorldEffectsFixture : public ::testing::Test {
  protected:

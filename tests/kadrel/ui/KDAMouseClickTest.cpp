@@ -4,16 +4,29 @@
 
 #include <cmath>
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include <unistd.h>
+
+#include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMLassoMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMTransportOrders.h"
+#include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPath.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/graphics/KDDNewGfxEffects.h"
+#include "kadrel/graphics/KDFXManager.h"
+#include "kadrel/graphics/KDTileEffectCounts.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/map/KDMap.h"
@@ -23,8 +36,13 @@
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/units/KDDoppelganger.h"
 #include "kadrel/units/KDDoppelgangerManager.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "tests/kadrel/communications/KDOrderMessagesFixture.h"
+#include "tests/kadrel/units/KDTargetSearchFixture.h"
+#include "tests/kadrel/graphics/KDWorldEffectsFixture.h"
+#include "tests/kadrel/units/KDUnitTestSupport.h"
 
 namespace {
 /// Answers the units the test puts under the mouse, by strategy.
@@ -171,8 +189,67 @@ class KDPrepareTest : public KDAMouseClickTest, public ::testing::WithParamInter
   }
   void TearDown() override {
     gDoppelgangerManager.RemovePlayerImages(mOwner);
+    for (const auto& [theID, theClass] : mRegistered) gUnitClasses[static_cast<size_t>(theID)] = theClass;
+    if (mTablesLoaded) KDReleaseDatabaseTables();
     KDAMouseClickTest::TearDown();
   }
+  /// A foot soldier class (a land fighter, kind 5) of the player's.
+  KDUnitClass* Footman() {
+    if (mFootman == nullptr) mFootman = ClassOf(48, 5);
+    return mFootman;
+  }
+  /// Two healers (class flag 28) selected whose class tends the units of
+  /// set 4; under the mouse the player's footman at inHitPoints of 100.
+  uint32_t FootmanUnderHealers(int32_t inHitPoints) {
+    constexpr int32_t kPatients = 4;
+    KDUnitClass* theHealer = ClassOf(46, 5);
+    theHealer->mFlags.Set(28);
+    theHealer->mHealThreshold = 0.9f;
+    mOwner->GetClassUpgrade(46)->mTargetValues.mPatientUnitSet = kPatients;
+    Footman()->mUnitSetBits.Reset(8);
+    Footman()->mUnitSetBits.Set(kPatients);
+    SelectTwo(theHealer);
+    return Target(Footman(), mOwner, inHitPoints)->mUnitID;
+  }
+  /// Two converters (ability 3) selected, converting at inRate; an enemy
+  /// footman under the mouse; every attack type hurts every family.
+  uint32_t EnemyUnderConverters(float inRate) {
+    KDTestLoadFamilies();
+    mTablesLoaded = true;
+    KDUnitClass* theConverter = ClassOf(49, 5);
+    theConverter->mAbilities.Set(3);
+    theConverter->mConversionRate = 0.5f;
+    mOwner->GetClassUpgrade(49)->mConversionRate = inRate;
+    SelectTwo(theConverter);
+    return Target(Footman(), mEnemy)->mUnitID;
+  }
+  /// Two casters of the nature power (class flag 35, a class of set 193)
+  /// selected; under the mouse the player's footman, whose class is in set
+  /// 209 with inTargetInSet.
+  uint32_t FootmanUnderCasters(bool inTargetInSet) {
+    constexpr uint32_t kCasters = 193, kTargets = 209;
+    std::string theSets = "table = DBUnitSet\n[record]\n";
+    for (uint32_t i = 1; i <= kTargets; ++i) theSets += "[record]\nIndex = " + std::to_string(i) + "\n";
+    KDTestLoadTableText(kkdttUnitSet, theSets);
+    mTablesLoaded = true;
+    KDUnitClass* theCaster = ClassOf(47, 5);
+    theCaster->mFlags.Set(35);
+    // The class build marks each class's sets; the sets ask the game's
+    // class table.
+    for (KDUnitClass* theClass : {theCaster, Footman()}) {
+      theClass->mUnitSetBits.Reset(kTargets + 1);
+      mRegistered.emplace_back(theClass->mClassID, gUnitClasses[static_cast<size_t>(theClass->mClassID)]);
+      gUnitClasses[static_cast<size_t>(theClass->mClassID)] = theClass;
+    }
+    theCaster->mUnitSetBits.Set(kCasters);
+    if (inTargetInSet) Footman()->mUnitSetBits.Set(kTargets);
+    SelectTwo(theCaster);
+    return Target(Footman(), mOwner)->mUnitID;
+  }
+
+  KDUnitClass* mFootman = nullptr;
+  std::vector<std::pair<int32_t, KDUnitClass*>> mRegistered;
+  bool mTablesLoaded = false;
   /// Fog on, with the player's sight round (inX, inY).
   void SeeAround(float inX, float inY) {
     mOwner->mHasVision = 1;
@@ -291,6 +368,31 @@ const KDPrepareCase kPrepareCases[] = {
     {"RaiderAttacksEnemy",
      [](KDPrepareTest& t) { t.SelectTwoOf(t.ClassOf(1385, 1)); return t.Target(t.Soldier(), t.Enemy())->mUnitID; }, 0, true,
      KDMAttackUnit::kID, [](const KDMessage& m, uint32_t id) { ExpectAttack(m, id, false); }},
+    {"HealerHealsAWoundedOwnUnit", [](KDPrepareTest& t) { return t.FootmanUnderHealers(40); }, 0, true, KDMHealUnit::kID,
+     [](const KDMessage& m, uint32_t id) { EXPECT_EQ(static_cast<const KDMHealUnit&>(m).mUnitID, id); }},
+    {"HealerFollowsAnUnhurtOwnUnit", [](KDPrepareTest& t) { return t.FootmanUnderHealers(100); }, 0, true,
+     KDMFollowUnit::kID, [](const KDMessage& m, uint32_t id) { EXPECT_EQ(static_cast<const KDMFollowUnit&>(m).mLeaderID, id); }},
+    {"ConverterConvertsAnEnemy", [](KDPrepareTest& t) { return t.EnemyUnderConverters(0.5f); }, 1, true, KDMAttackUnit::kID,
+     [](const KDMessage& m, uint32_t id) {
+       const auto& theAttack = static_cast<const KDMAttackUnit&>(m);
+       EXPECT_EQ(theAttack.mTargetID, id);
+       EXPECT_TRUE(theAttack.mQueue);
+       EXPECT_TRUE(theAttack.mConvert);
+     }},
+    {"ConverterWithoutARateAttacks", [](KDPrepareTest& t) { return t.EnemyUnderConverters(0.0f); }, 0, true,
+     KDMAttackUnit::kID, [](const KDMessage& m, uint32_t id) { ExpectAttack(m, id, false); }},
+    {"CastersCastTheNaturePowerOnAnOwnUnitOfTheSet", [](KDPrepareTest& t) { return t.FootmanUnderCasters(true); }, 0, true,
+     KDMCastCalamity::kID,
+     [](const KDMessage& m, uint32_t id) {
+       const auto& theCast = static_cast<const KDMCastCalamity&>(m);
+       EXPECT_EQ(theCast.mTargetID, id);
+       EXPECT_EQ(theCast.mCalamityID, 1812u);
+       EXPECT_FLOAT_EQ(theCast.mPoint[0], 10.0f);
+       EXPECT_FLOAT_EQ(theCast.mPoint[1], 12.0f);
+       EXPECT_NE(theCast.mUnused, 0u);
+     }},
+    {"CastersFollowAnOwnUnitOutsideTheSet", [](KDPrepareTest& t) { return t.FootmanUnderCasters(false); }, 0, true,
+     KDMFollowUnit::kID, [](const KDMessage& m, uint32_t id) { EXPECT_EQ(static_cast<const KDMFollowUnit&>(m).mLeaderID, id); }},
     {"RaiderIgnoresOwnSoldier",
      [](KDPrepareTest& t) { t.SelectTwoOf(t.ClassOf(1385, 1)); return t.Target(t.Soldier(), t.Owner())->mUnitID; }, 0, true,
      0, nullptr},
@@ -375,6 +477,106 @@ TEST_F(KDAMouseClickTest, PerformCountsTheOrderOnce) {
   mClick.Perform();
   EXPECT_EQ(mSent.size(), 1u);
   EXPECT_EQ(mOwner->mStatistics.GetStat(21), theBefore + 1);
+}
+
+/// The world's effect manager on the map and the graphic-effect table
+/// naming the two marker effects (entries 20 and 21), read from files.
+class KDGroundMarkerTest : public KDAMouseClickTest {
+ protected:
+  void SetUp() override {
+    KDAMouseClickTest::SetUp();
+    KDStartWorldEffects(nullptr, gWorld.mMap, false);
+    mRoot = std::filesystem::temp_directory_path() /
+            ("kdgroundmarker-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(mRoot / "effects");
+    for (const char* theName : {"unit_marker", "ground_marker"}) {
+      RTSWriteTestEffectFile(mRoot / "effects", theName,
+                             std::string("version = 28\nnode {\nName = \"") + theName + "\"\nEndless = 1\nStartOutOfView = 1\n}\n");
+    }
+    mPath = new FSPath();
+    mPath->AddDirectory("", mRoot.string(), true);
+    mSavedCache = gEffectClassManager;
+    gEffectClassManager = new RTSEffectManager(mPath);
+    FSMemoryFile theTable = KDTestGfxEffectTable(
+        22, [](uint32_t i) -> std::string { return i == 20 ? "unit_marker" : i == 21 ? "ground_marker" : "nothing"; });
+    ASSERT_EQ(KDDNewGfxEffects::LoadTable(theTable), keseOK);
+    mSavedCommunications = gCommunications;
+    gCommunications = &mCommunications;
+    mClick.LoadMarkers();
+    SelectTwo(mSoldier);
+  }
+  void TearDown() override {
+    mClick.ReleaseMarkers();
+    gCommunications = mSavedCommunications;
+    KDDNewGfxEffects::ReleaseTable();
+    KDSetWorldFXManager(nullptr);
+    gTileEffectCounts.Clear();
+    gEffectClassManager->Clear();
+    delete gEffectClassManager;
+    gEffectClassManager = mSavedCache;
+    mPath->Dereference();
+    std::filesystem::remove_all(mRoot);
+    KDAMouseClickTest::TearDown();
+  }
+  /// A right click on the ground, its order sent.
+  void ClickGround(float inX, float inY) {
+    mClick.Prepare(inX, inY, true, 0, false, 0.0f, false);
+    mClick.Perform();
+  }
+  /// The live instances filed under an effect number.
+  static uint32_t LiveInstances(int32_t inNumber) {
+    gFXManager->ProcessPendingInstances();
+    RTSEffectInstancePackage* const thePackage = gFXManager->FindPackage(inNumber, true);
+    return thePackage != nullptr ? thePackage->GetInstanceCount() : 0;
+  }
+
+  KDCommunications mCommunications;
+  KDCommunications* mSavedCommunications = nullptr;
+  std::filesystem::path mRoot;
+  FSPath* mPath = nullptr;
+  RTSEffectManager* mSavedCache = nullptr;
+};
+
+TEST_F(KDGroundMarkerTest, AClickOnTheGroundShowsTheMarkerThere) {
+  ClickGround(kClickX, kClickY);
+  const int32_t theMarker = mClick.GetMarkerInstance(1);
+  ASSERT_NE(theMarker, -1);
+  EXPECT_EQ(LiveInstances(theMarker), 1u);
+  EXPECT_FLOAT_EQ(mClick.mMarkerX, kClickX);
+  EXPECT_FLOAT_EQ(mClick.mMarkerY, kClickY);
+  EXPECT_EQ(mClick.GetMarkerInstance(0), -1);
+  ASSERT_EQ(mSent.size(), 1u);
+  EXPECT_EQ(mSent[0]->mType, KDMPathTo::kID);
+}
+
+TEST_F(KDGroundMarkerTest, MovieModeShowsNoMarkerButStillOrders) {
+  gPreferences.GetData().mMovieMode = 1;
+  ClickGround(kClickX, kClickY);
+  EXPECT_EQ(mClick.GetMarkerInstance(1), -1);
+  ASSERT_EQ(mSent.size(), 1u);
+  EXPECT_EQ(mSent[0]->mType, KDMPathTo::kID);
+}
+
+TEST_F(KDGroundMarkerTest, WhilePausedTheOldMarkerGoesBeforeTheNewOne) {
+  for (const bool thePaused : {false, true}) {
+    SCOPED_TRACE(thePaused);
+    mCommunications.mClockPaused = false;
+    ClickGround(kClickX, kClickY);
+    const int32_t theOld = mClick.GetMarkerInstance(1);
+    ASSERT_NE(theOld, -1);
+    mCommunications.mClockPaused = thePaused;
+    ClickGround(5.0f, 6.0f);
+    const int32_t theNew = mClick.GetMarkerInstance(1);
+    ASSERT_NE(theNew, -1);
+    EXPECT_NE(theNew, theOld);
+    // Running, the old marker plays out by itself; paused it would stay on
+    // screen, so it is taken away.
+    EXPECT_EQ(LiveInstances(theOld), thePaused ? 0u : 1u);
+    EXPECT_EQ(LiveInstances(theNew), 1u);
+    EXPECT_FLOAT_EQ(mClick.mMarkerX, 5.0f);
+    gFXManager->RemoveInstance(theOld);
+  }
 }
 
 namespace {

@@ -30,18 +30,8 @@ class KDGamePresentationTest : public KDWorldEffectsFixture {
     // The effect table: the amber ping for flares and power casts (29), the
     // red one at the two other places the pings use, an unknown name
     // everywhere else.
-    FSMemoryFile theTable;
-    const uint32_t theCount = 35;
-    theTable.Write(theCount);
-    for (uint32_t i = 0; i < theCount; ++i) {
-      unsigned char theBytes[208] = {};
-      const std::string theName = i == 29 ? "amber_ping" : i == 32 || i == 34 ? "ping" : "nothing";
-      std::memcpy(theBytes + 100, theName.data(), theName.size());
-      const auto theID = static_cast<int32_t>(i);
-      std::memcpy(theBytes + 204, &theID, 4);
-      theTable.Write(theBytes, sizeof theBytes);
-    }
-    theTable.Rewind();
+    FSMemoryFile theTable = KDTestGfxEffectTable(
+        35, [](uint32_t i) -> std::string { return i == 29 ? "amber_ping" : i == 32 || i == 34 ? "ping" : "nothing"; });
     ASSERT_EQ(KDDNewGfxEffects::LoadTable(theTable), keseOK);
     gMiniMap = new KDMiniMap(gWorld.mMap, mPlayer);
     KDInstallGamePresentation(true);
