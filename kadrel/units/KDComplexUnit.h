@@ -1099,6 +1099,9 @@ class KDComplexUnit : public KDUnit, public KDComplexUnitState {
   void BookPassengerLoss(const KDComplexUnit& inPassenger) const;
   void SetHiddenLook(bool inOn);
   KDComplexUnit* FindCurrentAttacker();
+  /// How far (tiles) a missile of the class reaches from this unit at
+  /// attack range inRange.
+  float MissileReach(float inRange) const;
   bool WalkLaunchPoints(const KDUnit& inTarget, bool inStopAtFirstFailure);
   bool FleeAttack(KDPlayer* inAttackerPlayer, const KDUnitClass* inAttackerClass, int32_t inX, int32_t inY, bool inForce);
   bool PassOnZoneRemoval(const std::function<bool(KDComplexUnit&)>& inRemove);

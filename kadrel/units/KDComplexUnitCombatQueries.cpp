@@ -19,6 +19,7 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitReach.h"
+#include "kadrel/units/KDUnitVisibility.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSMap.h"
@@ -30,6 +31,12 @@ constexpr int32_t kBallisticClassID = 1476;
 constexpr int32_t kMissileKindA = 9;
 constexpr int32_t kMissileKindB = 11;
 constexpr int32_t kAlwaysHitsProjectileID = 297;
+/// A projectile class of this set reaches by its launcher's firing
+/// tolerance and minimum range instead of the launcher's radius.
+constexpr uint32_t kSetReachByAllowance = 379;
+/// Launchers of this type get a fixed half tile instead.
+constexpr int32_t kUnitTypeFixedReach = 42;
+constexpr float kFixedReach = 0.5f;
 constexpr int32_t kKindPassengerGain = 30;
 constexpr int32_t kUnitTypeUnarmed = 17;
 constexpr int32_t kUnitTypeNotFriend = 22;
@@ -88,12 +95,24 @@ bool KDComplexUnit::IsInAttackRange(KDUnit* inTarget, bool inStopAtFirstFailure)
     return KDCanFireBallistic(*this, *inTarget);
   }
   if (IsMissileProjectile(theClass)) {
-    const float theReach = theRange + mCachedRate;
+    // A shooter hidden in cover does not fire.
+    if (KDIsUnitInCover(*this)) return false;
+    const KDUnitClass& theProjectile = *theClass.mProjectileClass.Get();
+    const float theReach = MissileReach(theRange);
     if (KDGetSquaredDistanceToTarget(*this, inTarget, -10000.0f, -10000.0f) > theReach * theReach) return false;
-    if (theClass.mProjectileClass.Get()->mClassID == kAlwaysHitsProjectileID) return true;
+    if (theProjectile.mClassID == kAlwaysHitsProjectileID) return true;
     return WalkLaunchPoints(*inTarget, inStopAtFirstFailure);
   }
   return KDCanAttackFromHere(*this, *inTarget);
+}
+
+float KDComplexUnit::MissileReach(float inRange) const {
+  using namespace kdcucombat;
+  const KDUnitClass* const theProjectile = mUnitClass->mProjectileClass.Get();
+  if (!theProjectile->IsInUnitSet(kSetReachByAllowance)) return inRange + mCachedRate;
+  if (KDGetPlayerClassValues(mUnitClass).mUnitType == kUnitTypeFixedReach) return inRange + kFixedReach;
+  // The minimum range is the class's: no improvement changes it per player.
+  return inRange + KDGetBallisticAllowance(*this) + mUnitClass->mMinRange;
 }
 
 bool KDComplexUnit::WalkLaunchPoints(const KDUnit& inTarget, bool inStopAtFirstFailure) {

@@ -267,4 +267,70 @@ TEST_F(KDCombatQueriesTest, AMissileShooterWithoutLaunchPointsIsNotInRange) {
   mClass->mProjectileClass.Reset();
 }
 
+/// A missile shooter of range 4 at (x, 4) against a target on tile (8, 4),
+/// firing a projectile that always hits once in reach: the reach decides.
+struct MissileReachCase {
+  const char* mName;
+  bool mReachByAllowance;  ///< the projectile is in the set that reaches by allowance
+  int32_t mUnitType;
+  int32_t mFireMode;
+  float mShooterX;
+  bool mInRange;
+};
+class KDMissileReach : public KDCombatQueriesTest, public ::testing::WithParamInterface<MissileReachCase> {};
+
+TEST_P(KDMissileReach, FollowsTheProjectilesReachRule) {
+  const MissileReachCase& c = GetParam();
+  KDUnitClass* theMissile = MakeClass(297, 9);
+  theMissile->mUnitSetBits.Reset(400);
+  if (c.mReachByAllowance) theMissile->mUnitSetBits.Set(379);
+  mClass->mProjectileClass.Set(theMissile);
+  mClass->mPlayerValues.mUnitType = c.mUnitType;
+  mClass->mMinRange = 1.0f;
+  mClass->mTargetValues.mLaunchPointCount = 4;
+  SetRange(4.0f);
+  KDComplexUnit* theUnit = Make(c.mShooterX, 4.0f);
+  theUnit->mCachedRate = 0.25f;
+  theUnit->mTargetState.mFireMode = c.mFireMode;  // with 4 launch points: a tolerance of 2 tiles
+  KDComplexUnit* theTarget = Make(8.0f, 4.0f, mEnemy);
+  EXPECT_EQ(theUnit->IsInAttackRange(theTarget, false), c.mInRange);
+  mClass->mProjectileClass.Reset();
+}
+
+// Reach: range + radius 4.25; type 42: 4.5; by allowance: range + tolerance
+// + minimum range = 7 (5 without tolerance).
+INSTANTIATE_TEST_SUITE_P(
+    Combat, KDMissileReach,
+    ::testing::Values(MissileReachCase{"RadiusInside", false, 0, 4, 3.8f, true},
+                      MissileReachCase{"RadiusOutside", false, 0, 4, 3.6f, false},
+                      MissileReachCase{"FixedHalfTileInside", true, 42, 4, 3.6f, true},
+                      MissileReachCase{"FixedHalfTileOutside", true, 42, 4, 1.2f, false},
+                      MissileReachCase{"AllowanceInside", true, 0, 4, 1.2f, true},
+                      MissileReachCase{"AllowanceOutside", true, 0, 4, 0.6f, false},
+                      MissileReachCase{"NoToleranceOnlyMinimumRange", true, 0, 0, 2.8f, false},
+                      MissileReachCase{"NoToleranceInside", true, 0, 0, 3.2f, true}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDCombatQueriesTest, AMissileShooterHiddenInCoverDoesNotFire) {
+  MakeMap(16);
+  KDUnitClass* theMissile = MakeClass(297, 9);
+  mClass->mProjectileClass.Set(theMissile);
+  mClass->mUnitSetBits.Reset(451);
+  mClass->mUnitSetBits.Set(450);
+  SetRange(4.0f);
+  KDComplexUnit* theUnit = MakePlaced(mClass, 5, 5);
+  KDComplexUnit* theTarget = MakePlaced(mClass, 7, 5, mEnemy);
+  EXPECT_TRUE(theUnit->IsInAttackRange(theTarget, false));
+  KDUnitClass* theTree = MakeClass(332, 1);
+  theTree->mTargetValues.mCoverFlag = 1;
+  for (int32_t x = 4; x <= 6; ++x) {
+    for (int32_t y = 4; y <= 6; ++y) MakePlaced(theTree, x, y);
+  }
+  EXPECT_FALSE(theUnit->IsInAttackRange(theTarget, false));
+  // A shooter that cannot hide is not kept from firing by the trees.
+  mClass->mUnitSetBits.Clear(450);
+  EXPECT_TRUE(theUnit->IsInAttackRange(theTarget, false));
+  mClass->mProjectileClass.Reset();
+}
+
 }  // namespace
