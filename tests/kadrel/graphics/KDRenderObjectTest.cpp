@@ -625,6 +625,43 @@ TEST_F(KDRenderFrame, DrawnUnitsAreRegisteredWithThePickerOnceFadedIn) {
   EXPECT_EQ(theUnit->GetReferenceCount(), theBefore);
 }
 
+namespace {
+/// A graphics thread over a 1024 x 768 recording rasterizer and a ready
+/// picker in place of the game's, the view reaching past the ground 30
+/// below the camera; the game's thread and picker come back however the
+/// test ends.
+class KDPickingView {
+ public:
+  KDPickingView() {
+    mRasterizer.SetViewport(0, 0, 1024, 768);
+    mGraphics = std::make_unique<KDGraphics>(&mRasterizer, 0, &mInterface, 0);
+    mPicker.SetReady(true);
+    gGraphicsThread = mGraphics.get();
+    gUnitPicker = &mPicker;
+    KDRenderObject::SetTarget(&mRasterizer, 0);
+    KDRenderObject::GetGameViewport().SetRearClippingDistance(100.0f);
+    KDRenderObject::UpdateView(1000);
+  }
+  ~KDPickingView() {
+    KDRenderObject::ReleaseScene();
+    KDRenderObject::SetTarget(nullptr, 0);
+    gUnitPicker = mSavedPicker;
+    gGraphicsThread = mSavedThread;
+    mGraphics->StopDrawingAndWait();
+    mGraphics->Quit();
+  }
+  KDPickingView(const KDPickingView&) = delete;
+  KDPickingView& operator=(const KDPickingView&) = delete;
+
+  KDGraphics* mSavedThread = gGraphicsThread;
+  KDUnitPicker* mSavedPicker = gUnitPicker;
+  GERecordingRasterizer mRasterizer;
+  UIManager mInterface;
+  std::unique_ptr<KDGraphics> mGraphics;
+  KDUnitPicker mPicker{16};
+};
+}  // namespace
+
 // The pointer resting on a drawn unit makes it the frame's mouse-over unit,
 // picked from the models the frame before drew: a building (a town centre
 // three tiles wide) anywhere on its body as well as a walking unit. Scenery
@@ -656,32 +693,9 @@ TEST_P(KDRenderFrameHover, ThePointerOnADrawnUnitHoversIt) {
   theUnit->mModelTransformation(3, 0) = 6.5f;
   theUnit->mModelTransformation(3, 1) = 6.5f;
   // The pointer reaches the picker through the graphics thread's interface.
-  GERecordingRasterizer theRasterizer;
-  theRasterizer.SetViewport(0, 0, 1024, 768);
-  UIManager theInterface;
-  KDGraphics theGraphics(&theRasterizer, 0, &theInterface, 0);
-  KDUnitPicker thePicker(16);
-  thePicker.SetReady(true);
-  // The game's thread and picker come back however the test ends.
-  struct Restore {
-    KDGraphics* mThread = gGraphicsThread;
-    KDUnitPicker* mPicker = gUnitPicker;
-    KDGraphics* mOwn;
-    ~Restore() {
-      KDRenderObject::ReleaseScene();
-      KDRenderObject::SetTarget(nullptr, 0);
-      gUnitPicker = mPicker;
-      gGraphicsThread = mThread;
-      mOwn->StopDrawingAndWait();
-      mOwn->Quit();
-    }
-  } theRestore{.mOwn = &theGraphics};
-  gGraphicsThread = &theGraphics;
-  gUnitPicker = &thePicker;
-  KDRenderObject::SetTarget(&theRasterizer, 0);
-  // The view reaches past the ground 30 below the camera.
-  KDRenderObject::GetGameViewport().SetRearClippingDistance(100.0f);
-  KDRenderObject::UpdateView(1000);
+  KDPickingView theView;
+  KDUnitPicker& thePicker = theView.mPicker;
+  UIManager& theInterface = theView.mInterface;
   Frame(1000);
   ASSERT_EQ(thePicker.GetModelCount(), theCase.mHovered ? 1u : 0u);
   const float theTop = static_cast<float>(theCase.mFootprint);
@@ -723,31 +737,12 @@ TEST_F(KDRenderFrame, TheDraggedBoxMarksTheOwnUnitsDrawnInsideIt) {
   KDComplexUnit* const theFirst = At(5);
   KDComplexUnit* const theSecond = At(6);
   KDComplexUnit* const theFar = At(12);
-  GERecordingRasterizer theRasterizer;
-  theRasterizer.SetViewport(0, 0, 1024, 768);
-  UIManager theInterface;
-  KDGraphics theGraphics(&theRasterizer, 0, &theInterface, 0);
-  KDUnitPicker thePicker(16);
-  thePicker.SetReady(true);
-  struct Restore {
-    KDGraphics* mThread = gGraphicsThread;
-    KDUnitPicker* mPicker = gUnitPicker;
-    KDGraphics* mOwn;
-    ~Restore() {
-      KDRenderObject::SetDragBox(KDRenderObject::kSelectionDrag, false, {}, {});
-      KDRenderObject::ReleaseScene();
-      KDRenderObject::SetTarget(nullptr, 0);
-      gUnitPicker = mPicker;
-      gGraphicsThread = mThread;
-      mOwn->StopDrawingAndWait();
-      mOwn->Quit();
-    }
-  } theRestore{.mOwn = &theGraphics};
-  gGraphicsThread = &theGraphics;
-  gUnitPicker = &thePicker;
-  KDRenderObject::SetTarget(&theRasterizer, 0);
-  KDRenderObject::GetGameViewport().SetRearClippingDistance(100.0f);
-  KDRenderObject::UpdateView(1000);
+  KDPickingView theView;
+  KDUnitPicker& thePicker = theView.mPicker;
+  // No box outlives the test.
+  struct EndDrag {
+    ~EndDrag() { KDRenderObject::SetDragBox(KDRenderObject::kSelectionDrag, false, {}, {}); }
+  } theEndDrag;
   // Two frames: the units fade in and are handed to the picker.
   Frame(1000);
   Frame(1250);
