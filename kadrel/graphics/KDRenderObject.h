@@ -222,6 +222,17 @@ class KDRenderObject : public RTSRenderObject {
   /// The id of the frame's mouse-over unit (kRTSNoUnitID: none) and the
   /// record that shows its bar (null: none drawn).
   static uint32_t GetMouseOverUnitID() { return sMouseOverUnitID; }
+  /// Boxes the player drags over the game view: the selection control's
+  /// and the command control's attack box. The interface thread publishes
+  /// each after its per-pass copy (inActive false: no box); the next
+  /// prepared frame marks the units inside the first active one.
+  enum KDDragSource : uint32_t { kSelectionDrag = 0, kCommandDrag = 1, kDragSourceCount = 2 };
+  static void SetDragBox(uint32_t inSource, bool inActive, const GERectangle& inRectangle, const GE2DPoint& inStart);
+  /// The box the next frame marks by (false: none is dragged).
+  static bool GetDragBox(GERectangle& outRectangle, GE2DPoint& outStart);
+  /// The ids, ascending, of the units the frame's dragged box takes in.
+  static const std::vector<uint32_t>& GetDragUnits() { return sDragUnits; }
+  static bool IsDragUnit(uint32_t inUnitID);
   static const KDROUnit* GetFocusRecord() { return sFocusRecord; }
   static uint32_t GetMusicLevel() { return sMusicLevel; }
   /// The unit and tree records of the last prepared frame still fading in.
@@ -337,6 +348,8 @@ class KDRenderObject : public RTSRenderObject {
   static void CountFadeIn(const RTSUnitParameters& inRecord);
   /// Logs the start and the end of a batch of fading records.
   static void LogFadeBatch(uint32_t inPrevious);
+  /// Fills the drag list from the published boxes.
+  static void FillDragList();
 };
 
 using KDROUnit = KDRenderObject::KDROUnit;

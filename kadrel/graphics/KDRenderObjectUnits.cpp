@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "engine/es/ESAllocationWatch.h"
 #include "engine/es/ESDebugOut.h"
@@ -45,6 +46,16 @@ KDMusicCounts KDRenderObject::sMusicCounts;
 uint64_t KDRenderObject::sFrameNumber = 0;
 
 namespace {
+
+/// The boxes published by the interface thread, read by the graphics
+/// thread at the start of a frame.
+struct DragBox {
+  GERectangle mRectangle{};
+  GE2DPoint mStart{};
+  bool mActive = false;
+};
+std::mutex sDragLock;
+DragBox sDragBoxes[KDRenderObject::kDragSourceCount];
 
 /// Whether the local player's displayed selection holds inUnit.
 bool IsInLocalSelection(const KDUnit& inUnit) {
@@ -154,6 +165,11 @@ void RegisterPickModel(const KDUnit& inUnit, const RTSUnitParameters& inRecord, 
 /// The editor shows every unit on the map, seen by the local player or not:
 /// its maker must see what the scenario holds for every player.
 bool EditorShowsAll() { return gWorld.mEditorGame || gScenarioEditorOpen; }
+
+/// A building without hit points has no bar to show.
+bool IsSpentBuilding(const KDUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr && inUnit.mUnitClass->IsBuilding() && inUnit.mHitPoints < 1;
+}
 }  // namespace
 
 void KDRenderObject::TakeVisibleTerrain(const KDMap* inMap) {
@@ -171,6 +187,46 @@ void KDRenderObject::TakeVisibleTerrain(const KDMap* inMap) {
     }
     sViewValid = false;
   }
+}
+
+void KDRenderObject::SetDragBox(uint32_t inSource, bool inActive, const GERectangle& inRectangle,
+                                const GE2DPoint& inStart) {
+  if (inSource >= kDragSourceCount) return;
+  const std::lock_guard<std::mutex> theGuard(sDragLock);
+  sDragBoxes[inSource] = DragBox{inRectangle, inStart, inActive};
+}
+
+bool KDRenderObject::IsDragUnit(uint32_t inUnitID) {
+  return std::binary_search(sDragUnits.begin(), sDragUnits.end(), inUnitID);
+}
+
+bool KDRenderObject::GetDragBox(GERectangle& outRectangle, GE2DPoint& outStart) {
+  const std::lock_guard<std::mutex> theGuard(sDragLock);
+  // The selection box goes first; the attack box only without it.
+  for (const DragBox& theSource : sDragBoxes) {
+    if (theSource.mActive) {
+      outRectangle = theSource.mRectangle;
+      outStart = theSource.mStart;
+      return true;
+    }
+  }
+  return false;
+}
+
+void KDRenderObject::FillDragList() {
+  sDragUnits.clear();
+  GERectangle theBox{};
+  GE2DPoint theStart{};
+  if (!GetDragBox(theBox, theStart)) return;
+  if (EditorShowsAll()) {
+    // The editor marks whatever is drawn inside, of any player.
+    if (gUnitPicker != nullptr) gUnitPicker->PickUnitsInRectangle(theBox, 0, sDragUnits, false);
+    std::sort(sDragUnits.begin(), sDragUnits.end());
+    sDragUnits.erase(std::unique(sDragUnits.begin(), sDragUnits.end()), sDragUnits.end());
+    return;
+  }
+  uint8_t theOwner = 0;
+  gWorld.GetUnitsInDragRectangle(theBox, theStart, sDragUnits, theOwner);
 }
 
 void KDRenderObject::BeginFrame() {
@@ -575,7 +631,7 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
   sOtherStatusBarRecords.clear();
   sBannerRecords.clear();
   sMarkedTreeRecords.clear();
-  sDragUnits.clear();
+  FillDragList();
   const uint32_t thePreviousFading = sFadingRecords;
   sFadingRecords = 0;
   sMusicCounts = KDMusicCounts{};
@@ -680,7 +736,7 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
             RegisterPickModel(theUnit, theRecord, theRecord.mGroundHeight);
             // The hovered tree shows its ring and what is left of it.
             theRecord.mSelectionRingSize = 0.0f;
-            if (&theUnit == theMouseOver) {
+            if (&theUnit == theMouseOver || IsDragUnit(theUnit.mUnitID)) {
               theRecord.mSelectionRingSize = static_cast<float>(std::max<uint32_t>(theRecord.mFootprintSize, 1));
               sMarkedTreeRecords.push_back(&theRecord);
             }
@@ -692,8 +748,9 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
             QueueUnitRecord(theRecord, sFrameNumber);
             RegisterPickModel(theUnit, theRecord, theRecord.mUnsunkHeight);
             theRecord.mSelectionRingSize = 0.0f;
-            if (IsInLocalSelection(theUnit)) {
-              // A selected unit shows its ring and its hit points.
+            if (IsInLocalSelection(theUnit) || (IsDragUnit(theUnit.mUnitID) && !IsSpentBuilding(theUnit))) {
+              // A selected unit, or one the dragged box takes in, shows its
+              // ring and its hit points.
               theRecord.mSelectionRingSize = static_cast<float>(std::max<uint32_t>(theRecord.mFootprintSize, 1));
               theRecord.mBarValues.assign(1, theRecord.mHitPointRatio);
               sStatusBarRecords.push_back(&theRecord);

@@ -144,6 +144,7 @@ KDUIMapControl::KDUIMapControl(UIForm* inForm, uint32_t inID, uint32_t inType, K
 }
 
 KDUIMapControl::~KDUIMapControl() {
+  if (mDragPublished) KDRenderObject::SetDragBox(mDragSource, false, {}, {});
   if (mMouseClickAction != nullptr) mMouseClickAction->Dereference();
   if (mLassoAction != nullptr) mLassoAction->Dereference();
 }
@@ -185,6 +186,15 @@ void KDUIMapControl::CopyBox(bool inKeep, bool inDraw) {
   Invalidate();
   mBoxActive = false;
   mDrawBox = false;
+}
+
+void KDUIMapControl::PublishDragBox(uint32_t inSource, bool inActive) {
+  // Only a change is told, so that an idle control leaves another
+  // control's box alone.
+  if (!inActive && !mDragPublished) return;
+  KDRenderObject::SetDragBox(inSource, inActive, mBoxRectangle, mBoxStart);
+  mDragPublished = inActive;
+  mDragSource = inSource;
 }
 
 void KDUIMapControl::CopyData(UIDrawList& outItems) const {
@@ -347,4 +357,5 @@ void KDUICCommandUnits::CopyDrawState() {
   mDrawArrow = mFacingSet;
   mDrawAngle = mFacingAngle;
   CopyBox(mBoxModifier, true);
+  PublishDragBox(KDRenderObject::kCommandDrag, mDrawBox);
 }

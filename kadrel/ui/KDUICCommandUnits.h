@@ -83,6 +83,10 @@ class KDUIMapControl : public UIControl {
   void CopyBox(bool inKeep, bool inDraw);
   void Capture(const GE2DPoint& inPoint);
   void ReleaseCapture();
+  /// Tells the frame whether this control's box is being dragged (inSource:
+  /// KDRenderObject's drag source); a control that goes away mid-drag
+  /// takes its box back.
+  void PublishDragBox(uint32_t inSource, bool inActive);
 
   KDAMouseClick* mMouseClickAction;
   KDALasso* mLassoAction;
@@ -93,6 +97,8 @@ class KDUIMapControl : public UIControl {
   bool mDrawBox = false;
   bool mHasCapture = false;
   bool mJustActivated = false;  ///< set by MoveBoxCorner
+  bool mDragPublished = false;  ///< an active box was published last
+  uint32_t mDragSource = 0;
 };
 
 class KDUICCommandUnits : public KDUIMapControl {

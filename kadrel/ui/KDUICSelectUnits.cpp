@@ -5,6 +5,7 @@
 #include "engine/ge/GERasterizer.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/ui/KDALasso.h"
@@ -89,4 +90,9 @@ int32_t KDUICSelectUnits::MouseLButtonDoublePressed() {
 
 void KDUICSelectUnits::ReleaseCapturedMouse() { ReleaseCapture(); }
 
-void KDUICSelectUnits::CopyDrawState() { CopyBox(true, gPreferences.GetData().mMovieMode == 0); }
+void KDUICSelectUnits::CopyDrawState() {
+  CopyBox(true, gPreferences.GetData().mMovieMode == 0);
+  // The frame marks the units the box takes in, drawn or hidden by Movie
+  // Mode alike.
+  PublishDragBox(KDRenderObject::kSelectionDrag, mBoxActive);
+}

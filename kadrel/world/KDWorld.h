@@ -187,6 +187,14 @@ class KDWorld : public RTSWorld {
   void DecrementUnitCounter(const RTSUnit* inUnit);
   int32_t GetUnitMarker(const RTSUnit* inUnit);
   void SetUnitMarker(RTSUnit* inUnit, int32_t inAmount);
+  /// The units a selection box dragged over the game view takes in (pixels;
+  /// inPoint is where the drag began): the local player's drawn units
+  /// inside it, ids ascending, with the local player's number as outOwner;
+  /// when it holds none of them, the live unit of any player drawn inside
+  /// it nearest to inPoint, with its owner's number. Graphics thread, under
+  /// the world lock.
+  void GetUnitsInDragRectangle(const GERectangle& inRectangle, const GE2DPoint& inPoint, std::vector<uint32_t>& outIDs,
+                               uint8_t& outOwner);
   void RestoreAllVisibility();
   void RemoveAllVisibility();
   const std::deque<RTSUnit*>& GetActiveUnits() const { return mActiveUnits; }

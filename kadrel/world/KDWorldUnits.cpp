@@ -7,6 +7,8 @@
 #include "engine/es/ESVerify.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/calamities/KDZoneManager.h"
+#include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
@@ -410,4 +412,44 @@ void KDWorld::RemoveAllVisibility() {
     theUnit->RemoveVisibilityHere();
   }
   if (gCalamityManager != nullptr) gCalamityManager->HideAllCalamityAreas();
+}
+
+void KDWorld::GetUnitsInDragRectangle(const GERectangle& inRectangle, const GE2DPoint& inPoint,
+                                      std::vector<uint32_t>& outIDs, uint8_t& outOwner) {
+  outIDs.clear();
+  const KDPlayer* const theLocal = GetLocalPlayer();
+  outOwner = theLocal != nullptr ? static_cast<uint8_t>(theLocal->GetNumber()) : 0;
+  if (gUnitPicker == nullptr) return;
+  if (theLocal != nullptr) {
+    std::vector<KDUnit*> theOwn;
+    gUnitPicker->PickUnitsOfClassInRectangle(inRectangle, inPoint, theLocal, 0, theOwn, false);
+    for (const KDUnit* theUnit : theOwn) {
+      if (theUnit != nullptr) outIDs.push_back(theUnit->mUnitID);
+    }
+    std::sort(outIDs.begin(), outIDs.end());
+    outIDs.erase(std::unique(outIDs.begin(), outIDs.end()), outIDs.end());
+    if (!outIDs.empty()) return;
+  }
+  // No own unit inside: the box marks the one unit nearest where it began.
+  std::vector<uint32_t> theAny;
+  gUnitPicker->PickUnitsInRectangle(inRectangle, 0, theAny, false);
+  const GEViewport& theViewport = KDRenderObject::GetGameViewport();
+  const KDUnit* theNearest = nullptr;
+  float theBest = 0.0f;
+  for (uint32_t theID : theAny) {
+    const auto* const theUnit = dynamic_cast<const KDUnit*>(FindUnit(theID));
+    if (theUnit == nullptr || theUnit->mHitPoints < 1) continue;
+    GE2DPoint thePixel;
+    if (!theViewport.ConvertWorldToPixel(theUnit->GetPosition(), thePixel)) continue;
+    const float theDistance = (thePixel.x - inPoint.x) * (thePixel.x - inPoint.x) +
+                              (thePixel.y - inPoint.y) * (thePixel.y - inPoint.y);
+    if (theNearest == nullptr || theDistance < theBest) {
+      theNearest = theUnit;
+      theBest = theDistance;
+    }
+  }
+  if (theNearest == nullptr) return;
+  outIDs.push_back(theNearest->mUnitID);
+  const KDPlayer* const theOwner = theNearest->GetOwner();
+  outOwner = theOwner != nullptr ? static_cast<uint8_t>(theOwner->GetNumber()) : 0;
 }

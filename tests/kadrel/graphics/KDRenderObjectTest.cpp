@@ -625,6 +625,43 @@ TEST_F(KDRenderFrame, DrawnUnitsAreRegisteredWithThePickerOnceFadedIn) {
   EXPECT_EQ(theUnit->GetReferenceCount(), theBefore);
 }
 
+namespace {
+/// A graphics thread over a 1024 x 768 recording rasterizer and a ready
+/// picker in place of the game's, the view reaching past the ground 30
+/// below the camera; the game's thread and picker come back however the
+/// test ends.
+class KDPickingView {
+ public:
+  KDPickingView() {
+    mRasterizer.SetViewport(0, 0, 1024, 768);
+    mGraphics = std::make_unique<KDGraphics>(&mRasterizer, 0, &mInterface, 0);
+    mPicker.SetReady(true);
+    gGraphicsThread = mGraphics.get();
+    gUnitPicker = &mPicker;
+    KDRenderObject::SetTarget(&mRasterizer, 0);
+    KDRenderObject::GetGameViewport().SetRearClippingDistance(100.0f);
+    KDRenderObject::UpdateView(1000);
+  }
+  ~KDPickingView() {
+    KDRenderObject::ReleaseScene();
+    KDRenderObject::SetTarget(nullptr, 0);
+    gUnitPicker = mSavedPicker;
+    gGraphicsThread = mSavedThread;
+    mGraphics->StopDrawingAndWait();
+    mGraphics->Quit();
+  }
+  KDPickingView(const KDPickingView&) = delete;
+  KDPickingView& operator=(const KDPickingView&) = delete;
+
+  KDGraphics* mSavedThread = gGraphicsThread;
+  KDUnitPicker* mSavedPicker = gUnitPicker;
+  GERecordingRasterizer mRasterizer;
+  UIManager mInterface;
+  std::unique_ptr<KDGraphics> mGraphics;
+  KDUnitPicker mPicker{16};
+};
+}  // namespace
+
 // The pointer resting on a drawn unit makes it the frame's mouse-over unit,
 // picked from the models the frame before drew: a building (a town centre
 // three tiles wide) anywhere on its body as well as a walking unit. Scenery
@@ -656,32 +693,9 @@ TEST_P(KDRenderFrameHover, ThePointerOnADrawnUnitHoversIt) {
   theUnit->mModelTransformation(3, 0) = 6.5f;
   theUnit->mModelTransformation(3, 1) = 6.5f;
   // The pointer reaches the picker through the graphics thread's interface.
-  GERecordingRasterizer theRasterizer;
-  theRasterizer.SetViewport(0, 0, 1024, 768);
-  UIManager theInterface;
-  KDGraphics theGraphics(&theRasterizer, 0, &theInterface, 0);
-  KDUnitPicker thePicker(16);
-  thePicker.SetReady(true);
-  // The game's thread and picker come back however the test ends.
-  struct Restore {
-    KDGraphics* mThread = gGraphicsThread;
-    KDUnitPicker* mPicker = gUnitPicker;
-    KDGraphics* mOwn;
-    ~Restore() {
-      KDRenderObject::ReleaseScene();
-      KDRenderObject::SetTarget(nullptr, 0);
-      gUnitPicker = mPicker;
-      gGraphicsThread = mThread;
-      mOwn->StopDrawingAndWait();
-      mOwn->Quit();
-    }
-  } theRestore{.mOwn = &theGraphics};
-  gGraphicsThread = &theGraphics;
-  gUnitPicker = &thePicker;
-  KDRenderObject::SetTarget(&theRasterizer, 0);
-  // The view reaches past the ground 30 below the camera.
-  KDRenderObject::GetGameViewport().SetRearClippingDistance(100.0f);
-  KDRenderObject::UpdateView(1000);
+  KDPickingView theView;
+  KDUnitPicker& thePicker = theView.mPicker;
+  UIManager& theInterface = theView.mInterface;
   Frame(1000);
   ASSERT_EQ(thePicker.GetModelCount(), theCase.mHovered ? 1u : 0u);
   const float theTop = static_cast<float>(theCase.mFootprint);
@@ -705,6 +719,80 @@ INSTANTIATE_TEST_SUITE_P(
       std::replace(theName.begin(), theName.end(), ' ', '_');
       return theName;
     });
+
+// A box the player drags marks the local player's drawn units inside it:
+// they join the drag list (ids ascending) and show their ring and hit
+// points as selected units do, without a mouse-over pick; a box over
+// nothing, or the end of the drag, marks none.
+TEST_F(KDRenderFrame, TheDraggedBoxMarksTheOwnUnitsDrawnInsideIt) {
+  mUnitClass->mPlayerValues.mSelectable = true;
+  SeeAll(2);
+  KDRenderObject::SetSavedStatesValid(true);
+  const auto At = [&](int32_t inTile) {
+    KDComplexUnit* const theUnit = PlaceComplex(mUnitClass.get(), inTile, inTile);
+    theUnit->mModelTransformation(3, 0) = static_cast<float>(inTile) + 0.5f;
+    theUnit->mModelTransformation(3, 1) = static_cast<float>(inTile) + 0.5f;
+    return theUnit;
+  };
+  KDComplexUnit* const theFirst = At(5);
+  KDComplexUnit* const theSecond = At(6);
+  KDComplexUnit* const theFar = At(12);
+  KDPickingView theView;
+  KDUnitPicker& thePicker = theView.mPicker;
+  // No box outlives the test.
+  struct EndDrag {
+    ~EndDrag() { KDRenderObject::SetDragBox(KDRenderObject::kSelectionDrag, false, {}, {}); }
+  } theEndDrag;
+  // Two frames: the units fade in and are handed to the picker.
+  Frame(1000);
+  Frame(1250);
+  ASSERT_EQ(thePicker.GetModelCount(), 3u);
+  const auto Pixel = [](float inAt) {
+    GE2DPoint thePixel;
+    EXPECT_TRUE(KDRenderObject::GetSceneViewport().ConvertWorldToPixel({inAt, inAt, 0.0f}, thePixel));
+    return thePixel;
+  };
+  const auto Box = [&](float inFrom, float inTo) {
+    const GE2DPoint theA = Pixel(inFrom), theB = Pixel(inTo);
+    return GERectangle{static_cast<int32_t>(std::min(theA.x, theB.x)), static_cast<int32_t>(std::min(theA.y, theB.y)),
+                       static_cast<int32_t>(std::max(theA.x, theB.x)), static_cast<int32_t>(std::max(theA.y, theB.y))};
+  };
+  const auto RecordOf = [](const KDUnit* inUnit) -> const KDROUnit* {
+    for (uint32_t i = 0; i < KDRenderObject::GetUnitRecordCount(); ++i) {
+      if (KDRenderObject::GetUnitRecord(i).mUnitID == static_cast<int32_t>(inUnit->mUnitID)) {
+        return &KDRenderObject::GetUnitRecord(i);
+      }
+    }
+    return nullptr;
+  };
+
+  KDRenderObject::SetDragBox(KDRenderObject::kSelectionDrag, true, Box(4.0f, 7.5f), Pixel(4.0f));
+  Frame(1300);
+  std::vector<uint32_t> theExpected{theFirst->mUnitID, theSecond->mUnitID};
+  std::sort(theExpected.begin(), theExpected.end());
+  EXPECT_EQ(KDRenderObject::GetDragUnits(), theExpected);
+  for (const KDUnit* theUnit : {static_cast<const KDUnit*>(theFirst), static_cast<const KDUnit*>(theSecond)}) {
+    const KDROUnit* const theRecord = RecordOf(theUnit);
+    ASSERT_NE(theRecord, nullptr);
+    EXPECT_GT(theRecord->mSelectionRingSize, 0.0f);
+    ASSERT_EQ(theRecord->mBarValues.size(), 1u);
+    EXPECT_FLOAT_EQ(theRecord->mBarValues[0], theRecord->mHitPointRatio);
+  }
+  ASSERT_NE(RecordOf(theFar), nullptr);
+  EXPECT_FLOAT_EQ(RecordOf(theFar)->mSelectionRingSize, 0.0f);
+  EXPECT_EQ(KDRenderObject::GetMouseOverUnitID(), kRTSNoUnitID);
+
+  // A box over bare ground between them.
+  KDRenderObject::SetDragBox(KDRenderObject::kSelectionDrag, true, Box(8.0f, 10.0f), Pixel(8.0f));
+  Frame(1350);
+  EXPECT_TRUE(KDRenderObject::GetDragUnits().empty());
+
+  KDRenderObject::SetDragBox(KDRenderObject::kSelectionDrag, false, {}, {});
+  Frame(1400);
+  EXPECT_TRUE(KDRenderObject::GetDragUnits().empty());
+  ASSERT_NE(RecordOf(theFirst), nullptr);
+  EXPECT_FLOAT_EQ(RecordOf(theFirst)->mSelectionRingSize, 0.0f);
+}
 
 // A placement preview is drawn from the ghost list while the ghosts are
 // under the cursor: one record per ghost with its class's model, its place,

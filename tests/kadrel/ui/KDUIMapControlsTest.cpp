@@ -372,6 +372,49 @@ TEST_F(KDUIMapControlsTest, TheBoxStaysOnePixelInsideTheBottom) {
   EXPECT_FALSE(theControl.GetHasMouseCapture());
 }
 
+// The frame marks the units a dragged box takes in: each pass's copy tells
+// it the box, the selection box before the attack box, and the copy after
+// the release, or the control going away mid-drag, takes the box back.
+TEST_F(KDUIMapControlsTest, TheDraggedBoxIsToldToTheFrameUntilItEnds) {
+  GERectangle theBox{};
+  GE2DPoint theStart{};
+  {
+    KDTestCommandUnits theCommand(nullptr, kkduiCommandUnitsControlID, mClick, mLasso);
+    theCommand.mModifiers = 2;
+    theCommand.BeginCommand(Pixel(10.0f, 10.0f));
+    theCommand.MouseMove(Pixel(14.0f, 14.0f));
+    EXPECT_FALSE(KDRenderObject::GetDragBox(theBox, theStart)) << "not before the pass's copy";
+    theCommand.CopyDrawState();
+    ASSERT_TRUE(KDRenderObject::GetDragBox(theBox, theStart));
+    EXPECT_EQ(theBox, theCommand.GetBoxRectangle());
+
+    KDTestSelectUnits theSelect(nullptr, kkduiSelectUnitsControlID, mClick, mLasso);
+    KDBeginUnitDragAtPoint(theSelect, {500.0f, 400.0f});
+    theSelect.MouseMove({600.0f, 450.0f});
+    theSelect.CopyDrawState();
+    ASSERT_TRUE(KDRenderObject::GetDragBox(theBox, theStart));
+    EXPECT_EQ(theBox, (GERectangle{500, 400, 600, 450}));
+    EXPECT_FLOAT_EQ(theStart.x, 500.0f);
+    EXPECT_FLOAT_EQ(theStart.y, 400.0f);
+    theSelect.MouseLButtonUp();
+    theSelect.CopyDrawState();
+    ASSERT_TRUE(KDRenderObject::GetDragBox(theBox, theStart)) << "the attack box is still dragged";
+    EXPECT_EQ(theBox, theCommand.GetBoxRectangle());
+  }
+  EXPECT_FALSE(KDRenderObject::GetDragBox(theBox, theStart)) << "the control went away mid-drag";
+  // An idle control's copy leaves another control's box alone.
+  KDTestSelectUnits theDragging(nullptr, kkduiSelectUnitsControlID, mClick, mLasso);
+  KDTestSelectUnits theIdle(nullptr, kkduiSelectUnitsControlID, mClick, mLasso);
+  KDBeginUnitDragAtPoint(theDragging, {500.0f, 400.0f});
+  theDragging.MouseMove({520.0f, 420.0f});
+  theDragging.CopyDrawState();
+  theIdle.CopyDrawState();
+  EXPECT_TRUE(KDRenderObject::GetDragBox(theBox, theStart));
+  theDragging.MouseLButtonUp();
+  theDragging.CopyDrawState();
+  EXPECT_FALSE(KDRenderObject::GetDragBox(theBox, theStart));
+}
+
 TEST_F(KDUIMapControlsTest, MovieModeHidesTheBoxYetSelects) {
   gPreferences.GetData().mMovieMode = 1;
   KDComplexUnit* theOwn = Placed(mSoldier, 16, 16);
