@@ -678,11 +678,12 @@ TEST_F(KDCPASGLandRouteTest, AFoundRouteWithMorePointsThanTheFileHoldsFailsTheRe
   FSMemoryFile theFile;
   ASSERT_EQ(theSub->Persist(kkdsgMajorVersion, kkdsgMinorVersion, theFile), keseOK);
   std::vector<uint8_t> theBytes = theFile.GetBytes();
-  // The search closes the shared part of the record, which the land part
-  // follows: its point count sits just before the points.
+  // The search comes last in the shared part of the record but for the
+  // formation's flip byte, and the land part follows: its point count sits
+  // just before the points.
   FSMemoryFile theShared;
   ASSERT_EQ(theSub->KDCPAttackSubGroup::Persist(kkdsgMajorVersion, kkdsgMinorVersion, theShared), keseOK);
-  const size_t theCountAt = theShared.GetBytes().size() - 8 * thePoints - 4;
+  const size_t theCountAt = theShared.GetBytes().size() - 1 - 8 * thePoints - 4;
   uint32_t theSaved = 0;
   std::memcpy(&theSaved, &theBytes[theCountAt], 4);
   ASSERT_EQ(theSaved, thePoints);
