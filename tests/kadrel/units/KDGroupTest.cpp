@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDPathRequest.h"
 #include "kadrel/units/KDFormation.h"
 #include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "rts/map/RTSTile.h"
 
 namespace {
 template <class T>
@@ -313,6 +317,85 @@ TEST_F(KDGroupTest, AssignSlotsGivesEachMemberTheSlotOnItsSide) {
   EXPECT_EQ(theSlots[0].mUnit, theRight);
   EXPECT_EQ(theSlots[1].mUnit, theLeft);
   EXPECT_EQ(theSlots[0].mPosition.x, 16.0f);
+}
+
+// A found route's inner nodes become each member's intermediate moves ahead
+// of its slot goal: none for a route of two nodes, three for five.
+TEST_F(KDGroupTest, ADeliveredRouteGivesEveryMemberOneWaypointPerInnerNode) {
+  struct Case {
+    int32_t mNodes;
+    size_t mQueued;  ///< goals in each member's queue 0 afterwards
+  };
+  for (const Case& theCase : {Case{2, 1}, Case{5, 4}}) {
+    Ref<KDSavedGroup> theGroup(new KDSavedGroup(mOwner, 0));
+    KDFormation* theLine = KDCreateFormation(kkdftShortLine);
+    theGroup->SetFormation(theLine);
+    theLine->Dereference();
+    std::vector<uint32_t> theIDs;
+    for (int32_t i = 0; i < 3; ++i) {
+      KDComplexUnit* theUnit = Findable(mSoldier, 2 + i, 2);
+      theUnit->PushGoalFront(std::make_unique<KDUGLocation>(GE3DPoint(26.0f + i, 26.0f, 0), 1, 1, 1, 0.0f, 0, 1, 0, 0, 0),
+                             false, 0);
+      theGroup->AddMember(theUnit);
+      theIDs.push_back(theUnit->mUnitID);
+    }
+    auto* theRoute = new KDAutoPathRequest;
+    for (int32_t n = 0; n < theCase.mNodes; ++n) theRoute->mRoutePoints.push_back(U2DPoint{3 + 5 * n, 3 + 5 * n});
+    theRoute->mDone = true;
+    KDGroupPathRequest theFound(theIDs, theRoute, 0);
+    theRoute->Dereference();
+    theGroup->OnGroupPathFound(theFound);
+    for (KDComplexUnit* theUnit : theGroup->GetMembers()) {
+      const KDGoalQueueContainer* theQueue = theUnit->GetGoalList(0);
+      ASSERT_EQ(theQueue->GetCount(), theCase.mQueued) << theCase.mNodes << " nodes, unit " << theUnit->mUnitID;
+      // The slot goal stays last; the moves before it follow the route.
+      const auto* theSlot = static_cast<const KDUGLocation*>(theQueue->GetAt(theCase.mQueued - 1));
+      EXPECT_EQ(theSlot->mTargetPoint.y, 26.0f);
+      for (size_t k = 0; k + 1 < theCase.mQueued; ++k) {
+        const auto* theMove = static_cast<const KDUGLocation*>(theQueue->GetAt(k));
+        EXPECT_EQ(theMove->mAutoWaypoint, 1) << k;
+        EXPECT_LT(std::hypot(theMove->mTargetPoint.x - (8.0f + 5.0f * k), theMove->mTargetPoint.y - (8.0f + 5.0f * k)), 3.0f)
+            << k;
+      }
+    }
+  }
+}
+
+// The main region holds the most members; equal counts go to the lower
+// region id.
+TEST_F(KDGroupTest, TheMainRegionHoldsTheMostMembersAndTiesGoToTheLowestId) {
+  // Two cliff walls cut the map into three land regions.
+  for (int32_t y = 0; y < 32; ++y) {
+    for (int32_t x : {10, 20}) {
+      if (RTSTile* theTile = mMap->GetTile(x, y)) theTile->SetTerrainType(kRTSTerrainCliff, x, y, *mMap);
+    }
+  }
+  gContinentManager.AnalyzeContinents(*mMap);
+  const int32_t theColumns[3] = {4, 15, 26};
+  uint16_t theRegions[3];
+  for (size_t r = 0; r < 3; ++r) theRegions[r] = gContinentManager.GetRegionId(theColumns[r], 5);
+  ASSERT_NE(theRegions[0], theRegions[1]);
+  ASSERT_NE(theRegions[1], theRegions[2]);
+  ASSERT_NE(theRegions[0], theRegions[2]);
+  struct Case {
+    int32_t mCounts[3];  ///< members in each region
+    uint16_t mExpected;
+  };
+  const Case theCases[] = {
+      {{1, 3, 0}, theRegions[1]},
+      {{2, 0, 2}, std::min(theRegions[0], theRegions[2])},
+      {{1, 1, 1}, *std::min_element(theRegions, theRegions + 3)},
+      {{0, 0, 2}, theRegions[2]},
+  };
+  for (const Case& theCase : theCases) {
+    Ref<KDSelectedGroup> theSelection(new KDSelectedGroup(mOwner));
+    for (size_t r = 0; r < 3; ++r) {
+      for (int32_t i = 0; i < theCase.mCounts[r]; ++i) theSelection->AddMember(Unit(mSoldier, theColumns[r], 5 + 2 * i));
+    }
+    EXPECT_EQ(theSelection->GetMainRegion(), theCase.mExpected)
+        << theCase.mCounts[0] << " " << theCase.mCounts[1] << " " << theCase.mCounts[2];
+  }
+  gContinentManager.ClearAll();
 }
 
 // ----------------------------------------------------------------- clusters
