@@ -94,6 +94,9 @@ enum KDInterfacePostID : uint32_t {
   kkdipShowStatisticGraph = 1121,
   /// The recording played back has run out on this machine.
   kkdipPlaybackEnded = 1122,
+  /// A computer player offers to resign: mA the question's string (its
+  /// "%s" the player's name), mB the player's number, mText its name.
+  kkdipResignationOffer = 1123,
 };
 
 /// The chat line of a joining machine whose host is silent or lost.

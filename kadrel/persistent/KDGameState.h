@@ -85,6 +85,11 @@ class KDGameState : public KDGameStateContents {
   /// The map-type draw of a random-map game (built-in lists for "Random"
   /// and "Tourney"); sets mMapTypeName and mMapTypeValue.
   void DrawMapType(const KDGameOptions& inOptions, URandom& ioRandom);
+  /// Gives the computer players the map-type code of the random-map type
+  /// named inMapTypeName (its string id; 0 for a name that is no type):
+  /// every one of them, or with inOnlyUnset those still without one (a
+  /// game saved before the code was kept).
+  void SetComputerMapKinds(const UWideString& inMapTypeName, bool inOnlyUnset);
 
   KDGameOptions mGameOptions;
   // Read from the world section; the reader keeps them for the world.

@@ -127,6 +127,15 @@ void KDGameState::DrawMapType(const KDGameOptions& inOptions, URandom& ioRandom)
   }
 }
 
+void KDGameState::SetComputerMapKinds(const UWideString& inMapTypeName, bool inOnlyUnset) {
+  uint32_t theIndex = 0;
+  const int32_t theKind = KDRandomMap::FindType(inMapTypeName, theIndex) == 0 ? TypeStringID(theIndex) : 0;
+  for (KDPlayer* thePlayer : mPlayers) {
+    if (thePlayer == nullptr || thePlayer->mComputerPlayer == nullptr) continue;
+    if (!inOnlyUnset || thePlayer->mComputerPlayer->mMapKind == 0) thePlayer->mComputerPlayer->mMapKind = theKind;
+  }
+}
+
 bool KDGameState::GenerateRandomMap(const KDGameOptions& inOptions, UWideString& outErrorMessage) {
   std::vector<KDPlayer*> thePlayers;
   int32_t theCamera = 0;
@@ -254,6 +263,7 @@ bool KDGameState::SetUpNewGame(const KDGameOptions& inOptions, UWideString& outE
 
   if (theOptions.mGameKind == kkdgkRandomMap) {
     DrawMapType(theOptions, theRandom);
+    SetComputerMapKinds(mMapTypeName, false);
     mGameSeed = mSessionSeed;
     if (!GenerateRandomMap(theOptions, outErrorMessage)) return false;
   } else {

@@ -176,6 +176,7 @@ bool KDGameState::OpenFile(const KDGameOptions& inOptions, UWideString& outError
     ESVerify(!outErrorMessage.IsEmpty());
     return false;
   }
+  SetComputerMapKinds(mGameOptions.mMapType, true);
   switch (inOptions.mGameKind) {
     case kkdgkSavedGame:
       if (!mGameOptions.mText1.IsEmpty() && mGameOptions.mText1Valid != 0 &&

@@ -7,8 +7,14 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
+#include "engine/fs/FSFile.h"
 #include "engine/ne/NEMessage.h"
+#include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/ai/KDArtificialIntelligence.h"
+#include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDGlobals.h"
@@ -26,12 +32,18 @@ constexpr uint32_t kkdHeadlessMaxPlayers = 8;
 constexpr uint32_t kkdHeadlessMaxTicks = 100000;
 constexpr auto kkdHeadlessTimeLimit = std::chrono::minutes(10);
 constexpr uint32_t kkdHeadlessTurnEndMs = 60000;
+constexpr int32_t kkdHeadlessComputerSeat = 0;  ///< a set-up slot's state: a computer player
+constexpr int32_t kkdHeadlessPersonSeat = 1;    ///< a set-up slot's state: a person
 
 KDHeadlessRequest sRequest;
 int sExitStatus = 1;
 std::mutex sLock;
 uint32_t sTurnsDone = 0;   ///< guarded by sLock
 uint32_t sLastChecksum = 0;
+/// Guarded by sLock: per tick, the turn's checksum less the session's share
+/// (its count of input messages and the selection's sum), which a load
+/// starts afresh while the game's state goes on.
+std::vector<uint32_t> sStateChecksums;
 
 bool ReadNumber(const std::string& inText, uint32_t inLow, uint32_t inHigh, uint32_t& outValue) {
   char* theEnd = nullptr;
@@ -41,19 +53,30 @@ bool ReadNumber(const std::string& inText, uint32_t inLow, uint32_t inHigh, uint
   return true;
 }
 
-KDGameOptions PersonsOptions(const KDHeadlessRequest& inRequest) {
+KDGameOptions SeatOptions(const KDHeadlessRequest& inRequest) {
   KDGameOptions theOptions;
   theOptions.mGameKind = kkdgkRandomMap;
   theOptions.mMapType = UWideString(inRequest.mMapType);
   theOptions.mMapSize = 1;
+  const uint32_t theFirstComputer = inRequest.mPlayers - inRequest.mComputers;
   for (uint32_t i = 0; i < inRequest.mPlayers; ++i) {
     KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
-    theSlot.mState = 1;
-    theSlot.mName = UWideString("Player " + std::to_string(i + 1));
+    const bool theComputer = i >= theFirstComputer;
+    theSlot.mState = theComputer ? kkdHeadlessComputerSeat : kkdHeadlessPersonSeat;
+    theSlot.mName = UWideString((theComputer ? "Computer " : "Player ") + std::to_string(i + 1));
     theSlot.mValueD = static_cast<int32_t>(i);
   }
-  theOptions.mPlayerSlots[0].mFlag1 = 1;
+  // The machine's own seat is a person's, when a person plays.
+  if (theFirstComputer > 0) theOptions.mPlayerSlots[0].mFlag1 = 1;
   return theOptions;
+}
+
+void WatchChecksum(uint32_t, uint32_t inSum) {
+  const uint32_t theSession = gUserInputMessageCount + gCommunications->mSelection.GetSyncChecksum();
+  std::lock_guard<std::mutex> theGuard(sLock);
+  sLastChecksum = inSum;
+  sStateChecksums.push_back(inSum - theSession);
+  ++sTurnsDone;
 }
 
 void WaitForTurns(uint32_t inTurns) {
@@ -69,6 +92,77 @@ void WaitForTurns(uint32_t inTurns) {
   KDWaitForTurnEnd(kkdHeadlessTurnEndMs);
 }
 
+/// Plays one-tick turns until inLast turns have run since the game began;
+/// false when the time limit came first.
+bool PlayTicksUpTo(uint32_t inLast) {
+  uint32_t theFirst = 0;
+  {
+    std::lock_guard<std::mutex> theGuard(sLock);
+    theFirst = sTurnsDone;
+  }
+  gCommunications->mChecksumWatch = &WatchChecksum;
+  for (uint32_t t = theFirst; t < inLast; ++t)
+    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(0, 1, kkdHeadlessTickRate, 1, 0));
+  gPhysicsThread->Post(kRTSPhysicsStart);
+  WaitForTurns(inLast);
+  gPhysicsThread->PostAndWait(kRTSPhysicsStop);
+  gCommunications->mChecksumWatch = nullptr;
+  std::lock_guard<std::mutex> theGuard(sLock);
+  if (sTurnsDone < inLast) {
+    std::fprintf(stderr, "Only %u of %u ticks ran.\n", sTurnsDone, inLast);
+    return false;
+  }
+  return true;
+}
+
+/// Saves the stopped game under a name of this run's own, loads it back as
+/// the load screen does (the simulation reset first) and removes the file.
+bool SaveAndReload() {
+  if (gKDGameServices.mSaveGame == nullptr || gKDGameServices.mLoadGame == nullptr) {
+    std::fprintf(stderr, "The game cannot be saved here.\n");
+    return false;
+  }
+  // The name is the program's own: nothing from the command line names a file.
+  const UWideString theName("headless reload " + std::to_string(::getpid()));
+  if (gKDGameServices.mSaveGame(theName, 0) != keseOK) {
+    std::fprintf(stderr, "The game could not be saved after %u ticks.\n", sRequest.mReloadAt);
+    return false;
+  }
+  gPhysicsThread->PostAndWait(kKDPhysicsReset);
+  const ESResult theLoad = gKDGameServices.mLoadGame(theName);
+  FSFileSpec theFile("", (std::filesystem::path(gStartupDirectory) / "data" / "Saved Games").string(),
+                     theName.ToUTF8());
+  theFile.Delete();
+  if (theLoad != keseOK) {
+    std::fprintf(stderr, "The game saved after %u ticks could not be loaded.\n", sRequest.mReloadAt);
+    return false;
+  }
+  return true;
+}
+
+/// The scheduler's round, then a line per computer player: its map kind,
+/// whether its first think set its timers, the personality it drew, its timers
+/// (absolute game ms) and its removal list.
+void PrintComputerPlayers() {
+  if (gArtificialIntelligence == nullptr) return;
+  gWorld.GetLock()->ReadLock();
+  const KDArtificialIntelligence& theScheduler = *gArtificialIntelligence;
+  if (!theScheduler.GetComputerPlayers().empty()) {
+    std::printf("computer players %zu: next think at %u, turn of %u, every %u\n",
+                theScheduler.GetComputerPlayers().size(), theScheduler.GetNextUpdateTime(),
+                theScheduler.GetNextIndex(), theScheduler.GetUpdateInterval());
+  }
+  for (const KDComputerPlayer* p : gArtificialIntelligence->GetComputerPlayers()) {
+    std::printf(
+        "computer player %u: map kind %d, timers set %u, personality %.4f %.4f, combat at %d, spending at %d, expansion at %d, "
+        "resignation at %d, units %d, to remove %zu\n",
+        p->GetNumber(), p->mMapKind, unsigned{p->mInitialTimerSet}, static_cast<double>(p->mPersonalityFactorA),
+        static_cast<double>(p->mPersonalityFactorB), p->mNextTimeForCombat, p->mNextTimeForAdjustingSpendingDecisions,
+        p->mNextTimeForExpansion, p->mResignationCheckTime, p->GetUnitCount(), p->GetUnitsToRemove().size());
+  }
+  gWorld.GetLock()->ReadUnlock();
+}
+
 int32_t PlayHeadless(const UWideString&) {
   gStartupManager.ExecuteQueuedNodes();
   gStartupManager.StopThread();
@@ -81,31 +175,31 @@ int32_t PlayHeadless(const UWideString&) {
     return 0;
   }
   UWideString theError;
-  if (!gGameState.StartGame(PersonsOptions(sRequest), theError) || gPhysicsThread == nullptr) {
+  if (!gGameState.StartGame(SeatOptions(sRequest), theError) || gPhysicsThread == nullptr) {
     std::fprintf(stderr, "%s\n", theError.IsEmpty() ? "The game could not be opened." : theError.ToUTF8().c_str());
     sExitStatus = 1;
     return 0;
   }
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
-  sTurnsDone = 0;
-  gCommunications->mChecksumWatch = [](uint32_t, uint32_t inSum) {
+  {
     std::lock_guard<std::mutex> theGuard(sLock);
-    sLastChecksum = inSum;
-    ++sTurnsDone;
-  };
-  for (uint32_t t = 0; t < sRequest.mTicks; ++t)
-    gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(0, 1, kkdHeadlessTickRate, 1, 0));
-  gPhysicsThread->Post(kRTSPhysicsStart);
-  WaitForTurns(sRequest.mTicks);
-  gPhysicsThread->PostAndWait(kRTSPhysicsStop);
-  gCommunications->mChecksumWatch = nullptr;
-  std::lock_guard<std::mutex> theGuard(sLock);
-  if (sTurnsDone < sRequest.mTicks) {
-    std::fprintf(stderr, "Only %u of %u ticks ran.\n", sTurnsDone, sRequest.mTicks);
+    sTurnsDone = 0;
+    sStateChecksums.clear();
+  }
+  const bool theReload = sRequest.mReloadAt != 0;
+  bool thePlayed = PlayTicksUpTo(theReload ? sRequest.mReloadAt : sRequest.mTicks);
+  if (thePlayed && theReload) thePlayed = SaveAndReload() && PlayTicksUpTo(sRequest.mTicks);
+  if (!thePlayed) {
     sExitStatus = 1;
     return 0;
   }
+  std::lock_guard<std::mutex> theGuard(sLock);
+  if (sRequest.mEveryTick) {
+    for (size_t t = 0; t < sStateChecksums.size(); ++t)
+      std::printf("tick %zu state %08x\n", t, sStateChecksums[t]);
+  }
+  PrintComputerPlayers();
   int32_t theUnits = 0;
   for (uint32_t i = 0; i < gWorld.mNumberOfPlayers; ++i) {
     if (const KDPlayer* thePlayer = gWorld.GetKDPlayer(i)) theUnits += thePlayer->GetUnitCount();
@@ -146,6 +240,14 @@ bool KDParseHeadlessWords(const std::vector<std::string>& inArguments, KDHeadles
       uint32_t theDump = 0;
       theGood = ReadNumber(theValue, 0, 1, theDump);
       theRequest.mMediaDump = theDump != 0;
+    } else if (theWord == "-computers") {
+      theGood = ReadNumber(theValue, 0, kkdHeadlessMaxPlayers, theRequest.mComputers);
+    } else if (theWord == "-everytick") {
+      uint32_t theEvery = 0;
+      theGood = ReadNumber(theValue, 0, 1, theEvery);
+      theRequest.mEveryTick = theEvery != 0;
+    } else if (theWord == "-reloadat") {
+      theGood = ReadNumber(theValue, 1, kkdHeadlessMaxTicks, theRequest.mReloadAt);
     } else {
       --i;  // another word of the command line: step one word on
       continue;
@@ -153,6 +255,10 @@ bool KDParseHeadlessWords(const std::vector<std::string>& inArguments, KDHeadles
     if (!theGood) return false;
   }
   if (!theFound) return false;
+  // The words may come in any order: their bounds on each other are checked
+  // once all are read.
+  if (theRequest.mComputers > theRequest.mPlayers) return false;
+  if (theRequest.mReloadAt >= theRequest.mTicks) return false;
   outRequest = theRequest;
   return true;
 }

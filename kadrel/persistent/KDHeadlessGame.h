@@ -5,7 +5,12 @@
 // this; it lets scripts check that two runs of one seed agree. With
 // "-mediadump 1" the world's media report is written after the last tick,
 // while the game still holds its media, to "Media Dump.txt" beside the
-// program (the file the main screen's dump key writes). Runs on the main
+// program (the file the main screen's dump key writes). "-computers N"
+// gives the last N seats to computer players; "-everytick 1" prints the
+// game-state checksum of every tick; "-reloadat N" saves the game after N
+// ticks, loads it back through the game's load service, as the load screen
+// does, and plays the remaining ticks from the loaded game. With computer
+// players a line per computer player closes the run. Runs on the main
 // thread in place of the user interface's loop.
 #pragma once
 
@@ -21,12 +26,16 @@ struct KDHeadlessRequest {
   uint32_t mPlayers = 2;
   uint32_t mTicks = 100;
   bool mMediaDump = false;  ///< write the media report after the last tick
+  uint32_t mComputers = 0;  ///< the last seats that computer players take
+  bool mEveryTick = false;  ///< print the game-state checksum of every tick
+  uint32_t mReloadAt = 0;   ///< ticks before the save and load (0: none)
 };
 
 /// The request in the program's arguments as the shell passed them (values
 /// without their quotes); false when "-randomgame" is not among them or a
 /// value is missing or out of range (players 1 to 8, ticks 1 to 100000,
-/// media dump 0 or 1).
+/// media dump and every tick 0 or 1, computers 0 to the players, reload
+/// tick 1 to the ticks less one).
 bool KDParseHeadlessWords(const std::vector<std::string>& inArguments, KDHeadlessRequest& outRequest);
 /// The interface that plays the request once start-up is done.
 KDUserInterfaceHooks KDHeadlessInterface(const KDHeadlessRequest& inRequest);

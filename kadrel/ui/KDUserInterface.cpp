@@ -29,6 +29,8 @@
 #include "engine/ui/UIManager.h"
 #include "engine/ui/UIMarkup.h"
 #include "engine/um/UMFloatingPoint.h"
+#include "kadrel/ai/KDComputerPlayer.h"
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/core/KDCheatCodes.h"
 #include "kadrel/core/KDGlobals.h"
@@ -410,6 +412,11 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
     KDRandomMap::SetProgressReport([](float inFraction) {
       if (gUserInterfaceThread != nullptr) gUserInterfaceThread->SetLoadPercent(inFraction);
     });
+    // A computer player's offer to resign is asked on this thread.
+    KDSetResignationOfferPoster([](const KDCPResignationOffer& inOffer) {
+      KDPostToInterface({kkdipResignationOffer, static_cast<int32_t>(inOffer.mTextID),
+                         static_cast<int32_t>(inOffer.mPlayerNumber), inOffer.mPlayerName});
+    });
     return gUserInterfaceThread != nullptr;
   };
   theHooks.mRun = [](const UWideString& inCommandLine) {
@@ -422,6 +429,7 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
     KDInstallGamePresentation(false);
     gCheatCodeHooks.mPostWhiteGameMessage = nullptr;
     KDRandomMap::SetProgressReport(nullptr);
+    KDSetResignationOfferPoster(nullptr);
     delete gUserInterfaceThread;
     gUserInterfaceThread = nullptr;
   };

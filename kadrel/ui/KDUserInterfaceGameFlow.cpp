@@ -18,6 +18,7 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDCampaign.h"
@@ -243,6 +244,22 @@ std::string FillNotice(std::string inText, const std::string& inFirst, const std
   }
   return inText;
 }
+
+/// The answers of a computer player's resignation offer: sent to every
+/// player, so that the player resigns (or plays on) on every machine.
+uint32_t OfferedPlayer(void* inData) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inData)); }
+void AcceptResignation(void* inData) { KDSendToAllPlayers(new KDMCPResignation(OfferedPlayer(inData), true)); }
+void DeclineResignation(void* inData) { KDSendToAllPlayers(new KDMCPResignation(OfferedPlayer(inData), false)); }
+
+void AskAboutResignation(const KDInterfacePost& inPost) {
+  KDUIManager* const theManager = KDGetUIManager();
+  if (theManager == nullptr || inPost.mA <= 0 || inPost.mB < 0) return;
+  const std::string theText =
+      FillNotice(KDGetString(static_cast<uint32_t>(inPost.mA)).ToUTF8(), inPost.mText.ToUTF8(), std::string());
+  void* const thePlayer = reinterpret_cast<void*>(static_cast<uintptr_t>(inPost.mB));
+  theManager->CreateQuestionBox(theText, 2, thePlayer, AcceptResignation, DeclineResignation, nullptr, nullptr);
+}
+
 /// The editor's own world when it opens with none: a new scenario-like
 /// game on a blank map of the smallest size, with every player the Players
 /// tab can offer (the scenario starts with two of them), so that the editor
@@ -504,6 +521,7 @@ void KDUserInterface::HandleCommunicationsPosts() {
         break;
       case kkdipServerMigration: QueueOwnAction(new KDAServerMigration(thePost.mA != 0)); break;
       case kkdipGameMessage: PostSimulationGameMessage(*this, thePost); break;
+      case kkdipResignationOffer: AskAboutResignation(thePost); break;
       // The communications' warnings (out of synchronisation, resending,
       // booted): one-shot, in the warnings' sound category.
       case kkdipSound: {

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/es/ESChecksum.h"
 #include "engine/u/URandom.h"
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/map/KDMap.h"
@@ -95,6 +97,36 @@ TEST_F(KDGameStateNewGameTest, OneSeedSetsUpTheSameGameTwice) {
     theDiffers = Fingerprint(theOther) != Fingerprint(theFirst);
   }
   EXPECT_TRUE(theDiffers);
+}
+
+/// The code of a random-map type: its string id, 0 for a name that is none.
+int32_t MapKindOf(const char* inName) {
+  uint32_t theIndex = 0;
+  return KDRandomMap::FindType(UWideString(inName), theIndex) == 0 ? KDRandomMap::GetTypeStringID(theIndex) : 0;
+}
+
+TEST_F(KDGameStateNewGameTest, ComputerPlayersTakeTheDrawnMapTypesCodeAndALoadFillsOnlyMissingOnes) {
+  KDGameState theState;
+  ASSERT_TRUE(OpenWithSeed(theState, MixedOptions(), 4711));
+  const int32_t theDrawn = MapKindOf(theState.mMapTypeName.ToUTF8().c_str());
+  ASSERT_NE(theDrawn, 0) << theState.mMapTypeName.ToUTF8();
+  std::vector<KDComputerPlayer*> theComputers;
+  for (KDPlayer* thePlayer : theState.mPlayers) {
+    if (thePlayer->mComputerPlayer != nullptr) theComputers.push_back(thePlayer->mComputerPlayer);
+  }
+  ASSERT_EQ(theComputers.size(), 2u);
+  for (const KDComputerPlayer* theComputer : theComputers) EXPECT_EQ(theComputer->mMapKind, theDrawn);
+  // A game saved before the code was kept: only a player without one takes
+  // the options' type; a type that is not installed gives none.
+  const int32_t theOther = MapKindOf("Continental");
+  ASSERT_NE(theOther, 0);
+  theComputers[0]->mMapKind = 0;
+  theState.SetComputerMapKinds(UWideString("Continental"), true);
+  EXPECT_EQ(theComputers[0]->mMapKind, theOther);
+  EXPECT_EQ(theComputers[1]->mMapKind, theDrawn);
+  theState.SetComputerMapKinds(UWideString("Nowhere Land"), false);
+  EXPECT_EQ(theComputers[0]->mMapKind, 0);
+  EXPECT_EQ(theComputers[1]->mMapKind, 0);
 }
 
 TEST_F(KDGameStateNewGameTest, EachNewGameNumbersItsGoalsFromTheStart) {

@@ -1,7 +1,8 @@
 // The program itself run headless on a random map: two runs of one seed
-// print the same checksum; a type without a script fails with a message; the
-// running game's units hold their effect trees and sound definitions through
-// the caches and give them all back by shutdown.
+// print the same checksum; three computer players play twenty thousand ticks
+// alike twice, and a save and load halfway plays on to the same end; a type without a script fails
+// with a message; the running game's units hold their effect trees and sound
+// definitions through the caches and give them all back by shutdown.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -11,8 +12,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "kadrel/persistent/KDHeadlessGame.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
@@ -25,10 +29,12 @@ struct KDRunResult {
 };
 
 KDRunResult RunProgram(const std::string& inArguments,
-                       const std::string& inGameFolder = std::string(ORVANE_BINARY_DIR) + "/game") {
+                       const std::string& inGameFolder = std::string(ORVANE_BINARY_DIR) + "/game",
+                       const std::string& inLockName = "") {
   // Each run holds its single-instance lock in a folder of its own, so that
   // runs from tests going on side by side do not turn each other away.
-  const std::string theLockFolder = std::string(ORVANE_BINARY_DIR) + "/headless-run-" + std::to_string(::getpid());
+  const std::string theLockFolder =
+      std::string(ORVANE_BINARY_DIR) + "/headless-run-" + std::to_string(::getpid()) + inLockName;
   const std::string theCommand =
       "XDG_RUNTIME_DIR='" + theLockFolder + "' '" + inGameFolder + "/orvane' " + inArguments + " 2>&1";
   KDRunResult theResult;
@@ -56,6 +62,82 @@ TEST(KDHeadlessRunTest, TwoRunsOfOneSeedPrintTheSameChecksum) {
   EXPECT_NE(ChecksumLine(theFirst.mOutput), "");
   EXPECT_NE(theFirst.mOutput.find("after 300 ticks"), std::string::npos);
   EXPECT_EQ(ChecksumLine(theFirst.mOutput), ChecksumLine(theSecond.mOutput));
+}
+
+/// The lines of a run's output that begin with inStart.
+std::vector<std::string> LinesStartingWith(const std::string& inOutput, const std::string& inStart) {
+  std::vector<std::string> theLines;
+  std::istringstream theStream(inOutput);
+  for (std::string theLine; std::getline(theStream, theLine);) {
+    if (theLine.rfind(inStart, 0) == 0) theLines.push_back(theLine);
+  }
+  return theLines;
+}
+
+/// A game of three computer players on a random map, played twice and once
+/// more with a save and load halfway: the runs go side by side.
+TEST(KDHeadlessRunTest, ThreeComputerPlayersPlayAlikeTwiceAndOnAfterASaveAndLoad) {
+  // Under the tests' clock (25 times real time) 20,000 ticks of 25 ms take
+  // 20 s at the least.
+  const std::string theGame =
+      "-randomgame \"Continental\" -seed \"4242\" -players \"3\" -computers \"3\" "
+      "-ticks \"20000\" -everytick \"1\"";
+  const auto Run = [](std::string inArguments, std::string inLock) {
+    return std::async(std::launch::async, [inArguments, inLock] {
+      return RunProgram(inArguments, std::string(ORVANE_BINARY_DIR) + "/game", inLock);
+    });
+  };
+  auto theFirstRun = Run(theGame, "-a");
+  auto theSecondRun = Run(theGame, "-b");
+  auto theReloadRun = Run(theGame + " -reloadat \"10000\"", "-c");
+  const KDRunResult theFirst = theFirstRun.get();
+  const KDRunResult theSecond = theSecondRun.get();
+  const KDRunResult theReload = theReloadRun.get();
+  ASSERT_EQ(theFirst.mStatus, 0) << theFirst.mOutput.substr(0, 4000);
+  ASSERT_EQ(theSecond.mStatus, 0) << theSecond.mOutput.substr(0, 4000);
+  ASSERT_EQ(theReload.mStatus, 0) << theReload.mOutput.substr(0, 4000);
+  EXPECT_NE(theReload.mOutput.find("(checksum OK)"), std::string::npos) << "the loaded world matched its file";
+
+  const std::vector<std::string> theTicks = LinesStartingWith(theFirst.mOutput, "tick ");
+  const std::vector<std::string> theAgain = LinesStartingWith(theSecond.mOutput, "tick ");
+  const std::vector<std::string> theReloaded = LinesStartingWith(theReload.mOutput, "tick ");
+  ASSERT_EQ(theTicks.size(), 20000u);
+  ASSERT_EQ(theAgain.size(), theTicks.size());
+  ASSERT_EQ(theReloaded.size(), theTicks.size());
+  for (size_t t = 0; t < theTicks.size(); ++t) ASSERT_EQ(theAgain[t], theTicks[t]) << "the second run";
+  // The loaded game stands where the unsaved one stood after 10,000 ticks,
+  // and ends where it ended. (Between the two it may differ for a while: a
+  // gatherer whose resource ran out is saved without it, and the path
+  // sectors are analysed afresh at a load.)
+  for (size_t t = 0; t <= 10000; ++t) ASSERT_EQ(theReloaded[t], theTicks[t]) << "the run saved and loaded";
+  EXPECT_EQ(theReloaded.back(), theTicks.back());
+  EXPECT_EQ(LinesStartingWith(theReload.mOutput, "checksum "), LinesStartingWith(theFirst.mOutput, "checksum "));
+
+  // The three think in turn, a third of a second apart.
+  const std::vector<std::string> theRound = LinesStartingWith(theFirst.mOutput, "computer players ");
+  ASSERT_EQ(theRound.size(), 1u);
+  EXPECT_NE(theRound[0].find("computer players 3:"), std::string::npos) << theRound[0];
+  EXPECT_NE(theRound[0].find("every 333"), std::string::npos) << theRound[0];
+  EXPECT_EQ(LinesStartingWith(theReload.mOutput, "computer players "), theRound);
+  // Each set its timers at its first think and drew its own personality; the
+  // loaded game's timers and draws are the unsaved game's.
+  const std::vector<std::string> theSeats = LinesStartingWith(theFirst.mOutput, "computer player ");
+  ASSERT_EQ(theSeats.size(), 3u);
+  std::vector<std::string> thePersonalities;
+  for (const std::string& theSeat : theSeats) {
+    EXPECT_NE(theSeat.find("timers set 1,"), std::string::npos) << theSeat;
+    EXPECT_EQ(theSeat.find("map kind 0,"), std::string::npos) << "the random-map type's code: " << theSeat;
+    EXPECT_NE(theSeat.find("to remove 0"), std::string::npos) << theSeat;
+    EXPECT_EQ(theSeat.find("resignation at 0,"), std::string::npos) << theSeat;
+    EXPECT_EQ(theSeat.find("combat at 0,"), std::string::npos) << theSeat;
+    const size_t theStart = theSeat.find("personality ");
+    ASSERT_NE(theStart, std::string::npos) << theSeat;
+    thePersonalities.push_back(theSeat.substr(theStart, theSeat.find(',', theStart) - theStart));
+  }
+  EXPECT_NE(thePersonalities[0], thePersonalities[1]);
+  EXPECT_NE(thePersonalities[1], thePersonalities[2]);
+  EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "computer player "), theSeats);
+  EXPECT_EQ(LinesStartingWith(theReload.mOutput, "computer player "), theSeats);
 }
 
 TEST(KDHeadlessRunTest, ATypeWithoutAScriptFailsWithAMessage) {
@@ -121,6 +203,37 @@ TEST(KDHeadlessRunTest, AMediaDumpValueOtherThanZeroOrOneIsRefused) {
   KDHeadlessRequest theRequest;
   ASSERT_TRUE(KDParseHeadlessWords({"-randomgame", "Continental", "-mediadump", "1"}, theRequest));
   EXPECT_TRUE(theRequest.mMediaDump);
+}
+
+TEST(KDHeadlessRunTest, ComputerSeatsEveryTickAndTheReloadTickAreBoundedByThePlayersAndTicks) {
+  struct KDWordsCase {
+    std::vector<std::string> mWords;
+    bool mAccepted;
+  };
+  const KDWordsCase theCases[] = {
+      {{"-players", "3", "-computers", "3"}, true},
+      {{"-computers", "3", "-players", "3"}, true},  // any order
+      {{"-players", "3", "-computers", "4"}, false},
+      {{"-players", "3", "-computers", "-1"}, false},
+      {{"-everytick", "1"}, true},
+      {{"-everytick", "2"}, false},
+      {{"-ticks", "20000", "-reloadat", "19999"}, true},
+      {{"-ticks", "20000", "-reloadat", "20000"}, false},
+      {{"-ticks", "20000", "-reloadat", "0"}, false},
+  };
+  for (const KDWordsCase& theCase : theCases) {
+    std::vector<std::string> theWords = {"-randomgame", "Continental"};
+    theWords.insert(theWords.end(), theCase.mWords.begin(), theCase.mWords.end());
+    KDHeadlessRequest theRequest;
+    EXPECT_EQ(KDParseHeadlessWords(theWords, theRequest), theCase.mAccepted) << theWords[2] << " " << theWords[3];
+  }
+  KDHeadlessRequest theRequest;
+  ASSERT_TRUE(KDParseHeadlessWords({"-randomgame", "Continental", "-players", "4", "-computers", "3", "-ticks", "50",
+                                    "-reloadat", "20", "-everytick", "1"},
+                                   theRequest));
+  EXPECT_EQ(theRequest.mComputers, 3u);
+  EXPECT_EQ(theRequest.mReloadAt, 20u);
+  EXPECT_TRUE(theRequest.mEveryTick);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/communications/KDMessageFactory.h"
@@ -694,6 +695,43 @@ TEST_F(KDGameFlowTest, ACommunicationsNoticeShowsItsStringWithBothTexts) {
   Click(theBox->GetOK());
   Settle();
   EXPECT_EQ(Top(), 12u);
+}
+
+/// A computer player's offer to resign, posted by the simulation, is asked
+/// in a question box with its name in the string; the answer, yes or no,
+/// goes to every player as that player's resignation message.
+TEST_F(KDGameFlowTest, AResignationOfferIsAskedAndItsAnswerGoesToEveryPlayer) {
+  PushForms({12});
+  mStrings.SetString(34821, UWideString("%s has lost. Accept its resignation?"));
+  const KDCommunicationsLink theSavedLink = KDGetCommunicationsLink();
+  std::vector<std::pair<uint32_t, bool>> theSent;
+  KDGetCommunicationsLink().mSendToAll = [&theSent](KDMessage* inMessage) {
+    if (const auto* theAnswer = dynamic_cast<KDMCPResignation*>(inMessage); theAnswer != nullptr)
+      theSent.emplace_back(theAnswer->mPlayerIndex, theAnswer->mResign);
+    inMessage->Dereference();
+  };
+  for (const bool theAccept : {true, false}) {
+    theSent.clear();
+    KDCommunications* theOld = gCommunications;
+    KDCommunications theLocal;
+    gCommunications = &theLocal;
+    theLocal.PostToInterface({kkdipResignationOffer, 34821, 3, UWideString("Dora %s")});
+    Settle();
+    gCommunications = theOld;
+    auto* const theBox = dynamic_cast<KDUIFError*>(gUIManager->GetCurrentForm());
+    ASSERT_NE(theBox, nullptr);
+    EXPECT_EQ(theBox->GetMessage(), "Dora %s has lost. Accept its resignation?");
+    if (theAccept) {
+      Click(theBox->GetOK());
+    } else {
+      Click(theBox->GetNo());
+    }
+    Settle();
+    ASSERT_EQ(theSent.size(), 1u) << theAccept;
+    EXPECT_EQ(theSent[0], std::make_pair(3u, theAccept));
+    EXPECT_EQ(Top(), 12u);
+  }
+  KDGetCommunicationsLink() = theSavedLink;
 }
 
 /// What a turn's messages post for the screen reaches the game screen and
