@@ -662,6 +662,9 @@ class KDPlayerShoreAndWallTest : public KDPlayerCarrierOrderFixture {
     }
     if (theStanding != nullptr) theResult.mStandingMask = theStanding->mWallConnections;
     theResult.mChecksums = mChecksums;
+    // The citizen lets go of the piece it is raising before the game ends.
+    theCitizen->ClearGoals(0);
+    theCitizen->SetWorkTarget(nullptr);
     return theResult;
   }
   std::deque<KDTechTreeNodeData> mData;
