@@ -22,7 +22,7 @@
 #include "kadrel/ai/KDCPPersonnel.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
-#include "kadrel/calamities/KDCalamityManager.h"
+#include "kadrel/units/KDFindObjectScreens.h"
 #include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDTown.h"
 #include "kadrel/tech_tree/KDTechTree.h"
@@ -100,15 +100,6 @@ float Share(int32_t inPart, const KDCPIntelligencePlayerFile& inFile) {
   return theSum > 0 ? static_cast<float>(inPart) / static_cast<float>(theSum) : 0.0f;
 }
 float Clamp01(float inValue) { return inValue >= 1.0f ? 1.0f : (inValue < 0.0f ? 0.0f : inValue); }
-
-/// One of the class's technologies casts the calamity type.
-bool CarriesCalamityType(const KDComputerPlayer& inPlayer, const KDUnitClass& inClass, int32_t inType) {
-  if (inPlayer.mTechTree == nullptr) return false;
-  for (int32_t theTech : inClass.mTechIDs) {
-    if (KDCalamityManager::GetTechnologyCalamityType(inPlayer.mTechTree->GetDatabaseRecord(theTech)) == inType) return true;
-  }
-  return false;
-}
 
 /// The civilization-specific defines served for special units, with the
 /// record index each uses.
@@ -785,9 +776,10 @@ void KDCPUnitSelector::AllocateCalamityUnits(KDCPUnitSelectionGroup& ioSelection
   uint32_t theIndex = 0;
   if (HoldsPower(kCalamityPowerA)) {
     std::vector<int32_t> theCasters;
+    const KDUnitClassGathererHasCalamityTypeScreen theScreen(kCalamityTypeA, thePlayer.mTechTree.get());
     for (int32_t theID = 0; theID < kkdMaxUnitClassID; ++theID) {
       const KDUnitClass* const theClass = KDGetUnitClass(theID);
-      if (theClass != nullptr && CarriesCalamityType(thePlayer, *theClass, kCalamityTypeA) &&
+      if (theClass != nullptr && theScreen.Accept(theClass) &&
           IsAvailableClass(thePlayer, theID)) {
         theCasters.push_back(theID);
       }

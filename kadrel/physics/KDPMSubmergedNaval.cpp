@@ -16,8 +16,10 @@ void KDPMSubmergedNaval::Settle(KDComplexUnit*, int32_t) {}
 
 float KDPMSubmergedNaval::GetTravelHeight(const KDComplexUnit* inUnit, const GE3DPoint& inPoint) {
   const float theFloor = KDUCSubmergedNaval::GetFloorHeight(inPoint.x, inPoint.y);
-  const float theDepth = inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mCruiseAltitude : 0.0f;
-  return std::max(KDStepSubmergedDepth(inUnit->GetPosition().z, theFloor, theDepth, 0.0f), theFloor);
+  // The new point starts at the boat's height and takes one depth step.
+  GE3DPoint thePoint{inPoint.x, inPoint.y, inUnit->GetPosition().z};
+  KDAdjustSubmergedDepth(*inUnit, thePoint);
+  return std::max(thePoint.z, theFloor);
 }
 
 void KDPMSubmergedNaval::UpdateIfMoving(KDComplexUnit* inUnit) {

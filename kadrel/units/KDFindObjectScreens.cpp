@@ -2,13 +2,17 @@
 // shared unit searches.
 #include "kadrel/units/KDFindObjectScreens.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIPathArea.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSMap.h"
@@ -165,4 +169,27 @@ bool KDCompareTilesByDistanceFromPoint::operator()(const U2DPoint& inA, const U2
     return theDX * theDX + theDY * theDY;
   };
   return Squared(inA) < Squared(inB);
+}
+
+bool KDUnitClassGathererHasCalamityTypeScreen::Accept(const KDUnitClass* inClass) const {
+  constexpr int32_t kPowerKind = 5;
+  if (inClass == nullptr || mCommands == nullptr) return false;
+  for (auto theID = inClass->mTechIDs.rbegin(); theID != inClass->mTechIDs.rend(); ++theID) {
+    const KDTechTreeNode* theRecord = mCommands->GetDatabaseRecord(*theID);
+    if (theRecord == nullptr || theRecord->mData == nullptr || theRecord->mData->mKind != kPowerKind) continue;
+    if (std::find(mTypes.begin(), mTypes.end(), theRecord->mData->mCommandValue) != mTypes.end()) return true;
+  }
+  return false;
+}
+
+bool KDCompareDirectionsByKeyThenDistance::operator()(const KDDirectionKey& inA, const KDDirectionKey& inB) const {
+  if (inA.mKey != inB.mKey) return mReverse ? inA.mKey > inB.mKey : inA.mKey < inB.mKey;
+  if (inA.mDirection == inB.mDirection) return false;
+  const auto SquaredDistance = [this](int32_t inDirection) {
+    const U2DPoint theStep = KDOffsetTilePointByDirection(mReference, inDirection, 1);
+    const float theDX = static_cast<float>(theStep.mX) - mTarget.x, theDY = static_cast<float>(theStep.mY) - mTarget.y;
+    return theDX * theDX + theDY * theDY;
+  };
+  const float theA = SquaredDistance(inA.mDirection), theB = SquaredDistance(inB.mDirection);
+  return mReverse ? theA > theB : theA < theB;
 }

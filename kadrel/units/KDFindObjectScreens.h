@@ -11,7 +11,9 @@
 #include "kadrel/units/KDUnitCollection.h"
 
 class KDComplexUnit;
+class KDTechTree;
 class KDUnit;
+class KDUnitClass;
 
 /// A tile on a given continent and path area; the base accepts nothing.
 class KDFOLocationScreenBase {
@@ -97,6 +99,32 @@ class KDFOFindNewTargetInMeleeRangeForCollisionAttack : public KDFOFindNewTarget
   float Measure(const KDUnit& inUnit) const override;
 };
 
+/// The screen unit-class gatherings offer each class to; the base takes
+/// none.
+class KDUnitClassGathererBaseScreen {
+ public:
+  virtual ~KDUnitClassGathererBaseScreen() = default;
+  virtual bool Accept(const KDUnitClass* inClass) const {
+    (void)inClass;
+    return false;
+  }
+};
+
+/// Classes able to cast a calamity of a listed type: one of their commands
+/// (the last first) is a power (record kind 5) of that type in the command
+/// table.
+class KDUnitClassGathererHasCalamityTypeScreen : public KDUnitClassGathererBaseScreen {
+ public:
+  KDUnitClassGathererHasCalamityTypeScreen(int32_t inCalamityType, const KDTechTree* inCommands)
+      : mTypes{inCalamityType}, mCommands(inCommands) {}
+  void AddType(int32_t inCalamityType) { mTypes.push_back(inCalamityType); }
+  bool Accept(const KDUnitClass* inClass) const override;
+
+ private:
+  std::vector<int32_t> mTypes;
+  const KDTechTree* mCommands;
+};
+
 /// The element of sorted tile lists.
 struct KDTileRecord {
   int32_t mX = 0, mY = 0;
@@ -130,4 +158,18 @@ struct KDCompareTilesByDistanceFromUnit {
 struct KDCompareTilesByDistanceFromPoint {
   U2DPoint mFrom;
   bool operator()(const U2DPoint& inA, const U2DPoint& inB) const;
+};
+/// A compass direction (0 to 7) from a reference tile, with its key.
+struct KDDirectionKey {
+  int32_t mDirection = 0;
+  int32_t mKey = 0;
+};
+/// Increasing key (decreasing when reversed); for equal keys, the step from
+/// the reference tile in each direction nearer the target first (farther
+/// first when reversed).
+struct KDCompareDirectionsByKeyThenDistance {
+  U2DPoint mReference;
+  GE2DPoint mTarget;
+  bool mReverse = false;
+  bool operator()(const KDDirectionKey& inA, const KDDirectionKey& inB) const;
 };

@@ -15,6 +15,7 @@
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitActionHelpers.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitSearches.h"
 #include "kadrel/units/KDUnitUtilities.h"
@@ -213,6 +214,10 @@ void KDUGAttackUnit::ReportTargetToGroup(KDComplexUnit* inUnit, GE3DPoint& outPo
     const RTSTile* theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(KDRoundHalfUp(outPoint.x), KDRoundHalfUp(outPoint.y))
                                                     : nullptr;
     if (theTile == nullptr) outPoint = mTarget->GetPosition();
+  } else if (const KDComplexUnit* theMoving = mTarget->mComplexUnit;
+             theMoving != nullptr && theMoving->mVelocity != 0.0f) {
+    // A moving target is met where it will be, not where it was.
+    KDGetAttackApproachPointMoving(*inUnit, *theMoving, outPoint, true);
   } else {
     KDGetAttackApproachPoint(*inUnit, mTarget->GetPosition(), outPoint);
   }

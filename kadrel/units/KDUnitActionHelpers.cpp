@@ -116,6 +116,101 @@ float KDStepSubmergedDepth(float inHeight, float inHullGroundHeight, float inDiv
   return inHeight + std::clamp(theWanted - inHeight, -kkdSubmergedDepthStep, kkdSubmergedDepthStep);
 }
 
+namespace {
+/// The unit's facing on the ground.
+UMVector3 FacingOf(const KDComplexUnit& inUnit) {
+  return UMVec3TransformNormal(UMVector3{0.0f, 1.0f, 0.0f}, inUnit.mModelTransformation);
+}
+
+bool HasTileAt(float inX, float inY) {
+  return gWorld.mMap != nullptr && gWorld.mMap->GetTile(KDRoundHalfUp(inX), KDRoundHalfUp(inY)) != nullptr;
+}
+}  // namespace
+
+float KDGetHullGroundHeight(const KDComplexUnit& inUnit) {
+  const GE3DPoint theAt = inUnit.GetPosition();
+  const UMVector3 theFacing = FacingOf(inUnit);
+  const float theSpacing = inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->GetScaledRate(true) : 0.0f;
+  const float theReach = 0.5f * (theSpacing + 1.0f);
+  bool theAny = false;
+  float theHighest = 0.0f;
+  for (const float theSide : {0.0f, 1.0f, -1.0f}) {
+    const float theX = theAt.x + theFacing.x * theReach * theSide;
+    const float theY = theAt.y + theFacing.y * theReach * theSide;
+    if (!HasTileAt(theX, theY)) continue;
+    const float theGround = gWorld.GetGroundPoint(GE3DPoint{theX, theY, 0.0f}).z;
+    if (!std::isfinite(theGround)) continue;
+    theHighest = theAny ? std::max(theHighest, theGround) : theGround;
+    theAny = true;
+  }
+  return theHighest;
+}
+
+void KDAdjustSubmergedDepth(const KDComplexUnit& inUnit, GE3DPoint& ioPoint) {
+  // The boat dives to its full depth: no surfacing is under way.
+  constexpr float kNotSurfacing = 0.0f;
+  const float theDepth = inUnit.mUnitClass != nullptr ? inUnit.mUnitClass->mCruiseAltitude : 0.0f;
+  ioPoint.z = KDStepSubmergedDepth(ioPoint.z, KDGetHullGroundHeight(inUnit), theDepth, kNotSurfacing);
+}
+
+bool KDCanAttackClassByFlags(const KDUnitClass& inAttacker, const KDUnitClass& inTarget) {
+  constexpr uint32_t kSparedFlag = 42;
+  struct Pair {
+    uint32_t mTarget, mAttacker;
+    bool mSparesFlag42;
+  };
+  constexpr Pair kPairs[] = {{8, 11, false}, {9, 12, true}, {10, 13, false}, {15, 14, true}, {19, 20, false}};
+  const bool theSpared = inTarget.TestFlag(kSparedFlag);
+  return std::any_of(std::begin(kPairs), std::end(kPairs), [&](const Pair& inPair) {
+    return inTarget.TestFlag(inPair.mTarget) && inAttacker.TestFlag(inPair.mAttacker) && !(inPair.mSparesFlag42 && theSpared);
+  });
+}
+
+void KDGetAttackApproachPointMoving(const KDComplexUnit& inAttacker, const KDComplexUnit& inTarget, GE3DPoint& outPoint,
+                                    bool inUseProjectile) {
+  const GE3DPoint theTargetAt = inTarget.GetPosition();
+  outPoint = theTargetAt;
+  const KDUnitClass* theTargetClass = inTarget.mUnitClass;
+  const UMVector3 theFacing = FacingOf(inTarget);
+  const bool theFlies = theTargetClass != nullptr && (theTargetClass->mMovementDomain & kkdmdAir) != 0;
+  if (theFlies && (inTarget.mPhysicsAction == 0 || inTarget.mPhysicsAction == 1)) {
+    // The outer collision sphere spans the aircraft's length.
+    const float theLead = theTargetClass->mExtent[3] + inTarget.mVelocity;
+    outPoint = GE3DPoint{theTargetAt.x + theFacing.x * theLead, theTargetAt.y + theFacing.y * theLead, theTargetAt.z};
+    return;
+  }
+  float theSpeed = inAttacker.GetMoveSpeed();
+  const KDUnitClass* theProjectile =
+      inUseProjectile && inAttacker.mUnitClass != nullptr ? inAttacker.mUnitClass->mProjectileClass.Get() : nullptr;
+  if (theProjectile != nullptr) {
+    constexpr float kShotShare = 0.75f;
+    theSpeed = kShotShare * KDLaunchSpeedForRange(theProjectile->mBaseAcceleration, inAttacker.GetAttackRange());
+  }
+  // |D + V t| = s t, D from the attacker to the target, V the target's motion.
+  const GE3DPoint theFrom = inAttacker.GetPosition();
+  const float theDX = theTargetAt.x - theFrom.x, theDY = theTargetAt.y - theFrom.y;
+  const float theVX = theFacing.x * inTarget.mVelocity, theVY = theFacing.y * inTarget.mVelocity;
+  const float theA = theVX * theVX + theVY * theVY - theSpeed * theSpeed;
+  const float theB = 2.0f * (theDX * theVX + theDY * theVY);
+  const float theC = theDX * theDX + theDY * theDY;
+  float theTime = -1.0f;
+  if (theA == 0.0f) {
+    if (theB != 0.0f) theTime = -theC / theB;
+  } else {
+    const float theDiscriminant = theB * theB - 4.0f * theA * theC;
+    if (theDiscriminant >= 0.0f) {
+      const float theRoot = std::sqrt(theDiscriminant);
+      const float theFirst = (-theB - theRoot) / (2.0f * theA), theSecond = (-theB + theRoot) / (2.0f * theA);
+      // The earliest meeting still ahead.
+      const float theLow = std::min(theFirst, theSecond), theHigh = std::max(theFirst, theSecond);
+      theTime = theLow > 0.0f ? theLow : theHigh;
+    }
+  }
+  if (!(theTime > 0.0f) || !std::isfinite(theTime)) return;
+  const GE3DPoint theAim{theTargetAt.x + theVX * theTime, theTargetAt.y + theVY * theTime, theTargetAt.z};
+  if (HasTileAt(theAim.x, theAim.y)) outPoint = theAim;
+}
+
 bool KDIsMobileCombatKind(const KDUnit& inUnit) {
   if (inUnit.mHitPoints <= 0 || inUnit.mUnitClass == nullptr) return false;
   const int32_t theKind = inUnit.mUnitClass->mKind;

@@ -10,6 +10,7 @@
 
 class KDComplexUnit;
 class KDUnit;
+class KDUnitClass;
 
 /// A thinner copy of the path the unit is about to follow: the first four
 /// and the last waypoints stay; of the others a waypoint is dropped when the
@@ -32,6 +33,25 @@ float KDLaunchSpeedForRange(float inGravity, float inRange);
 float KDStepSubmergedDepth(float inHeight, float inHullGroundHeight, float inDivingDepth, float inSurfacing);
 /// Largest change of a submerged boat's height per step.
 inline constexpr float kkdSubmergedDepthStep = 0.005f;
+/// The highest ground under the hull: the unit's position and the points
+/// half a hull ahead and behind along its facing (the hull being its
+/// spacing + 1 long); a point off the map does not count.
+float KDGetHullGroundHeight(const KDComplexUnit& inUnit);
+/// One depth step of a submerged boat at ioPoint, toward its class's diving
+/// depth but never within 0.2 of the ground under its hull.
+void KDAdjustSubmergedDepth(const KDComplexUnit& inUnit, GE3DPoint& ioPoint);
+/// Whether the attacker's class may attack the target's class by their
+/// flag pairs (target 8 / attacker 11, 9 / 12, 10 / 13, 15 / 14, 19 / 20);
+/// a target of flag 42 is spared the pairs 9 / 12 and 15 / 14.
+bool KDCanAttackClassByFlags(const KDUnitClass& inAttacker, const KDUnitClass& inTarget);
+/// Where to aim at a moving target: where its motion meets a shot or a
+/// chaser of the attacker's speed (three quarters of the projectile's
+/// launch speed with inUseProjectile), or the target's own place when they
+/// never meet or the meeting point is off the map. An aircraft taking off
+/// or flying (physics states 0 and 1) is led by half its length plus its
+/// speed along its facing.
+void KDGetAttackApproachPointMoving(const KDComplexUnit& inAttacker, const KDComplexUnit& inTarget, GE3DPoint& outPoint,
+                                    bool inUseProjectile);
 /// Living units of kinds that fight while moving.
 bool KDIsMobileCombatKind(const KDUnit& inUnit);
 /// The command that packs or unpacks a unit, and the last command that

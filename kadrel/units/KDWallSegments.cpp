@@ -7,8 +7,10 @@
 
 #include "engine/um/UMFastMath.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDPlacementTests.h"
+#include "kadrel/units/KDUnitActionHelpers.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/world/KDWorld.h"
@@ -228,12 +230,14 @@ KDComplexUnit* FindOwnWallPiece(const U2DPoint& inTile, const KDPlayer* inPlayer
 void KDBuildWallSegments(const GE2DPoint& inStart, const GE2DPoint& inEnd, KDUnitClass* inWallClass,
                          KDPlayer* inPlayer, bool inCheckCost, uint32_t inPlacementFlags, bool inPlaySound,
                          bool inAsConstructionSite, std::vector<KDUnit*>& outUnits) {
-  // The cost test, construction sites, sounds and the player's wall list
-  // come with the player's build orders; every piece is built whole yet.
-  (void)inCheckCost;
+  // The class media's build sounds are not part of the game yet.
   (void)inPlaySound;
-  (void)inAsConstructionSite;
   if (inWallClass == nullptr) return;
+  // The wall's price is its class's technology; a class the player's tree
+  // does not list costs nothing here.
+  const KDTechTreeNode* theNode = inCheckCost && inPlayer != nullptr && inPlayer->mTechTree != nullptr
+                                      ? inPlayer->mTechTree->GetDatabaseRecord(inWallClass->mTechTreeID)
+                                      : nullptr;
   std::vector<KDWallSegment> thePieces;
   KDComputeWallSegments(inStart, inEnd, inPlayer, inWallClass, inPlacementFlags, true, thePieces);
   for (const KDWallSegment& thePiece : thePieces) {
@@ -247,15 +251,25 @@ void KDBuildWallSegments(const GE2DPoint& inStart, const GE2DPoint& inEnd, KDUni
       theStanding->SetOrientation(KDOrientation{}, true);
       continue;
     }
+    if (theNode != nullptr && !inPlayer->CanAfford(theNode, inWallClass->mClassID, 1.0f, 1, nullptr)) continue;
     if (!KDCanPlaceUnitAtTile(inWallClass, theTile, inPlayer)) continue;
     KDUnit* theUnit = inWallClass->CreateUnitAtTile(inPlayer, theTile.mX, theTile.mY, thePiece.mHeading);
     if (theUnit == nullptr || theUnit->mComplexUnit == nullptr) continue;
     KDComplexUnit* theComplex = theUnit->mComplexUnit;
+    // The piece type picks the piece's shape among the class's animations.
+    theComplex->PlayAnimation(thePiece.mPieceType, -1, 0, true);
     theComplex->mWallConnections = thePiece.mConnectionMask;
     theComplex->SetPosition({thePiece.mX, thePiece.mY, thePiece.mZ}, true);
     theComplex->SetOrientation(KDOrientation{thePiece.mHeading, 0.0f, 0.0f}, true);
-    theComplex->mHitPoints = theComplex->GetMaxHitPoints();
-    theComplex->mIsComplete = 1;
+    if (inAsConstructionSite) {
+      // Builders raise it from one hit point; the player keeps the walls it
+      // has to finish.
+      KDLayOutSite(*theComplex);
+      if (inPlayer != nullptr) inPlayer->AddWallUnderConstruction(theComplex);
+    } else {
+      theComplex->mHitPoints = theComplex->GetMaxHitPoints();
+      theComplex->mIsComplete = 1;
+    }
     outUnits.push_back(theUnit);
   }
 }

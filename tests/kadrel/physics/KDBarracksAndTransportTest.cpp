@@ -18,9 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMTransportOrders.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDWallSegments.h"
 #include "tests/kadrel/physics/KDScriptedGameFixture.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 
@@ -234,8 +236,8 @@ class KDPlayerCarrierOrderFixture : public KDScriptedGameFixture {
   }
   /// A carrier of the kind with room for four, taking passengers in and
   /// letting them out within three tiles.
-  KDUnitClass* MakeCarrierClass(int32_t inKind, const char* inEntry) {
-    KDUnitClass* theClass = MakeScriptedClass(143, inKind, inEntry, {"Common.tai", "Transport.tai"});
+  KDUnitClass* MakeCarrierClass(int32_t inKind, const char* inEntry, int32_t inClassID = 143) {
+    KDUnitClass* theClass = MakeScriptedClass(inClassID, inKind, inEntry, {"Common.tai", "Transport.tai"});
     theClass->mContainerValues.mPassengerCapacity = 4;
     theClass->mRecordWord944 = 3;
     theClass->mRecordFloat948 = 3.0f;
@@ -518,6 +520,211 @@ TEST_F(KDPlayerBoatUnloadTest, BoatsLetOutOfAShipComeOutOnTheWaterApartTwiceAlik
   for (size_t i = 0; i < kBoats && i < theSecond.mBoatsAt.size(); ++i) {
     EXPECT_EQ(theFirst.mBoatsAt[i].x, theSecond.mBoatsAt[i].x) << i;
     EXPECT_EQ(theFirst.mBoatsAt[i].y, theSecond.mBoatsAt[i].y) << i;
+  }
+}
+
+// A 64 x 64 game with a lake and a hill, played by the owner's orders. A
+// ship by the shore lets eight soldiers out at once: they step ashore one
+// after another, each on land and clear of the others. A fortress lets six
+// out round its tile. A citizen lays a wall up the hill across a piece the
+// owner stood there before: the new wall joins it rather than stacking a
+// second, and climbs by ramps. Both games go alike.
+/// The lake: columns 20 to 44, rows 8 to 56; the hill rises east of column 48.
+bool InShoreLake(int32_t inX, int32_t inY) { return inX >= 20 && inX <= 44 && inY >= 8 && inY <= 56; }
+constexpr int32_t kHillFoot = 48;
+constexpr int32_t kHillSteps = 4;
+
+class KDPlayerShoreAndWallTest : public KDPlayerCarrierOrderFixture {
+ protected:
+  void TearDown() override {
+    KDReleaseUnitClass(kWallClassID);
+    KDPlayerCarrierOrderFixture::TearDown();
+  }
+  static constexpr size_t kShipSoldiers = 8;
+  static constexpr size_t kFortSoldiers = 6;
+  static constexpr int32_t kCitizenClassID = 146;
+  static constexpr int32_t kWallClassID = 147;
+  static constexpr int32_t kWallItem = 1300;
+  static constexpr int32_t kStandingX = 51;
+  static constexpr int32_t kWallRow = 20;
+  const GE3DPoint kShipAt{21.0f, 30.0f, 0.0f};
+  const GE3DPoint kFortAt{10.0f, 48.0f, 0.0f};
+  struct ShoreResult {
+    bool mAllOut = false;  ///< every ship soldier out with the order's turn
+    std::vector<GE3DPoint> mAshoreAt;
+    std::vector<GE3DPoint> mRoundFortAt;
+    std::vector<KDWallSegment> mPieces;  ///< the owner's wall units, west to east
+    int32_t mOnStandingTile = 0;
+    uint32_t mStandingMask = 0;
+    std::vector<uint32_t> mChecksums;
+  };
+  /// Ground one wall height step higher for each tile east of the foot.
+  void RaiseHill() {
+    GETerrainMesh& theMesh = mMap->GetTerrainMesh();
+    for (int32_t x = 0; x <= 64; ++x) {
+      for (int32_t y = 0; y <= 64; ++y) {
+        if (!mMap->GetVertexExists(x, y)) continue;
+        const int32_t theStep = std::clamp(x - kHillFoot, 0, kHillSteps);
+        theMesh.SetZ(x, y, kkdWallHeightBase + kkdWallHeightStep * static_cast<float>(theStep));
+      }
+    }
+  }
+  std::vector<KDComplexUnit*> OwnWalls() const {
+    std::vector<KDComplexUnit*> theWalls;
+    for (RTSUnit* u = mOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      auto* theUnit = static_cast<KDUnit*>(u);
+      if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kWallClassID && theUnit->mComplexUnit != nullptr) {
+        theWalls.push_back(theUnit->mComplexUnit);
+      }
+    }
+    std::sort(theWalls.begin(), theWalls.end(), [](const KDComplexUnit* a, const KDComplexUnit* b) {
+      return std::make_pair(a->mTileX, a->mTileY) < std::make_pair(b->mTileX, b->mTileY);
+    });
+    return theWalls;
+  }
+  ShoreResult Play() {
+    ShoreResult theResult;
+    mOwner->mCommID = kOwnerPeer;
+    StartDrawnGame(65, [](int32_t x, int32_t y) { return InShoreLake(x, y) ? '~' : '.'; });
+    RaiseHill();
+    KDTestGiveTree(mOwner);
+    mOwner->SetAllResources(1000);
+    KDUnitClass* theSoldierClass = MakeSoldierClass();
+    KDUnitClass* theShipClass = MakeCarrierClass(18, "Transport", 143);
+    theShipClass->mContainerValues.mPassengerCapacity = static_cast<int32_t>(kShipSoldiers);
+    theShipClass->mTerrainPassable.fill(0);
+    theShipClass->mTerrainPassable[kRTSTerrainWater] = 1;
+    theShipClass->mMovementDomain = kkdmdWater;
+    mUpgrades.back()->mFlagWord = 1u << kRTSTerrainWater;
+    KDUnitClass* theFortClass = MakeCarrierClass(29, "Fortress", 145);
+    theFortClass->mContainerValues.mPassengerCapacity = static_cast<int32_t>(kFortSoldiers);
+    KDUnitClass* theCitizenClass = MakeScriptedClass(kCitizenClassID, 6, "Citizen", {"Common.tai", "Citizen.tai"});
+    theCitizenClass->mMovementDomain |= kkdmdLand;
+    KDUnitClass* theWallClass = MakeClass(kWallClassID, 5);
+    EXPECT_TRUE(KDRegisterUnitClass(theWallClass));
+    theWallClass->mTerrainPassable.fill(0);
+    theWallClass->mTerrainPassable[0] = 1;
+    theWallClass->mTerrainPassable[3] = 1;
+    mUpgrades.back()->mFlagWord = (1u << 0) | (1u << 3);
+    theWallClass->mFlags.Set(26);
+    KDTestAddTechItem(mData, mOwner, kWallItem, kWallClassID, {10, 0, 0, 0, 0}, 1000, 0);
+    mData.back().mLocations.push_back(kCitizenClassID);
+
+    KDComplexUnit* theShip = Make(theShipClass, kShipAt, mOwner);
+    KDComplexUnit* theFort = Make(theFortClass, kFortAt, mOwner);
+    KDComplexUnit* theCitizen = Make(theCitizenClass, GE3DPoint{46.0f, 24.0f, 0.0f}, mOwner);
+    std::vector<KDComplexUnit*> theShipSoldiers, theFortSoldiers;
+    for (size_t i = 0; i < kShipSoldiers + kFortSoldiers; ++i) {
+      KDComplexUnit* theSoldier =
+          Make(theSoldierClass, GE3DPoint{4.0f + 2.0f * static_cast<float>(i % 7), 4.0f + 2.0f * static_cast<float>(i / 7), 0.0f}, mOwner);
+      (i < kShipSoldiers ? theShipSoldiers : theFortSoldiers).push_back(theSoldier);
+    }
+    mChecksums.clear();
+    Tick();
+    for (KDComplexUnit* theSoldier : theShipSoldiers) EXPECT_EQ(theShip->LoadPassenger(theSoldier, false, true), 0);
+    for (KDComplexUnit* theSoldier : theFortSoldiers) EXPECT_EQ(theFort->LoadPassenger(theSoldier, false, true), 0);
+    Tick();
+
+    // The ship lets everyone out where it lies.
+    SendOwnerOrders({new KDMSelectUnit(theShip->mUnitID), new KDMImmediateCargoUnload(0, 0, true)});
+    // Each is placed clear of those out before it, in the turn that carries the order.
+    theResult.mAllOut = AllIn(theShipSoldiers, nullptr);
+    for (int32_t i = 0; i < 20; ++i) Tick();
+    for (const KDComplexUnit* theSoldier : theShipSoldiers) theResult.mAshoreAt.push_back(theSoldier->GetPosition());
+
+    // The fortress lets its six out round its tile.
+    SendOwnerOrders({new KDMSelectUnit(theFort->mUnitID), new KDMUnloadTransport(theFort->mUnitID, theFort->mTileX, theFort->mTileY)});
+    TickUntil([&] { return AllIn(theFortSoldiers, nullptr); }, 1500);
+    for (const KDComplexUnit* theSoldier : theFortSoldiers) theResult.mRoundFortAt.push_back(theSoldier->GetPosition());
+
+    // A piece on the hill first, then a wall from below across it.
+    const auto theIndex = static_cast<uint32_t>(mOwner->GetNumber());
+    const float theRow = static_cast<float>(kWallRow);
+    SendOwnerOrders({new KDMSelectUnit(theCitizen->mUnitID),
+                     new KDMBuildWall(static_cast<float>(kStandingX), theRow, static_cast<float>(kStandingX), theRow, kWallItem, theIndex)});
+    std::vector<KDComplexUnit*> theWalls = OwnWalls();
+    EXPECT_EQ(theWalls.size(), 1u) << "the standing piece";
+    KDComplexUnit* theStanding = theWalls.empty() ? nullptr : theWalls.front();
+    SendOwnerOrders({new KDMSelectUnit(theCitizen->mUnitID),
+                     new KDMBuildWall(46.0f, theRow, 54.0f, theRow, kWallItem, theIndex)});
+    for (int32_t i = 0; i < 40; ++i) Tick();
+    theWalls = OwnWalls();
+    for (KDComplexUnit* theWall : theWalls) {
+      KDWallSegment thePiece;
+      const GE3DPoint theAt = theWall->GetPosition();
+      thePiece.mX = theAt.x;
+      thePiece.mY = theAt.y;
+      thePiece.mZ = theAt.z;
+      thePiece.mConnectionMask = theWall->mWallConnections;
+      theResult.mPieces.push_back(thePiece);
+      if (theWall->mTileX == kStandingX && theWall->mTileY == kWallRow) ++theResult.mOnStandingTile;
+      if (std::find(mUnits.begin(), mUnits.end(), theWall) == mUnits.end()) mUnits.push_back(theWall);
+    }
+    if (theStanding != nullptr) theResult.mStandingMask = theStanding->mWallConnections;
+    theResult.mChecksums = mChecksums;
+    // The citizen lets go of the piece it is raising before the game ends.
+    theCitizen->ClearGoals(0);
+    theCitizen->SetWorkTarget(nullptr);
+    return theResult;
+  }
+  std::deque<KDTechTreeNodeData> mData;
+};
+
+TEST_F(KDPlayerShoreAndWallTest, ShipUnloadsAshoreFortressRingsItsTileAndAWallClimbsIntoAStandingPieceTwiceAlike) {
+  const ShoreResult theFirst = Play();
+  ASSERT_EQ(theFirst.mAshoreAt.size(), kShipSoldiers);
+  EXPECT_TRUE(theFirst.mAllOut) << "every soldier left the ship";
+  for (size_t i = 0; i < kShipSoldiers; ++i) {
+    const GE3DPoint& theAt = theFirst.mAshoreAt[i];
+    EXPECT_FALSE(InShoreLake(static_cast<int32_t>(std::lround(theAt.x)), static_cast<int32_t>(std::lround(theAt.y))))
+        << "soldier " << i << " ashore at " << theAt.x << ", " << theAt.y;
+    EXPECT_LT(std::hypot(theAt.x - kShipAt.x, theAt.y - kShipAt.y), 6.0f) << "beside the ship";
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_GE(std::hypot(theAt.x - theFirst.mAshoreAt[j].x, theAt.y - theFirst.mAshoreAt[j].y), 0.9f) << j << " and " << i;
+    }
+  }
+  ASSERT_EQ(theFirst.mRoundFortAt.size(), kFortSoldiers);
+  for (size_t i = 0; i < kFortSoldiers; ++i) {
+    const GE3DPoint& theAt = theFirst.mRoundFortAt[i];
+    EXPECT_LE(std::hypot(theAt.x - kFortAt.x, theAt.y - kFortAt.y), 3.0f) << "round the fortress";
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_GE(std::hypot(theAt.x - theFirst.mRoundFortAt[j].x, theAt.y - theFirst.mRoundFortAt[j].y), 0.9f) << j << " and " << i;
+    }
+  }
+  // One piece a tile from column 46 to 54, the standing one kept and joined
+  // from both sides; the pieces climb, and those on the slope are ramps.
+  EXPECT_EQ(theFirst.mOnStandingTile, 1) << "no second piece on the standing one's tile";
+  ASSERT_EQ(theFirst.mPieces.size(), 9u);
+  EXPECT_NE(theFirst.mStandingMask & (3u << KDWallConnectionShift(-1, 0)), 0u) << "joined from the west";
+  EXPECT_NE(theFirst.mStandingMask & (3u << KDWallConnectionShift(1, 0)), 0u) << "joined from the east";
+  for (size_t i = 0; i < theFirst.mPieces.size(); ++i) {
+    const KDWallSegment& thePiece = theFirst.mPieces[i];
+    EXPECT_FLOAT_EQ(thePiece.mX, 46.0f + static_cast<float>(i));
+    // Each piece stands at its ground's height step: up the hill, one step
+    // a tile.
+    EXPECT_FLOAT_EQ(thePiece.mZ, KDGetSnappedGroundHeight(thePiece.mX, thePiece.mY)) << i;
+    if (i > 0) EXPECT_GE(thePiece.mZ, theFirst.mPieces[i - 1].mZ) << "climbing at " << i;
+  }
+  EXPECT_FLOAT_EQ(theFirst.mPieces.back().mZ - theFirst.mPieces.front().mZ, kkdWallHeightStep * static_cast<float>(kHillSteps));
+
+  RestartFixture();
+  KDReleaseUnitClass(kWallClassID);
+  const ShoreResult theSecond = Play();
+  EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
+  ASSERT_EQ(theFirst.mAshoreAt.size(), theSecond.mAshoreAt.size());
+  for (size_t i = 0; i < theFirst.mAshoreAt.size(); ++i) {
+    EXPECT_EQ(theFirst.mAshoreAt[i].x, theSecond.mAshoreAt[i].x) << i;
+    EXPECT_EQ(theFirst.mAshoreAt[i].y, theSecond.mAshoreAt[i].y) << i;
+  }
+  ASSERT_EQ(theFirst.mRoundFortAt.size(), theSecond.mRoundFortAt.size());
+  for (size_t i = 0; i < theFirst.mRoundFortAt.size(); ++i) {
+    EXPECT_EQ(theFirst.mRoundFortAt[i].x, theSecond.mRoundFortAt[i].x) << i;
+    EXPECT_EQ(theFirst.mRoundFortAt[i].y, theSecond.mRoundFortAt[i].y) << i;
+  }
+  ASSERT_EQ(theFirst.mPieces.size(), theSecond.mPieces.size());
+  for (size_t i = 0; i < theFirst.mPieces.size(); ++i) {
+    EXPECT_EQ(theFirst.mPieces[i].mZ, theSecond.mPieces[i].mZ) << i;
+    EXPECT_EQ(theFirst.mPieces[i].mConnectionMask, theSecond.mPieces[i].mConnectionMask) << i;
   }
 }
 

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <vector>
 
 #include "kadrel/units/KDFindObjectScreens.h"
+#include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
 
 namespace {
 
@@ -19,6 +22,52 @@ class KDFindObjectScreensTest : public KDUnitMapFixture {
   }
   KDUnitClass* mSoldier = nullptr;
 };
+
+TEST_F(KDFindObjectScreensTest, CasterScreenTakesAClassWithAPowerOfAListedType) {
+  std::deque<KDTechTreeNodeData> theData;
+  KDTestGiveTree(mOwner);
+  // 1501 and 1502 are powers (kind 5) of types 23 and 40; 1503 a command
+  // button (kind 3) naming type 23.
+  const std::pair<int32_t, std::pair<int32_t, int32_t>> theRecords[] = {{1501, {5, 23}}, {1502, {5, 40}}, {1503, {3, 23}}};
+  for (const auto& [theID, theKindAndType] : theRecords) {
+    KDTestAddTechItem(theData, mOwner, theID, 0, {0, 0, 0, 0, 0}, 0, theKindAndType.first);
+    theData.back().mCommandValue = theKindAndType.second;
+  }
+  KDUnitClassGathererHasCalamityTypeScreen theScreen(23, mOwner->mTechTree.get());
+  mSoldier->mTechIDs = {1502, 1501};
+  EXPECT_TRUE(theScreen.Accept(mSoldier)) << "one of several commands";
+  mSoldier->mTechIDs = {1502, 1503, 9999};
+  EXPECT_FALSE(theScreen.Accept(mSoldier)) << "a button, another type and a missing record";
+  theScreen.AddType(40);
+  EXPECT_TRUE(theScreen.Accept(mSoldier)) << "a second listed type";
+  EXPECT_FALSE(theScreen.Accept(nullptr));
+  EXPECT_FALSE(KDUnitClassGathererHasCalamityTypeScreen(40, nullptr).Accept(mSoldier)) << "no command table";
+  mSoldier->mTechIDs.clear();
+}
+
+TEST(KDDirectionsByKey, KeysFirstThenTheStepNearestTheTarget) {
+  KDCompareDirectionsByKeyThenDistance theLess{U2DPoint{10, 10}, GE2DPoint{15.0f, 12.0f}, false};
+  std::vector<KDDirectionKey> theKeyed{{0, 3}, {1, 1}, {2, 2}};
+  std::sort(theKeyed.begin(), theKeyed.end(), theLess);
+  EXPECT_EQ(theKeyed[0].mKey, 1);
+  EXPECT_EQ(theKeyed[2].mKey, 3);
+  // All eight directions on one key: the step north-east (toward the
+  // target) first, the step south-west last; reversed, the other way round.
+  std::vector<KDDirectionKey> theAll;
+  for (int32_t d = 0; d < 8; ++d) theAll.push_back({d, 0});
+  const auto StepOf = [](const KDDirectionKey& inEntry) { return KDOffsetTilePointByDirection(U2DPoint{10, 10}, inEntry.mDirection, 1); };
+  std::sort(theAll.begin(), theAll.end(), theLess);
+  EXPECT_EQ(StepOf(theAll.front()), (U2DPoint{11, 11}));
+  EXPECT_EQ(StepOf(theAll.back()), (U2DPoint{9, 9}));
+  theLess.mReverse = true;
+  std::sort(theAll.begin(), theAll.end(), theLess);
+  EXPECT_EQ(StepOf(theAll.front()), (U2DPoint{9, 9}));
+  EXPECT_EQ(StepOf(theAll.back()), (U2DPoint{11, 11}));
+  std::sort(theKeyed.begin(), theKeyed.end(), theLess);
+  EXPECT_EQ(theKeyed[0].mKey, 3) << "keys decrease when reversed";
+  // Equal entries are not less than each other.
+  EXPECT_FALSE(theLess(KDDirectionKey{2, 5}, KDDirectionKey{2, 5}));
+}
 
 TEST_F(KDFindObjectScreensTest, ScreensWithoutIdsAcceptEveryPointOrEveryTile) {
   const KDFOLocationScreenEnsureContinentAndPathArea theAny(0, 0, false);

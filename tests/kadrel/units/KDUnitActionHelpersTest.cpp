@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/ge/GETerrainMesh.h"
 #include "engine/um/UMFastMath.h"
 #include "kadrel/units/KDUnitActionHelpers.h"
 #include "kadrel/units/KDUnitMapFixture.h"
@@ -73,6 +74,152 @@ INSTANTIATE_TEST_SUITE_P(Steps, KDSubmergedDepth,
                                            DepthCase{-1.998f, -10.0f, 2.0f, 0.0f, -2.0f},   // the last bit
                                            DepthCase{-2.0f, -10.0f, 2.0f, 0.0f, -2.0f},     // there
                                            DepthCase{-1.0f, -1.0f, 2.0f, 0.0f, -0.995f}));  // shallow ground
+
+// The hull reads the ground half a hull ahead and behind: spacing 1 puts
+// those points one tile along the facing (+y at yaw 0).
+class KDHullGroundTest : public KDUnitMapFixture {
+ protected:
+  void SetUp() override {
+    KDUnitMapFixture::SetUp();
+    MakeMap(12);
+    mBoat = MakeClass(330, 5);
+    mBoat->mExtent[0] = 1.0f;
+    mBoat->mCruiseAltitude = 2.0f;
+  }
+  /// Ground at inLow everywhere, inHigh on the vertex rows from inFromRow up.
+  void SetGround(float inLow, float inHigh, int32_t inFromRow) {
+    GETerrainMesh& theMesh = mMap->GetTerrainMesh();
+    for (int32_t x = 0; x <= 12; ++x) {
+      for (int32_t y = 0; y <= 12; ++y) {
+        if (mMap->GetVertexExists(x, y)) theMesh.SetZ(x, y, y >= inFromRow ? inHigh : inLow);
+      }
+    }
+  }
+  KDUnitClass* mBoat = nullptr;
+};
+
+TEST_F(KDHullGroundTest, TheHighestGroundUnderTheHullCountsAndPointsOffTheMapDoNot) {
+  SetGround(-3.0f, -3.0f, 0);
+  KDComplexUnit* theBoat = MakeUnit(mBoat, 5.0f, 5.0f);
+  EXPECT_FLOAT_EQ(KDGetHullGroundHeight(*theBoat), -3.0f);
+  // A shoal under the bow, none under the stern or the middle.
+  SetGround(-3.0f, -1.0f, 6);
+  EXPECT_FLOAT_EQ(KDGetHullGroundHeight(*theBoat), -1.0f);
+  // Two tiles short of the shoal the hull is over deep water.
+  theBoat->SetPosition(GE3DPoint{5.0f, 3.0f, 0.0f}, true);
+  EXPECT_FLOAT_EQ(KDGetHullGroundHeight(*theBoat), -3.0f);
+  // At the top edge the bow's point is off the map: only the middle and the
+  // stern count, both deep.
+  SetGround(-3.0f, -3.0f, 0);
+  theBoat->SetPosition(GE3DPoint{5.0f, 10.6f, 0.0f}, true);
+  EXPECT_FLOAT_EQ(KDGetHullGroundHeight(*theBoat), -3.0f);
+}
+
+TEST_F(KDHullGroundTest, ADivingBoatStepsDownButKeepsClearOfTheGroundUnderItsHull) {
+  SetGround(-10.0f, -10.0f, 0);
+  KDComplexUnit* theBoat = MakeUnit(mBoat, 5.0f, 5.0f);
+  GE3DPoint thePoint{5.0f, 5.0f, 0.0f};
+  KDAdjustSubmergedDepth(*theBoat, thePoint);
+  EXPECT_FLOAT_EQ(thePoint.z, -kkdSubmergedDepthStep);
+  // Ground rising ahead of the bow to -1.0: the boat at -1.0 climbs toward -0.8.
+  SetGround(-10.0f, -1.0f, 6);
+  thePoint.z = -1.0f;
+  KDAdjustSubmergedDepth(*theBoat, thePoint);
+  EXPECT_FLOAT_EQ(thePoint.z, -1.0f + kkdSubmergedDepthStep);
+}
+
+struct AttackFlagCase {
+  std::vector<uint32_t> mTargetFlags, mAttackerFlags;
+  bool mAllowed;
+};
+class KDAttackByFlags : public KDUnitMapFixture, public ::testing::WithParamInterface<AttackFlagCase> {};
+TEST_P(KDAttackByFlags, PairsOfTargetAndAttackerFlags) {
+  KDUnitClass* theAttacker = MakeClass(331, 5);
+  KDUnitClass* theTarget = MakeClass(332, 5);
+  for (const uint32_t theBit : GetParam().mTargetFlags) theTarget->mFlags.Set(theBit);
+  for (const uint32_t theBit : GetParam().mAttackerFlags) theAttacker->mFlags.Set(theBit);
+  EXPECT_EQ(KDCanAttackClassByFlags(*theAttacker, *theTarget), GetParam().mAllowed);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, KDAttackByFlags,
+    ::testing::Values(AttackFlagCase{{8}, {11}, true}, AttackFlagCase{{9}, {12}, true}, AttackFlagCase{{10}, {13}, true},
+                      AttackFlagCase{{15}, {14}, true}, AttackFlagCase{{19}, {20}, true},
+                      // Flag 42 spares two of the pairs, not the others.
+                      AttackFlagCase{{9, 42}, {12}, false}, AttackFlagCase{{15, 42}, {14}, false},
+                      AttackFlagCase{{8, 42}, {11}, true}, AttackFlagCase{{9, 42, 10}, {12, 13}, true},
+                      // Crossed or missing halves.
+                      AttackFlagCase{{8}, {12}, false}, AttackFlagCase{{11}, {8}, false}, AttackFlagCase{{}, {11, 12}, false}));
+
+// A moving target is met where its motion crosses the attacker's reach.
+class KDMovingTargetAim : public KDUnitMapFixture {
+ protected:
+  void SetUp() override {
+    KDUnitMapFixture::SetUp();
+    MakeMap(40);
+    mShot = MakeClass(333, 11);
+    mShot->mBaseAcceleration = 1.0f;
+    mArcher = MakeClass(334, 5);
+    mArcher->mBaseRange = 16.0f;
+    mArcher->mProjectileClass.Set(mShot);
+    mRunner = MakeClass(335, 5);
+  }
+  void TearDown() override {
+    mArcher->mProjectileClass.Reset();
+    KDUnitMapFixture::TearDown();
+  }
+  KDUnitClass* mShot = nullptr;
+  KDUnitClass* mArcher = nullptr;
+  KDUnitClass* mRunner = nullptr;
+};
+
+TEST_F(KDMovingTargetAim, TheShotMeetsTheRunnerWhereItWillBe) {
+  KDComplexUnit* theArcher = MakeUnit(mArcher, 20.0f, 5.0f);
+  mOwner->GetClassUpgrade(mArcher->mClassID)->mRangeBonus = 16.0f;
+  KDComplexUnit* theRunner = MakeUnit(mRunner, 10.0f, 5.0f);
+  theRunner->mVelocity = 1.0f;  // northward, along +y at yaw 0
+  ASSERT_GT(theArcher->GetAttackRange(), 0.0f);
+  const float theShotSpeed = 0.75f * KDLaunchSpeedForRange(1.0f, theArcher->GetAttackRange());
+  GE3DPoint theAim;
+  KDGetAttackApproachPointMoving(*theArcher, *theRunner, theAim, true);
+  // Ahead of the runner on its line, reached by both at the same time.
+  EXPECT_FLOAT_EQ(theAim.x, 10.0f);
+  ASSERT_GT(theAim.y, 5.0f);
+  const float theRunnerTime = (theAim.y - 5.0f) / 1.0f;
+  const float theShotTime = std::hypot(theAim.x - 20.0f, theAim.y - 5.0f) / theShotSpeed;
+  EXPECT_NEAR(theRunnerTime, theShotTime, 1e-3f);
+}
+
+TEST_F(KDMovingTargetAim, NoMeetingOrAMeetingOffTheMapAimsAtTheTargetItself) {
+  KDComplexUnit* theArcher = MakeUnit(mArcher, 20.0f, 5.0f);
+  KDComplexUnit* theRunner = MakeUnit(mRunner, 10.0f, 5.0f);
+  // Faster than any shot, running away: never met.
+  theRunner->mVelocity = 100.0f;
+  theRunner->SetOrientation(KDOrientation{kumPi / 2.0f, 0.0f, 0.0f}, true);
+  GE3DPoint theAim;
+  KDGetAttackApproachPointMoving(*theArcher, *theRunner, theAim, true);
+  EXPECT_FLOAT_EQ(theAim.x, 10.0f);
+  EXPECT_FLOAT_EQ(theAim.y, 5.0f);
+  // Met, but beyond the north edge.
+  theRunner->SetOrientation(KDOrientation{}, true);
+  theRunner->SetPosition(GE3DPoint{10.0f, 38.0f, 0.0f}, true);
+  theRunner->mVelocity = 2.0f;
+  KDGetAttackApproachPointMoving(*theArcher, *theRunner, theAim, true);
+  EXPECT_FLOAT_EQ(theAim.x, 10.0f);
+  EXPECT_FLOAT_EQ(theAim.y, 38.0f);
+}
+
+TEST_F(KDMovingTargetAim, AnAircraftInFlightIsLedByItsLengthAndSpeed) {
+  mRunner->mMovementDomain = kkdmdAir;
+  mRunner->mExtent[3] = 1.5f;
+  KDComplexUnit* theArcher = MakeUnit(mArcher, 20.0f, 5.0f);
+  KDComplexUnit* thePlane = MakeUnit(mRunner, 10.0f, 5.0f);
+  thePlane->mVelocity = 2.0f;
+  thePlane->mPhysicsAction = 1;
+  GE3DPoint theAim;
+  KDGetAttackApproachPointMoving(*theArcher, *thePlane, theAim, false);
+  EXPECT_NEAR(theAim.x, 10.0f, 1e-5f);
+  EXPECT_NEAR(theAim.y, 8.5f, 1e-5f);
+}
 
 class KDMobileCombatKind : public KDUnitMapFixture, public ::testing::WithParamInterface<std::pair<int32_t, bool>> {};
 TEST_P(KDMobileCombatKind, KindsThatFightOnTheMove) {

@@ -2,7 +2,9 @@
 // ramps on slopes and the connection fields between neighbours.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <cstdlib>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/units/KDWallSegments.h"
+#include "tests/kadrel/units/KDProductionFixture.h"
 #include "rts/map/RTSTile.h"
 
 namespace {
@@ -211,6 +214,55 @@ TEST_F(KDWallBuildTest, AWallOverTheOwnPieceOnOpenGroundJoinsItRatherThanStackin
   ASSERT_EQ(theCreated.size(), 2u) << "the tiles east of the standing piece";
   for (const KDUnit* theUnit : theCreated) EXPECT_NE(theUnit->mTileX, 5);
   EXPECT_NE(theStanding->mWallConnections & (3u << KDWallConnectionShift(1, 0)), 0u);
+  gWorld.ReleaseQueuedUnits();
+  mOwner->ClearPendingUnits();
+}
+
+TEST_F(KDWallBuildTest, SitesStartAtOneHitPointAndJoinThePlayersWallsUnderConstruction) {
+  std::vector<KDUnit*> theCreated;
+  KDBuildWallSegments({3.0f, 5.0f}, {5.0f, 5.0f}, mWall, mOwner, false, 0, false, true, theCreated);
+  for (KDUnit* theUnit : theCreated) mUnits.push_back(theUnit->mComplexUnit);
+  ASSERT_EQ(theCreated.size(), 3u);
+  for (const KDUnit* theUnit : theCreated) {
+    EXPECT_EQ(theUnit->mHitPoints, 1);
+    EXPECT_EQ(theUnit->mComplexUnit->mIsComplete, 0);
+    EXPECT_NE(std::find(mOwner->mWallsUnderConstruction.begin(), mOwner->mWallsUnderConstruction.end(),
+                        theUnit->mComplexUnit),
+              mOwner->mWallsUnderConstruction.end());
+  }
+  // Built whole otherwise, and not listed.
+  std::vector<KDUnit*> theWhole;
+  KDBuildWallSegments({3.0f, 8.0f}, {3.0f, 8.0f}, mWall, mOwner, false, 0, false, false, theWhole);
+  for (KDUnit* theUnit : theWhole) mUnits.push_back(theUnit->mComplexUnit);
+  ASSERT_EQ(theWhole.size(), 1u);
+  EXPECT_EQ(theWhole.front()->mHitPoints, theWhole.front()->GetMaxHitPoints());
+  EXPECT_EQ(mOwner->mWallsUnderConstruction.size(), 3u);
+  for (KDComplexUnit* theWall : std::vector<KDComplexUnit*>(mOwner->mWallsUnderConstruction)) {
+    mOwner->RemoveWallUnderConstruction(theWall);
+  }
+  gWorld.ReleaseQueuedUnits();
+  mOwner->ClearPendingUnits();
+}
+
+TEST_F(KDWallBuildTest, AWallThePlayerCannotPayForLaysNoPieceWhenTheCostCounts) {
+  std::deque<KDTechTreeNodeData> theData;
+  KDTestGiveTree(mOwner);
+  KDTestAddTechItem(theData, mOwner, 1401, mWall->mClassID, {0, 0, 50, 0, 0}, 1000, 0);
+  mWall->mTechTreeID = 1401;
+  mOwner->SetAllResources(10);
+  std::vector<KDUnit*> theCreated;
+  KDBuildWallSegments({3.0f, 5.0f}, {5.0f, 5.0f}, mWall, mOwner, true, 0, false, false, theCreated);
+  EXPECT_TRUE(theCreated.empty());
+  // Without the cost test, or with the price at hand, it is laid.
+  KDBuildWallSegments({3.0f, 5.0f}, {5.0f, 5.0f}, mWall, mOwner, false, 0, false, false, theCreated);
+  EXPECT_EQ(theCreated.size(), 3u);
+  mOwner->SetAllResources(100);
+  std::vector<KDUnit*> thePaid;
+  KDBuildWallSegments({3.0f, 7.0f}, {5.0f, 7.0f}, mWall, mOwner, true, 0, false, false, thePaid);
+  EXPECT_EQ(thePaid.size(), 3u);
+  for (KDUnit* theUnit : theCreated) mUnits.push_back(theUnit->mComplexUnit);
+  for (KDUnit* theUnit : thePaid) mUnits.push_back(theUnit->mComplexUnit);
+  mWall->mTechTreeID = 0;
   gWorld.ReleaseQueuedUnits();
   mOwner->ClearPendingUnits();
 }
