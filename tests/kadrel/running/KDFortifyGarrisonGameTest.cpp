@@ -35,7 +35,7 @@ constexpr int32_t kFortified = 1978;
 constexpr uint32_t kFortification = 1977;
 constexpr int32_t kSoldier = 1905;
 constexpr uint32_t kStatUnitsLost = 4;
-constexpr uint32_t kStatBuildingsLost = 6;
+constexpr uint32_t kStatBuildingsLost = 1;
 constexpr int32_t kBlockhouseHitPoints = 100;  ///< of 400: a quarter
 constexpr UMVector3 kBlockhouseAt{16.0f, 16.0f, 0.0f};
 
@@ -57,7 +57,7 @@ struct KDFdRecord {
 };
 
 /// The units as a scenario would place them: the soldiers in the blockhouse,
-/// both buildings damaged.
+/// the blockhouse damaged.
 class KDFdPlaceMessage : public NEMessage {
  public:
   KDFdPlaceMessage() : NEMessage(241, kNEAddressAll, 1, 0) {}
