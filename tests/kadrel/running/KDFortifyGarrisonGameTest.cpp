@@ -30,14 +30,14 @@ constexpr uint8_t kFdTickRate = 20;
 constexpr uint32_t kFdPlaceTurn = 2;
 constexpr uint32_t kFdSetupTurns = 6;
 constexpr uint32_t kFdFortifyTurns = 120;  ///< 6 s: the 2 s study and the turn-over
-constexpr int32_t kBlockhouse = 1977;
-constexpr int32_t kFortified = 1978;
-constexpr uint32_t kFortification = 1977;
-constexpr int32_t kSoldier = 1905;
-constexpr uint32_t kStatUnitsLost = 4;
-constexpr uint32_t kStatBuildingsLost = 1;
-constexpr int32_t kBlockhouseHitPoints = 100;  ///< of 400: a quarter
-constexpr UMVector3 kBlockhouseAt{16.0f, 16.0f, 0.0f};
+constexpr int32_t kFdBlockhouse = 1977;
+constexpr int32_t kFdFortified = 1978;
+constexpr uint32_t kFdFortification = 1977;
+constexpr int32_t kFdSoldier = 1905;
+constexpr uint32_t kFdStatUnitsLost = 4;
+constexpr uint32_t kFdStatBuildingsLost = 1;
+constexpr int32_t kFdBlockhouseHitPoints = 100;  ///< of 400: a quarter
+constexpr UMVector3 kFdBlockhouseAt{16.0f, 16.0f, 0.0f};
 
 /// A unit as the test sees it after a phase.
 struct KDFdUnit {
@@ -68,11 +68,11 @@ class KDFdPlaceMessage : public NEMessage {
       KDUnitClass* const theClass = KDGetUnitClass(inClass);
       return theClass != nullptr ? theClass->CreateUnitAt(inOwner, inAt, 0.0f) : nullptr;
     };
-    KDUnit* const theBlockhouse = Make(kBlockhouse, theOwner, kBlockhouseAt);
+    KDUnit* const theBlockhouse = Make(kFdBlockhouse, theOwner, kFdBlockhouseAt);
     if (theBlockhouse == nullptr) return;
-    theBlockhouse->SetHitPoints(kBlockhouseHitPoints, false);
+    theBlockhouse->SetHitPoints(kFdBlockhouseHitPoints, false);
     for (int i = 0; i < 2; ++i) {
-      KDUnit* const theSoldier = Make(kSoldier, theOwner, kBlockhouseAt);
+      KDUnit* const theSoldier = Make(kFdSoldier, theOwner, kFdBlockhouseAt);
       if (theSoldier == nullptr) continue;
       if (theBlockhouse->mComplexUnit != nullptr && theSoldier->mComplexUnit != nullptr) {
         theBlockhouse->mComplexUnit->LoadPassenger(theSoldier->mComplexUnit, true, false);
@@ -92,7 +92,7 @@ std::vector<KDFdUnit> Units() {
     const KDComplexUnit* const theComplex = theUnit->mComplexUnit;
     if (theUnit->mUnitClass == nullptr || theComplex == nullptr || theUnit->mHitPoints < 1) continue;
     const int32_t theClass = theUnit->mUnitClass->mClassID;
-    if (theClass != kBlockhouse && theClass != kFortified && theClass != kSoldier) continue;
+    if (theClass != kFdBlockhouse && theClass != kFdFortified && theClass != kFdSoldier) continue;
     KDFdUnit theEntry{theClass, theUnit->mHitPoints, theUnit->GetMaxHitPoints(), 0};
     if (theComplex->mContainer != nullptr && theComplex->mContainer->mUnitClass != nullptr) {
       theEntry.mCarrierClass = static_cast<uint32_t>(theComplex->mContainer->mUnitClass->mClassID);
@@ -117,7 +117,7 @@ KDFdRecord PlayFortification() {
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   theRecord.mPlaced = Units();
-  const std::vector<uint32_t> theBlockhouses = KDUnitIDsOf(1, kBlockhouse);
+  const std::vector<uint32_t> theBlockhouses = KDUnitIDsOf(1, kFdBlockhouse);
   const uint8_t theOwner = gWorld.GetKDPlayer(1) != nullptr ? gWorld.GetKDPlayer(1)->mCommID : 0;
   theLock->ReadUnlock();
   if (theBlockhouses.size() != 1) return theRecord;
@@ -126,13 +126,13 @@ KDFdRecord PlayFortification() {
   const uint32_t theBlockhouse = theBlockhouses.front();
   KDQueueTurns(kFdFortifyTurns, kFdTickRate,
                {{1, KDFromOwner(new KDMSelectTheseUnits({theBlockhouse}), theOwner, 1)},
-                {2, KDFromOwner(new KDMResearchTechnology(theBlockhouse, kFortification, false, 0), theOwner, 1)}});
+                {2, KDFromOwner(new KDMResearchTechnology(theBlockhouse, kFdFortification, false, 0), theOwner, 1)}});
   theSums.RunUntil(kFdSetupTurns + kFdFortifyTurns);
   theLock->ReadLock();
   theRecord.mFortified = Units();
   if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) {
-    theRecord.mUnitsLost = thePlayer->mStatistics.GetStat(kStatUnitsLost);
-    theRecord.mBuildingsLost = thePlayer->mStatistics.GetStat(kStatBuildingsLost);
+    theRecord.mUnitsLost = thePlayer->mStatistics.GetStat(kFdStatUnitsLost);
+    theRecord.mBuildingsLost = thePlayer->mStatistics.GetStat(kFdStatBuildingsLost);
   }
   theLock->ReadUnlock();
   theSums.Stop();
@@ -168,19 +168,19 @@ TEST_F(KDFortifyGarrisonGameTest, AGarrisonedBlockhouseBecomesTheFortifiedOneWit
     ASSERT_TRUE(g.mStarted);
     ASSERT_EQ(g.mChecksums.size(), kFdSetupTurns + kFdFortifyTurns);
     // Placed: the soldiers are in the damaged blockhouse.
-    ASSERT_EQ(CountOf(g.mPlaced, kBlockhouse), 1u);
-    ASSERT_EQ(CountOf(g.mPlaced, kSoldier, kBlockhouse), 2u) << "both soldiers garrisoned";
+    ASSERT_EQ(CountOf(g.mPlaced, kFdBlockhouse), 1u);
+    ASSERT_EQ(CountOf(g.mPlaced, kFdSoldier, kFdBlockhouse), 2u) << "both soldiers garrisoned";
     // Fortified: the new class holds the garrison and a quarter of its
     // larger hit points.
-    EXPECT_EQ(CountOf(g.mFortified, kBlockhouse), 0u);
-    ASSERT_EQ(CountOf(g.mFortified, kFortified), 1u);
-    EXPECT_EQ(CountOf(g.mFortified, kSoldier, kFortified), 2u) << "the garrison stays inside";
-    const KDFdUnit* const theFortified = Find(g.mFortified, kFortified);
+    EXPECT_EQ(CountOf(g.mFortified, kFdBlockhouse), 0u);
+    ASSERT_EQ(CountOf(g.mFortified, kFdFortified), 1u);
+    EXPECT_EQ(CountOf(g.mFortified, kFdSoldier, kFdFortified), 2u) << "the garrison stays inside";
+    const KDFdUnit* const theFortified = Find(g.mFortified, kFdFortified);
     ASSERT_NE(theFortified, nullptr);
     EXPECT_EQ(theFortified->mMaxHitPoints, 800);
     EXPECT_EQ(theFortified->mHitPoints, 200) << "a quarter of 800";
     for (const KDFdUnit& u : g.mFortified) {
-      if (u.mClassID == kSoldier) EXPECT_EQ(u.mHitPoints, u.mMaxHitPoints) << "the soldiers are untouched";
+      if (u.mClassID == kFdSoldier) EXPECT_EQ(u.mHitPoints, u.mMaxHitPoints) << "the soldiers are untouched";
     }
     // The old blockhouse left the world as a turn-over, not as a loss.
     EXPECT_EQ(g.mUnitsLost, 0);
