@@ -70,6 +70,8 @@ constexpr KDFieldLayout kFields[] = {
     {"Rate336", 336, kkdftFloat, 1},
     {"Population", 340, kkdftInt32, 1},
     {"Housing", 344, kkdftInt32, 1},
+    {"BonusRate", 348, kkdftFloat, 1},
+    {"BonusCap", 352, kkdftInt32, 1},
     {"BaseRepairRate", 364, kkdftInt32, 1},
     {"LinkedTechIDs", 368, kkdftInt32, 9},
     {"FootprintSize", 408, kkdftInt32, 1},

@@ -34,6 +34,8 @@ constexpr uint32_t kTechIDsOffset = 1136;
 /// leaves unread.
 constexpr uint32_t kPopulationOffset = 340;
 constexpr uint32_t kHousingOffset = 344;
+constexpr uint32_t kBonusRateOffset = 348;
+constexpr uint32_t kBonusCapOffset = 352;
 
 // Record floats from data: a value that is no number or past any integer
 // gives a defined integer.
@@ -131,6 +133,10 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   mPlayerValues.mPopulation = std::max(r.GetInt32(kPopulationOffset), 0);
   mPlayerValues.mHousing = std::max(r.GetInt32(kHousingOffset), 0);
   mPlayerValues.mNeedsPopulationRoom = mPlayerValues.mPopulation > 0;
+  // Work-camp classes: what each worker adds to a nearby delivery, and
+  // for how many workers; a negative cap in a damaged record counts none.
+  mBonusRate = r.GetFloat(kBonusRateOffset);
+  mBonusCap = std::max(r.GetInt32(kBonusCapOffset), 0);
   mBaseRepairRate = r.GetInt32(364);
   mLinkedTechIDs.fill(kkdNoTechnology);
   for (uint32_t i = 0; i < 9; ++i) mLinkedTechIDs[i] = r.GetInt32(368 + 4 * i);

@@ -509,7 +509,7 @@ class KDUnitClass : public UReferenceCounter {
   std::array<int32_t, 7> mRates{};
   int32_t mBaseRepairRate = 0, mBaseCarryAmount = 0, mBaseMaxObjectCarry = 0, mResourceCarryCapacity = 0;
   /// Work-camp classes: the share a worker adds to a nearby delivery, for
-  /// at most mBonusCap workers (not read from the record yet).
+  /// at most mBonusCap workers.
   float mBonusRate = 0.0f;
   int32_t mBonusCap = 0;
   /// Class values the zones read, not read from the record yet: the morale

@@ -196,8 +196,9 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
     // prophet's two powers, the fire prophet's, the banner hero's, the
     // commissar's and the commando's, the five of the area casters, the
     // inquisitor's two, drill, studied at the town centre, and the
-    // citizen, trained there; epoch 2 the dock's and the transport ship's.
-    EXPECT_EQ(theIDs.size(), e == 0 ? 28u : e == 2 ? 5u : 3u) << "epoch " << e;
+    // citizen, trained there, and the blockhouse's fortification, studied
+    // at the blockhouse; epoch 2 the dock's and the transport ship's.
+    EXPECT_EQ(theIDs.size(), e == 0 ? 29u : e == 2 ? 5u : 3u) << "epoch " << e;
   }
   EXPECT_EQ(LoadEvents(theText("dbevents.txt"), theText("dbeffects.txt")), keseOK);
   // Every research event the tree names exists and lists effects.

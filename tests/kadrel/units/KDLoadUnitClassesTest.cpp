@@ -97,10 +97,10 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // helicopter that answer orders; the commissar's shot; the plague
   // priest, the druid and the field gun; the fire prophet; the watch tower;
   // the missile boat, its missile and the submarine; the bomber and its
-  // bomb; the inquisitor.
+  // bomb; the inquisitor; the blockhouse and its fortified form.
   EXPECT_EQ(gUnitClassIdsByName.size(),
             40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u + 3u + 1u + 1u +
-                3u + 2u + 1u);
+                3u + 2u + 1u + 2u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -111,6 +111,19 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
 // The airfield and its fighter share air traffic control 1: the airfield
 // holds what it builds and the fighter takes off and lands under that
 // control, at a height it flies at and for a time it can stay up.
+TEST_F(KDLoadUnitClassesSample, TheWorkCampTableIsReadFromTheRecord) {
+  // The town centre's record names a tenth per worker for four workers;
+  // the storehouse names none.
+  const KDUnitClass* const theCentre = KDGetUnitClass(507);
+  const KDUnitClass* const theStore = KDGetUnitClass(1120);
+  ASSERT_NE(theCentre, nullptr);
+  ASSERT_NE(theStore, nullptr);
+  EXPECT_FLOAT_EQ(theCentre->mBonusRate, 0.1f);
+  EXPECT_EQ(theCentre->mBonusCap, 4);
+  EXPECT_EQ(theStore->mBonusRate, 0.0f);
+  EXPECT_EQ(theStore->mBonusCap, 0);
+}
+
 TEST_F(KDLoadUnitClassesSample, TheAirfieldAndItsFighterShareTheFirstAirTrafficControl) {
   const KDUnitClass* const theAirfield = KDGetUnitClass(1940);
   const KDUnitClass* const theFighter = KDGetUnitClass(1941);
