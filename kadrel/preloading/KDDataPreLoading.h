@@ -40,10 +40,12 @@ struct KDPreloadRequest {
   uintptr_t mB = 0;
 };
 
-/// What the pre-loader reports as it loads a game: load texts, the load
-/// percentage and failures go to the log until the loading screen exists.
+/// What the pre-loader reports as it loads a game: load texts and the load
+/// percentage go to the log, and to the loading screen once the interface
+/// installs its reports (null: the log alone).
 void KDPreloadSetLoadText(uint32_t inStringId);
 void KDPreloadSetLoadPercent(float inFraction);
+void KDSetPreloadReports(void (*inLoadText)(uint32_t inStringId), void (*inLoadPercent)(float inFraction));
 
 class KDDataPreLoading {
  public:

@@ -40,6 +40,7 @@
 #include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/graphics/KDUPSelectCandidate.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/ui/KDAction.h"
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
@@ -410,6 +411,13 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
     KDRandomMap::SetProgressReport([](float inFraction) {
       if (gUserInterfaceThread != nullptr) gUserInterfaceThread->SetLoadPercent(inFraction);
     });
+    KDSetPreloadReports(
+        [](uint32_t inStringID) {
+          if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostSetLoadText(inStringID);
+        },
+        [](float inFraction) {
+          if (gUserInterfaceThread != nullptr) gUserInterfaceThread->SetLoadPercent(inFraction);
+        });
     return gUserInterfaceThread != nullptr;
   };
   theHooks.mRun = [](const UWideString& inCommandLine) {
@@ -422,6 +430,7 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
     KDInstallGamePresentation(false);
     gCheatCodeHooks.mPostWhiteGameMessage = nullptr;
     KDRandomMap::SetProgressReport(nullptr);
+    KDSetPreloadReports(nullptr, nullptr);
     delete gUserInterfaceThread;
     gUserInterfaceThread = nullptr;
   };
