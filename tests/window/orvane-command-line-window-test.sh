@@ -27,15 +27,9 @@ trap cleanup EXIT
 ls "$folder" 2>/dev/null | sort >"$before" || true
 rm -f KD[0-9][0-9][0-9].bmp
 fail() { echo "$1"; cat "$log"; exit 1; }
+. "$here/windowsteps.sh"
 
-status=0
-timeout -k 20 180 ./orvane -inputscript "$make_save" >"$log" 2>&1 || status=$?
-[ "$status" -eq 0 ] || fail "the run making the save ended with $status"
-line=$(grep -m1 'KDUIEMGInGameLoadAndSave: every machine saved' "$log") || fail "the first run saved no game"
-saved=${line#*saved \"}
-saved=${saved%\"}
-[ -f "$folder/$saved" ] || fail "no \"$saved\" in $folder"
-mv "$folder/$saved" "$folder/$name"
+make_quick_save "$make_save" "$log" "$folder" "$name" "$before"
 rm -f KD[0-9][0-9][0-9].bmp
 
 ./orvane -loadgame "$name" >"$log" 2>&1 &
@@ -54,20 +48,7 @@ for _ in $(seq 1 1200); do
   sleep 0.1
 done
 grep -q -F "KDUserInterface: the game begins" "$log" || fail "the game did not begin"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-echo "window $window: ${WIDTH}x${HEIGHT}"
-
-xdotool windowfocus --sync "$window" || true
-xdotool key --window "$window" Print
-# The shot is made empty first, then filled: wait for its header.
-for _ in $(seq 1 300); do
-  [ -f KD000.bmp ] && [ "$(stat -c %s KD000.bmp)" -gt 54 ] && break
-  sleep 0.1
-done
-[ -f KD000.bmp ] || fail "no KD000.bmp"
-read -r shot_width shot_height < <(od -An -t u4 -j 18 -N 8 KD000.bmp)
-echo "KD000.bmp: ${shot_width}x${shot_height}"
-[ "$shot_width" = "$WIDTH" ] && [ "$shot_height" = "$HEIGHT" ] || fail "the shot is not the window's size"
+print_shot_of_window "$window"
 # The game was drawn: the shot is not one colour.
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the shot shows no drawn game"
 from screenshots import load
