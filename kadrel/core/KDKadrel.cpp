@@ -428,8 +428,12 @@ void KDShutdownGame() {
   // which sets one of its events each turn, is gone.
   if (gGraphicsThread != nullptr) {
     gGraphicsThread->StopDrawingAndWait();
+    ESDebugOut("KDShutdownGame: drawing has stopped\n");
   }
-  if (sPreLoading.mQuit != nullptr) sPreLoading.mQuit();
+  if (sPreLoading.mQuit != nullptr) {
+    sPreLoading.mQuit();
+    ESDebugOut("KDShutdownGame: the pre-loader has ended\n");
+  }
   if (gGraphicsThread != nullptr) {
     gGraphicsThread->Quit();
     ESDebugOut("KDShutdownGame: drawing has stopped, the pre-loader and the graphics thread have ended\n");

@@ -59,7 +59,9 @@ ESResult KDTerrainEffectManager::Restore(uint32_t, uint32_t, FSBasicFile& inFile
   uint32_t theCount = 0;
   ESResult theResult = inFile.Read(theCount);
   if (theResult != keseOK) return theResult;
-  if (theCount > kMaxSavedEntries) return keseCorruptData;
+  // Each id takes four bytes: a count the block cannot hold is a damaged
+  // file, refused before anything is appended.
+  if (theCount > kMaxSavedEntries || !inFile.CanHold(theCount, sizeof(uint32_t))) return keseCorruptData;
   for (uint32_t i = 0; i < theCount; ++i) {
     uint32_t theID = 0;
     theResult = inFile.Read(theID);

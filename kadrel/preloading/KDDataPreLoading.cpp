@@ -1,6 +1,7 @@
 // The pre-loading thread's queue, loop and requests.
 #include "kadrel/preloading/KDDataPreLoading.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -19,11 +20,25 @@
 
 KDDataPreLoading* gDataPreLoadingThread = nullptr;
 
-void KDPreloadSetLoadText(uint32_t inStringId) { ESDebugOut("Loading: text %u\n", inStringId); }
+namespace {
+std::atomic<void (*)(uint32_t)> sLoadTextReport{nullptr};
+std::atomic<void (*)(float)> sLoadPercentReport{nullptr};
+}  // namespace
+
+void KDSetPreloadReports(void (*inLoadText)(uint32_t), void (*inLoadPercent)(float)) {
+  sLoadTextReport.store(inLoadText);
+  sLoadPercentReport.store(inLoadPercent);
+}
+
+void KDPreloadSetLoadText(uint32_t inStringId) {
+  ESDebugOut("Loading: text %u\n", inStringId);
+  if (const auto theReport = sLoadTextReport.load()) theReport(inStringId);
+}
 
 void KDPreloadSetLoadPercent(float inFraction) {
   const float theClamped = inFraction < 0.0f ? 0.0f : (inFraction > 1.0f ? 1.0f : inFraction);
   ESDebugOut("Loading: %u%%\n", static_cast<unsigned>(theClamped * 100.0f + 0.5f));
+  if (const auto theReport = sLoadPercentReport.load()) theReport(theClamped);
 }
 
 KDDataPreLoading::KDDataPreLoading(int32_t inThreadPriority) {

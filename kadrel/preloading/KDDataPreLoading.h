@@ -40,10 +40,12 @@ struct KDPreloadRequest {
   uintptr_t mB = 0;
 };
 
-/// What the pre-loader reports as it loads a game: load texts, the load
-/// percentage and failures go to the log until the loading screen exists.
+/// What the pre-loader reports as it loads a game: load texts and the load
+/// percentage go to the log, and to the loading screen once the interface
+/// installs its reports (null: the log alone).
 void KDPreloadSetLoadText(uint32_t inStringId);
 void KDPreloadSetLoadPercent(float inFraction);
+void KDSetPreloadReports(void (*inLoadText)(uint32_t inStringId), void (*inLoadPercent)(float inFraction));
 
 class KDDataPreLoading {
  public:
@@ -55,7 +57,9 @@ class KDDataPreLoading {
 
   // ---- Posting functions (any thread); each returns 0.
   /// Loads the game the set-up options name; inReplace is 1 when a running
-  /// game is to be replaced. inHeldMediaSets is not used yet (null).
+  /// game is to be replaced (the interface's loader, when installed, serves
+  /// only 0: the interface ends a running game itself before it loads
+  /// another). inHeldMediaSets is not used yet (null).
   ESResult PostLoadGame(void* inHeldMediaSets, uint32_t inReplace);
   ESResult PostLoadUnitClassData(uint32_t inPlayer, int32_t inClassId, bool inAtFront);
   ESResult PostUnloadUnitClassData(uint32_t inPlayer, int32_t inClassId);
@@ -68,6 +72,13 @@ class KDDataPreLoading {
   using ForwardHandler = void (*)(uint32_t inFlags, uintptr_t inForm);
   static void SetForwardHandler(ForwardHandler inHandler) { sForwardHandler.store(inHandler); }
   static ForwardHandler GetForwardHandler() { return sForwardHandler.load(); }
+  /// The game's own opening of the set-up game (prepare it, set it up, then
+  /// answer the host or show why it failed), installed by the interface;
+  /// true when the game opened. Without one the thread opens the set-up
+  /// game itself.
+  using GameLoader = bool (*)();
+  static void SetGameLoader(GameLoader inLoader) { sGameLoader.store(inLoader); }
+  static GameLoader GetGameLoader() { return sGameLoader.load(); }
   /// Returns once every request queued before it has been handled. Each
   /// caller waits for its own barrier.
   ESResult WaitUntilQueueDone();
@@ -113,6 +124,7 @@ class KDDataPreLoading {
     KDDataPreLoading& mOwner;
   };
   static inline std::atomic<ForwardHandler> sForwardHandler{nullptr};
+  static inline std::atomic<GameLoader> sGameLoader{nullptr};
   static uint32_t Main(void* inThis);
   /// One turn; false when the mailbox was empty.
   bool RunTurn();

@@ -32,6 +32,16 @@ void KDDataPreLoading::LoadGame(void* /*inHeldMediaSets*/, uint32_t inReplace) {
   KDPreloadSetLoadPercent(0.0f);
   KDPreloadSetLoadText(kLoadTextStarting);
 
+  if (const GameLoader theLoader = sGameLoader.load(); theLoader != nullptr && inReplace == 0) {
+    // The interface opens the game and answers the host; the loading
+    // screen it opened is drawn meanwhile.
+    if (theLoader()) {
+      KDPreloadSetLoadText(kLoadTextDone);
+      KDPreloadSetLoadPercent(1.0f);
+    }
+    mThread->SetPriority(thePriority);
+    return;
+  }
   UWideString theError;
   const bool thePrepared = gGameState.Open(theOptions, theError);
   if (thePrepared) {

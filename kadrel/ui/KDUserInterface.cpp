@@ -42,6 +42,7 @@
 #include "kadrel/graphics/KDRenderLayers.h"
 #include "kadrel/graphics/KDUPSelectCandidate.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/preloading/KDDataPreLoading.h"
 #include "kadrel/ui/KDAction.h"
 #include "kadrel/ui/KDHotKeyTable.h"
 #include "kadrel/ui/KDUIFMGStatusBox.h"
@@ -417,6 +418,13 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
       KDPostToInterface({kkdipResignationOffer, static_cast<int32_t>(inOffer.mTextID),
                          static_cast<int32_t>(inOffer.mPlayerNumber), inOffer.mPlayerName});
     });
+    KDSetPreloadReports(
+        [](uint32_t inStringID) {
+          if (gUserInterfaceThread != nullptr) gUserInterfaceThread->PostSetLoadText(inStringID);
+        },
+        [](float inFraction) {
+          if (gUserInterfaceThread != nullptr) gUserInterfaceThread->SetLoadPercent(inFraction);
+        });
     return gUserInterfaceThread != nullptr;
   };
   theHooks.mRun = [](const UWideString& inCommandLine) {
@@ -430,6 +438,7 @@ KDUserInterfaceHooks KDGetUserInterfaceHooks() {
     gCheatCodeHooks.mPostWhiteGameMessage = nullptr;
     KDRandomMap::SetProgressReport(nullptr);
     KDSetResignationOfferPoster(nullptr);
+    KDSetPreloadReports(nullptr, nullptr);
     delete gUserInterfaceThread;
     gUserInterfaceThread = nullptr;
   };

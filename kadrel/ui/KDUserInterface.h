@@ -159,8 +159,11 @@ class KDUserInterface {
   /// (drawing stopped by the caller).
   void ChangeRasterizer(uint32_t inIndex, uint32_t inScreen);
   void OpenLoadingScreen();
-  /// Opens the set-up game behind the loading screen and tells the host.
+  /// Opens the set-up game behind the loading screen and tells the host: on
+  /// the pre-loading thread when it runs, this thread waiting for it.
   void LoadSetUpGame();
+  /// The opening itself, on the calling thread; true when the game opened.
+  bool OpenSetUpGame();
   void WaitForKeyBeforeMainScreen();
   void ShowLoadedMainScreen();
   /// Tears down the current game and shows inForm (null: pops the top form);
@@ -294,6 +297,7 @@ class KDUserInterface {
   uint8_t mFinishRequested = 0;
   uint8_t mPausedByFocusLoss = 0;
   uint8_t mFocusLost = 0;
+  bool mOwnsGameLoader = false;  ///< this interface installed the pre-loader's game loader
   bool mDeviceCheckStarted = false;
   uint32_t mLastDeviceCheck = 0;
   uint32_t mDeviceCheckInterval = 1000;

@@ -393,6 +393,10 @@ void KDUserInterface::InstallGameFlow() {
     theLink.mGameAlreadyPaused = [] { return KDGetPauseTally().mPaused; };
     mOwnsCommunicationsLink = true;
   }
+  if (KDDataPreLoading::GetGameLoader() == nullptr) {
+    KDDataPreLoading::SetGameLoader([] { return gUserInterfaceThread != nullptr && gUserInterfaceThread->OpenSetUpGame(); });
+    mOwnsGameLoader = true;
+  }
   auto* theServices = new KDUICommandLineServices(KDGetCommandLineServices(), *this);
   KDSetCommandLineServices(theServices);
   mCommandLineServices = theServices;
@@ -404,7 +408,8 @@ void KDUserInterface::ReleaseGameFlow() {
   if (mOwnsGameFlow) KDGetScreenHooks().mGameFlow = nullptr;
   KDLobbyRelease();
   if (mOwnsCommunicationsLink) KDGetCommunicationsLink() = KDCommunicationsLink{};
-  mOwnsGameFlow = mOwnsCommunicationsLink = false;
+  if (mOwnsGameLoader) KDDataPreLoading::SetGameLoader(nullptr);
+  mOwnsGameFlow = mOwnsCommunicationsLink = mOwnsGameLoader = false;
   if (auto* theServices = static_cast<KDUICommandLineServices*>(mCommandLineServices)) {
     // Put back what was there, unless someone installed services since.
     if (&KDGetCommandLineServices() == theServices) KDSetCommandLineServices(&theServices->GetNext());
@@ -835,8 +840,20 @@ void KDUserInterface::HostNewSession(bool inInGame) {
 }
 
 void KDUserInterface::LoadSetUpGame() {
+  // The pre-loading thread opens the game while the graphics thread draws
+  // the loading screen. This thread waits for it: no interface pass may act
+  // on a half-made game, and the passes after the load stay where they were.
+  if (gDataPreLoadingThread != nullptr && gUserInterfaceThread == this && KDDataPreLoading::GetGameLoader() != nullptr) {
+    gDataPreLoadingThread->PostLoadGame(nullptr, 0);
+    gDataPreLoadingThread->WaitUntilQueueDone();
+    return;
+  }
+  OpenSetUpGame();
+}
+
+bool KDUserInterface::OpenSetUpGame() {
   KDGameFlowServices& theServices = KDGetGameFlowServices();
-  if (gCommunications == nullptr || !theServices.mLoadSetUpGame) return;
+  if (gCommunications == nullptr || !theServices.mLoadSetUpGame) return false;
   UWideString theError;
   if (!theServices.mLoadSetUpGame(mRandomSeed, theError)) {
     // No answer goes to the host: it never tells the machines to show a
@@ -847,7 +864,7 @@ void KDUserInterface::LoadSetUpGame() {
       theManager->CreateMessageBox(theError.IsEmpty() ? FlowString(kkduiUnreadableGameString) : theError.ToUTF8(), 2,
                                    nullptr, nullptr, true, nullptr);
     }
-    return;
+    return false;
   }
   uint8_t theNumber = 255;
   {
@@ -859,6 +876,7 @@ void KDUserInterface::LoadSetUpGame() {
                                                 gCommunications->mAdmittedSlot, UWideString(), nullptr);
   gCommunications->SendLocalInput(theAnswer, kkduiHostID);
   theAnswer->Dereference();
+  return true;
 }
 
 void KDUserInterface::WaitForKeyBeforeMainScreen() {

@@ -70,6 +70,7 @@ void KDUserInterface::HandleWindowEvents() {
   for (GEWindowEvent theEvent = GEPollWindowEvent(); theEvent != kgeWindowEventNone; theEvent = GEPollWindowEvent()) {
     switch (theEvent) {
       case kgeWindowEventClose:
+        ESDebugOut("KDUserInterface: the window asks to close\n");
         if (FullScreen() && !GEGetIsHeadless()) GESetScreenSaverEnabled(theState.mSavedScreenSaver);
         Post(kkduiQuitRequest, 0, 0);
         break;

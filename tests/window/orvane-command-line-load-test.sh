@@ -7,6 +7,7 @@
 # loading screen and reaches the running game. Both runs end with 0.
 # Usage: orvane-command-line-load-test.sh <folder of orvane> <script making the save> <input script>
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 cd "$1"
 make_save="$2"
 script="$3"
@@ -24,15 +25,8 @@ cleanup() {
 trap cleanup EXIT
 ls "$folder" 2>/dev/null | sort >"$before" || true
 fail() { echo "$1"; cat "$log"; exit 1; }
-status=0
-timeout -k 20 180 ./orvane -inputscript "$make_save" >"$log" 2>&1 || status=$?
-[ "$status" -eq 0 ] || fail "the first run ended with $status"
-line=$(grep -m1 'KDUIEMGInGameLoadAndSave: every machine saved' "$log") || fail "the first run saved no game"
-saved=${line#*saved \"}
-saved=${saved%\"}
-[ -f "$folder/$saved" ] || fail "no \"$saved\" in $folder"
-grep -qxF "$saved" "$before" && fail "\"$saved\" was there before the run"
-mv "$folder/$saved" "$folder/$name"
+. "$here/windowsteps.sh"
+make_quick_save "$make_save" "$log" "$folder" "$name" "$before"
 status=0
 timeout -k 20 180 ./orvane -loadgame "$name" -inputscript "$script" >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "the second run ended with $status"

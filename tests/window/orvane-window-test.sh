@@ -5,7 +5,10 @@
 # the desktop does and expect a clean exit.
 # Usage: orvane-window-test.sh <folder of orvane>
 set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
 cd "$1"
+fail() { echo "$1"; cat orvane-window-test.log; exit 1; }
+. "$here/windowsteps.sh"
 rm -f KD[0-9][0-9][0-9].bmp
 ./orvane >orvane-window-test.log 2>&1 &
 pid=$!
@@ -20,20 +23,7 @@ for _ in $(seq 1 300); do
   sleep 0.1
 done
 [ -n "$window" ] || { echo "no window"; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$window")"
-echo "window $window: ${WIDTH}x${HEIGHT}"
-
-xdotool windowfocus --sync "$window" || true
-xdotool key --window "$window" Print
-# The shot is made empty first, then filled: wait for its header.
-for _ in $(seq 1 300); do
-  [ -f KD000.bmp ] && [ "$(stat -c %s KD000.bmp)" -gt 54 ] && break
-  sleep 0.1
-done
-[ -f KD000.bmp ] || { echo "no KD000.bmp"; cat orvane-window-test.log; exit 1; }
-read -r shot_width shot_height < <(od -An -t u4 -j 18 -N 8 KD000.bmp)
-echo "KD000.bmp: ${shot_width}x${shot_height}"
-[ "$shot_width" = "$WIDTH" ] && [ "$shot_height" = "$HEIGHT" ] || { echo "the shot is not the window's size"; exit 1; }
+print_shot_of_window "$window"
 
 # The desktop's request to end (SIGTERM becomes the window's quit event).
 kill -TERM "$pid"

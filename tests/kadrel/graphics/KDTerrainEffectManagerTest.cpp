@@ -117,6 +117,30 @@ TEST_F(KDTerrainEffectManagerTest, TheSavedUnitIdsReadBackAndTheRepairDropsThem)
   theHuge.Write(0x40000000u);
   theHuge.Rewind();
   EXPECT_EQ(theRead.Restore(2, 50, theHuge), keseCorruptData);
+  // A count one past what the block holds is refused before any id is read,
+  // even far below the entry bound.
+  FSMemoryFile theOnePast;
+  for (const uint32_t theValue : {3u, 7u, 8u}) theOnePast.Write(theValue);
+  theOnePast.Rewind();
+  EXPECT_EQ(theRead.Restore(2, 50, theOnePast), keseCorruptData);
+  EXPECT_TRUE(theRead.GetEntries().empty());
+}
+
+TEST_F(KDTerrainEffectManagerTest, ThreeSavedIdsRestoreEmptyAndTheWorldsListSavesACountOfZero) {
+  FSMemoryFile theFile;
+  for (const uint32_t theValue : {3u, 11u, 12u, 13u}) theFile.Write(theValue);
+  theFile.Rewind();
+  KDTerrainEffectManager theRead;
+  ASSERT_EQ(theRead.Restore(2, 50, theFile), keseOK);
+  EXPECT_EQ(theRead.GetEntries().size(), 3u);
+  ASSERT_EQ(theRead.RepairPointers(2, 50), keseOK);
+  EXPECT_TRUE(theRead.GetEntries().empty());
+  // The units report to the world's list, which keeps nothing for them.
+  KDUnit* const theUnit = Unit(0x01000007, 10);
+  Terrain().AddUnit(theUnit);
+  FSMemoryFile theSaved;
+  ASSERT_EQ(Terrain().Persist(2, 50, theSaved), keseOK);
+  EXPECT_EQ(theSaved.GetBytes(), (std::vector<unsigned char>{0, 0, 0, 0}));
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // for what does not exist, and quitting behind queued work.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "kadrel/player/KDUnitClassDataPosts.h"
@@ -146,6 +148,35 @@ TEST_F(KDDataPreLoadingTest, EveryWaiterReturnsOnItsOwnBarrier) {
     EXPECT_EQ(theWait.get(), keseOK);
   }
   EXPECT_EQ(mLoader.Handled().size(), 40u);
+}
+
+// The interface's loader opens the game on the pre-loading thread, behind
+// the requests already queued, and a wait posted after it returns only once
+// the game is open.
+std::atomic<int> sLoaderCalls{0};
+std::thread::id sLoaderThread;
+bool CountingLoader() {
+  sLoaderThread = std::this_thread::get_id();
+  ++sLoaderCalls;
+  return true;
+}
+
+TEST_F(KDDataPreLoadingTest, TheInterfacesGameLoaderRunsOnTheThreadInQueueOrder) {
+  ASSERT_EQ(KDDataPreLoading::GetGameLoader(), nullptr);
+  KDDataPreLoading::SetGameLoader(CountingLoader);
+  sLoaderCalls = 0;
+  Hold();
+  mLoader.PostLoadTechnologyData(0, 1);
+  mLoader.PostLoadGame(nullptr, 0);
+  EXPECT_EQ(sLoaderCalls.load(), 0);
+  auto theWait = std::async(std::launch::async, [this] { return mLoader.WaitUntilQueueDone(); });
+  EXPECT_EQ(theWait.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  mLoader.mRelease.set_value();
+  ASSERT_EQ(theWait.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(sLoaderCalls.load(), 1);
+  EXPECT_NE(sLoaderThread, std::this_thread::get_id());
+  EXPECT_EQ(mLoader.Handled(), (std::vector<uint32_t>{999, 1, 0}));
+  KDDataPreLoading::SetGameLoader(nullptr);
 }
 
 }  // namespace
