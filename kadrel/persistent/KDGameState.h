@@ -108,6 +108,10 @@ class KDGameState : public KDGameStateContents {
   /// The random map made for a new game, kept until the game is moved into
   /// the world, where it creates the starting units and neutral objects.
   std::unique_ptr<KDRandomMap> mRandomMapPlacement;
+  /// 1 once the player chose the multiplayer screen, 0 after the
+  /// single-player screen, the editors menu or the scenario editor's start.
+  /// Interface thread only; not saved.
+  uint8_t mMultiplayer = 0;
 
  private:
   /// Clears the pointers to the held managers without deleting them.

@@ -4,6 +4,7 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
+#include "kadrel/persistent/KDGameState.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/ui/KDUIECredits.h"
 #include "kadrel/ui/KDUIEGameCommands.h"
@@ -89,11 +90,13 @@ int32_t KDUIEMainScreenEvent::ProcessEvent(UIForm* inForm, uintptr_t) {
     case kMSSinglePlayer:
       KDDeleteOnlineObject();
       if (theManager != nullptr) theManager->SetScenarioEditorActive(false);
+      gGameState.mMultiplayer = 0;
       PushWithOpenEvent(kkdmsSinglePlayerForm, KDCreateSinglePlayerOpenEvent());
       break;
     case kMSMultiPlayer:
       KDDeleteOnlineObject();
       if (theManager != nullptr) theManager->SetScenarioEditorActive(false);
+      gGameState.mMultiplayer = 1;
       PushWithOpenEvent(kkdmsMultiplayerForm, new KDUIEMultiplayerScreenEvent(KDUIEMultiplayerScreenEvent::kOpen));
       break;
     case kMSGameSettings:

@@ -5,6 +5,7 @@
 #include "engine/ui/UIForm.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMMovementOrders.h"
+#include "kadrel/persistent/KDGameState.h"
 #include "kadrel/core/KDGlobals.h"
 #include "kadrel/core/KDPreferences.h"
 #include "kadrel/player/KDPlayer.h"
@@ -47,6 +48,7 @@ int32_t KDUIEEditorsEvent::ProcessEvent(UIForm*, uintptr_t) {
   switch (mID) {
     case kSESubMenuOpen:
       if (theManager != nullptr) theManager->SetScenarioEditorActive(false);
+      gGameState.mMultiplayer = 0;
       KDDeleteOnlineObject();
       PushByID(kkdseEditorsForm);
       break;

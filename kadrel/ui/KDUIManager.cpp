@@ -23,7 +23,10 @@
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDUIB3DFXManager.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/persistent/KDGameState.h"
 #include "kadrel/ui/KDHotKeyTable.h"
+#include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUICAnimationControl.h"
 #include "kadrel/ui/KDUICChatLine.h"
@@ -64,6 +67,8 @@ constexpr int32_t kEditorEpoch = 5;
 constexpr uint32_t kEditorDesignerName = 20552, kEditorComputerName = 30241;
 /// The world-table entry whose value a seat starts with.
 constexpr uint32_t kEditorSlotStartValue = 48;
+/// The name of the one-machine host that loads the editor's world.
+constexpr const char* kEditorHostName = "KDName";
 /// The colour table's start-up node, run before the forms are read.
 constexpr uint32_t kColorTableNode = 10;
 /// The form whose activate event the save-and-load screens set.
@@ -446,9 +451,22 @@ void KDUIManager::DestroyScenarioEditorForm() {
 
 void KDUIManager::StartEditorSession() {
   mScenarioEditorActive = 1;
+  gGameState.mMultiplayer = 0;
+  // The editor's world is this machine's own session: a host nobody joins
+  // loads it, and the loading sees the editor flag and opens the editor's
+  // world instead of a game. The host is made before the set-up is filled,
+  // as a new host resets the seats.
+  KDLocalHost& theHost = KDGetLocalHost();
+  const bool theHosted = theHost.Start(UWideString(kEditorHostName), true);
   KDPrepareEditorSetUp(KDGetWorldSetupOptions());
-  // The editor's world is no running game: no host loads it. The message
-  // that ends the editor's start-up load gives it a world of its own when
-  // none is loaded.
+  if (theHosted) {
+    auto* const theStart = new KDMStartLoading(1, TMGetTime(), nullptr);
+    ESDebugOut("KDMStartLoading: the scenario editor's world loads on this machine\n");
+    theHost.Send(theStart);
+    theStart->Dereference();
+    return;
+  }
+  // No host could be made: the editor still opens, on a world of its own.
+  ESDebugOut("KDUIManager: no local host for the scenario editor\n");
   if (gUserInterfaceThread != nullptr && mScenarioEditorForm != nullptr) gUserInterfaceThread->PostShowLoadedMainScreen();
 }

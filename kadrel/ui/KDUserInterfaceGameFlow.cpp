@@ -107,6 +107,14 @@ KDUIManager* FlowUIManager() { return dynamic_cast<KDUIManager*>(gUIManager); }
 
 std::string FlowString(uint32_t inID) { return KDGetString(inID).ToUTF8(); }
 
+/// True while a load is for the scenario editor's world rather than a game:
+/// the editor started its session and no game (a test game) is in progress.
+bool LoadsEditorWorld() {
+  const KDUIManager* const theManager = FlowUIManager();
+  return theManager != nullptr && theManager->GetScenarioEditorActive() && !gWorld.mGameInProgress &&
+         theManager->GetScenarioEditorForm() != nullptr;
+}
+
 /// The stored video mode of the preferences.
 void StoredMode(uint32_t& outWidth, uint32_t& outHeight, uint32_t& outDepth) {
   const KDPreferenceData& thePreferences = gPreferences.GetData();
@@ -432,6 +440,12 @@ void KDUserInterface::HandleCommunicationsPosts() {
         PostSetPlayerLoadProgress(static_cast<uint32_t>(thePost.mA), thePost.mB);
         break;
       case kkdipBegin: {
+        // The editor's world is not played: its host stays held and no
+        // simulation starts.
+        if (LoadsEditorWorld()) {
+          ESDebugOut("KDUserInterface: the scenario editor's world is open\n");
+          break;
+        }
         if (gGameSpy != nullptr && dynamic_cast<const KDServer*>(gCommunications) != nullptr) {
           // A game hosted in an online room has begun: the room lists as
           // playing, and outlives its host for the machines that carry the
@@ -749,7 +763,15 @@ void KDUserInterface::OpenLoadingScreenInGame() {
       auto* const theOpen = new KDUIESSEOpen(mLoadList, false);
       theLoading->SetFormOpenEvent(theOpen);
       theOpen->Dereference();
-      gUIManager->Push(theLoading, true);
+      // The menu that started the editor's session gives its place to the
+      // loading screen, which the editor then takes.
+      const KDUIManager* const theManager = FlowUIManager();
+      UIForm* const theCurrent = gUIManager->GetCurrentForm();
+      if (LoadsEditorWorld() && theCurrent != nullptr && theCurrent != theManager->GetScenarioEditorForm()) {
+        gUIManager->SwapForm(theLoading, true);
+      } else {
+        gUIManager->Push(theLoading, true);
+      }
     }
   }
   mLoadList.clear();
@@ -843,7 +865,9 @@ void KDUserInterface::LoadSetUpGame() {
   // The pre-loading thread opens the game while the graphics thread draws
   // the loading screen. This thread waits for it: no interface pass may act
   // on a half-made game, and the passes after the load stay where they were.
-  if (gDataPreLoadingThread != nullptr && gUserInterfaceThread == this && KDDataPreLoading::GetGameLoader() != nullptr) {
+  // The editor's world is built with the editor's forms: it opens here.
+  if (gDataPreLoadingThread != nullptr && gUserInterfaceThread == this && KDDataPreLoading::GetGameLoader() != nullptr &&
+      !LoadsEditorWorld()) {
     gDataPreLoadingThread->PostLoadGame(nullptr, 0);
     gDataPreLoadingThread->WaitUntilQueueDone();
     return;
@@ -853,9 +877,15 @@ void KDUserInterface::LoadSetUpGame() {
 
 bool KDUserInterface::OpenSetUpGame() {
   KDGameFlowServices& theServices = KDGetGameFlowServices();
-  if (gCommunications == nullptr || !theServices.mLoadSetUpGame) return false;
+  if (gCommunications == nullptr) return false;
+  const bool theEditor = LoadsEditorWorld();
+  if (!theEditor && !theServices.mLoadSetUpGame) return false;
   UWideString theError;
-  if (!theServices.mLoadSetUpGame(mRandomSeed, theError)) {
+  if (theEditor) {
+    // The editor's session loads no game: its world is the editor's own,
+    // which nothing plays until a test game.
+    StartEditorWorld();
+  } else if (!theServices.mLoadSetUpGame(mRandomSeed, theError)) {
     // No answer goes to the host: it never tells the machines to show a
     // game this one does not hold.
     ESDebugOut("KDUserInterface: the game could not be opened: %s\n", theError.ToUTF8().c_str());
@@ -934,7 +964,11 @@ void KDUserInterface::ShowLoadedMainScreen() {
       }
     }
     if (gCommunications != nullptr) {
-      if (auto* const theHost = dynamic_cast<KDServer*>(gCommunications)) theHost->mHoldAtBegin = theBriefing;
+      // The editor's world stands still: its host holds at the begin and
+      // runs no turn.
+      if (auto* const theHost = dynamic_cast<KDServer*>(gCommunications)) {
+        theHost->mHoldAtBegin = theBriefing || LoadsEditorWorld();
+      }
       const int32_t theIndex = gWorld.mLocalPlayerIndex;
       auto* theAnswer = new KDMLoadMainScreenResponse(gCommunications->GetLocalPlayerID(),
                                                       static_cast<uint8_t>(theIndex < 0 ? 0 : theIndex));

@@ -19,6 +19,7 @@
 #include "kadrel/ui/KDAction.h"
 #include "kadrel/ui/KDCommunicationsLink.h"
 #include "kadrel/ui/KDGameFormOperations.h"
+#include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUserInterface.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -106,8 +107,11 @@ ESResult KDUserInterface::PostOnlineServiceError(UIForm* inForm, uint32_t inStri
 }
 
 ESResult KDUserInterface::PostOpenLoadingScreen() {
-  // The editor's own test game opens its loading screen in the game.
-  const bool theEditor = gWorld.mEditorGame && !gWorld.mGameInProgress;
+  // The scenario editor's own world, loaded while no game is in progress,
+  // opens its loading screen in the game.
+  const auto* const theManager = dynamic_cast<const KDUIManager*>(gUIManager);
+  const bool theEditor =
+      ((theManager != nullptr && theManager->GetScenarioEditorActive()) || gWorld.mEditorGame) && !gWorld.mGameInProgress;
   return Post(theEditor ? kkduiOpenLoadingScreenInGame : kkduiOpenLoadingScreen, 0, 0, true);
 }
 

@@ -129,7 +129,8 @@ TEST_P(KDUICommandLineMenus, ReachTheirForms) {
   EXPECT_EQ(gUIManager->GetStackDepth(), GetParam().mStack.size());
   EXPECT_EQ(Manager().GetScenarioEditorActive(), GetParam().mEditor);
   EXPECT_FALSE(Manager().GetStartupAction()) << "only a hosted saved game quick-starts the menu";
-  EXPECT_TRUE(mHost.mStarts.empty());
+  // The scenario editor's world is loaded by a host of this machine alone.
+  EXPECT_EQ(mHost.mStarts, GetParam().mEditor ? std::vector<std::string>{"KDName loading"} : std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, KDUICommandLineMenus,

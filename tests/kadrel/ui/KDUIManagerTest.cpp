@@ -17,7 +17,10 @@
 #include "kadrel/core/KDWorldOptions.h"
 #include "kadrel/graphics/KDScreenCaptureRequest.h"
 #include "tests/kadrel/core/KDGameOptionsFixtures.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/persistent/KDGameState.h"
 #include "kadrel/ui/KDUIESaveLoadEvents.h"
+#include "kadrel/ui/KDUISinglePlayerEvents.h"
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManagerTestSupport.h"
 #include "kadrel/ui/KDUIScreenEvents.h"
@@ -307,6 +310,34 @@ class EditorOptionsTables : public KDFakeOptionsTables {
     return KDFakeOptionsTables::GetWorldTableWord(inEntry, inWord);
   }
 };
+
+/// Records the one-machine host's start and what is handed to it, with the
+/// set-up's game kind at each (the seats are filled after the host resets
+/// them, and before the load is asked for).
+class EditorHost : public KDLocalHost {
+ public:
+  bool Start(const UWideString& inName, bool inLoading) override {
+    mStartedAs.push_back(inName.ToUTF8());
+    mLoading = inLoading;
+    mKindAtStart = SetUpKind();
+    return true;
+  }
+  void Send(NEMessage* inMessage) override {
+    if (auto* const theStart = dynamic_cast<KDMStartLoading*>(inMessage)) {
+      mPlayerCounts.push_back(theStart->mPlayerCount);
+      mKindAtLoad = SetUpKind();
+    }
+  }
+  static int32_t SetUpKind() {
+    const KDGameOptions& theSetUp = KDGetWorldSetupOptions();
+    TSReadLockGuard theGuard(*theSetUp.GetLock());
+    return theSetUp.mGameKind;
+  }
+  std::vector<std::string> mStartedAs;
+  std::vector<uint32_t> mPlayerCounts;
+  bool mLoading = false;
+  int32_t mKindAtStart = -1, mKindAtLoad = -1;
+};
 }  // namespace
 
 TEST_F(KDUIManagerFixture, TheEditorSessionSeatsTheDesignerAndFifteenComputersInTheSetUp) {
@@ -323,9 +354,20 @@ TEST_F(KDUIManagerFixture, TheEditorSessionSeatsTheDesignerAndFifteenComputersIn
     theSetUp.mPlayerSlots[3].mTeam = 2;
     theSetUp.mPlayerSlots[9].mName = UWideString("Left over");
   }
+  EditorHost theHost;
+  KDSetLocalHost(&theHost);
+  gGameState.mMultiplayer = 1;
   Manager().StartEditorSession();
+  KDSetLocalHost(nullptr);
   KDGameOptionsTables::Install(nullptr);
   EXPECT_TRUE(Manager().GetScenarioEditorActive());
+  EXPECT_EQ(gGameState.mMultiplayer, 0);
+  // One host of this machine alone loads the editor's world, for all players.
+  EXPECT_EQ(theHost.mStartedAs, std::vector<std::string>{"KDName"});
+  EXPECT_TRUE(theHost.mLoading);
+  EXPECT_EQ(theHost.mPlayerCounts, std::vector<uint32_t>{1});
+  EXPECT_EQ(theHost.mKindAtStart, 2) << "the host is made before the seats are filled";
+  EXPECT_EQ(theHost.mKindAtLoad, 3) << "the load is asked for once they are";
   TSReadLockGuard theGuard(*theSetUp.GetLock());
   EXPECT_EQ(theSetUp.mGameKind, 3);
   EXPECT_EQ(theSetUp.mMapSize, 1);

@@ -49,6 +49,7 @@
 #include "kadrel/ui/KDLobby.h"
 #include "kadrel/ui/KDNetworkActions.h"
 #include "kadrel/ui/KDPostGameState.h"
+#include "kadrel/ui/KDScenarioEditorHooks.h"
 #include "kadrel/ui/KDUIESSEvents.h"
 #include "kadrel/ui/KDUIFError.h"
 #include "kadrel/ui/KDUISCIFormManager.h"
@@ -886,6 +887,41 @@ TEST_F(KDGameFlowTest, AScenarioIsHeldForItsBriefingBeforeTheSimulationStarts) {
   }
   TSWriteLockGuard theGuard(*KDGetWorldSetupOptions().GetLock());
   KDGetWorldSetupOptions().mGameKind = theOldKind;
+}
+
+/// The scenario editor's world, loaded by its one-machine host while no game
+/// is in progress, is not played: the begin starts no simulation and the
+/// host stays held. A test game (a game in progress) begins as any game.
+TEST_F(KDGameFlowTest, TheEditorsWorldBeginsHeldAndUnplayed) {
+  KDScenarioEditorHooks& theHooks = KDGetScenarioEditorHooks();
+  const KDScenarioEditorHooks theOldHooks = theHooks;
+  theHooks.mMakeForm = [](UIManager* inManager) { return new UIForm(inManager, UIFormRecord{}); };
+  Manager().CreateScenarioEditorForm();
+  theHooks = theOldHooks;
+  ASSERT_NE(Manager().GetScenarioEditorForm(), nullptr);
+  Manager().SetScenarioEditorActive(true);
+  KDCommunications* const theOld = gCommunications;
+  for (const bool theTestGame : {false, true}) {
+    gWorld.mGameInProgress = theTestGame;
+    KDServer theHost(UWideString("KDName"), false);
+    theHost.SetCurrentCommunicationsTick(1);
+    // As the host holds at the begin it was told to.
+    theHost.PauseGame(kNEAddressServer);
+    gCommunications = &theHost;
+    {
+      std::lock_guard theGuard(sStepsLock);
+      sSteps.clear();
+    }
+    theHost.PostToInterface({kkdipBegin});
+    Settle();
+    gCommunications = theOld;
+    EXPECT_EQ(Steps(), theTestGame ? std::vector<std::string>{"start simulation"} : std::vector<std::string>{})
+        << theTestGame;
+    EXPECT_EQ(theHost.IsPaused(), !theTestGame) << theTestGame;
+  }
+  gWorld.mGameInProgress = false;
+  Manager().SetScenarioEditorActive(false);
+  Manager().DestroyScenarioEditorForm();
 }
 
 // ------------------------------------------------------ lost connections
