@@ -41,9 +41,10 @@ KDDuvozerCivilizationTable::KDDuvozerCivilizationTable(const KDRecord& inRecord)
       mFirstEpoch(inRecord.GetInt32(KDCivilizationLayout::kFirstEpoch)),
       mLastEpoch(inRecord.GetInt32(KDCivilizationLayout::kLastEpoch)),
       mRandomMapValue(inRecord.GetInt32(KDCivilizationLayout::kRandomMapValue)) {
-  for (uint32_t i = 0; i < KDCivilizationLayout::kIDList.mCount; ++i) {
-    const int32_t theID = inRecord.GetInt32(KDCivilizationLayout::kIDList, i);
-    if (theID >= 0) mIDList.push_back(theID);
+  mEntry.mTechnologyID = inRecord.GetInt32(KDCivilizationLayout::kTechnology);
+  for (uint32_t i = 0; i < KDCivilizationLayout::kPowers.mCount; ++i) {
+    const int32_t thePower = inRecord.GetInt32(KDCivilizationLayout::kPowers, i);
+    if (thePower >= 0) mEntry.mPowers.push_back(thePower);
   }
   // The file holds types 2, 3, 5, 6, 4 in this order (312..328).
   static constexpr uint32_t kTypeOfElement[5] = {2, 3, 5, 6, 4};

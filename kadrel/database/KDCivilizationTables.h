@@ -12,6 +12,13 @@ class KDRecord;
 class UResourceFile;
 
 // ----------------------------------------------------------- civilizations
+/// What a civilization brings a player: its civilization technology and the
+/// powers it gives.
+struct KDCivilizationEntry {
+  int32_t mTechnologyID = 0;
+  std::vector<int32_t> mPowers;  ///< power numbers n: power n + 38
+};
+
 class KDDuvozerCivilizationTable {
  public:
   explicit KDDuvozerCivilizationTable(const KDRecord& inRecord);
@@ -22,7 +29,7 @@ class KDDuvozerCivilizationTable {
   int32_t GetFirstEpoch() const { return mFirstEpoch; }
   int32_t GetLastEpoch() const { return mLastEpoch; }
   bool HoldsEpoch(int32_t inEpoch) const { return inEpoch >= mFirstEpoch && inEpoch <= mLastEpoch; }
-  const std::vector<int32_t>& GetIDList() const { return mIDList; }
+  const KDCivilizationEntry& GetEntry() const { return mEntry; }
   /// Land citizens a random map gives a player of this civilization at its
   /// start position.
   int32_t GetRandomMapValue() const { return mRandomMapValue; }
@@ -41,7 +48,7 @@ class KDDuvozerCivilizationTable {
   int32_t mNameStringID;
   int32_t mFirstEpoch;
   int32_t mLastEpoch;
-  std::vector<int32_t> mIDList;
+  KDCivilizationEntry mEntry;
   std::array<float, 5> mFactors{};  ///< resource types 2..6
   int32_t mRandomMapValue;
 };

@@ -419,7 +419,7 @@ const KDTableLayout kTable{kkdttCliffTerrain, "DBCliffTerrain", "db\\dbcliffterr
 
 namespace KDCivilizationLayout {
 namespace {
-constexpr KDFieldLayout kFields[] = {kKeptValue0, kID, kName, kNameStringID, kFirstEpoch, kLastEpoch, kIDList, kKeptValue300, kKeptValues304, kFactors, kRandomMapValue, kKeptValue336, kKeptFlag};
+constexpr KDFieldLayout kFields[] = {kKeptValue0, kID, kName, kNameStringID, kFirstEpoch, kLastEpoch, kPowers, kTechnology, kKeptValues304, kFactors, kRandomMapValue, kKeptValue336, kKeptFlag};
 }  // namespace
 const KDTableLayout kTable{kkdttDuvozerCiv, "DBDuvozerCivTable", "db\\dbduvozercivtable.dat", 344, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
 }  // namespace KDCivilizationLayout

@@ -374,8 +374,10 @@ inline constexpr KDFieldLayout kName{"Name", 108, kkdftText, 100};
 inline constexpr KDFieldLayout kNameStringID{"NameStringID", 208, kkdftInt32};
 inline constexpr KDFieldLayout kFirstEpoch{"FirstEpoch", 212, kkdftInt32};
 inline constexpr KDFieldLayout kLastEpoch{"LastEpoch", 216, kkdftInt32};
-inline constexpr KDFieldLayout kIDList{"IDList", 220, kkdftInt32, 20};
-inline constexpr KDFieldLayout kKeptValue300{"KeptValue300", 300, kkdftInt32};
+/// Power numbers n of the civilization (power n + 38); negative ones are no entry.
+inline constexpr KDFieldLayout kPowers{"Powers", 220, kkdftInt32, 20};
+/// The civilization technology; 100000 names none.
+inline constexpr KDFieldLayout kTechnology{"Technology", 300, kkdftInt32};
 inline constexpr KDFieldLayout kKeptValues304{"KeptValues304", 304, kkdftInt32, 2};
 /// Starting factors of resource types 2, 3, 5, 6, 4 (in file order 312 to 328).
 inline constexpr KDFieldLayout kFactors{"Factors", 312, kkdftFloat, 5};

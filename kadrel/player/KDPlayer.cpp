@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "engine/es/ESChecksum.h"
 #include "kadrel/world/KDWorld.h"
@@ -237,6 +238,10 @@ int32_t KDPlayer::GetSyncValue(uint32_t inFlags) const {
     for (const KDComplexUnit* theUnit : theGroup.GetMembers()) theSum += theUnit->mUnitID;
   }
   theSum += static_cast<uint32_t>(mDefaultBehavior);
+  // Granted unit batches waiting to come out: which classes, in which batch.
+  for (size_t i = 0; i < mPreloadQueue.size(); ++i) {
+    for (int32_t theClassID : mPreloadQueue[i]) theSum += static_cast<uint32_t>(theClassID) * static_cast<uint32_t>(i + 1);
+  }
   return static_cast<int32_t>(theSum);
 }
 
@@ -290,4 +295,11 @@ void KDPlayer::DumpOOSInformation(std::string& ioText, uint32_t) const {
   }
   std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  Default Behavior:    %6d\n", mDefaultBehavior);
   ioText += theLine;
+  for (size_t i = 0; i < mPreloadQueue.size(); ++i) {
+    std::snprintf(theLine, sizeof theLine, "OUT OF SYNCH DUMP:  Unit Batch %d has %d units:", static_cast<int>(i),
+                  static_cast<int>(mPreloadQueue[i].size()));
+    ioText += theLine;
+    for (int32_t theClassID : mPreloadQueue[i]) ioText += " " + std::to_string(theClassID);
+    ioText += "\n";
+  }
 }

@@ -210,6 +210,9 @@ class KDPlayer : public RTSPlayer {
   /// At game start: every unit's technology record from this player's tree
   /// copy, then nature's herds and the towns are gathered.
   void RefreshUnitTechnologyRecords();
+  /// Every complex unit's cached technology record, looked up again in the
+  /// tree copy: after the copy is refilled the old records are gone.
+  void RecomputeUnitTechnologyRecords();
   /// The player's tree reached epoch inEpoch (0..13); a human's epoch asks
   /// the computer players to catch up.
   virtual void OnEpochReached(int32_t inEpoch);

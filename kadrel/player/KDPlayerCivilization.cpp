@@ -120,6 +120,7 @@ void KDPlayer::ResetTechnologyTree() {
   // The set-up table entry of the game variant is not in this build: its
   // missing-entry value holds.
   mMaxWorkersPerTarget = KDCivPowersManager::kDefaultWorkersPerTarget;
+  RecomputeUnitTechnologyRecords();
 }
 
 void KDPlayer::RebuildTechnologies(bool inNoNewEpochRange) {
@@ -145,6 +146,7 @@ void KDPlayer::RebuildTechnologies(bool inNoNewEpochRange) {
     mTechTree->SetPlayer(this);
     mTechTree->SetEpochs(theStart, theLast);
     mTechTree->ApplyAfterRestore(true, !inNoNewEpochRange, false, false);
+    RecomputeUnitTechnologyRecords();
   }
   if (mNumber != 0) SetCivilization(theCivilization, 1, false, true);
   ForEachOwnUnit([this](KDUnit& ioUnit) {

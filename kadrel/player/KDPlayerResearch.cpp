@@ -8,6 +8,7 @@
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/graphics/KDMusicManager.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/player/KDPlayerClassValues.h"
@@ -159,10 +160,15 @@ void KDPlayer::AdvanceResearchQueue(float inElapsed) {
     // An epoch advance orders the waiting unit batches again at the new
     // epoch's classes.
     if (theNode != nullptr && theNode->GetKind() == 2) RerollUnitBatches();
-    if (theNode != nullptr && IsEpochKind(theNode)) {
-      const KDCivilizationEntry* theEntryCiv = KDGetCivilizationTableEntry(theNode->mData->mCivilization);
-      if (theEntryCiv != nullptr) {
-        for (int32_t thePower : theEntryCiv->mPowers) mPendingCivPowers.push_back(thePower);
+    // A civilization choice gives that civilization's powers through the
+    // player's civilization, which applies each at once or keeps it
+    // waiting for its epoch (the entry lists power numbers, not ids).
+    const int32_t theChosen = theNode != nullptr && theNode->mData != nullptr ? theNode->mData->mCivilization : 0;
+    if (theNode != nullptr && IsEpochKind(theNode) && theChosen >= 1 && theChosen <= 11) {
+      if (const KDCivilizationEntry* theEntryCiv = KDGetCivilizationTableEntry(theChosen)) {
+        for (int32_t thePower : theEntryCiv->mPowers) {
+          mCivilization.AddAttribute(static_cast<uint16_t>(thePower + KDCivPowersManager::kFirstPower), mNumber, false);
+        }
       }
     }
     KDPostUnloadTechnologyData(mNumber, theID);

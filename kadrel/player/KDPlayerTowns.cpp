@@ -40,13 +40,18 @@ void KDPlayer::PrepareForGame() {
   RefreshUnitTechnologyRecords();
 }
 
-void KDPlayer::RefreshUnitTechnologyRecords() {
+void KDPlayer::RecomputeUnitTechnologyRecords() {
   // Each unit keeps its class's technology record in its owner's tree copy
-  // (derived, never saved), which the copy made for this game replaced.
+  // (derived, never saved); a refilled copy holds new records.
   for (RTSUnit* theUnit = GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
     KDComplexUnit* const theComplex = static_cast<KDUnit*>(theUnit)->mComplexUnit;
     if (theComplex != nullptr) theComplex->mTechnologyRecord = KDUnitGetOwnerDatabaseRecord(*theComplex);
   }
+}
+
+void KDPlayer::RefreshUnitTechnologyRecords() {
+  // The copy made for this game replaced the records.
+  RecomputeUnitTechnologyRecords();
   if (!gWorld.mTrackAreas) {
     mRestoredTowns.clear();
     return;

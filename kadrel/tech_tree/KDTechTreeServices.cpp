@@ -5,7 +5,9 @@
 #include "kadrel/player/KDPlayer.h"
 
 const KDCivilizationEntry* KDGetCivilizationTableEntry(int32_t inCivilization) {
-  return gCivilizationEntryLookup != nullptr ? gCivilizationEntryLookup(inCivilization) : nullptr;
+  if (gCivilizationEntryLookup != nullptr) return gCivilizationEntryLookup(inCivilization);
+  const KDDuvozerCivilizationTable* theRecord = KDDuvozerCivilizationTable::Get(inCivilization);
+  return theRecord != nullptr ? &theRecord->GetEntry() : nullptr;
 }
 
 bool KDTechWorldIsLoading() { return gWorld.mLoadingSavedGame; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/u/UWideString.h"
+#include "kadrel/database/KDCivilizationTables.h"
 
 class KDPlayer;
 
@@ -24,15 +25,11 @@ struct KDTechCostRules {
 };
 inline KDTechCostRules gTechCostRules;
 
-/// One entry of the civilization table: its civilization technology and
-/// the powers it gives.
-struct KDCivilizationEntry {
-  int32_t mTechnologyID = 0;
-  std::vector<int32_t> mPowers;
-};
-/// Null or a lookup installed by the civilization table's owner; answers
-/// null for a civilization without an entry.
+/// Null, or a lookup that stands in for the civilization table (tests);
+/// answers null for a civilization without an entry.
 inline const KDCivilizationEntry* (*gCivilizationEntryLookup)(int32_t inCivilization) = nullptr;
+/// The civilization's entry: the stand-in's when one is installed, else the
+/// civilization table's record of that number; null without one.
 const KDCivilizationEntry* KDGetCivilizationTableEntry(int32_t inCivilization);
 
 /// Requests to the user-interface thread. Each is posted, never run on the

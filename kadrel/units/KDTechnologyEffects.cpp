@@ -13,6 +13,7 @@
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitCreation.h"
 #include "kadrel/world/KDWorld.h"
 
 namespace {
@@ -113,8 +114,9 @@ void TeCreateAtKeyBuilding(KDPlayer& ioPlayer) {
   if (theClassID <= 0) return;
   for (KDComplexUnit* theUnit : TeLivingUnits(ioPlayer)) {
     if (theUnit->mUnitClass->mClassID != theClassID) continue;
-    // The units themselves come with the creation of a player's units near
-    // a tile; the building shows that it made them.
+    // The player's first granted batch comes out round the building, which
+    // shows that it made them.
+    KDCreatePlayerUnitsNear(ioPlayer, theUnit->mTileX, theUnit->mTileY);
     theUnit->mUnitClass->StartUnitEffects(kTeCreateEffect, 0, theUnit, nullptr, false);
     return;
   }

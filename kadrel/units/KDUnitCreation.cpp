@@ -209,19 +209,27 @@ void KDChooseReinforcementUnits(KDPlayer& ioPlayer, int32_t inBudget) {
   for (const int32_t theClass : ioPlayer.mPendingReinforcements) KDPostLoadUnitClassData(ioPlayer.GetNumber(), theClass, 0);
 }
 
-void KDSpawnReinforcementUnits(KDPlayer& ioPlayer, int32_t inTileX, int32_t inTileY, bool inCheckPopulation) {
-  constexpr int32_t kReinforcementFootprint = 2;
-  constexpr int32_t kReinforcementRings = 3;
-  constexpr uint32_t kReinforcementStatistic = 23;
+namespace {
+
+/// Units of the classes in turn on free places one to three rings round
+/// the tile, clear of those placed before them; with inCheckPopulation a
+/// class without room for its population is left out. inPlaced is called
+/// with each new unit's class id; the player's list and the world hold the
+/// units afterwards.
+template <class F>
+void PlaceUnitsNearTile(KDPlayer& ioPlayer, const std::vector<int32_t>& inClasses, int32_t inTileX, int32_t inTileY,
+                        bool inCheckPopulation, F inPlaced) {
+  constexpr int32_t kPlacementFootprint = 2;
+  constexpr int32_t kPlacementRings = 3;
   std::vector<KDUnit*> thePlaced;
-  for (const int32_t theClassID : ioPlayer.mPendingReinforcements) {
+  for (const int32_t theClassID : inClasses) {
     KDUnitClass* const theClass = KDGetUnitClass(theClassID);
     if (theClass == nullptr) continue;
     KDPlacementSearch theSearch;
     theSearch.mPoint = GE3DPoint{static_cast<float>(inTileX), static_cast<float>(inTileY), 0.0f};
     theSearch.mClass = theClass;
-    theSearch.mFootprint = kReinforcementFootprint;
-    theSearch.mLastRing = kReinforcementRings;
+    theSearch.mFootprint = kPlacementFootprint;
+    theSearch.mLastRing = kPlacementRings;
     // A computer player's landing takes the corners too.
     theSearch.mForceCorners = ioPlayer.IsComputerPlayer();
     theSearch.mExcluded = &thePlaced;
@@ -231,12 +239,33 @@ void KDSpawnReinforcementUnits(KDPlayer& ioPlayer, int32_t inTileX, int32_t inTi
     KDUnit* const theUnit = theClass->CreateUnitWithTransformation(&ioPlayer, thePlace);
     if (theUnit == nullptr) continue;
     thePlaced.push_back(theUnit);
-    KDPostUnloadUnitClassData(ioPlayer.GetNumber(), theClassID);
-    ioPlayer.mStatistics.AddToStat(kReinforcementStatistic, 1);
+    inPlaced(theClassID);
   }
-  // The player's list and the world hold the new units.
   for (KDUnit* const theUnit : thePlaced) theUnit->Dereference();
+}
+
+}  // namespace
+
+void KDSpawnReinforcementUnits(KDPlayer& ioPlayer, int32_t inTileX, int32_t inTileY, bool inCheckPopulation) {
+  constexpr uint32_t kReinforcementStatistic = 23;
+  PlaceUnitsNearTile(ioPlayer, ioPlayer.mPendingReinforcements, inTileX, inTileY, inCheckPopulation,
+                     [&](int32_t inClassID) {
+                       KDPostUnloadUnitClassData(ioPlayer.GetNumber(), inClassID);
+                       ioPlayer.mStatistics.AddToStat(kReinforcementStatistic, 1);
+                     });
   ioPlayer.mPendingReinforcements.clear();
+}
+
+int32_t KDCreatePlayerUnitsNear(KDPlayer& ioPlayer, int32_t inTileX, int32_t inTileY) {
+  std::vector<int32_t> theBatch;
+  if (!ioPlayer.GetFirstUnitBatch(theBatch)) return 0;
+  int32_t theCount = 0;
+  PlaceUnitsNearTile(ioPlayer, theBatch, inTileX, inTileY, true, [&](int32_t) { ++theCount; });
+  // The batch leaves the queue: every hold it took goes, whether its unit
+  // found room or not.
+  for (const int32_t theClassID : theBatch) KDPostUnloadUnitClassData(ioPlayer.GetNumber(), theClassID);
+  ioPlayer.PopUnitBatch(true);
+  return theCount;
 }
 
 int32_t KDDesignateFlagShip(KDUnit* inUnit) {

@@ -58,6 +58,11 @@ void KDChooseReinforcementUnits(KDPlayer& ioPlayer, int32_t inBudget);
 /// with inCheckPopulation a class without room for its population is left
 /// out. Each counts in statistic 23; the pending list is emptied.
 void KDSpawnReinforcementUnits(KDPlayer& ioPlayer, int32_t inTileX, int32_t inTileY, bool inCheckPopulation);
+/// The player's first granted unit batch comes out near the tile, as the
+/// reinforcements do, within the player's population room; the batch then
+/// leaves the queue and its media holds are let go. The number of units
+/// made; 0 and nothing changed without a batch.
+int32_t KDCreatePlayerUnitsNear(KDPlayer& ioPlayer, int32_t inTileX, int32_t inTileY);
 
 /// For every living unit of the classes that the technology's record lists
 /// as its places of production, the technology in its research slot and

@@ -12,6 +12,8 @@
 
 #include "engine/fs/FSPath.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDMedia.h"
+#include "kadrel/database/KDMediaTables.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/player/KDCivPowersManager.h"
@@ -24,6 +26,7 @@
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeEpoch.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/tech_tree/KDTechTreeServices.h"
 #include "kadrel/tech_tree/KDTechTreeTestSupport.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -410,6 +413,77 @@ TEST_F(KDCivilizationWorld, PowerAttributeAddsThePowerWhateverItsSetHolds) {
   EXPECT_EQ(P(1).mCivPowerFlag, 1);
 }
 
+// The civilization table's record: its power numbers (power n + 38) and
+// civilization technology, the powers given and taken with the
+// civilization.
+std::string CivilizationTable() {
+  std::string theNone;
+  for (int i = 0; i < 20; ++i) theNone += " -1";
+  return "table = DBDuvozerCivTable\n[record]\nID = 0\nPowers =" + theNone + "\nTechnology = 100000\n" +
+         "[record]\nID = 1\nPowers = 26" + theNone.substr(3) + "\nTechnology = 100000\n";
+}
+
+TEST_F(KDCivilizationWorld, TheCivilizationTableGivesItsPowers) {
+  ASSERT_EQ(gCivilizationEntryLookup, nullptr);
+  Load(kkdttDuvozerCiv, CivilizationTable());
+  const KDCivilizationEntry* theEntry = KDGetCivilizationTableEntry(1);
+  ASSERT_NE(theEntry, nullptr);
+  EXPECT_EQ(theEntry->mPowers, std::vector<int32_t>{26}) << "negative values are no entries";
+  EXPECT_EQ(theEntry->mTechnologyID, 100000);
+  EXPECT_TRUE(KDGetCivilizationTableEntry(0)->mPowers.empty());
+  EXPECT_EQ(KDGetCivilizationTableEntry(2), nullptr);
+  EXPECT_EQ(KDGetCivilizationTableEntry(-1), nullptr);
+  LoadPowers({KDCivPowerRecord{0, 64, 0, 0, 0, 1003, 9}});
+  P(1).mTechTree->mCivilization = 1;
+  P(1).AddCivilizationPowers();
+  EXPECT_TRUE(P(1).TestCivFlag(64 - 38));
+  EXPECT_EQ(P(1).mMaxWorkersPerTarget, 9);
+  P(1).RemoveCivilizationPowers();
+  EXPECT_FALSE(P(1).TestCivFlag(64 - 38));
+  EXPECT_EQ(P(1).mMaxWorkersPerTarget, 6);
+}
+
+// Researching a civilization choice gives the chosen civilization's powers
+// as powers (by id), not as their numbers.
+TEST_F(KDCivilizationWorld, ResearchingACivilizationChoiceGivesItsPowers) {
+  Load(kkdttDuvozerCiv, CivilizationTable());
+  LoadPowers({KDCivPowerRecord{0, 64, 0, 0, 0, 1003, 9}});
+  KDTestTech thePowerTech;
+  thePowerTech.mID = 1003;
+  KDTestTech theChoice;
+  theChoice.mID = 1004;
+  theChoice.mKind = 12;
+  theChoice.mBytes = {{KDTechRecordOffset::kCivilization, 1}};
+  ASSERT_EQ(KDLoadTestTree(*P(1).mTechTree, {thePowerTech, theChoice}), keseOK);
+  P(1).mResearchQueue.push_back(KDPResearchNode{0.0f, 1004});
+  P(1).AdvanceResearchQueue(1.0f);
+  EXPECT_TRUE(P(1).mResearchQueue.empty());
+  EXPECT_TRUE(P(1).TestCivFlag(64 - 38));
+  EXPECT_EQ(P(1).mMaxWorkersPerTarget, 9);
+  EXPECT_TRUE(P(1).mPendingCivPowers.empty()) << "a power of a reached epoch does not wait";
+}
+
+// Power 63 holds a graphic effect and a sound in the player's media;
+// taking the power away takes the graphic effect out but keeps the sound.
+TEST_F(KDCivilizationWorld, WarDrumsHoldAnEffectAndASoundAndGiveBackTheEffect) {
+  const std::string theEffect = "[record]\nGraphicObject = -1\nFirstLink = -1\nSecondLink = -1\nNextEffect = -1\n";
+  Load(kkdttGfxEffects, "table = DBGfxEffects\n" + theEffect + "ID = 1\n" + theEffect + "ID = 2\n");
+  Load(kkdttSounds, "table = DBSounds\n[record]\n[record]\n");
+  KDGraphicEffect* const theDrums = KDGetGraphicEffect(1);
+  KDSoundObject* const theSound = KDGetSoundObject(1);
+  ASSERT_NE(theDrums, nullptr);
+  ASSERT_NE(theSound, nullptr);
+  // amount B names the effect, the sound field the sound
+  LoadPowers({KDCivPowerRecord{0, 63, 0, 0, 0, 1003, 0, 1, 1}});
+  gCivPowersManager.AddPower(P(1), 63);
+  EXPECT_EQ(P(1).mMedia, (std::vector<KDMedia*>{theDrums, theSound}));
+  gCivPowersManager.RemovePower(P(1), 63);
+  EXPECT_EQ(P(1).mMedia, (std::vector<KDMedia*>{theSound}));
+  EXPECT_FALSE(P(1).TestCivFlag(63 - 38));
+  P(1).mMedia.clear();
+  theSound->ReleaseMedia();
+}
+
 TEST_F(KDCivilizationWorld, PowerTablesRefuseDamage) {
   FSMemoryFile theFile = KDTestPowerFile({KDCivPowerRecord{0, 40}});
   std::vector<uint8_t> theBytes = theFile.GetBytes();
@@ -661,7 +735,9 @@ TEST_P(KDRebuild, KeepsResearchEpochsValuesAndMedia) {
   ASSERT_EQ(gCivilizationManager.LoadCategories(theFile), keseOK);
   p.mCivilization.SetPoints(10);
   ASSERT_TRUE(p.mCivilization.AddAttribute(1, p.mNumber, true));
-  AddUnit(kSoldier, 100, p.mNumber);
+  KDComplexUnit* const theSoldier = AddUnit(kSoldier, 100, p.mNumber);
+  p.RecomputeUnitTechnologyRecords();
+  ASSERT_EQ(theSoldier->mTechnologyRecord, p.mTechTree->GetDatabaseRecord(1002));
   p.PreloadUnitClass(kSoldier);
   p.mTechTree->GetDatabaseRecord(1001)->MakeAvailableNow();
   p.mTechTree->ResearchTech(1001, nullptr);
@@ -684,6 +760,8 @@ TEST_P(KDRebuild, KeepsResearchEpochsValuesAndMedia) {
   EXPECT_FLOAT_EQ(U(kSoldier, p.mNumber).mAttack, theAttack);
   EXPECT_EQ(U(kSoldier, p.mNumber).GetMediaUseCount(), theMediaCount);
   EXPECT_EQ(mUnits[0]->mHitPoints, 100);
+  // The refilled tree holds new records: the unit's cached one follows.
+  EXPECT_EQ(theSoldier->mTechnologyRecord, p.mTechTree->GetDatabaseRecord(1002));
   p.ReleaseUnitClass(kSoldier);
 }
 

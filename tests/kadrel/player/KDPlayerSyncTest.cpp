@@ -86,4 +86,18 @@ TEST_F(KDPlayerSync, WithoutASelectionNothingOfItIsWritten) {
             std::string::npos);
 }
 
+TEST_F(KDPlayerSync, WaitingUnitBatchesCountByClassAndPlace) {
+  const int32_t theBare = mPlayer.GetSyncValue(0);
+  // Written straight into the queue: the queue's own operations post media
+  // holds, which a bare player without a world does not need here.
+  mPlayer.mPreloadQueue = {{12, 13}, {40}};
+  EXPECT_EQ(mPlayer.GetSyncValue(0) - theBare, (12 + 13) * 1 + 40 * 2);
+  mPlayer.mPreloadQueue = {{40}, {12, 13}};
+  EXPECT_NE(mPlayer.GetSyncValue(0) - theBare, (12 + 13) * 1 + 40 * 2) << "the batches' order counts";
+  EXPECT_NE(Dump().find("OUT OF SYNCH DUMP:  Unit Batch 0 has 1 units: 40\n"
+                        "OUT OF SYNCH DUMP:  Unit Batch 1 has 2 units: 12 13\n"),
+            std::string::npos);
+  mPlayer.mPreloadQueue.clear();
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 // they were. The game is played twice and gives the same checksums.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -30,6 +31,11 @@
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDWorld.h"
 #include "engine/ne/NEMessage.h"
+#include "kadrel/player/KDCivPowersManager.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
 
@@ -219,6 +225,202 @@ TEST_F(KDCivilizationGameTest, BoughtAttributesAndPowersActAndTheRebuildKeepsThe
   for (uint32_t t = 0; t < kCivTurns; ++t) {
     ASSERT_EQ(sCivGames[0].mChecksums[t], sCivGames[1].mChecksums[t]) << "turn " << t;
   }
+}
+
+// ------------------------------------------------ a power of the next epoch
+// Player 1 has a soldier of the army set, buys attack, hit points and a
+// power of the epoch after its own, then researches that epoch over the
+// ticks through its own research queue: the power comes with the epoch,
+// and the soldier's hit points followed the bought ones.
+// The editor's rebuild then leaves technologies, class values and media
+// holds as they were.
+namespace epochpower {
+
+constexpr uint8_t kRate = 40;
+constexpr uint32_t kSetupTurns = 4;
+constexpr uint32_t kPlayTurns = 200;
+constexpr uint32_t kBuyTurn = 1;
+constexpr uint32_t kResearchTurn = 3;
+constexpr uint32_t kRebuildTurn = 150;
+constexpr int32_t kPowerCategory = 3;
+constexpr int32_t kLaterPowers[] = {46, 48, 63, 68, 81, 90};
+
+struct Record {
+  bool mStarted = false;
+  bool mQueued = false;            ///< the epoch's research was taken
+  int32_t mStartEpoch = -1;
+  int32_t mPower = 0;              ///< the power of the next epoch bought
+  bool mBought = false;
+  bool mWaitedAfterBuying = false; ///< the power was pending and not held
+  int32_t mSoldierHitPointsBefore = 0, mSoldierHitPointsAfter = 0;
+  int32_t mClassHitPointsBefore = 0, mClassHitPointsAfter = 0;
+  int32_t mEpochAtEnd = -1;
+  bool mHeldAtEnd = false;
+  bool mPendingAtEnd = true;
+  std::vector<int32_t> mResearchedBefore, mResearchedAfter;
+  float mAttackBefore = 0, mAttackAfter = -1;
+  int32_t mHitPointsBefore = 0, mHitPointsAfter = -1;
+  int32_t mMediaBefore = -1, mMediaAfter = -2;
+  std::vector<uint32_t> mChecksums;
+};
+
+Record* sRecord = nullptr;  ///< written on the simulation thread while the clock runs
+
+KDComplexUnit* FirstUnitOfClass(const KDPlayer& inPlayer, int32_t inClassID) {
+  for (RTSUnit* u = inPlayer.GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+    auto* theUnit = static_cast<KDUnit*>(u);
+    if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == inClassID && theUnit->mComplexUnit != nullptr) {
+      return theUnit->mComplexUnit;
+    }
+  }
+  return nullptr;
+}
+
+int32_t EpochOfTechnology(int32_t inID) { return inID <= 13 ? inID : inID / 1000 - 1; }
+
+/// The scenario's set-up: a soldier for player 1.
+class PlaceMessage : public NEMessage {
+ public:
+  PlaceMessage() : NEMessage(221, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    if (thePlayer == nullptr) return;
+    if (KDUnitClass* const theClass = KDGetUnitClass(kArmyClass)) {
+      // What the set-up places is held as the editor's placing holds it.
+      thePlayer->PreloadUnitClass(kArmyClass);
+      if (KDUnit* theUnit = theClass->CreateUnitAt(thePlayer, UMVector3{26.0f, 20.0f, 0.0f}, 0.0f)) theUnit->Dereference();
+    }
+    // The scenario's purse.
+    for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) thePlayer->SetResourceAmount(k, 1000);
+  }
+};
+
+/// Player 1's purchases, as its orders would make them.
+class BuyMessage : public NEMessage {
+ public:
+  BuyMessage() : NEMessage(222, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    if (thePlayer == nullptr || sRecord == nullptr) return;
+    Record& r = *sRecord;
+    r.mStartEpoch = thePlayer->mTechTree->mCurrentEpoch;
+    for (int32_t thePower : kLaterPowers) {
+      KDCivPowerRecord theInfo;
+      if (gCivPowersManager.GetPowerInfo(thePower, theInfo) &&
+          EpochOfTechnology(theInfo.mTechnology) == r.mStartEpoch + 1) {
+        r.mPower = thePower;
+        break;
+      }
+    }
+    KDComplexUnit* const theSoldier = FirstUnitOfClass(*thePlayer, kArmyClass);
+    if (theSoldier == nullptr || r.mPower == 0) return;
+    // A wounded soldier: its share of the maximum is what it keeps.
+    theSoldier->SetHitPoints(theSoldier->GetMaxHitPoints() / 2, false);
+    r.mSoldierHitPointsBefore = theSoldier->mHitPoints;
+    r.mClassHitPointsBefore = thePlayer->GetClassUpgrade(kArmyClass)->mHitPoints;
+    thePlayer->mCivilization.SetPoints(100);
+    r.mBought = true;
+    for (uint16_t theID : {kAttack, kHitPoints, static_cast<uint16_t>(kPowerCategory * 128 + r.mPower)}) {
+      r.mBought = thePlayer->mCivilization.AddAttribute(theID, 1, true) && r.mBought;
+    }
+    r.mSoldierHitPointsAfter = theSoldier->mHitPoints;
+    r.mClassHitPointsAfter = thePlayer->GetClassUpgrade(kArmyClass)->mHitPoints;
+    const std::vector<int32_t>& thePending = thePlayer->mPendingCivPowers;
+    r.mWaitedAfterBuying = !thePlayer->TestCivFlag(static_cast<uint32_t>(r.mPower - 38)) &&
+                           std::find(thePending.begin(), thePending.end(), r.mPower) != thePending.end();
+  }
+};
+
+/// Player 1 researches the next epoch in its own research queue, as the
+/// research order of a technology of the player as a whole does.
+class ResearchMessage : public NEMessage {
+ public:
+  ResearchMessage() : NEMessage(224, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    if (thePlayer == nullptr || sRecord == nullptr) return;
+    sRecord->mQueued = thePlayer->QueueResearch(thePlayer->mTechTree->mCurrentEpoch + 1);
+  }
+};
+
+/// The scenario editor rebuilds player 1's technologies.
+class RebuildMessage : public NEMessage {
+ public:
+  RebuildMessage() : NEMessage(223, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    if (thePlayer == nullptr || sRecord == nullptr) return;
+    Record& r = *sRecord;
+    const KDUnitClassUpgrade& theUpgrade = *thePlayer->GetClassUpgrade(kArmyClass);
+    r.mResearchedBefore = Researched(*thePlayer);
+    r.mAttackBefore = theUpgrade.mAttack;
+    r.mHitPointsBefore = theUpgrade.mHitPoints;
+    r.mMediaBefore = theUpgrade.GetMediaUseCount();
+    thePlayer->RebuildTechnologies(false);
+    r.mResearchedAfter = Researched(*thePlayer);
+    r.mAttackAfter = theUpgrade.mAttack;
+    r.mHitPointsAfter = theUpgrade.mHitPoints;
+    r.mMediaAfter = theUpgrade.GetMediaUseCount();
+  }
+};
+
+Record Play() {
+  Record theRecord;
+  sRecord = &theRecord;
+  theRecord.mStarted = KDStartSeededGame(23, ThreeCivilizedPersons());
+  if (!theRecord.mStarted) return theRecord;
+  KDTurnChecksums theSums;
+  theSums.Listen();
+  KDQueueTurns(kSetupTurns, kRate, {{1, new PlaceMessage}});
+  theSums.RunUntil(kSetupTurns);
+  KDQueueTurns(kPlayTurns, kRate,
+               {{kBuyTurn, new BuyMessage}, {kResearchTurn, new ResearchMessage}, {kRebuildTurn, new RebuildMessage}});
+  theSums.RunUntil(kSetupTurns + kPlayTurns);
+  theSums.Stop();
+  theRecord.mChecksums = theSums.Sums();
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1); thePlayer != nullptr && theRecord.mPower != 0) {
+      theRecord.mEpochAtEnd = thePlayer->mTechTree->mCurrentEpoch;
+      theRecord.mHeldAtEnd = thePlayer->TestCivFlag(static_cast<uint32_t>(theRecord.mPower - 38));
+      const std::vector<int32_t>& thePending = thePlayer->mPendingCivPowers;
+      theRecord.mPendingAtEnd = std::find(thePending.begin(), thePending.end(), theRecord.mPower) != thePending.end();
+    }
+  }
+  sRecord = nullptr;
+  return theRecord;
+}
+
+}  // namespace epochpower
+
+TEST_F(KDCivilizationGameTest, APowerOfTheNextEpochComesWithItsResearchTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<epochpower::Record> theGames = PlayTwiceInProgram<epochpower::Record>(&epochpower::Play);
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const epochpower::Record& r : theGames) {
+    ASSERT_TRUE(r.mStarted);
+    ASSERT_NE(r.mPower, 0) << "the sample has a power of epoch " << r.mStartEpoch + 1;
+    EXPECT_TRUE(r.mBought);
+    EXPECT_TRUE(r.mWaitedAfterBuying) << "power " << r.mPower << " waits for its epoch";
+    // The bought hit points raise the class, and the wounded soldier keeps
+    // its share of the new maximum.
+    EXPECT_GT(r.mClassHitPointsAfter, r.mClassHitPointsBefore);
+    ASSERT_GT(r.mClassHitPointsBefore, 0);
+    EXPECT_GT(r.mSoldierHitPointsAfter, r.mSoldierHitPointsBefore);
+    EXPECT_NEAR(r.mSoldierHitPointsAfter,
+                static_cast<double>(r.mSoldierHitPointsBefore) * r.mClassHitPointsAfter / r.mClassHitPointsBefore, 1.0);
+    EXPECT_TRUE(r.mQueued);
+    EXPECT_EQ(r.mEpochAtEnd, r.mStartEpoch + 1) << "the player researched the next epoch";
+    EXPECT_TRUE(r.mHeldAtEnd) << "the power came with its epoch";
+    EXPECT_FALSE(r.mPendingAtEnd);
+    EXPECT_FALSE(r.mResearchedBefore.empty());
+    EXPECT_EQ(r.mResearchedAfter, r.mResearchedBefore);
+    EXPECT_FLOAT_EQ(r.mAttackAfter, r.mAttackBefore);
+    EXPECT_EQ(r.mHitPointsAfter, r.mHitPointsBefore);
+    EXPECT_EQ(r.mMediaAfter, r.mMediaBefore);
+    ASSERT_EQ(r.mChecksums.size(), epochpower::kSetupTurns + epochpower::kPlayTurns);
+  }
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 // launch speed of the class's shots for its range.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "kadrel/database/KDDatabaseLayouts.h"
@@ -286,6 +290,49 @@ TEST_F(KDUnitClassUpgradeServicesTest, AnOptionThatIsATechnologyRunsItsEventsAnd
   KDReleaseEventTables();
   KDReleaseAllUnitClasses();
   gTechTree.ReleaseTemplateNodes();
+}
+
+/// Services whose template load holds until it is let go, so that a
+/// second user arrives while the first one still loads.
+class SlowTemplateServices : public FakeUpgradeServices {
+ public:
+  void AcquireAreaEffectMedia(int32_t inTemplateID) override {
+    mLoadingPromise.set_value();
+    mGo.wait();
+    FakeUpgradeServices::AcquireAreaEffectMedia(inTemplateID);
+  }
+  std::promise<void> mLoadingPromise;
+  std::promise<void> mGoPromise;
+  std::shared_future<void> mGo = mGoPromise.get_future().share();
+};
+
+TEST_F(KDUnitClassUpgradeServicesTest, ASecondUserReturnsOnlyAfterTheFirstLoadEnded) {
+  SlowTemplateServices theServices;
+  theServices.mTemplateTypes = {{5, 20}};
+  gUpgradeServices = &theServices;
+  KDUnitClass* theClass = MakeClass(85, 5, "UpgradeEffectIDs = 5 0 0 0\n");
+  KDUnitClassUpgrade theUpgrade(*theClass);
+  std::future<void> theLoading = theServices.mLoadingPromise.get_future();
+  std::thread theFirst([&] { theUpgrade.AddMediaReference(nullptr, 0); });
+  theLoading.wait();  // the first user is inside its load
+  std::atomic<bool> theSecondDone{false};
+  std::thread theSecond([&] {
+    theUpgrade.AddMediaReference(nullptr, 0);
+    theSecondDone = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(theSecondDone) << "the second user waits for the load";
+  EXPECT_EQ(theUpgrade.GetMediaUseCount(), 2);
+  theServices.mGoPromise.set_value();
+  theFirst.join();
+  theSecond.join();
+  EXPECT_TRUE(theSecondDone);
+  EXPECT_EQ(theServices.mTemplateUses[5], 1) << "loaded once";
+  EXPECT_EQ(theClass->mMediaLoaded, 1);
+  theUpgrade.RemoveMediaReference(nullptr);
+  theUpgrade.RemoveMediaReference(nullptr);
+  EXPECT_EQ(theClass->mMediaLoaded, 0);
+  gUpgradeServices = &mServices;
 }
 
 }  // namespace

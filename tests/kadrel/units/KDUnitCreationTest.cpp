@@ -373,4 +373,34 @@ TEST_F(KDUnitCreationTest, PendingReinforcementsLandOnSeparatePlacesAndAreCounte
   AdoptMade();
 }
 
+TEST_F(KDUnitCreationTest, TheFirstGrantedBatchComesOutNearTheTileAndLeavesTheQueue) {
+  EXPECT_EQ(KDCreatePlayerUnitsNear(*mOwner, 10, 10), 0) << "no batch, nothing made";
+  KDUnitClass* theSoldier = MakeActing(651, 5, 60);
+  theSoldier->mBlockingFlag = 1;
+  theSoldier->mExtent[0] = 1.0f;
+  gUnitClasses[651] = theSoldier;
+  // The second batch names a class the database lacks: it waits untouched.
+  mOwner->mPreloadQueue = {{651, 651}, {652}};
+  const int32_t theMade = KDCreatePlayerUnitsNear(*mOwner, 10, 10);
+  gUnitClasses[651] = nullptr;
+  EXPECT_EQ(theMade, 2);
+  ASSERT_EQ(mOwner->mPreloadQueue.size(), 1u);
+  EXPECT_EQ(mOwner->mPreloadQueue.front(), std::vector<int32_t>{652});
+  EXPECT_EQ(mOwner->mStatistics.GetStat(23), 0) << "granted units are no reinforcements";
+  std::vector<KDComplexUnit*> theUnits;
+  gWorld.CollectQueuedComplexUnits(theUnits);
+  ASSERT_EQ(theUnits.size(), 2u);
+  for (const KDComplexUnit* u : theUnits) {
+    EXPECT_EQ(u->mUnitClass, theSoldier);
+    EXPECT_EQ(u->GetOwner(), mOwner);
+    EXPECT_LE(std::abs(u->mTileX - 10), 4);
+    EXPECT_LE(std::abs(u->mTileY - 10), 4);
+  }
+  EXPECT_NE(std::make_pair(theUnits[0]->mTileX, theUnits[0]->mTileY),
+            std::make_pair(theUnits[1]->mTileX, theUnits[1]->mTileY));
+  AdoptMade();
+  EXPECT_EQ(KDCreatePlayerUnitsNear(*mOwner, 10, 10), 0) << "the class that is gone makes nothing";
+  EXPECT_TRUE(mOwner->mPreloadQueue.empty()) << "but its batch still leaves";
+}
+
 }  // namespace
