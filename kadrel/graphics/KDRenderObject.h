@@ -156,6 +156,8 @@ class KDRenderObject : public RTSRenderObject {
   static constexpr uint32_t kNameShownStateBit = 19;
   /// The records that show a name banner this frame.
   static const std::vector<KDROUnit*>& GetBannerRecords() { return sBannerRecords; }
+  /// Other units whose hit-point bar shows while the player holds Alt.
+  static const std::vector<KDROUnit*>& GetOtherStatusBarRecords() { return sOtherStatusBarRecords; }
   /// Gives back last frame's records, keeping what must survive a frame in
   /// the saved states.
   static void ReleaseUnitRecords();
