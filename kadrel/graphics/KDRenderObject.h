@@ -364,4 +364,7 @@ UMemoryPool<RTSUnitTechniqueSorter>& KDGetSorterPool();
 void KDInstallRenderDataHooks();
 /// Water-reflection grid and unit-layer buffers for the current
 /// preferences (after the map's areas are analysed and when options change).
+/// inSource null: the last analysed map's source again (options changed).
 void KDRefreshUnitRenderSettings(const KDReflectionSource* inSource);
+/// The reflection source of an analysed map: its side and water tiles.
+KDReflectionSource KDMakeReflectionSource(const KDMap& inMap);

@@ -267,6 +267,30 @@ TEST_F(KDRenderData, ReflectionGridMarksWaterAndIsDroppedWhenReflectionsGoOff) {
   EXPECT_TRUE(theGrid->GetMark(6, 6));
 }
 
+// The analysed map's water tiles are marked; a refresh for changed options
+// reads no map and rebuilds from the last analysed one.
+TEST_F(KDRenderData, AnOptionsRefreshRebuildsTheGridFromTheLastAnalysedMap) {
+  KDMap theMap(8, 8, 3, 0);
+  theMap.GetKDTile(2, 3)->SetTerrainType(kRTSTerrainWater, 2, 3, theMap);
+  theMap.GetKDTile(5, 1)->SetTerrainType(kRTSTerrainShallowWater, 5, 1, theMap);
+  const KDReflectionSource theSource = KDMakeReflectionSource(theMap);
+  EXPECT_EQ(theSource.mSide, 8);
+  EXPECT_EQ(theSource.mWaterTiles, (std::vector<std::pair<int32_t, int32_t>>{{5, 1}, {2, 3}}));
+  sRenderTestSettings.mRenderReflections = true;
+  KDRefreshUnitRenderSettings(&theSource);
+  ASSERT_NE(KDRenderObject::GetReflectionGrid(), nullptr);
+  EXPECT_TRUE(KDRenderObject::GetReflectionGrid()->GetMark(2, 3));
+  sRenderTestSettings.mRenderReflections = false;
+  KDRefreshUnitRenderSettings(nullptr);
+  ASSERT_NE(KDRenderObject::GetReflectionGrid(), nullptr);
+  EXPECT_FALSE(KDRenderObject::GetReflectionGrid()->GetMark(2, 3));
+  sRenderTestSettings.mRenderReflections = true;
+  KDRefreshUnitRenderSettings(nullptr);
+  ASSERT_NE(KDRenderObject::GetReflectionGrid(), nullptr);
+  EXPECT_TRUE(KDRenderObject::GetReflectionGrid()->GetMark(2, 3));
+  EXPECT_TRUE(KDRenderObject::GetReflectionGrid()->GetMark(5, 1));
+}
+
 TEST_F(KDRenderData, ARefreshWhileFramesReadTheGridNeverFreesOneInUse) {
   const KDReflectionSource theSource = WaterSource();
   KDRenderObject::RefreshReflectionGrid(&theSource, true, 0);
