@@ -1,6 +1,7 @@
 // The stealth aura.
 #include "kadrel/calamities/KDZStealth.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kadrel/calamities/KDAEManager.h"
@@ -22,6 +23,18 @@ KDZStealth::KDZStealth(uint32_t inZoneID, const KDAreaEffectTemplate* inTemplate
 }
 
 KDZStealth::KDZStealth() : KDZoneAreaEffect(kZoneType) { mReadyTime = -1; }
+
+float KDZStealth::GetStealthValue() const {
+  if (mStealthed == 0 || mTemplate == nullptr) return 1.0f;
+  return std::clamp(mTemplate->mValue, 0.0f, 1.0f);
+}
+
+const KDZStealth* KDZStealth::FindOn(const KDComplexUnit& inUnit) {
+  for (const KDZoneBase* theZone : inUnit.mGeneratedZones) {
+    if (theZone != nullptr && theZone->GetZoneType() == kZoneType) return dynamic_cast<const KDZStealth*>(theZone);
+  }
+  return nullptr;
+}
 
 int32_t KDZStealth::GetDelay() { return KDWorldTable::GetIntValue(kDelayEntry); }
 

@@ -33,6 +33,12 @@ class KDZStealth : public KDZoneAreaEffect {
   uint32_t ComputeChecksum() const override;
 
   bool IsStealthed() const { return mStealthed != 0; }
+  /// How visible the source unit is to its enemies, 0..1: the template's
+  /// value once stealthed, 1 while an enemy stands near.
+  float GetStealthValue() const;
+  /// The stealth aura the unit spreads, or null. Read by the graphics
+  /// thread under the world lock.
+  static const KDZStealth* FindOn(const KDComplexUnit& inUnit);
   int32_t GetReadyTime() const { return mReadyTime; }
   static int32_t GetDelay();
 

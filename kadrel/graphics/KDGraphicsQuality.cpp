@@ -1,6 +1,7 @@
 // The quality setting's techniques.
 #include "kadrel/graphics/KDGraphicsQuality.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -8,6 +9,7 @@
 #include "engine/ge/GERasterizer.h"
 #include "engine/ge/GETechniqueManager.h"
 #include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "rts/graphics/RTSTechniques.h"
@@ -52,6 +54,10 @@ void KDRefreshGraphicsSettings(GERasterizer* inRasterizer, bool inReflections, b
   if (inRasterizer == nullptr) return;
   inRasterizer->SetFlags(inReflections, inHighResolutionAnimations);
   inRasterizer->SetGraphicsQuality(inQuality);
+  // The techniques and the water's reflections follow the new settings.
+  KDSelectQualityTechniques(inRasterizer, inRasterizer->GetSelectedScreenIndex(),
+                            static_cast<uint32_t>(std::clamp(inQuality, 0, 100)));
+  KDRefreshUnitRenderSettings(nullptr);
 }
 
 GETechnique* KDGetLayerTechnique(uint32_t inID) {

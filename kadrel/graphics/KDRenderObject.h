@@ -156,6 +156,8 @@ class KDRenderObject : public RTSRenderObject {
   static constexpr uint32_t kNameShownStateBit = 19;
   /// The records that show a name banner this frame.
   static const std::vector<KDROUnit*>& GetBannerRecords() { return sBannerRecords; }
+  /// Other units whose hit-point bar shows while the player holds Alt.
+  static const std::vector<KDROUnit*>& GetOtherStatusBarRecords() { return sOtherStatusBarRecords; }
   /// Gives back last frame's records, keeping what must survive a frame in
   /// the saved states.
   static void ReleaseUnitRecords();
@@ -362,4 +364,7 @@ UMemoryPool<RTSUnitTechniqueSorter>& KDGetSorterPool();
 void KDInstallRenderDataHooks();
 /// Water-reflection grid and unit-layer buffers for the current
 /// preferences (after the map's areas are analysed and when options change).
+/// inSource null: the last analysed map's source again (options changed).
 void KDRefreshUnitRenderSettings(const KDReflectionSource* inSource);
+/// The reflection source of an analysed map: its side and water tiles.
+KDReflectionSource KDMakeReflectionSource(const KDMap& inMap);

@@ -13,6 +13,7 @@
 #include "engine/es/ESDebugOut.h"
 #include "engine/ge/GEMeshInterface.h"
 #include "engine/ge/GETechnique.h"
+#include "engine/is/ISKeyboard.h"
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIManager.h"
 #include "engine/um/UMFastMath.h"
@@ -22,6 +23,7 @@
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/graphics/KDUnitPicker.h"
+#include "kadrel/calamities/KDZStealth.h"
 #include "kadrel/database/KDMediaTables.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
@@ -33,6 +35,7 @@
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitVisibility.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/graphics/RTSRecordMotion.h"
 #include "rts/graphics/RTSTechniques.h"
@@ -165,6 +168,44 @@ void RegisterPickModel(const KDUnit& inUnit, const RTSUnitParameters& inRecord, 
 /// The editor shows every unit on the map, seen by the local player or not:
 /// its maker must see what the scenario holds for every player.
 bool EditorShowsAll() { return gWorld.mEditorGame || gScenarioEditorOpen; }
+
+/// Whether the local player sees through the stealth of inUnit: its owner,
+/// an ally of the owner or a player whose sight covers everything.
+bool SeesThroughStealth(const KDUnit& inUnit, uint32_t inLocalPlayer) {
+  if (inUnit.mPlayer != nullptr && inUnit.mPlayer->GetIndex() == inLocalPlayer) return true;
+  const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+  if (theLocal == nullptr || theLocal->mHasVision == 0) return true;
+  return inUnit.mPlayer != nullptr && theLocal->GetStance(inUnit.mPlayer->GetIndex()) == 0;
+}
+
+/// The stealth opacity of a unit's record: a camouflaged unit is hidden
+/// from its enemies, one stealthed by its own aura shows at the aura's
+/// stealth value. A dying unit, the editor and a game without fog of war
+/// show every unit whole.
+float RecordStealthOpacity(const KDUnit& inUnit, uint32_t inLocalPlayer) {
+  const KDComplexUnit* const theComplex = inUnit.mComplexUnit;
+  if (theComplex == nullptr) return 1.0f;
+  float theStealth = 1.0f;
+  if (theComplex->mIsCamouflaged != 0) {
+    theStealth = 0.0f;
+  } else if (const KDZStealth* const theAura = KDZStealth::FindOn(*theComplex)) {
+    theStealth = theAura->GetStealthValue();
+  }
+  if (theStealth >= 1.0f || theComplex->mActionID == kkdaidUnitRotting || EditorShowsAll() ||
+      KDGetRenderSettings().mFogOfWarOff) {
+    return 1.0f;
+  }
+  return KDRenderObject::ComputeStealthOpacity(theStealth, SeesThroughStealth(inUnit, inLocalPlayer));
+}
+
+/// Whether a unit that shows no bar of its own shows its hit points while
+/// the player asks for every player's bars: a live unit of a player (not
+/// nature) that its class lets act and that the local player sees.
+bool ShowsOthersBar(const KDUnit& inUnit, const KDPlayer* inLocalPlayer) {
+  if (inUnit.mHitPoints < 1 || inUnit.mPlayer == nullptr || inUnit.mPlayer->GetIndex() == 0) return false;
+  if (inUnit.mUnitClass == nullptr || !inUnit.mUnitClass->CanDoSpecial(&inUnit)) return false;
+  return inLocalPlayer == nullptr || KDIsUnitVisibleToPlayer(inUnit, *inLocalPlayer, 1);
+}
 
 /// A building without hit points has no bar to show.
 bool IsSpentBuilding(const KDUnit& inUnit) {
@@ -393,10 +434,8 @@ void KDRenderObject::FillUnitRecord(const KDUnit& inUnit, KDROUnit& ioRecord, ui
     ioRecord.mHitPointRatio = 1.0f;
   }
   if (inUnit.mComplexUnit != nullptr) CopyColor(inUnit.mComplexUnit->mColor, ioRecord.mTeamColor);
-  // Stealth: the local player sees through its own units.
-  if (inUnit.mComplexUnit != nullptr && inUnit.mComplexUnit->mIsCamouflaged != 0) {
-    ioRecord.mStealthOpacity = ComputeStealthOpacity(0.0f, ioRecord.mOwnerIndex == inLocalPlayer);
-  }
+  // An image shows what was seen, whole.
+  ioRecord.mStealthOpacity = inFromImage ? 1.0f : RecordStealthOpacity(inUnit, inLocalPlayer);
   ioRecord.mUnsunkHeight = ioRecord.mTransformation.GetPosition().z;
   const KDComplexUnit* const theComplex = inUnit.mComplexUnit;
   const uint32_t theSlot = theComplex != nullptr ? static_cast<uint32_t>(std::max(theComplex->mAnimation, 0)) : 0;
@@ -668,6 +707,9 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
     const bool theEditor = EditorShowsAll() || KDGetRenderSettings().mFogOfWarOff;
     const KDPlayer* const theLocalPlayer = gWorld.GetLocalPlayer();
     const uint32_t theSeesAllBonus = theLocalPlayer != nullptr && theLocalPlayer->mSeesAll != 0 ? 2u : 0u;
+    // While the player holds Alt alone, the units of every player it sees
+    // show their hit points.
+    const bool theOthersBars = gISKeyboard != nullptr && gISKeyboard->GetModifierState() == kisModifierAlt;
     std::vector<uint32_t>& theSeen = sSeenUnits;
     std::vector<uint32_t>& theSeenImages = sSeenImages;
     theSeen.clear();
@@ -758,6 +800,9 @@ void KDRenderObject::PrepareUnits(const KDMap* inMap, uint32_t inFrameTime) {
               // The hovered unit shows its hit points.
               theRecord.mBarValues.assign(1, theRecord.mHitPointRatio);
               sFocusRecord = &theRecord;
+            } else if (theOthersBars && ShowsOthersBar(theUnit, theLocalPlayer)) {
+              theRecord.mBarValues.assign(1, theRecord.mHitPointRatio);
+              sOtherStatusBarRecords.push_back(&theRecord);
             }
             AssignBanner(theUnit, theRecord, &theUnit == theMouseOver, theLocal);
           }

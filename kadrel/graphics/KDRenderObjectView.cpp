@@ -4,12 +4,16 @@
 #include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 #include "engine/ge/GERasterizer.h"
 #include "kadrel/graphics/KDCameraControl.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDRenderSettings.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTile.h"
 
 namespace {
 
@@ -208,9 +212,37 @@ void KDRenderObject::RefreshReflectionGrid(const KDReflectionSource* inSource, b
   sReflectionGrid = theGrid;
 }
 
+namespace {
+/// The last analysed map's source, for the refreshes that options make
+/// without reading the map; guarded by sSourceLock.
+std::mutex sSourceLock;
+std::shared_ptr<const KDReflectionSource> sLastSource;
+}  // namespace
+
 void KDRefreshUnitRenderSettings(const KDReflectionSource* inSource) {
+  std::shared_ptr<const KDReflectionSource> theSource;
+  {
+    const std::lock_guard theGuard(sSourceLock);
+    if (inSource != nullptr) sLastSource = std::make_shared<const KDReflectionSource>(*inSource);
+    theSource = sLastSource;
+  }
   const KDRenderSettings theSettings = KDGetRenderSettings();
-  KDRenderObject::RefreshReflectionGrid(inSource, theSettings.mRenderReflections, theSettings.mGraphicsQuality);
+  KDRenderObject::RefreshReflectionGrid(theSource.get(), theSettings.mRenderReflections, theSettings.mGraphicsQuality);
+}
+
+KDReflectionSource KDMakeReflectionSource(const KDMap& inMap) {
+  KDReflectionSource theSource;
+  theSource.mSide = std::max(inMap.GetWidth(), inMap.GetHeight());
+  theSource.mAnalysed = true;
+  for (int32_t y = 0; y < inMap.GetHeight(); ++y) {
+    for (int32_t x = 0; x < inMap.GetWidth(); ++x) {
+      const KDTile* const theTile = inMap.GetKDTile(x, y);
+      if (theTile == nullptr) continue;
+      const int32_t theType = theTile->GetTerrainType();
+      if (theType == kRTSTerrainWater || theType == kRTSTerrainShallowWater) theSource.mWaterTiles.emplace_back(x, y);
+    }
+  }
+  return theSource;
 }
 
 void KDInstallRenderDataHooks() {

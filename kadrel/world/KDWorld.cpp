@@ -24,6 +24,7 @@
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/graphics/KDFXManager.h"
 #include "kadrel/graphics/KDROUnitCopyingManager.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/graphics/KDUnitPicker.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDInfluenceTable.h"
@@ -131,6 +132,9 @@ void KDWorld::AnalyzeMapAreas() {
     }
   }
   gContinentManager.AnalyzeAreas(*theMap, theInputs);
+  // The analysed map's water decides which units the water mirrors.
+  const KDReflectionSource theReflections = KDMakeReflectionSource(*theMap);
+  KDRefreshUnitRenderSettings(&theReflections);
 }
 
 // ---------------------------------------------------------------- players

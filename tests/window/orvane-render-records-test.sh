@@ -5,10 +5,12 @@
 # person starts one. Its view is fixed on a 64 x 64 map where the person's
 # citizen and two soldiers stand by a copse of nature's trees, and the
 # computer's camp, seen through the computer's shared sight for 3 s, stays
-# as the person's image once the sharing ends. Once the picture holds still,
+# as the person's image once the sharing ends; the computer's veiled hut,
+# in the citizen's sight but beyond its stealth veil's reach, is drawn half
+# see-through (by depth, with the cloak technique). Once the picture holds still,
 # the render-records switch (ORVANE_RENDER_RECORDS) must list exactly the
 # expected records, per batch and then in depth order, with their
-# techniques: the units and trees in view, the camp's image, and the
+# techniques: the units and trees in view, the camp's image, the hut, and the
 # storehouse's placement preview (unit -1) that the selected citizen's
 # build button puts under the pointer; and preparing the frames then
 # allocates nothing (the switch's allocation line). The program ends with 0.

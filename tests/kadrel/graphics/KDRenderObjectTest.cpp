@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -15,13 +16,17 @@
 #include <vector>
 
 #include "engine/es/ESAllocationWatch.h"
+#include "engine/ge/GEInputEvents.h"
 #include "engine/ge/GEMeshInterface.h"
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GETechniqueManager.h"
 #include "engine/ge/GETexture.h"
 #include "engine/ge/GERasterizer.h"
 #include "engine/ge/GERecordingRasterizer.h"
+#include "engine/is/ISKeyboard.h"
 #include "engine/ui/UIManager.h"
+#include "kadrel/calamities/KDAreaEffectTemplate.h"
+#include "kadrel/calamities/KDZStealth.h"
 #include "kadrel/graphics/KDGraphics.h"
 #include "kadrel/graphics/KDMusicManager.h"
 #include "kadrel/graphics/KDRenderObject.h"
@@ -260,6 +265,30 @@ TEST_F(KDRenderData, ReflectionGridMarksWaterAndIsDroppedWhenReflectionsGoOff) {
   EXPECT_EQ(KDRenderObject::GetReflectionGrid(), nullptr);
   // The grid held by a reader stays whole.
   EXPECT_TRUE(theGrid->GetMark(6, 6));
+}
+
+// The analysed map's water tiles are marked; a refresh for changed options
+// reads no map and rebuilds from the last analysed one.
+TEST_F(KDRenderData, AnOptionsRefreshRebuildsTheGridFromTheLastAnalysedMap) {
+  KDMap theMap(8, 8, 3, 0);
+  theMap.GetKDTile(2, 3)->SetTerrainType(kRTSTerrainWater, 2, 3, theMap);
+  theMap.GetKDTile(5, 1)->SetTerrainType(kRTSTerrainShallowWater, 5, 1, theMap);
+  const KDReflectionSource theSource = KDMakeReflectionSource(theMap);
+  EXPECT_EQ(theSource.mSide, 8);
+  EXPECT_EQ(theSource.mWaterTiles, (std::vector<std::pair<int32_t, int32_t>>{{5, 1}, {2, 3}}));
+  sRenderTestSettings.mRenderReflections = true;
+  KDRefreshUnitRenderSettings(&theSource);
+  ASSERT_NE(KDRenderObject::GetReflectionGrid(), nullptr);
+  EXPECT_TRUE(KDRenderObject::GetReflectionGrid()->GetMark(2, 3));
+  sRenderTestSettings.mRenderReflections = false;
+  KDRefreshUnitRenderSettings(nullptr);
+  ASSERT_NE(KDRenderObject::GetReflectionGrid(), nullptr);
+  EXPECT_FALSE(KDRenderObject::GetReflectionGrid()->GetMark(2, 3));
+  sRenderTestSettings.mRenderReflections = true;
+  KDRefreshUnitRenderSettings(nullptr);
+  ASSERT_NE(KDRenderObject::GetReflectionGrid(), nullptr);
+  EXPECT_TRUE(KDRenderObject::GetReflectionGrid()->GetMark(2, 3));
+  EXPECT_TRUE(KDRenderObject::GetReflectionGrid()->GetMark(5, 1));
 }
 
 TEST_F(KDRenderData, ARefreshWhileFramesReadTheGridNeverFreesOneInUse) {
@@ -515,6 +544,115 @@ INSTANTIATE_TEST_SUITE_P(
                       BannerRuleCase{0, "Stag", false, true, 0, nullptr},    // nor nature's
                       BannerRuleCase{1, "Hero", true, false, 1, "Hero"},     // a shown name
                       BannerRuleCase{2, "Spy", true, true, 1, "Spy"}));      // keeps its own kind
+
+// A unit whose stealth aura has taken hold is drawn for the local player at
+// the aura's stealth value: faded or gone for an enemy, whole for its owner
+// and allies, and whole again while an enemy stands near, while it dies,
+// and without fog of war.
+struct StealthAuraCase {
+  const char* mName;
+  float mValue;           ///< the aura template's stealth value
+  uint32_t mOwner;        ///< the unit's player: 1 the local player, 2 another
+  bool mAllied;           ///< the local player is allied with player 2
+  bool mStealthed;        ///< no enemy near since the delay ran out
+  bool mDying;
+  bool mFogOff;
+  float mStealthOpacity;
+  bool mTranslucent;      ///< sorted by depth rather than batched opaque
+};
+class KDRenderStealthAura : public KDRenderFrame, public ::testing::WithParamInterface<StealthAuraCase> {};
+
+TEST_P(KDRenderStealthAura, DrawsTheUnitAtItsStealthValue) {
+  const StealthAuraCase& theCase = GetParam();
+  SeeAll(2);
+  sRenderTestSettings.mFogOfWarOff = theCase.mFogOff;
+  auto theOther = std::make_unique<KDPlayer>(2);
+  gWorld.mPlayers[2] = theOther.get();
+  gWorld.mNumberOfPlayers = 3;
+  mPlayer->mStance[2] = theCase.mAllied ? 0 : 1;
+  KDComplexUnit* const theUnit = PlaceComplex(mUnitClass.get(), 5, 5);
+  if (theCase.mOwner == 2) theUnit->mPlayer = theOther.get();
+  if (theCase.mDying) theUnit->mActionID = kkdaidUnitRotting;
+  KDAreaEffectTemplate theTemplate;
+  theTemplate.mKind = 13;
+  theTemplate.mValue = theCase.mValue;
+  auto* theAura = new KDZStealth(1, &theTemplate, theUnit, nullptr, KDZStealth::kZoneType, static_cast<int32_t>(theCase.mOwner));
+  if (theCase.mStealthed) theAura->Update(0);  // ready at once
+  theUnit->mGeneratedZones.push_back(theAura);
+  Frame(1000);
+  theUnit->mGeneratedZones.clear();
+  theAura->Dereference();
+  theUnit->mPlayer = mPlayer.get();
+  gWorld.mPlayers[2] = nullptr;
+  ASSERT_EQ(KDRenderObject::GetUnitRecordCount(), 1u) << theCase.mName;
+  EXPECT_NEAR(KDRenderObject::GetUnitRecord(0).mStealthOpacity, theCase.mStealthOpacity, 1e-6f) << theCase.mName;
+  const auto& theSorted = KDRenderObject::GetDepthSorter()->GetRecords();
+  EXPECT_EQ(!theSorted.empty(), theCase.mTranslucent) << theCase.mName;
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KDRenderStealthAura,
+    ::testing::Values(StealthAuraCase{"enemy at 0.7", 0.7f, 2, false, true, false, false, 0.5f, true},
+                      StealthAuraCase{"enemy at 0.4", 0.4f, 2, false, true, false, false, 0.0f, true},
+                      StealthAuraCase{"owner", 0.1f, 1, false, true, false, false, 1.0f, false},
+                      StealthAuraCase{"ally", 0.1f, 2, true, true, false, false, 1.0f, false},
+                      StealthAuraCase{"enemy near", 0.1f, 2, false, false, false, false, 1.0f, false},
+                      StealthAuraCase{"dying", 0.1f, 2, false, true, true, false, 1.0f, false},
+                      StealthAuraCase{"no fog of war", 0.1f, 2, false, true, false, true, 1.0f, false}),
+    [](const ::testing::TestParamInfo<StealthAuraCase>& inInfo) {
+      std::string theName = inInfo.param.mName;
+      std::replace_if(theName.begin(), theName.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+      return theName;
+    });
+
+// Holding Alt alone shows the hit points of the units of every player in
+// sight that show no bar of their own: not nature's, not a fallen unit's,
+// not those of units the player does not see, and not while Shift is held
+// with it.
+TEST_F(KDRenderFrame, HoldingAltShowsTheBarsOfThePlayersUnitsInSight) {
+  SeeAll(2);
+  Tile(9, 9)->SetPlayerValue(1, 1);  // only explored
+  KDUnit* const theOwn = Place(mUnitClass.get(), 2, 2);
+  KDUnit* const theHurt = Place(mUnitClass.get(), 3, 2);
+  theHurt->mHitPoints = 4;
+  KDUnit* const theNature = Place(mUnitClass.get(), 4, 2);
+  theNature->mPlayer = nullptr;
+  KDUnit* const theFallen = Place(mUnitClass.get(), 5, 2);
+  theFallen->mHitPoints = 0;
+  Place(mUnitClass.get(), 9, 9);
+  ISKeyboard theKeyboard;
+  ISKeyboard* const theSaved = gISKeyboard;
+  gISKeyboard = &theKeyboard;
+  theKeyboard.StartThread();
+  const auto Press = [&theKeyboard](uint32_t inKey, bool inDown) {
+    GEInputEvent theEvent;
+    theEvent.mKind = inDown ? GEInputEvent::kKeyDown : GEInputEvent::kKeyUp;
+    theEvent.mKey = inKey;
+    theKeyboard.Apply({theEvent});
+  };
+  const auto BarUnits = [] {
+    std::vector<int32_t> theIDs;
+    for (const KDROUnit* theRecord : KDRenderObject::GetOtherStatusBarRecords()) {
+      theIDs.push_back(theRecord->mUnitID);
+      EXPECT_EQ(theRecord->mBarValues.size(), 1u);
+      if (!theRecord->mBarValues.empty()) EXPECT_FLOAT_EQ(theRecord->mBarValues[0], theRecord->mHitPointRatio);
+    }
+    std::sort(theIDs.begin(), theIDs.end());
+    return theIDs;
+  };
+  Frame(1000);
+  EXPECT_TRUE(BarUnits().empty()) << "no key held";
+  Press(kgeKeyAlt, true);
+  Frame(1016);
+  EXPECT_EQ(BarUnits(), (std::vector<int32_t>{static_cast<int32_t>(theOwn->mUnitID), static_cast<int32_t>(theHurt->mUnitID)}));
+  Press(kgeKeyShift, true);
+  Frame(1032);
+  EXPECT_TRUE(BarUnits().empty()) << "Alt with Shift";
+  Press(kgeKeyShift, false);
+  Press(kgeKeyAlt, false);
+  Frame(1048);
+  EXPECT_TRUE(BarUnits().empty()) << "Alt let go";
+  gISKeyboard = theSaved;
+}
 
 TEST_F(KDRenderFrame, SixHundredUnitsFillTheFiveHundredTwelveRecordsTreesTheirOwn) {
   SeeAll(2);
