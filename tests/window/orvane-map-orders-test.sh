@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # The map controls played through the window system on the sample "Zorn"
-# (three soldiers and a citizen on a 64 x 64 map), started from the
-# scenario list. A box drawn round the soldiers selects them; a right drag
-# gives them a facing, with a shot while the button is held (the facing
-# arrow lies on the ground at the press point) and one just after the
-# release (the arrow gone); the patrol key, two Shift clicks and a click
-# lay a patrol of three waypoints and the way back. The message log names
+# (three soldiers and, apart, a citizen on a 64 x 64 map; a computer
+# player's camp and huts away from them), started from the scenario list.
+# A box drawn round the soldiers selects them; a right drag gives them a
+# facing, with a shot while the button is held (the facing arrow lies on
+# the ground at the press point) and one just after the release (the arrow
+# gone); the minimap brings a hut into view (a shot) and a right box with
+# Control held over it sends the soldiers to attack; the patrol key, two
+# Shift clicks and a click lay a patrol of three waypoints and the way
+# back; the idle-citizen key selects the citizen, whose wall button and
+# three clicks A, B, C lay the wall A-A, A-B, B-C. The message log names
 # exactly those orders, in order; the program ends through its own
 # shutdown.
 # Usage: orvane-map-orders-test.sh <folder of orvane> <input script>
@@ -39,7 +43,10 @@ cue "KDShowScenarioInformation: the scenario's information opens over its game" 
 cue "KDUserInterface: the hosted game resumes" 1.0 resumed
 cue "KDPhysics: message " 0.5 selected 1
 cue "KDPhysics: message " 0.5 walked 2
-cue "KDPhysics: message " 1.0 patrolled 6
+cue "KDPhysics: message " 0.5 attacked 3
+cue "KDPhysics: message " 0.5 patrolled 7
+cue "KDPhysics: message " 0.5 citizen 8
+cue "KDPhysics: message " 1.0 walled 11
 status=0
 # A home of the test's own: the program's single-instance lock and settings
 # live there, apart from any other game on this machine.
@@ -49,11 +56,11 @@ HOME="$home" ORVANE_MESSAGE_LOG=1 timeout -k 20 240 ./orvane -inputscript "$scri
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 grep -q 'KDMStartLoading: the scenario "Zorn.scn" loads on this machine' "$log" || fail "Zorn was not started"
 grep -q "hot keys saved" "$log" || fail "the program did not end through its own shutdown"
-[ -f KD000.bmp ] && [ -f KD001.bmp ] || fail "the two screenshots were not taken"
+[ -f KD000.bmp ] && [ -f KD001.bmp ] && [ -f KD002.bmp ] || fail "the three screenshots were not taken"
 orders=$(grep -o "KDPhysics: message [0-9]* [A-Za-z]*" "$log" | awk '{ print $4 }' | tr '\n' ' ')
 echo "orders: $orders"
-[ "$orders" = "KDMSelectUnits KDMPathTo KDMPathTo KDMPathTo KDMPathTo KDMPathTo " ] ||
-  fail "the orders are not the selection, the faced walk and the patrol"
+[ "$orders" = "KDMSelectUnits KDMPathTo KDMAttackUnits KDMPathTo KDMPathTo KDMPathTo KDMPathTo KDMSelectUnit KDMBuildWall KDMBuildWall KDMBuildWall " ] ||
+  fail "the orders are not the selection, the faced walk, the attack, the patrol, the citizen and the wall"
 PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "400,300" <<'PY' || fail "the shots do not show the facing arrow while the drag lasts"
 import sys
 from screenshots import load, pixels
@@ -65,5 +72,13 @@ def white(shot):
     return sum(1 for (r, g, b) in pixels(shot, x - 70, y - 70, 140, 140) if min(r, g, b) > 225)
 assert white(held) > 150, ("no arrow while the drag lasts", white(held))
 assert white(released) * 4 < white(held), ("the arrow stays after the release", white(held), white(released))
+PY
+PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "the Control box was not drawn over the raiders' hut"
+from screenshots import load, pixels
+# The hut in its owner's dark blue, inside the box the right drag spans
+# (330,250 to 700,480) once the minimap has brought it into view.
+shot = load("KD002.bmp")
+hut = sum(1 for (r, g, b) in pixels(shot, 330, 250, 370, 230) if b >= 24 and r < 16 and g < 16)
+assert hut > 300, ("no hut inside the attack box", hut)
 PY
 echo "1 passed, 0 failed"
