@@ -377,6 +377,12 @@ struct KDComplexUnitState {
   uint32_t mHoldUntilTime = 0;
   /// A citizen has brought a load to a drop site (saved).
   uint8_t mHasDelivered = 0;
+  /// A drop site's workers: the gather goals that bring their loads here.
+  /// Each goal adds itself when it takes the site and leaves when it drops
+  /// it or ends (the gatherer changes site, stops or dies), so the count is
+  /// not saved: the loaded goals add themselves again as they find their
+  /// sites.
+  int32_t mWorkerCount = 0;
   // The state bytes the special powers, conversion and packing set through
   // the setters of KDComplexUnitSetters.cpp; saved with the unit.
   uint8_t mFlagA = 0, mFlagB = 0;

@@ -72,7 +72,14 @@ KDUGGather::~KDUGGather() {
 }
 
 void KDUGGather::SetResource(KDComplexUnit* inResource) { GatherSwap(mResource, inResource); }
-void KDUGGather::SetStorage(KDComplexUnit* inStorage) { GatherSwap(mStorage, inStorage); }
+void KDUGGather::SetStorage(KDComplexUnit* inStorage) {
+  if (inStorage == mStorage) return;
+  // The site's workers are the goals that name it; the count never falls
+  // below 0.
+  if (mStorage != nullptr && mStorage->mWorkerCount > 0) --mStorage->mWorkerCount;
+  if (inStorage != nullptr) ++inStorage->mWorkerCount;
+  GatherSwap(mStorage, inStorage);
+}
 
 KDUnit* KDUGGather::GetWorkTarget() const { return mGathering != 0 || mStorage == nullptr ? mResource : mStorage; }
 KDUnit* KDUGGather::GetTargetUnit() const { return mResource; }

@@ -10,7 +10,6 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitGoal.h"
-#include "kadrel/world/KDWorld.h"
 
 namespace {
 
@@ -38,8 +37,7 @@ float CampBonus(const KDPlayer& inOwner, const KDUnit* inResource, const KDCompl
   const GE3DPoint a = inSite.GetPosition(), b = inResource->GetPosition();
   const bool theNear = (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) <= kCampReachSquared;
   if (!theNear) return 0.0f;
-  const auto theCount = gWorld.mGatherCounts.find(inSite.mUnitID);
-  const int32_t n = theCount != gWorld.mGatherCounts.end() ? theCount->second : 0;
+  const int32_t n = inSite.mWorkerCount;
   if (inType >= 4 && inType <= 6) {
     return KDComputeWorkCampBonus(n, CivClass(inOwner, kLargeCampDefine), CivClass(inOwner, kSmallCampDefine), false);
   }

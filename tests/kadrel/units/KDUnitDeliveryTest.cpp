@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUGGather.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitDelivery.h"
 #include "kadrel/units/KDUnitMapFixture.h"
@@ -44,7 +45,6 @@ class KDUnitDeliveryTest : public KDUnitMapFixture {
   }
   void TearDown() override {
     gUnitClasses[698] = nullptr;
-    gWorld.mGatherCounts.clear();
     gUpgradeServices = nullptr;
     KDUnitClassUpgrade::SetGameVariant(KDUpgradeVariant{});
     KDUnitMapFixture::TearDown();
@@ -86,7 +86,7 @@ TEST_P(KDDeliveryCases, FoodFromAFarmFieldNearAFarmSite) {
   theVariant.mGatherMultiplier = c.mMultiplier;
   KDUnitClassUpgrade::SetGameVariant(theVariant);
   KDComplexUnit* theSite = MakePlaced(mSite, 10, 10);
-  gWorld.mGatherCounts[theSite->mUnitID] = c.mWorkers;
+  theSite->mWorkerCount = c.mWorkers;
   KDComplexUnit* theCitizen = Gatherer(2, c.mAmount, c.mDistance);
   const int32_t theBefore = mOwner->GetResourceAmount(2);
   EXPECT_TRUE(KDDeliverCarriedResource(*theCitizen, *theSite));
@@ -102,6 +102,28 @@ INSTANTIATE_TEST_SUITE_P(Loads, KDDeliveryCases,
                          ::testing::Values(DeliveryCase{10, 1.0f, 1, 0, 10}, DeliveryCase{10, 1.0f, 1, 2, 12},
                                            DeliveryCase{10, 1.0f, 5, 2, 10}, DeliveryCase{10, 1.0f, 4, 2, 12},
                                            DeliveryCase{10, 1.0f, 4, 9, 12}, DeliveryCase{7, 1.5f, 1, 0, 11}));
+
+TEST_F(KDUnitDeliveryTest, GatherGoalsCountThemselvesAtTheirDropSite) {
+  KDComplexUnit* theSite = MakePlaced(mSite, 10, 10);
+  KDComplexUnit* theOther = MakePlaced(mSite, 20, 10);
+  KDComplexUnit* theField = MakePlaced(mField, 12, 10);
+  auto theFirst = std::make_unique<KDUGGather>(theField, theSite, 1, 0);
+  auto theSecond = std::make_unique<KDUGGather>(theField, theSite, 1, 0);
+  EXPECT_EQ(theSite->mWorkerCount, 2);
+  // A gatherer that takes another site leaves this one; naming the same
+  // site again changes nothing.
+  theSecond->SetStorage(theOther);
+  theSecond->SetStorage(theOther);
+  EXPECT_EQ(theSite->mWorkerCount, 1);
+  EXPECT_EQ(theOther->mWorkerCount, 1);
+  // A goal that ends (the gatherer stops or dies) leaves its site, and a
+  // site already at 0 stays there.
+  theOther->mWorkerCount = 0;
+  theSecond.reset();
+  theFirst.reset();
+  EXPECT_EQ(theSite->mWorkerCount, 0);
+  EXPECT_EQ(theOther->mWorkerCount, 0);
+}
 
 struct BonusCase {
   int32_t mWorkers;

@@ -103,6 +103,25 @@ TEST_F(KDWorkGoalsTest, GatherRecordRoundTripsAndADeadResourceIsSavedAsNone) {
   theResource->mIsValid = true;
 }
 
+TEST_F(KDWorkGoalsTest, ALoadedGatherGoalCountsItselfAtItsDropSiteAgain) {
+  KDComplexUnit* theResource = MakeResource(5, 5, kMine, 100);
+  KDComplexUnit* theStorage = MakePlaced(mBuildingClass, 9, 5);
+  mOwner->AddUnit(theStorage, false);
+  mOwner->AddUnit(theResource, false);
+  {
+    KDUGGather theGoal(theResource, theStorage, 1, 0);
+    std::unique_ptr<KDUnitGoal> theRead = RoundTrip(theGoal, kkdugtGather);
+    // The site's count is not saved: a loaded site starts at 0 and its
+    // gatherers' goals add themselves as they find it.
+    theStorage->mWorkerCount = 0;
+    ASSERT_EQ(theRead->RepairPointers(2, 25), keseOK);
+    EXPECT_EQ(theStorage->mWorkerCount, 1);
+    theRead.reset();
+    EXPECT_EQ(theStorage->mWorkerCount, 0);
+  }
+  EXPECT_EQ(theStorage->mWorkerCount, 0);
+}
+
 TEST_F(KDWorkGoalsTest, AGatherGoalWhoseResourceIsGoneFailsItsRepair) {
   // The resource is not among the player's units the loaded game knows.
   KDComplexUnit* theResource = MakeResource(5, 5, kMine, 100);
