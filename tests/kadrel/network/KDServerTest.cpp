@@ -485,7 +485,13 @@ TEST_F(KDServerTest, AJoinersSlotChangeReachesEveryMachineOnlyForItsOwnSlot) {
     }
     return theSource;
   };
-  EXPECT_EQ(RecordSource(theFirst, theSecond.mSlot), theSecond.GetOwnPlayerID());
+  // The second machine's records come to it before its admission ends, on
+  // its own connection; the record of its slot the first machine is sent
+  // travels on the first machine's connection, which may deliver it later.
+  // Until then the first machine holds the record of that slot as it stood
+  // open, in the host's name.
+  EXPECT_TRUE(KDWaitFor([&] { return RecordSource(theFirst, theSecond.mSlot) == theSecond.GetOwnPlayerID(); }))
+      << "the first machine's record of the second's slot comes from " << RecordSource(theFirst, theSecond.mSlot);
   EXPECT_EQ(RecordSource(theSecond, theFirst.mSlot), theFirst.GetOwnPlayerID());
   EXPECT_EQ(RecordSource(theSecond, 0), kNEAddressServer) << "the host's slot";
   EXPECT_EQ(RecordSource(theSecond, theSecond.mSlot), kNEAddressServer) << "the machine's own slot";
