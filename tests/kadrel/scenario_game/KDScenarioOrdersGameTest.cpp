@@ -50,6 +50,10 @@
 namespace kdscenarioorders {
 
 constexpr uint8_t kOrdersTickRate = 20;  ///< the hosted game's ticks per second
+/// The session seed, which the simulation runs from as in a started game:
+/// under it the computer's group reaches A before the rout (under most
+/// seeds it is still on its way).
+constexpr uint32_t kOrdersSeed = 11;
 constexpr uint32_t kOrdersTurns = 780;   ///< 39 s, past the rout at 36 s
 /// Turns the units are looked at: made; 9 s in, the guards stand in B;
 /// 30 s in, the computer's group comes into A; at the end.
@@ -196,7 +200,7 @@ KDGameOptions PassOptions() {
 Record Play(bool inSave = false) {
   Record theRecord;
   sRecord = &theRecord;
-  theRecord.mStarted = KDStartSeededGame(29, PassOptions());
+  theRecord.mStarted = KDStartSeededGame(kOrdersSeed, PassOptions());
   if (theRecord.mStarted) {
     {
       TSReadLockGuard theGuard(*gWorld.GetLock());
