@@ -123,16 +123,17 @@ inline void KDQueueTurns(uint32_t inFirst, uint32_t inLast, uint8_t inRate,
 }
 
 /// Starts a new game from inOptions as the host does, with the session seed
-/// given, then resets the simulation and seeds it with the session seed, as
-/// the game's own load does after the start-loading message: a scenario's
-/// file holds a seed of its own (that of the world it was made in), which
-/// no started game plays with. False when no game runs.
+/// given, then resets the simulation and seeds it. A scenario file runs from
+/// the session seed, as the game's own load seeds it after the start-loading
+/// message: the seed the file holds is that of the world it was made in.
+/// Other test games run from the seed their set-up gave the world (the
+/// session seed for a random map). False when no game runs.
 inline bool KDStartSeededGame(uint32_t inSessionSeed, const KDGameOptions& inOptions) {
   gGameState.mSessionSeed = inSessionSeed;
   UWideString theError;
   if (!gGameState.StartGame(inOptions, theError) || gPhysicsThread == nullptr) return false;
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(inSessionSeed);
+  gPhysicsThread->SeedRandom(inOptions.mGameKind == kkdgkScenario ? inSessionSeed : gWorld.mGameSeed);
   return true;
 }
 

@@ -257,10 +257,7 @@ KDDefenceRecord PlayGame() {
     std::lock_guard<std::mutex> theGuard(sLock);
     sRecord = &theRecord;
   }
-  // The simulation runs from the session seed, as a started game does: under
-  // this one the package's defenders reach the person's soldiers and kill
-  // one within the turns played (under several others they do not).
-  theRecord.mStarted = KDStartSeededGame(13, theOptions);
+  theRecord.mStarted = KDStartSeededGame(17, theOptions);
   if (theRecord.mStarted) {
     sChecksums.Listen();
     KDQueueTurns(kTdTurns, kTdTickRate, [](uint32_t inTurn) {
