@@ -244,6 +244,39 @@ TEST_F(KDSharedGarrisonTest, AUnitNoHallHoldsStaysWhereItIs) {
   EXPECT_EQ(theSoldier->mUnloadCountdown, -1);
 }
 
+// ---------------------------------------------------- resource glimpses
+// Units of the centre class glimpse the resource sites around them: a tile
+// with a resource counts once as explored and is seen no longer afterwards;
+// a citizen carrying resources is no site.
+TEST_F(KDUnitServicesTest, ResourceGlimpsesExploreTheSitesAndLeaveTheViewerCounts) {
+  KDUnitClass* theScout = MakeClass(624, 5);
+  KDUnitClass* theCitizen = MakeClass(625, 6);
+  KDComplexUnit* theCentre = MakePlaced(theScout, 4, 4);
+  theCentre->RefreshTilePointer(*mMap);
+  mOwner->AddUnit(theCentre, false);
+  KDComplexUnit* theSite = MakePlaced(mSoldier, 6, 4, mEnemy);
+  theSite->mResourceType = 2;
+  KDComplexUnit* theCarrier = MakePlaced(theCitizen, 4, 6, mEnemy);
+  theCarrier->mResourceType = 2;
+  // A tile's count: 0 unexplored, 1 explored, 1 + n seen by n viewers.
+  const auto theCount = [&](int32_t x, int32_t y) { return mMap->GetTile(x, y)->GetPlayerValue(mOwner->GetNumber()); };
+  SetSight(6, 4, mOwner->GetNumber(), 0);
+  SetSight(4, 6, mOwner->GetNumber(), 0);
+  const int32_t theExplored = mOwner->mStatistics.GetStat(KDPlayerStatistics::kExploredTiles);
+  mOwner->RevealResourcesAround(false, 3.0f, 624);
+  EXPECT_EQ(mOwner->mStatistics.GetStat(KDPlayerStatistics::kExploredTiles), theExplored + 1);
+  EXPECT_EQ(theCount(6, 4), 1u);  // explored, and no viewer left
+  EXPECT_EQ(theCount(4, 6), 0u);
+  // A seen site keeps its viewers.
+  SetSight(6, 4, mOwner->GetNumber(), 3);
+  mOwner->RevealResourcesAround(false, 3.0f, 624);
+  EXPECT_EQ(theCount(6, 4), 3u);
+  // A tile already explored is not counted again.
+  mOwner->RevealResourcesAround(false, 3.0f, 624);
+  EXPECT_EQ(mOwner->mStatistics.GetStat(KDPlayerStatistics::kExploredTiles), theExplored + 1);
+  mOwner->RemoveScheduledUnits();
+}
+
 // ------------------------------------------------------------ timed units
 TEST_F(KDUnitServicesTest, ADecayingUnitRunsOutAndLeavesThePlayer) {
   KDComplexUnit* theUnit = MakePlaced(mSoldier, 5, 5);
