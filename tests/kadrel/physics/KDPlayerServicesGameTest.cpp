@@ -3,8 +3,9 @@
 // walks out of sight; players 1 and 2 ally both ways and share their
 // vision, and once the alliance ends every viewer count is as before; a
 // selected soldier kept as saved group 2 and replaced by a soldier of
-// another class stays selected and in the group. A second run of the same
-// game gives the same checksum at every tick.
+// another class stays selected and in the group; a fallen soldier rots and
+// leaves the world. A second run of the same game gives the same checksum
+// at every tick.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -26,6 +27,14 @@ constexpr int32_t kServicesSoldierClassID = 130;
 constexpr int32_t kServicesGuardClassID = 131;
 constexpr int32_t kServicesMostTicks = 3000;
 
+/// A blow that fells the unit, as combat deals it.
+class KDFellingMessage : public NEMessage {
+ public:
+  explicit KDFellingMessage(KDComplexUnit* inUnit) : NEMessage(213, kNEAddressAll, 1, 0), mUnit(inUnit) {}
+  void Execute() override { mUnit->TakeDamage(nullptr, 100000, 2, false, false); }
+  KDComplexUnit* mUnit;
+};
+
 /// An order of the game, as a message the turn carries.
 class KDOrderMessage : public NEMessage {
  public:
@@ -43,6 +52,8 @@ struct ServicesResult {
   bool mAlliedBothWays = false;
   bool mReplacementSelected = false;
   bool mReplacementInGroupTwo = false;
+  bool mCorpseRotted = false;     ///< seen rotting in the world
+  bool mCorpseLeftWorld = false;
 };
 
 class KDPlayerServicesGameTest : public KDScriptedGameFixture {
@@ -100,7 +111,7 @@ class KDPlayerServicesGameTest : public KDScriptedGameFixture {
     gWorld.mNumberOfPlayers = 4;
     KDComplexUnit* theOwn = Make(theSoldier, GE3DPoint{10.0f, 10.0f, 0.0f}, mOwner);
     KDComplexUnit* theWalker = MakeThirdPlayersUnit(theSoldier, GE3DPoint{12.0f, 10.0f, 0.0f});
-    Make(theSoldier, GE3DPoint{40.0f, 12.0f, 0.0f}, mEnemy);
+    KDComplexUnit* theFallen = Make(theSoldier, GE3DPoint{40.0f, 12.0f, 0.0f}, mEnemy);
     mChecksums.clear();
     Tick();
 
@@ -147,12 +158,32 @@ class KDPlayerServicesGameTest : public KDScriptedGameFixture {
     theResult.mReplacementInGroupTwo = theGuardUnit != nullptr && mOwner->mSavedGroups[2]->IsMember(theGuardUnit) &&
                                        !mOwner->mSavedGroups[2]->IsMember(theOwn);
     for (int32_t i = 0; i < 40; ++i) Tick();
+
+    // A soldier of player 2 falls; its corpse rots and leaves the world.
+    const uint32_t theFallenID = theFallen->mUnitID;
+    SendOrders({new KDFellingMessage(theFallen)});
+    theResult.mCorpseLeftWorld = TickUntil(
+        [&] {
+          const KDComplexUnit* theCorpse = FindUnitByID(theFallenID);
+          if (theCorpse != nullptr && theCorpse->mActionID == kkdaidUnitRotting) theResult.mCorpseRotted = true;
+          return theCorpse == nullptr;
+        },
+        kServicesMostTicks);
     mOwner->mSelection->RemoveAllMembers();
     mOwner->mSelectionCopy->RemoveAllMembers();
     for (KDSavedGroupRef& theGroup : mOwner->mSavedGroups) theGroup->Clear();
     LetThirdPlayerGo(theWalker);
     theResult.mChecksums = mChecksums;
     return theResult;
+  }
+
+  /// The unit of the id in the world's list (the dead too, while there).
+  static KDComplexUnit* FindUnitByID(uint32_t inUnitID) {
+    for (RTSUnit* u = gWorld.GetFirstUnit(); u != nullptr; u = u->mLink->mNext) {
+      auto* theUnit = static_cast<KDUnit*>(u);
+      if (theUnit->mUnitID == inUnitID) return theUnit->mComplexUnit;
+    }
+    return nullptr;
   }
 
   std::unique_ptr<KDPlayer> mThird;
@@ -168,6 +199,8 @@ TEST_F(KDPlayerServicesGameTest, AlliancesTrackingAndReplacementsPlayOutTheSameW
   EXPECT_EQ(theFirst.mEnemyViewersAfter, theFirst.mEnemyViewersBefore);
   EXPECT_TRUE(theFirst.mReplacementSelected);
   EXPECT_TRUE(theFirst.mReplacementInGroupTwo);
+  EXPECT_TRUE(theFirst.mCorpseRotted);
+  EXPECT_TRUE(theFirst.mCorpseLeftWorld);
 
   RestartFixture();
   const ServicesResult theSecond = Play();
