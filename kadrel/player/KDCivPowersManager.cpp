@@ -118,10 +118,10 @@ void RemoveMana(KDPlayer& ioPlayer, const KDCivPowerRecord& inPower) {
 void ChangeModes(KDPlayer& ioPlayer, const KDCivPowerRecord& inPower) {
   ForEachClassOfSet(inPower.mUnitSet, [&](int32_t inClassID) {
     ForEachComplexUnitOfClass(ioPlayer, inClassID, [&](KDComplexUnit& ioUnit) {
-      // The modes switch off; what a mode changes while on comes with the
-      // modes themselves.
-      if (inPower.mID == 67 && ioUnit.mSweatShop != 0) ioUnit.mSweatShop = 0;
-      if (inPower.mID == 78 && ioUnit.mSuperSiege != 0) ioUnit.mSuperSiege = 0;
+      // The modes switch off through their own toggles, which also end the
+      // mode's effect (and, for the siege mode, renew the unit's sight).
+      if (inPower.mID == 67 && ioUnit.mSweatShop != 0) ioUnit.ToggleSweatShop();
+      if (inPower.mID == 78 && ioUnit.mSuperSiege != 0) ioUnit.ToggleSuperSiege();
       if (inPower.mID == 81 && ioUnit.mPowerToggle != 0) ioUnit.mPowerToggle = 0;
     });
   });

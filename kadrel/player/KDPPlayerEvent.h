@@ -113,6 +113,8 @@ class KDPPlayerEventList {
   const std::deque<std::unique_ptr<KDPPlayerEvent>>& GetPointEvents() const { return mPointEvents; }
   const std::deque<std::unique_ptr<KDPPlayerEvent>>& GetMessageEvents() const { return mMessageEvents; }
   int32_t GetSoundCooldown() const { return mSoundCooldown; }
+  /// The sound object id of a notification slot; -1 while none is loaded.
+  int32_t GetSoundID(uint32_t inSlot) const { return inSlot < kSoundSlots ? mSounds[inSlot] : -1; }
 
  private:
   void Notify(KDPlayer* inPlayer, KDPPlayerEvent& inEvent);

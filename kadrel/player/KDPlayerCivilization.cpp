@@ -6,6 +6,7 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/um/UMFloatingPoint.h"
+#include "kadrel/graphics/KDMiniMap.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/player/KDCivPowersManager.h"
@@ -81,6 +82,9 @@ void KDPlayer::SetCivilization(int32_t inCivilization, int32_t inArgument, bool 
       theOld != inCivilization) {
     ForEachOwnUnit([](KDUnit& ioUnit) { ioUnit.UpdateZoneEffects(); });
   }
+  // The notification sounds belong to the civilization.
+  mEvents.ReleaseSounds();
+  mEvents.LoadSounds(this);
   SetCivilizationTuning(inCivilization);
 }
 
@@ -237,10 +241,16 @@ void KDPlayer::RevealResourcesAround(bool inByID, float inRadius, int32_t inValu
       if (!IsResourceSite(static_cast<const KDUnit*>(theNode->mUnit))) continue;
       // One look: the tile counts as explored and its remembered picture
       // is renewed, then its viewer count is what it was.
+      if (IsLocalPlayer()) {
+        // The shown terrain and fog of the tile follow the look.
+        theMap->UpdateVertexTerrain(theTile.mX, theTile.mY);
+        theMap->GetTerrainMesh().DereferenceVertex(theTile.mX, theTile.mY);
+      }
       AddOwnTileVision(theMapTile);
       RemoveOwnTileVision(theMapTile);
     }
   }
+  if (gMiniMap != nullptr) gMiniMap->InvalidateAll();
 }
 
 void KDPlayer::RevealResourcesAroundUnitSet(float inRadius, int32_t inUnitSet) {

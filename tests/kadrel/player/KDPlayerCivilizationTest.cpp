@@ -35,6 +35,7 @@
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/physics/KDCountingEffects.h"
 
 namespace {
 
@@ -277,6 +278,41 @@ TEST_F(KDCivilizationWorld, RemovalReversesTheResearchEvents) {
   EXPECT_EQ(P(1).mTechTree->GetDatabaseRecord(1003)->mIsResearched, 0);
   EXPECT_FLOAT_EQ(U(kSoldier, 2).mAttack, theBefore);  // another player untouched
 }
+
+struct ModePowerCase {
+  int32_t mPower;
+  bool mSweatShopAfter;
+  bool mSuperSiegeAfter;
+};
+
+class KDModePower : public KDCivilizationWorld, public ::testing::WithParamInterface<ModePowerCase> {};
+
+// Taking a mode power away switches its mode off on the units of its set
+// through the mode's own toggle, which ends the mode's running effect too;
+// the other mode stays on.
+TEST_P(KDModePower, RemovalTogglesItsModeOff) {
+  constexpr int32_t kSweatShopEffect = 94;
+  constexpr int32_t kSuperSiegeEffect = 53;
+  KDCountingEffects theEffects;
+  gUnitEffectService = &theEffects;
+  LoadPowers({KDCivPowerRecord{0, GetParam().mPower, 0, 1, 0, 1003}});
+  KDComplexUnit* const theSoldier = AddUnit(kSoldier, 100);
+  theSoldier->ToggleSweatShop();
+  theSoldier->ToggleSuperSiege();
+  ASSERT_TRUE(theSoldier->HasRunningEffect(kSweatShopEffect));
+  ASSERT_TRUE(theSoldier->HasRunningEffect(kSuperSiegeEffect));
+  gCivPowersManager.AddPower(P(1), GetParam().mPower);
+  gCivPowersManager.RemovePower(P(1), GetParam().mPower);
+  EXPECT_EQ(theSoldier->mSweatShop != 0, GetParam().mSweatShopAfter);
+  EXPECT_EQ(theSoldier->HasRunningEffect(kSweatShopEffect), GetParam().mSweatShopAfter);
+  EXPECT_EQ(theSoldier->mSuperSiege != 0, GetParam().mSuperSiegeAfter);
+  EXPECT_EQ(theSoldier->HasRunningEffect(kSuperSiegeEffect), GetParam().mSuperSiegeAfter);
+  gUnitEffectService = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KDModePower,
+                         ::testing::Values(ModePowerCase{67, false, true}, ModePowerCase{78, true, false},
+                                           ModePowerCase{95, true, true}));
 
 struct WorkersPowerCase {
   int32_t mAmountA;
@@ -716,6 +752,15 @@ TEST_F(KDCivilizationWorld, SameCivilizationWithNeitherFlagOnlySetsTheTree) {
   EXPECT_EQ(P(1).mTechTree->mCivilization, 3);
   EXPECT_TRUE(P(1).TestCivFlag(95 - 38));
   EXPECT_EQ(mUnits[0]->mHitPoints, 100);
+}
+
+// The notification sounds belong to the civilization: a change of
+// civilization gives the player's event list the sounds of the new one.
+TEST_F(KDCivilizationWorld, ACivilizationChangeLoadsTheNotificationSounds) {
+  ASSERT_EQ(P(1).mEvents.GetSoundID(0), -1);
+  P(1).SetCivilization(3, 0, false, true);
+  EXPECT_EQ(P(1).mEvents.GetSoundID(0), 1226);  // kind 0, under attack
+  EXPECT_EQ(P(1).mEvents.GetSoundID(1), 134);   // kind 13, a message at a place
 }
 
 struct RebuildPlayerCase {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "kadrel/communications/KDCommunications.h"
@@ -12,6 +13,7 @@
 #include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/world/KDWorld.h"
+#include "tests/kadrel/units/KDUnitTestSupport.h"
 
 namespace {
 
@@ -166,6 +168,113 @@ TEST_F(KDFootprintTest, AUnitWithoutWaypointsEndsOnTheNearestFreeRingTile) {
     EXPECT_EQ(theChange.GetUnit(), theUnit);
     EXPECT_EQ(theChange.mActionID, 5000);
   }
+}
+
+// -------------------------------------------------- the shared garrison
+class KDSharedGarrisonTest : public KDUnitServicesTest {
+ protected:
+  void SetUp() override {
+    KDUnitServicesTest::SetUp();
+    // Unit set 223 holds the shared-garrison hall.
+    std::string theSets = "table = DBUnitSet\n";
+    for (int32_t i = 0; i < 223; ++i) theSets += "[record]\n";
+    theSets += "[record]\nName = \"garrisons\"\nIndex = 223\nClassIDs = 621\n";
+    KDTestLoadTableText(kkdttUnitSet, theSets);
+    // Membership is worked out from the set's list: the quick answers were
+    // built before the test's hall joined the class table.
+    mQuickTest = gUnitSetManager.GetQuickTest();
+    gUnitSetManager.SetQuickTest(false);
+    mHall = MakeClass(621, 2);
+    mHall->mFootprintSize = 2;
+    gUnitClasses[621] = mHall;
+    mBuilding = MakePlaced(mHall, 6, 6);
+    mOwner->AddUnit(mBuilding, false);
+    mOwner->mGarrisonRoom = 10;
+  }
+  void TearDown() override {
+    gUnitClasses[621] = nullptr;
+    gUnitSetManager.SetQuickTest(mQuickTest);
+    gUnitSetManager.Release();
+    KDUnitServicesTest::TearDown();
+  }
+  bool mQuickTest = true;
+  KDUnitClass* mHall = nullptr;
+  KDComplexUnit* mBuilding = nullptr;
+};
+
+struct GarrisonCountdownCase {
+  const char* mName;
+  int32_t mCountdown;  ///< the soldier's countdown before the call
+  bool mKept;          ///< a running countdown is kept, else the leave delay starts
+};
+
+class KDSharedGarrisonCases : public KDSharedGarrisonTest, public ::testing::WithParamInterface<GarrisonCountdownCase> {};
+
+// Called out of the hall that holds it, a soldier starts the leave delay
+// unless its countdown already runs; the garrison list is ordered by what
+// is left, the next to leave first.
+TEST_P(KDSharedGarrisonCases, ACountdownStartsOnceAndOrdersTheGarrison) {
+  const GarrisonCountdownCase& c = GetParam();
+  KDComplexUnit* theOther = MakePlaced(mSoldier, 2, 2);
+  KDComplexUnit* theSoldier = MakePlaced(mSoldier, 3, 2);
+  ASSERT_EQ(mBuilding->LoadPassenger(theSoldier, true, false), 0);
+  ASSERT_EQ(mOwner->AddToGarrison(theOther), 0);
+  ASSERT_EQ(mOwner->AddToGarrison(theSoldier), 0);
+  theOther->mUnloadCountdown = 1000;
+  theSoldier->mUnloadCountdown = c.mCountdown;
+  const int32_t theDelay = mOwner->GetGarrisonLeaveDelay();
+  ASSERT_GT(theDelay, 1000);
+  EXPECT_TRUE(mOwner->CallOutOfSharedGarrison(mBuilding, theSoldier)) << c.mName;
+  EXPECT_EQ(theSoldier->mUnloadCountdown, c.mKept ? c.mCountdown : theDelay) << c.mName;
+  const std::vector<KDComplexUnit*> theOrder =
+      c.mKept ? std::vector<KDComplexUnit*>{theSoldier, theOther} : std::vector<KDComplexUnit*>{theOther, theSoldier};
+  EXPECT_EQ(mOwner->mGarrisonedUnits, theOrder) << c.mName;
+  mBuilding->RemovePassenger(theSoldier);
+}
+
+INSTANTIATE_TEST_SUITE_P(Countdowns, KDSharedGarrisonCases,
+                         ::testing::Values(GarrisonCountdownCase{"not yet running", -1, false},
+                                           GarrisonCountdownCase{"running", 700, true}));
+
+// A unit that no shared-garrison hall holds is not called out.
+TEST_F(KDSharedGarrisonTest, AUnitNoHallHoldsStaysWhereItIs) {
+  KDComplexUnit* theSoldier = MakePlaced(mSoldier, 3, 2);
+  theSoldier->mUnloadCountdown = -1;
+  EXPECT_FALSE(mOwner->CallOutOfSharedGarrison(mBuilding, theSoldier));
+  EXPECT_EQ(theSoldier->mUnloadCountdown, -1);
+}
+
+// ---------------------------------------------------- resource glimpses
+// Units of the centre class glimpse the resource sites around them: a tile
+// with a resource counts once as explored and is seen no longer afterwards;
+// a citizen carrying resources is no site.
+TEST_F(KDUnitServicesTest, ResourceGlimpsesExploreTheSitesAndLeaveTheViewerCounts) {
+  KDUnitClass* theScout = MakeClass(624, 5);
+  KDUnitClass* theCitizen = MakeClass(625, 6);
+  KDComplexUnit* theCentre = MakePlaced(theScout, 4, 4);
+  theCentre->RefreshTilePointer(*mMap);
+  mOwner->AddUnit(theCentre, false);
+  KDComplexUnit* theSite = MakePlaced(mSoldier, 6, 4, mEnemy);
+  theSite->mResourceType = 2;
+  KDComplexUnit* theCarrier = MakePlaced(theCitizen, 4, 6, mEnemy);
+  theCarrier->mResourceType = 2;
+  // A tile's count: 0 unexplored, 1 explored, 1 + n seen by n viewers.
+  const auto theCount = [&](int32_t x, int32_t y) { return mMap->GetTile(x, y)->GetPlayerValue(mOwner->GetNumber()); };
+  SetSight(6, 4, mOwner->GetNumber(), 0);
+  SetSight(4, 6, mOwner->GetNumber(), 0);
+  const int32_t theExplored = mOwner->mStatistics.GetStat(KDPlayerStatistics::kExploredTiles);
+  mOwner->RevealResourcesAround(false, 3.0f, 624);
+  EXPECT_EQ(mOwner->mStatistics.GetStat(KDPlayerStatistics::kExploredTiles), theExplored + 1);
+  EXPECT_EQ(theCount(6, 4), 1u);  // explored, and no viewer left
+  EXPECT_EQ(theCount(4, 6), 0u);
+  // A seen site keeps its viewers.
+  SetSight(6, 4, mOwner->GetNumber(), 3);
+  mOwner->RevealResourcesAround(false, 3.0f, 624);
+  EXPECT_EQ(theCount(6, 4), 3u);
+  // A tile already explored is not counted again.
+  mOwner->RevealResourcesAround(false, 3.0f, 624);
+  EXPECT_EQ(mOwner->mStatistics.GetStat(KDPlayerStatistics::kExploredTiles), theExplored + 1);
+  mOwner->RemoveScheduledUnits();
 }
 
 // ------------------------------------------------------------ timed units
