@@ -207,6 +207,19 @@ class KDRenderObject : public RTSRenderObject {
                                  const KDROSavedRenderState* inSaved, uint32_t inElapsed);
   /// The opacity factor of a record first seen at inFirstSeen (fade-in).
   static float ComputeFadeIn(uint32_t inFrameTime, uint32_t inFirstSeen);
+  /// How far a dying unit has gone, u^8 with u = 1 - inRemaining /
+  /// inDuration (not below 0); 0 when the class has no dying time.
+  static float ComputeDyingStep(int32_t inRemaining, int32_t inDuration);
+  /// The opacity left to a record whose nearest point lies inDepth ahead of
+  /// the eye with the near plane at inNear: 1 from half a unit beyond the
+  /// plane on, falling to 0 at the plane.
+  static float ComputeNearFade(float inDepth, float inNear);
+  /// The live unit's parts of the record fill: the gate, damage sinking,
+  /// dying and the sub-part poses (FillUnitRecord).
+  static void FillComplexLook(const KDUnit& inUnit, RTSUnitParameters& ioRecord, uint32_t inElapsed);
+  /// A building close to the eye fades out rather than be cut by the near
+  /// plane; outside cinematics and Movie Mode.
+  static void ApplyNearFade(const KDUnit& inUnit, RTSUnitParameters& ioRecord);
   /// Sends the records to the batches, sorters and shadow batches.
   /// The ghosts' records, queued half see-through while the ghosts are
   /// under the cursor in the view (takes gGhostUnitLock).

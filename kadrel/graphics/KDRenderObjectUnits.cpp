@@ -75,6 +75,13 @@ constexpr int32_t kRecordLandCitizenKind = 6;
 constexpr int32_t kRecordNavalCitizenKind = 22;
 /// Trees and other plants: resource-kind classes without a complex part.
 constexpr int32_t kResourceKind = 1;
+constexpr int32_t kWoodResourceType = 3;
+constexpr int32_t kGateKind = 25;
+constexpr int32_t kGateObjectType = 507;
+/// The detail slot whose sub-part lists the unit's pose values follow.
+constexpr uint32_t kSubPartDetailSlot = 2;
+/// Within this distance of the near plane a building fades out.
+constexpr float kNearFadeDistance = 0.5f;
 /// Tile terrain types that are water.
 constexpr int32_t kWaterTerrain = 1;
 constexpr int32_t kDeepWaterTerrain = 10;
@@ -90,8 +97,12 @@ enum : uint32_t {
 
 float sCameraAngle = 0.0f;  ///< radians, this frame's
 
+/// Drawn as a tree: a plain resource, or anything that gives wood (a pine
+/// stands as a building of nature but sways and falls as a tree).
 bool IsTree(const KDUnit& inUnit) {
-  return inUnit.mComplexUnit == nullptr && inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mKind == kResourceKind;
+  const KDUnitClass* const theClass = inUnit.mUnitClass;
+  if (theClass == nullptr) return false;
+  return (inUnit.mComplexUnit == nullptr && theClass->mKind == kResourceKind) || theClass->mResourceType == kWoodResourceType;
 }
 
 bool IsRecordCitizen(const KDUnit& inUnit) {
@@ -323,6 +334,9 @@ void KDRenderObject::FillVariantLook(const RTSUnitDescriptor* inDescriptor, uint
   theLook.mModelHeight = theModel->GetBoundingBox().GetExtent().z;
   theLook.mVolumetricShadows = true;
   theLook.mReflections = true;
+  // The descriptor's damage drawing mode tells how its units leave: 1
+  // sinking into the ground, 2 fading out.
+  theLook.mDyingMode = inDescriptor->mDamageDrawMode;
   const uint32_t theFrame = inDescriptor->GetModelFrame(theSlot, inFrame);
   ioRecord.mAnimation = theFrame;
   ioRecord.mNextAnimation = theFrame;
@@ -343,6 +357,85 @@ float KDRenderObject::ComputeSunkHeight(float inHeight, float inHitPointRatio, f
     return std::min(theRise, theSunk);
   }
   return theSunk;
+}
+
+float KDRenderObject::ComputeDyingStep(int32_t inRemaining, int32_t inDuration) {
+  if (inDuration <= 0) return 0.0f;
+  const float u = std::max(0.0f, 1.0f - static_cast<float>(inRemaining) / static_cast<float>(inDuration));
+  const float u2 = u * u, u4 = u2 * u2;
+  return u4 * u4;
+}
+
+float KDRenderObject::ComputeNearFade(float inDepth, float inNear) {
+  const float theGap = inDepth - inNear;
+  if (!(theGap < kNearFadeDistance)) return 1.0f;
+  return std::max(0.0f, theGap / kNearFadeDistance);
+}
+
+void KDRenderObject::FillComplexLook(const KDUnit& inUnit, RTSUnitParameters& ioRecord, uint32_t inElapsed) {
+  const KDComplexUnit* const theComplex = inUnit.mComplexUnit;
+  const KDUnitClass* const theClass = inUnit.mUnitClass;
+  if (theComplex == nullptr || theClass == nullptr) return;
+  // A gate swings its door by how far it stands open; a kind gate only
+  // while it stands in its wall and its attached part carries nothing.
+  const bool theKindGate = theClass->mKind == kGateKind && theClass->mClassID != kGateObjectType;
+  if ((theClass->mKind == kGateKind || theClass->mClassID == kGateObjectType) && ioRecord.mModelFlag != 0) {
+    bool theSwings = true;
+    if (theKindGate) {
+      theSwings = theComplex->mHitPoints > 0 && theComplex->mContainer != nullptr;
+      for (const KDComplexUnit* theAttached : theComplex->mAttachedUnits) {
+        if (theAttached != nullptr && !theAttached->mAttachedUnits.empty()) theSwings = false;
+      }
+    }
+    if (theSwings) {
+      ioRecord.mGate = 1;
+      ioRecord.mGateState = std::clamp(theComplex->mOpenAmount, 0.0f, 1.0f);
+    }
+  }
+  const bool theHidden = inUnit.IsHidden();
+  GE3DPoint thePosition = ioRecord.mTransformation.GetPosition();
+  const float theDrop = ioRecord.mLook.mModelHeight * ioRecord.mScale;
+  if (theComplex->mHitPoints > 0 && ioRecord.mModelFlag == 0 && !theHidden) {
+    // A site rises out of the ground as it is built and sinks back as it is
+    // damaged; repairs raise it gradually.
+    const KDROSavedRenderState* const theSaved = sSavedStatesValid ? FindSavedState(ioRecord.mUnitID, false) : nullptr;
+    thePosition.z = ComputeSunkHeight(thePosition.z, ioRecord.mHitPointRatio, theDrop, theSaved, inElapsed);
+  }
+  if (theComplex->mActionID == kkdaidUnitRotting) {
+    const float theStep = ComputeDyingStep(theComplex->mRottingTime, theClass->mRottingDuration);
+    if (ioRecord.mLook.mDyingMode == 1) {
+      thePosition.z -= theStep;
+    } else if (ioRecord.mLook.mDyingMode == 2) {
+      float theLeft = std::min(1.0f, 1.0f - theStep);
+      if (theLeft < 0.0001f) theLeft = 0.0f;
+      ioRecord.mOpacity *= theLeft;
+    }
+  }
+  ioRecord.mTransformation.SetPosition(thePosition);
+  if (theHidden) return;
+  // The parts that turn on their own: rotating parts and turrets by yaw,
+  // wheels by pitch, treads by their offset.
+  const RTSUnitDescriptor* const theDescriptor = theComplex->GetDescriptor();
+  if (theDescriptor == nullptr) return;
+  const auto CopyPart = [&](uint32_t inList, const auto& inParts, const std::vector<float>& inValues) {
+    const size_t theCount = std::min(inParts.size(), inValues.size());
+    ioRecord.mSubParts[inList].assign(inParts.begin(), inParts.begin() + static_cast<std::ptrdiff_t>(theCount));
+    ioRecord.mSubPartValues[inList].assign(inValues.begin(), inValues.begin() + static_cast<std::ptrdiff_t>(theCount));
+  };
+  CopyPart(0, theDescriptor->mOrbitals[kSubPartDetailSlot], theComplex->mSubPartValuesA);
+  CopyPart(1, theDescriptor->mTurrets[kSubPartDetailSlot], theComplex->mWeaponValues);
+  CopyPart(2, theDescriptor->mWheels[kSubPartDetailSlot], theComplex->mSubPartValuesC);
+  CopyPart(3, theDescriptor->mTreads[kSubPartDetailSlot], theComplex->mSubPartValuesB);
+}
+
+void KDRenderObject::ApplyNearFade(const KDUnit& inUnit, RTSUnitParameters& ioRecord) {
+  if (inUnit.mUnitClass == nullptr || !inUnit.mUnitClass->IsBuilding()) return;
+  if (gCinematicMode != 0 || KDGetRenderSettings().mMovieMode) return;
+  GE3DPoint theTop = ioRecord.mTransformation.GetPosition();
+  theTop.z += ioRecord.mLook.mModelHeight * ioRecord.mScale;
+  const float theDepth = sSceneViewport.ConvertWorldToCamera(theTop).z;
+  const float theFade = ComputeNearFade(theDepth, sSceneViewport.GetFrontClippingDistance());
+  ioRecord.mOpacity = std::min(ioRecord.mOpacity, theFade);
 }
 
 float KDRenderObject::ComputeFadeIn(uint32_t inFrameTime, uint32_t inFirstSeen) {
@@ -419,7 +512,11 @@ void KDRenderObject::FillUnitRecord(const KDUnit& inUnit, KDROUnit& ioRecord, ui
   ioRecord.mKind = inUnit.mUnitClass != nullptr ? static_cast<uint32_t>(inUnit.mUnitClass->mKind) : 0;
   ioRecord.mVisibilityAlpha = inFromImage ? 0.5f : (EditorShowsAll() || inVisibility >= 2 ? 1.0f : 0.5f);
   ioRecord.mHiddenFromLocal = 0;
-  ioRecord.mModelFlag = inUnit.mComplexUnit != nullptr ? 1 : 0;
+  // A unit still being built has its model flag clear: it shows no damage,
+  // casts no volume shadow and sinks with its missing hit points.
+  ioRecord.mModelFlag = inUnit.mComplexUnit != nullptr && inUnit.mComplexUnit->mIsComplete != 0 ? 1 : 0;
+  ioRecord.mGate = 0;
+  ioRecord.mGateState = 0.0f;
   ioRecord.mMarkerDistance = 100000.0f;
   ioRecord.mBannerText = UWideString();
   // A unit a scenario named shows its name in the own kind of banner.
@@ -441,6 +538,10 @@ void KDRenderObject::FillUnitRecord(const KDUnit& inUnit, KDROUnit& ioRecord, ui
   const uint32_t theSlot = theComplex != nullptr ? static_cast<uint32_t>(std::max(theComplex->mAnimation, 0)) : 0;
   const uint32_t theFrame = theComplex != nullptr ? static_cast<uint32_t>(std::max(theComplex->mGraphicsFrame, 0)) : 0;
   FillVariantLook(RecordDescriptor(inUnit), theSlot, theFrame, ioRecord);
+  if (!inFromImage) {
+    FillComplexLook(inUnit, ioRecord, inElapsed);
+    ApplyNearFade(inUnit, ioRecord);
+  }
   RTSApplyRecordMotion(ioRecord, !inFromImage);
   RTSChooseUnitTechniques(ioRecord, ioRecord.mTechniques);
   if (ioRecord.mHitPointRatio > 0.0f && IsRecordCitizen(inUnit)) {

@@ -517,6 +517,15 @@ void KDUnitPicker::PickUnitsOfClassInRectangle(const GERectangle& inRectangle, c
                                                std::vector<KDUnit*>& outUnits, bool inAirborneOnly) {
   TSCriticalSectionGuard theGuard(mLock);
   outUnits.clear();
+  if (mNeverDrawn) {
+    if (inClassID == kPickClassA || inClassID == kPickClassB) {
+      CollectUnitsOnGround(inRectangle, inPoint, inOwner, kPickClassA, outUnits, inAirborneOnly);
+      CollectUnitsOnGround(inRectangle, inPoint, inOwner, kPickClassB, outUnits, inAirborneOnly);
+      return;
+    }
+    CollectUnitsOnGround(inRectangle, inPoint, inOwner, inClassID, outUnits, inAirborneOnly);
+    return;
+  }
   if (mNotReady) return;
   GE3DPlane thePlanes[6];
   if (!mViewport.GetFrustrumWorldPlanes(inRectangle, thePlanes)) return;
@@ -530,32 +539,27 @@ void KDUnitPicker::PickUnitsOfClassInRectangle(const GERectangle& inRectangle, c
   CollectUnitsInRectangle(thePlanes, inPoint, inOwner, inClassID, outUnits, inAirborneOnly);
 }
 
-void KDUnitPicker::CollectUnitsInRectangle(const GE3DPlane (&inPlanes)[6], const GE2DPoint& inPoint,
-                                           const KDPlayer* inOwner, int32_t inClassID, std::vector<KDUnit*>& outUnits,
-                                           bool inAirborneOnly) {
-  TSCriticalSectionGuard theGuard(mLock);
-  const KDUnitClass* const theFilter = inClassID != 0 ? KDGetUnitClass(inClassID) : nullptr;
-  const bool theFarmFilter = theFilter != nullptr && theFilter->TestFlag(kPickFarmFlag);
+bool KDUnitPicker::IsCollected(const KDUnit& inUnit, const KDPlayer* inOwner, int32_t inClassID,
+                               bool inAirborneOnly) {
+  const KDUnitClass* const theClass = inUnit.mUnitClass;
+  if (theClass == nullptr || !theClass->mPlayerValues.mSelectable || inUnit.mHitPoints <= 0) return false;
+  if (inAirborneOnly && !IsPickAirborne(*theClass)) return false;
+  const int32_t theKind = theClass->mKind;
+  if (theKind == 9 || theKind == 11 || theKind == 12 || theKind == 20) return false;
+  if (inOwner != nullptr && inUnit.mPlayer != inOwner) return false;
+  if (inClassID == 0 || theClass->mClassID == inClassID) return true;
+  const KDUnitClass* const theFilter = KDGetUnitClass(inClassID);
+  return theFilter != nullptr && theFilter->TestFlag(kPickFarmFlag) && theClass->TestFlag(kPickFarmFlag);
+}
+
+void KDUnitPicker::SortCollected(const std::vector<KDUnit*>& inFound, int32_t inClassID, const GE2DPoint& inPoint,
+                                 const GEViewport& inViewport, std::vector<KDUnit*>& outUnits) {
   std::vector<KDUnit*> theUnits;
   std::vector<KDUnit*> theBuildings;
-  std::vector<uint32_t> theBuildingIDs;
-  for (uint32_t i = mCount; i-- > 0;) {
-    const Entry& theEntry = mEntries[i];
-    KDUnit* const theUnit = theEntry.mUnit;
-    KDUnitClass* const theClass = theUnit->mUnitClass;
-    if (theClass == nullptr || !theClass->mPlayerValues.mSelectable || theUnit->mHitPoints <= 0) continue;
-    if (inAirborneOnly && !IsPickAirborne(*theClass)) continue;
-    const int32_t theKind = theClass->mKind;
-    if (theKind == 9 || theKind == 11 || theKind == 12 || theKind == 20) continue;
-    if (inOwner != nullptr && theUnit->mPlayer != inOwner) continue;
-    if (inClassID != 0 && theClass->mClassID != inClassID && !(theFarmFilter && theClass->TestFlag(kPickFarmFlag))) {
-      continue;
-    }
-    if (!ModelInFrustum(theEntry.mModel, inPlanes)) continue;
-    KDUnit* const theHolder = GetOutermostHolder(theUnit);
+  for (KDUnit* theFound : inFound) {
+    KDUnit* const theHolder = GetOutermostHolder(theFound);
     if (theHolder->mUnitClass != nullptr && theHolder->mUnitClass->IsBuilding()) {
       theBuildings.push_back(theHolder);
-      theBuildingIDs.push_back(theHolder->mUnitID);
     } else {
       theUnits.push_back(theHolder);
     }
@@ -575,7 +579,7 @@ void KDUnitPicker::CollectUnitsInRectangle(const GE3DPlane (&inPlanes)[6], const
   float theNearestDistance = std::numeric_limits<float>::max();
   for (KDUnit* theBuilding : theBuildings) {
     GE2DPoint thePixel;
-    if (!mViewport.ConvertWorldToPixel(theBuilding->GetPosition(), thePixel)) continue;
+    if (!inViewport.ConvertWorldToPixel(theBuilding->GetPosition(), thePixel)) continue;
     const float theDistance = thePixel.DistanceToSquared(inPoint);
     if (theDistance < theNearestDistance) {
       theNearestDistance = theDistance;
@@ -586,4 +590,49 @@ void KDUnitPicker::CollectUnitsInRectangle(const GE3DPlane (&inPlanes)[6], const
   for (KDUnit* theBuilding : theBuildings) {
     if (theBuilding->mUnitClass == theNearest->mUnitClass) outUnits.push_back(theBuilding);
   }
+}
+
+void KDUnitPicker::CollectUnitsInRectangle(const GE3DPlane (&inPlanes)[6], const GE2DPoint& inPoint,
+                                           const KDPlayer* inOwner, int32_t inClassID, std::vector<KDUnit*>& outUnits,
+                                           bool inAirborneOnly) {
+  TSCriticalSectionGuard theGuard(mLock);
+  std::vector<KDUnit*> theFound;
+  for (uint32_t i = mCount; i-- > 0;) {
+    const Entry& theEntry = mEntries[i];
+    if (!IsCollected(*theEntry.mUnit, inOwner, inClassID, inAirborneOnly)) continue;
+    if (!ModelInFrustum(theEntry.mModel, inPlanes)) continue;
+    theFound.push_back(theEntry.mUnit);
+  }
+  SortCollected(theFound, inClassID, inPoint, mViewport, outUnits);
+}
+
+void KDUnitPicker::CollectUnitsOnGround(const GERectangle& inRectangle, const GE2DPoint& inPoint,
+                                        const KDPlayer* inOwner, int32_t inClassID, std::vector<KDUnit*>& outUnits,
+                                        bool inAirborneOnly) {
+  // Nothing was ever drawn (a run without a display): the units whose
+  // ground position shows inside the rectangle of the game view, met once
+  // each on the tile they stand on.
+  const GEViewport& theViewport = KDRenderObject::GetGameViewport();
+  std::vector<KDUnit*> theFound;
+  const auto* const theMap = static_cast<const KDMap*>(gWorld.mMap);
+  if (theMap == nullptr) return;
+  const int32_t theSide = theMap->GetTilesPerSide();
+  for (int32_t y = 0; y < theSide; ++y) {
+    for (int32_t x = 0; x < theSide; ++x) {
+      const RTSTile* const theTile = theMap->GetTile(x, y);
+      if (theTile == nullptr) continue;
+      for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
+        auto* const theUnit = static_cast<KDUnit*>(theNode->mUnit);
+        if (theUnit == nullptr || theUnit->mTileX != x || theUnit->mTileY != y || theUnit->IsHidden()) continue;
+        if (!IsCollected(*theUnit, inOwner, inClassID, inAirborneOnly)) continue;
+        GE2DPoint thePixel;
+        if (!theViewport.ConvertWorldToPixel(theUnit->GetPosition(), thePixel)) continue;
+        if (thePixel.x >= static_cast<float>(inRectangle.mLeft) && thePixel.x <= static_cast<float>(inRectangle.mRight) &&
+            thePixel.y >= static_cast<float>(inRectangle.mTop) && thePixel.y <= static_cast<float>(inRectangle.mBottom)) {
+          theFound.push_back(theUnit);
+        }
+      }
+    }
+  }
+  SortCollected(theFound, inClassID, inPoint, theViewport, outUnits);
 }

@@ -111,6 +111,18 @@ class KDUnitPicker {
 
   void CollectUnitsInRectangle(const GE3DPlane (&inPlanes)[6], const GE2DPoint& inPoint, const KDPlayer* inOwner,
                                int32_t inClassID, std::vector<KDUnit*>& outUnits, bool inAirborneOnly);
+  /// The same before anything was drawn: by the units' ground positions.
+  static void CollectUnitsOnGround(const GERectangle& inRectangle, const GE2DPoint& inPoint, const KDPlayer* inOwner,
+                                   int32_t inClassID, std::vector<KDUnit*>& outUnits, bool inAirborneOnly);
+  /// Whether a collection of the owner's (any, when null) living units of
+  /// the class (any for 0; farm-like classes for a farm-like filter) takes
+  /// the unit.
+  static bool IsCollected(const KDUnit& inUnit, const KDPlayer* inOwner, int32_t inClassID, bool inAirborneOnly);
+  /// Appends the outermost holders of inFound: with a class, the units and
+  /// then the buildings; without, the units, else the buildings of the
+  /// class of the one shown nearest to inPoint.
+  static void SortCollected(const std::vector<KDUnit*>& inFound, int32_t inClassID, const GE2DPoint& inPoint,
+                            const GEViewport& inViewport, std::vector<KDUnit*>& outUnits);
   static bool MeshInFrustum(const GEPhysicalModel& inModel, const GE3DPlane (&inPlanes)[6]);
   /// The screen-size reference the pixel size is divided by.
   static float GetScaleReference();

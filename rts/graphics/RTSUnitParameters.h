@@ -89,7 +89,7 @@ struct RTSUnitParameters {
   float mStealthOpacity = 1.0f;
   float mEnergyRatio = -1.0f;
   float mAnimationBlend = 0.0f;
-  uint32_t mGateState = 0;
+  float mGateState = 0.0f;  ///< how far the door stands open, 0..1
   uint32_t mGateMode = 0;  ///< 1: the gate is drawn whole
   float mTintStrength = 0.0f;
   float mUnsunkHeight = 0.0f;

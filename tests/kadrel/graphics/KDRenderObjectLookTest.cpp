@@ -2,11 +2,14 @@
 // the loaded media of its descriptor's animation slot.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/ge/GEModel.h"
 #include "engine/ge/GETexture.h"
 #include "kadrel/graphics/KDRenderObject.h"
+#include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "rts/units/RTSUnitDescriptor.h"
 
 namespace {
@@ -86,6 +89,72 @@ TEST_F(KDRenderObjectLook, WithoutLoadedMediaTheLookKeepsNoModel) {
   EXPECT_EQ(theRecord.mLook.mModel, nullptr);
   EXPECT_EQ(theRecord.mLook.mTexture, nullptr);
   theUnloaded->Dereference();
+}
+
+TEST(KDRenderDying, TheDyingStepIsTheEighthPowerOfHowFarTheUnitHasGone) {
+  struct Case {
+    int32_t mRemaining, mDuration;
+    float mStep;
+  };
+  for (const Case& c : {Case{1000, 1000, 0.0f}, Case{500, 1000, 0.00390625f}, Case{0, 1000, 1.0f},
+                        Case{1500, 1000, 0.0f}, Case{0, 0, 0.0f}}) {
+    EXPECT_FLOAT_EQ(KDRenderObject::ComputeDyingStep(c.mRemaining, c.mDuration), c.mStep) << c.mRemaining;
+  }
+}
+
+TEST(KDRenderNearFade, ABuildingFadesWithinHalfAUnitOfTheNearPlane) {
+  struct Case {
+    float mDepth, mOpacity;
+  };
+  // Near plane at 1.
+  for (const Case& c : {Case{3.0f, 1.0f}, Case{1.5f, 1.0f}, Case{1.25f, 0.5f}, Case{1.0f, 0.0f}, Case{0.5f, 0.0f}}) {
+    EXPECT_FLOAT_EQ(KDRenderObject::ComputeNearFade(c.mDepth, 1.0f), c.mOpacity) << c.mDepth;
+  }
+}
+
+/// A live unit's own look: a site sinks by its missing hit points, a dying
+/// unit sinks or fades by its descriptor's mode, a finished unit stands.
+TEST_F(KDRenderObjectLook, ASiteSinksByItsMissingHitPointsAndADyingUnitLeavesByItsMode) {
+  KDUnitClass theClass(false, KDRecord(1936), KDMovementModelType::kNone);
+  theClass.mKind = 5;
+  theClass.mRottingDuration = 1000;
+  struct Case {
+    const char* mName;
+    uint8_t mModelFlag;
+    float mRatio;
+    bool mDying;
+    int32_t mRemaining;
+    uint32_t mMode;
+    float mHeight, mOpacity;
+  };
+  const Case theCases[] = {
+      {"finished, half hit points", 1, 0.5f, false, 0, 1, 10.0f, 1.0f},
+      {"site at half its hit points", 0, 0.5f, false, 0, 1, 10.0f - 0.75f, 1.0f},
+      {"site just begun", 0, 0.0f, false, 0, 1, 10.0f - 1.5f, 1.0f},
+      {"dying, sinking, half way", 1, 1.0f, true, 500, 1, 10.0f - 0.00390625f, 1.0f},
+      {"dying, sinking, at the end", 1, 1.0f, true, 0, 1, 9.0f, 1.0f},
+      {"dying, fading, half way", 1, 1.0f, true, 500, 2, 10.0f, 1.0f - 0.00390625f},
+      {"dying, fading, at the end", 1, 1.0f, true, 0, 2, 10.0f, 0.0f},
+  };
+  for (const Case& c : theCases) {
+    auto theUnit = std::make_unique<KDComplexUnit>();
+    theUnit->SetReferenceCount(1);
+    theUnit->InitializeComplex(nullptr, nullptr);
+    theUnit->mUnitClass = &theClass;
+    theUnit->mHitPoints = 10;
+    theUnit->mActionID = c.mDying ? kkdaidUnitRotting : 0;
+    theUnit->mRottingTime = c.mRemaining;
+    mDescriptor->mDamageDrawMode = c.mMode;
+    RTSUnitParameters theRecord;
+    theRecord.mTransformation.Set(GE3DPoint(4.0f, 4.0f, 10.0f), 0.0f, 0.0f, 0.0f);
+    KDRenderObject::FillVariantLook(mDescriptor, 0, 0, theRecord);
+    theRecord.mModelFlag = c.mModelFlag;
+    theRecord.mHitPointRatio = c.mRatio;
+    KDRenderObject::FillComplexLook(*theUnit, theRecord, 16);
+    EXPECT_NEAR(theRecord.mTransformation.GetPosition().z, c.mHeight, 1e-5f) << c.mName;
+    EXPECT_NEAR(theRecord.mOpacity, c.mOpacity, 1e-6f) << c.mName;
+    theUnit->mUnitClass = nullptr;
+  }
 }
 
 }  // namespace

@@ -437,6 +437,69 @@ TEST_F(KDRenderFrame, AUnitOnSeveralTilesAndItsImageGetOneRecordEach) {
   EXPECT_FLOAT_EQ(theImageRecord.mVisibilityAlpha, 0.5f);
 }
 
+TEST_F(KDRenderFrame, AWoodGivingBuildingOfNatureIsDrawnAsATreeAndASiteHasItsModelFlagClear) {
+  SeeAll(2);
+  // A pine stands as a building of nature with a complex part; it gives
+  // wood, so it sways and falls through the tree records.
+  const std::unique_ptr<KDUnitClass> thePineClass = MakeClass(2, 1);
+  thePineClass->mResourceType = 3;
+  const std::unique_ptr<KDUnitClass> theMineClass = MakeClass(2, 1);
+  theMineClass->mResourceType = 4;
+  KDComplexUnit* const thePine = PlaceComplex(thePineClass.get(), 5, 6);
+  KDComplexUnit* const theMine = PlaceComplex(theMineClass.get(), 7, 6);
+  KDComplexUnit* const theSite = PlaceComplex(mUnitClass.get(), 9, 6);
+  theSite->mIsComplete = 0;
+  Frame(1000);
+  ASSERT_EQ(KDRenderObject::GetTreeRecordCount(), 1u);
+  EXPECT_EQ(KDRenderObject::GetTreeRecord(0).mUnitID, static_cast<int32_t>(thePine->mUnitID));
+  ASSERT_EQ(KDRenderObject::GetUnitRecordCount(), 2u);
+  for (uint32_t i = 0; i < 2; ++i) {
+    const KDROUnit& theRecord = KDRenderObject::GetUnitRecord(i);
+    if (theRecord.mUnitID == static_cast<int32_t>(theMine->mUnitID)) {
+      EXPECT_EQ(theRecord.mModelFlag, 1);
+    } else {
+      EXPECT_EQ(theRecord.mUnitID, static_cast<int32_t>(theSite->mUnitID));
+      EXPECT_EQ(theRecord.mModelFlag, 0);
+    }
+  }
+}
+
+TEST_F(KDRenderFrame, AGateSwingsItsDoorOnlyStandingInItsWallAndTheOtherGateTypeAlways) {
+  SeeAll(2);
+  const std::unique_ptr<KDUnitClass> theGateClass = MakeClass(25, 1);
+  const std::unique_ptr<KDUnitClass> theTypeClass = MakeClass(5, 1);
+  theTypeClass->mClassID = 507;
+  KDComplexUnit* const theWall = PlaceComplex(mUnitClass.get(), 4, 4);
+  KDComplexUnit* const theInWall = PlaceComplex(theGateClass.get(), 5, 8);
+  KDComplexUnit* const theLoose = PlaceComplex(theGateClass.get(), 7, 8);
+  KDComplexUnit* const theOther = PlaceComplex(theTypeClass.get(), 9, 8);
+  KDComplexUnit* const theBuilding = PlaceComplex(theGateClass.get(), 11, 8);
+  for (KDComplexUnit* theGate : {theInWall, theLoose, theOther, theBuilding}) theGate->mOpenAmount = 0.6f;
+  theInWall->mContainer = theWall;
+  theBuilding->mContainer = theWall;
+  theBuilding->mIsComplete = 0;  // a gate still being built stands closed
+  Frame(1000);
+  theInWall->mContainer = nullptr;
+  theBuilding->mContainer = nullptr;
+  struct Expected {
+    const KDComplexUnit* mUnit;
+    uint8_t mGate;
+    float mState;
+  };
+  const Expected theExpected[] = {{theInWall, 1, 0.6f}, {theLoose, 0, 0.0f}, {theOther, 1, 0.6f}, {theBuilding, 0, 0.0f}};
+  for (const Expected& e : theExpected) {
+    const KDROUnit* theFound = nullptr;
+    for (uint32_t i = 0; i < KDRenderObject::GetUnitRecordCount(); ++i) {
+      if (KDRenderObject::GetUnitRecord(i).mUnitID == static_cast<int32_t>(e.mUnit->mUnitID)) {
+        theFound = &KDRenderObject::GetUnitRecord(i);
+      }
+    }
+    ASSERT_NE(theFound, nullptr);
+    EXPECT_EQ(theFound->mGate, e.mGate) << e.mUnit->mUnitID;
+    EXPECT_FLOAT_EQ(theFound->mGateState, e.mState) << e.mUnit->mUnitID;
+  }
+}
+
 TEST_F(KDRenderFrame, AnImageIsDrawnWhereThePlayerLastSawItsUnitEvenAfterTheUnitFell) {
   SeeAll(1);
   KDComplexUnit* const theImaged = PlaceComplex(mUnitClass.get(), 6, 6);

@@ -424,6 +424,41 @@ TEST_F(KDUnitPickerTest, TheRectangleTakesModelsReachingIntoIt) {
   EXPECT_EQ(theIDs, theExpected);
 }
 
+TEST_F(KDUnitPickerTest, BeforeAnyUnitLayerStartedTheOwnersUnitsShownInTheRectangleAnswer) {
+  KDUnitPicker theFresh(4);
+  KDUnitClass* const theUnitClass = MakeClass(100, kLandKind);
+  KDUnitClass* const theBuildingClass = MakeClass(101, kBuildingKind);
+  KDComplexUnit* const theInside = MakePlaced(theUnitClass, 5, 5);
+  KDComplexUnit* const theOutside = MakePlaced(theUnitClass, 12, 12);
+  KDComplexUnit* const theEnemy = MakePlaced(theUnitClass, 6, 5, mEnemy);
+  KDComplexUnit* const theBuilding = MakePlaced(theBuildingClass, 4, 6);
+  KDComplexUnit* const theFallen = MakePlaced(theUnitClass, 5, 6);
+  theFallen->mHitPoints = 0;
+  GEViewport& theGameView = KDRenderObject::GetGameViewport();
+  const GEViewport theSaved = theGameView;
+  theGameView = mViewport;
+  const GE2DPoint theFrom = PixelAt(3.5f, 3.5f, 0.0f), theTo = PixelAt(7.5f, 7.5f, 0.0f);
+  const GERectangle theBox{static_cast<int32_t>(std::min(theFrom.x, theTo.x)), static_cast<int32_t>(std::min(theFrom.y, theTo.y)),
+                           static_cast<int32_t>(std::max(theFrom.x, theTo.x)), static_cast<int32_t>(std::max(theFrom.y, theTo.y))};
+  std::vector<KDUnit*> theFound;
+  // The owner's living units first; its building only with its class.
+  theFresh.PickUnitsOfClassInRectangle(theBox, theFrom, mOwner, 0, theFound, false);
+  EXPECT_EQ(theFound, std::vector<KDUnit*>{theInside});
+  theFresh.PickUnitsOfClassInRectangle(theBox, theFrom, mOwner, 101, theFound, false);
+  EXPECT_EQ(theFound, std::vector<KDUnit*>{theBuilding});
+  theFresh.PickUnitsOfClassInRectangle(theBox, theFrom, nullptr, 0, theFound, false);
+  std::sort(theFound.begin(), theFound.end());
+  std::vector<KDUnit*> theBoth{theInside, theEnemy};
+  std::sort(theBoth.begin(), theBoth.end());
+  EXPECT_EQ(theFound, theBoth);
+  // Once a unit layer has run, only drawn models answer.
+  theFresh.SetReady(true);
+  theFresh.PickUnitsOfClassInRectangle(theBox, theFrom, mOwner, 0, theFound, false);
+  EXPECT_TRUE(theFound.empty());
+  (void)theOutside;
+  theGameView = theSaved;
+}
+
 TEST_F(KDUnitPickerTest, WithoutAClassUnitsComeBeforeBuildings) {
   KDUnitClass* theUnitClass = MakeClass(100, kLandKind);
   KDUnitClass* theBuildingClass = MakeClass(101, kBuildingKind);

@@ -246,6 +246,27 @@ TEST_F(KDSMCameraPathTest, PlayingFliesTheGameCamera) {
   EXPECT_TRUE(mManager->IsCameraPathPlaying());
 }
 
+TEST_F(KDSMCameraPathTest, APlayedPathEndsFacingItsLastCameraUnitsLookPoint) {
+  KDComplexUnit* const a = Add(2, 2);
+  KDComplexUnit* const b = Add(12, 2);
+  // The last camera looks north-west, level with itself.
+  const GE3DPoint theFocus = b->GetPosition();
+  b->SetLookAtPoint(GE3DPoint(theFocus.x - 6.0f, theFocus.y + 6.0f, theFocus.z));
+  mManager->NewCameraPath(0)->mUnitIDs = {a->mUnitID, b->mUnitID};
+  mManager->mCameraPaths[0]->ComputeLength();
+  mManager->PlayCameraPath(0);
+  ASSERT_TRUE(mManager->IsCameraPathPlaying());
+  for (int i = 0; i < 500 && mManager->IsCameraPathPlaying(); ++i) gCameraControl.Update(0.1f);
+  ASSERT_FALSE(mManager->IsCameraPathPlaying());
+  // The turn is immediate and holds through the updates that follow.
+  for (int i = 0; i < 3; ++i) gCameraControl.Update(0.1f);
+  const GEVector theForward = gCameraControl.GetTransformation().GetAxis(1);
+  const float theRoot = std::sqrt(0.5f);
+  EXPECT_NEAR(theForward.x, -theRoot, 1e-3f);
+  EXPECT_NEAR(theForward.y, theRoot, 1e-3f);
+  EXPECT_NEAR(theForward.z, 0.0f, 1e-3f);
+}
+
 TEST_F(KDSMCameraPathTest, APathsCameraEffectPlaysItForTheLocalPlayerOnly) {
   KDComplexUnit* const a = Add(2, 2);
   KDComplexUnit* const b = Add(12, 2);
