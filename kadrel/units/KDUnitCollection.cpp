@@ -176,19 +176,11 @@ bool SplitCells(const U2DPoint& inCentre, const KDTileRect& inRect, std::vector<
 bool OfferGroup(std::vector<RTSRegion<KDComplexUnit>*>& ioGroup, const KDTileRect& inRect,
                 std::vector<KDUnit*>& ioUnits, KDTargetSearchScreen& ioScreen) {
   KDShuffleBySeed(ioGroup, CurrentSynchronizedValue());
-  KDMap* const theMap = MapOf();
-  RTSRegionTable<KDComplexUnit>* const theTable = theMap != nullptr ? theMap->GetComplexUnitTable() : nullptr;
   for (auto theCell = ioGroup.rbegin(); theCell != ioGroup.rend(); ++theCell) {
     const std::vector<KDComplexUnit*>& theEntries = (*theCell)->GetEntries();
     for (auto theIt = theEntries.rbegin(); theIt != theEntries.rend(); ++theIt) {
       KDComplexUnit& theUnit = **theIt;
       if (!inRect.Contains(theUnit.mTileX, theUnit.mTileY) || !KDIsTargetCandidate(ioScreen, theUnit)) continue;
-      // A building stands in every cell it covers; it is offered once, from
-      // the cell of its own tile, which lies in the rectangle with it.
-      if (FootprintOf(theUnit) > 1 && theTable != nullptr &&
-          theTable->GetRegionOfTile(theUnit.mTileX, theUnit.mTileY) != *theCell) {
-        continue;
-      }
       if (ioScreen.Evaluate(theUnit)) ioUnits.push_back(&theUnit);
       if (ioScreen.mDone != 0) return false;
     }

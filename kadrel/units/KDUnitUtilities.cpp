@@ -12,8 +12,6 @@
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDSelectedGroup.h"
-#include "kadrel/units/KDUnitCollection.h"
-#include "rts/map/RTSRegionTable.h"
 #include "rts/units/RTSUnitDescriptor.h"
 #include "kadrel/units/KDUGBuildRepair.h"
 #include "kadrel/units/KDUGGather.h"
@@ -340,79 +338,6 @@ void KDSinkUnfinishedBuilding(KDComplexUnit& ioUnit) {
   GE3DPoint thePoint = gWorld.GetGroundPoint(ioUnit.GetPosition());
   thePoint.z -= std::clamp(theMissing, 0.0f, 1.0f) * theHeight;
   ioUnit.SetPosition(thePoint, false);
-}
-
-namespace {
-
-constexpr int32_t kClassOutsideRegionTable = 260;
-
-/// The cells of the map's unit table under the unit's footprint, as a
-/// rectangle of cell coordinates; false when the unit is not entered.
-bool FootprintCells(const KDUnit* inUnit, RTSRegionTable<KDComplexUnit>*& outTable, U2DRectangle& outCells) {
-  if (inUnit == nullptr || inUnit->mComplexUnit == nullptr || inUnit->mTile == nullptr || inUnit->mUnitClass == nullptr ||
-      inUnit->mUnitClass->mClassID == kClassOutsideRegionTable) {
-    return false;
-  }
-  auto* const theMap = dynamic_cast<KDMap*>(gWorld.mMap);
-  outTable = theMap != nullptr ? theMap->GetComplexUnitTable() : nullptr;
-  if (outTable == nullptr || inUnit->mTileX < 0 || inUnit->mTileY < 0) return false;
-  const int32_t n = std::max(inUnit->mUnitClass->mFootprintSize, 1);
-  const int32_t s = outTable->GetCellSize();
-  outCells.mLeastX = inUnit->mTileX / s;
-  outCells.mLeastY = inUnit->mTileY / s;
-  outCells.mGreatestX = (inUnit->mTileX + n - 1) / s;
-  outCells.mGreatestY = (inUnit->mTileY + n - 1) / s;
-  return true;
-}
-
-}  // namespace
-
-void KDAddBuildingToRegionTable(KDUnit* inUnit) {
-  RTSRegionTable<KDComplexUnit>* theTable = nullptr;
-  U2DRectangle theCells;
-  if (FootprintCells(inUnit, theTable, theCells)) {
-    for (int32_t x = theCells.mLeastX; x <= theCells.mGreatestX; ++x) {
-      for (int32_t y = theCells.mLeastY; y <= theCells.mGreatestY; ++y) {
-        RTSRegion<KDComplexUnit>* const theCell = theTable->GetRegion(x, y);
-        if (theCell == nullptr) continue;
-        const std::vector<KDComplexUnit*>& theEntries = theCell->GetEntries();
-        if (std::find(theEntries.begin(), theEntries.end(), inUnit->mComplexUnit) == theEntries.end()) {
-          theCell->Add(inUnit->mComplexUnit);
-        }
-      }
-    }
-  }
-  constexpr int32_t kNavalBuildingKind = 21;
-  constexpr uint32_t kKeepsGroundFlag = 29;
-  constexpr uint32_t kChainLimit = 64;
-  const KDUnitClass* const theClass = inUnit != nullptr ? inUnit->mUnitClass : nullptr;
-  if (theClass == nullptr || gWorld.mLoadingSavedGame || theClass->mKind == kNavalBuildingKind ||
-      theClass->TestFlag(kKeepsGroundFlag)) {
-    return;
-  }
-  const KDUnit* thePart = inUnit;
-  for (uint32_t i = 0; i < kChainLimit && thePart != nullptr; ++i) {
-    const KDUnitClass* const thePartClass = thePart->mUnitClass;
-    const int32_t n = std::max(thePartClass != nullptr ? thePartClass->mFootprintSize : 1, 1);
-    if (thePart->mTileX != kRTSOffMap) {
-      KDRemoveAmbientUnitsInSquare(thePart->mTileX + (n - 1) / 2, thePart->mTileY + (n - 1) / 2, n);
-      KDMarkDeadUnitsInSquare(thePart->mTileX, thePart->mTileY, n);
-    }
-    thePart = thePart->mComplexUnit != nullptr ? thePart->mComplexUnit->mTargetState.mNextChainPart : nullptr;
-  }
-}
-
-void KDRemoveBuildingFromRegionTable(KDUnit* inUnit) {
-  RTSRegionTable<KDComplexUnit>* theTable = nullptr;
-  U2DRectangle theCells;
-  if (!FootprintCells(inUnit, theTable, theCells)) return;
-  for (int32_t x = theCells.mLeastX; x <= theCells.mGreatestX; ++x) {
-    for (int32_t y = theCells.mLeastY; y <= theCells.mGreatestY; ++y) {
-      if (RTSRegion<KDComplexUnit>* const theCell = theTable->GetRegion(x, y); theCell != nullptr) {
-        theCell->Remove(inUnit->mComplexUnit);
-      }
-    }
-  }
 }
 
 bool KDGetSliderValueFromTop(const UIControl* inEntity, int32_t& outValue) {

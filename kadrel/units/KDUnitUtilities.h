@@ -76,17 +76,6 @@ int32_t KDEstimatePathDistance(KDComplexUnit& inUnit, U2DPoint& ioTile, int32_t 
 /// call leaves it where it is.
 void KDSinkUnfinishedBuilding(KDComplexUnit& ioUnit);
 
-/// A building stands in every cell of the map's unit table that its
-/// footprint covers (cell columns outer, rows inner), so that searches of
-/// any of those cells meet it; nothing for a unit without a complex part,
-/// off the map, or of the class kept out of the table. Entering it, unless
-/// a saved game is being loaded, also clears the ground under the building
-/// and its chained parts (ambient units removed, carcasses rotted away),
-/// except for naval buildings and classes with flag 29.
-void KDAddBuildingToRegionTable(KDUnit* inUnit);
-/// Takes the building out of the same cells.
-void KDRemoveBuildingFromRegionTable(KDUnit* inUnit);
-
 class UIControl;
 /// 100 less the slider's position when the entity is a slider.
 bool KDGetSliderValueFromTop(const UIControl* inEntity, int32_t& outValue);

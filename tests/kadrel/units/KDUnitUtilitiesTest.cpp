@@ -13,7 +13,6 @@
 #include "engine/ui/UISlider.h"
 #include "rts/units/RTSUnitDescriptor.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
-#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/units/KDUnitUtilities.h"
@@ -408,43 +407,6 @@ TEST_F(KDUnitUtilitiesTest, TheIdleTickRedrawsTheRestingPoseOncePerBeat) {
   EXPECT_EQ(theUnit->mIdleVariantPlayed, 0);
   gSimulationSeam.mGameTime = theSavedTime;
   gSimulationSeam.mSynchronizedRandom = nullptr;
-}
-
-// A building wider than a cell of the unit table stands in each cell it
-// covers, once however often it is entered, leaves them all, and a
-// collection over the cells finds it once.
-TEST_F(KDUnitUtilitiesTest, ABuildingStandsInEveryCellItCoversAndLeavesThemAll) {
-  KDUnitClass* theHouse = MakeClass(701, 2);
-  theHouse->mFootprintSize = 3;
-  RTSRegionTable<KDComplexUnit>& theTable = *mMap->GetComplexUnitTable();
-  const int32_t s = theTable.GetCellSize();
-  ASSERT_GE(s, 2);
-  ASSERT_LT(s + 2, 24);
-  KDComplexUnit* theBuilding = MakePlaced(theHouse, s - 1, s - 1);  // its corner in cell (0, 0)
-  ASSERT_NE(theBuilding->mTile, nullptr);
-  const auto CellsHolding = [&]() {
-    std::vector<std::pair<int32_t, int32_t>> theCells;
-    for (int32_t y = 0; y < theTable.GetCellsY(); ++y) {
-      for (int32_t x = 0; x < theTable.GetCellsX(); ++x) {
-        const auto& e = theTable.GetRegion(x, y)->GetEntries();
-        const auto n = std::count(e.begin(), e.end(), theBuilding);
-        EXPECT_LE(n, 1) << x << "," << y;
-        if (n > 0) theCells.emplace_back(x, y);
-      }
-    }
-    return theCells;
-  };
-  KDRemoveBuildingFromRegionTable(theBuilding);
-  EXPECT_TRUE(CellsHolding().empty());
-  const std::vector<std::pair<int32_t, int32_t>> theCovered{{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-  theHouse->AddToSector(theBuilding);
-  theHouse->AddToSector(theBuilding);
-  EXPECT_EQ(CellsHolding(), theCovered);
-  std::vector<KDUnit*> theFound;
-  KDCollectUnitsInTileRect({0, 23, 0, 23}, theFound, true);
-  EXPECT_EQ(std::count(theFound.begin(), theFound.end(), theBuilding), 1);
-  theHouse->RemoveFromSector(theBuilding);
-  EXPECT_TRUE(CellsHolding().empty());
 }
 
 }  // namespace
