@@ -371,6 +371,7 @@ uint32_t KDComplexUnit::ComputeSyncChecksum(uint32_t inFlags) const {
     theSum += static_cast<uint32_t>(mMoraleCounters[0]) + static_cast<uint32_t>(mMoraleCounters[1]) * 3u + mForestWalking;
     theSum += static_cast<uint32_t>(mCalamityCounterB) + mSpurredByExample + static_cast<uint32_t>(mCalamityCounterC) * 5u;
     theSum += static_cast<uint32_t>(mBombsDropped) * 7u;
+    theSum += static_cast<uint32_t>(mIdleTimerOffset) * 11u + mIdleVariantPlayed;
   }
   if ((inFlags & 0x20u) != 0) {
     for (const KDGoalQueueContainer& theQueue : mGoalQueues) {

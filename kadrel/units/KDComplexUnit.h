@@ -317,6 +317,11 @@ struct KDComplexUnitState {
   int32_t mCalamityCounterC = 0;
   /// Bombs an airplane released on its current pass; saved from 2.79.
   int32_t mBombsDropped = 0;
+  /// The idle poses: the offset (ms, 0 or below) that moves this unit's
+  /// next change of pose off the common beat, and whether its last change
+  /// drew the pose it already stood in. Saved from 2.87.
+  int32_t mIdleTimerOffset = 0;
+  uint8_t mIdleVariantPlayed = 0;
   int32_t mLongTimer = 300000;
   int32_t mCopiedValueD = 0, mCopiedValueE = 0;
   uint16_t mCollisionState = 0;

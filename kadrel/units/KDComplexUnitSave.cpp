@@ -46,6 +46,7 @@ constexpr uint32_t kUnitStepExampleSpur = 67;
 constexpr uint32_t kUnitStepWeakening = 78;
 constexpr uint32_t kUnitStepBombsDropped = 79;
 constexpr uint32_t kUnitStepFlightClock = 81;
+constexpr uint32_t kUnitStepIdlePose = 87;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// Bytes of one collision partner in the record: its unit id.
@@ -265,6 +266,10 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   // would fly its path again from the launch point.
   if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepFlightClock)) return w.Result();
   w(mFlightTime);
+  // The idle pose's timer: without it a loaded unit would change its pose
+  // on another tick than the one that went on.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepIdlePose)) return w.Result();
+  w(mIdleTimerOffset)(mIdleVariantPlayed);
   return w.Result();
 }
 
@@ -558,6 +563,16 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
     // A damaged file's negative time counts as none.
     if (r.Ok()) theLinks.mFlightClock = std::max(theLinks.mFlightClock, 0);
     theLinks.mHasFlightClock = r.Ok();
+  }
+  mIdleTimerOffset = 0;
+  mIdleVariantPlayed = 0;
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepIdlePose)) {
+    r(mIdleTimerOffset)(mIdleVariantPlayed);
+    // A damaged file's offset is held to the second a draw gives.
+    if (r.Ok()) {
+      mIdleTimerOffset = std::clamp(mIdleTimerOffset, -1000, 0);
+      mIdleVariantPlayed = mIdleVariantPlayed != 0 ? 1 : 0;
+    }
   }
   return r.Result();
 }

@@ -259,6 +259,8 @@ void KDComplexUnit::TakeOverValues(const KDComplexUnit& inOther) {
   mGoalValueB = inOther.mGoalValueB;
   mAmmunition = inOther.mAmmunition;
   mBombsDropped = inOther.mBombsDropped;
+  mIdleTimerOffset = inOther.mIdleTimerOffset;
+  mIdleVariantPlayed = inOther.mIdleVariantPlayed;
   mAcceptsOrders = inOther.mAcceptsOrders;
   mIsCamouflaged = inOther.mIsCamouflaged;
   mAnimationValue = inOther.mAnimationValue;

@@ -24,6 +24,7 @@
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitReach.h"
+#include "kadrel/units/KDUnitUtilities.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSMap.h"
@@ -86,7 +87,6 @@ constexpr int32_t kPhysicsStop = 4;
 constexpr int32_t kPhysicsTurn = 5;
 constexpr int32_t kPhysicsDead = 6;
 constexpr int32_t kPhysicsDying = 2;
-constexpr int32_t kDeathAnimationSlot = 4;  ///< the one-shot fall of the descriptors
 constexpr uint32_t kFlagNoDeathAnimation = 26;
 constexpr uint32_t kFlagNoRotAnimation = 52;
 constexpr int32_t kRottingEvent = 121;
@@ -283,7 +283,7 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
         if (theAction == kkdaidUnitRotting) u.mRottingTime = mRottingDuration;
         if (theAction == kkdaidResourcesRotting) {
           if (!TestFlag(kFlagNoDeathAnimation) && !TestFlag(kFlagNoRotAnimation)) {
-            u.PlayAnimation(kDeathAnimationSlot, -1, 0, true);
+            u.PlayAnimation(KDPickUnitModelVariant(u), -1, 0, true);
           }
           StartUnitEffects(kRottingEvent, 0, &u, nullptr, false);
           u.mRottingTime = 0;
@@ -437,7 +437,7 @@ void KDUnitClass::StartDying(KDUnit* inUnit) {
     }
   }
   // The Dying state ends when this animation has played out.
-  if (!TestFlag(kFlagNoDeathAnimation)) theUnit->PlayAnimation(kDeathAnimationSlot, -1, 0, true);
+  if (!TestFlag(kFlagNoDeathAnimation)) theUnit->PlayAnimation(KDPickUnitModelVariant(*theUnit), -1, 0, true);
   theUnit->ClearWaypoints();
   // A unit that bursts as it dies fires its own weapon at its feet: the
   // area effect deals the blast; then it rots at once.

@@ -225,6 +225,10 @@ class KDUnitClassUpgrade {
   float mBuildTimeFactor = 1.0f;
   uint8_t mNoRefund = 0;
   uint8_t mTicksWhileIncomplete = 0;
+  /// Set: the class's units never take their second idle pose (slot 8).
+  /// No field of the class's record holds it, so it stays clear (both
+  /// poses drawn) unless set here. Kept through Reset; not saved.
+  uint8_t mNoSecondIdle = 0;
   /// What direct-unit-class powers grant the class for this player: two
   /// values and the ability bytes 436 to 442 (441 is mSavedByte441). Not
   /// saved yet and read by no ability yet; kept through Reset.

@@ -242,6 +242,62 @@ int32_t KDPickUnitModelVariant3(const KDComplexUnit& inUnit) {
   return PickVariant(theDescriptor != nullptr ? &theDescriptor->mAnimation4Variants : nullptr, kDefaultVariant);
 }
 
+namespace {
+
+constexpr int32_t kFirstIdleSlot = 7;
+constexpr int32_t kSecondIdleSlot = 8;
+constexpr float kSecondIdleDraw = 0.85f;
+constexpr int32_t kMostIdleTimerShift = 1000;
+
+bool AllowsSecondIdle(const KDComplexUnit& inUnit) {
+  return inUnit.mClassUpgrade == nullptr || inUnit.mClassUpgrade->mNoSecondIdle == 0;
+}
+
+bool IsIdleSlot(const KDComplexUnit& inUnit, int32_t inSlot) {
+  return inSlot == kFirstIdleSlot || (inSlot == kSecondIdleSlot && AllowsSecondIdle(inUnit));
+}
+
+}  // namespace
+
+int32_t KDPickIdleAnimationSlot(const KDComplexUnit& inUnit) {
+  float r = 0.0f;
+  KDDrawSynchronizedRandom(r);
+  return r >= kSecondIdleDraw && AllowsSecondIdle(inUnit) ? kSecondIdleSlot : kFirstIdleSlot;
+}
+
+uint64_t KDPlayIdleAnimation(KDComplexUnit& ioUnit, bool inForce, bool inSetTimer) {
+  if (gWorld.mClearing) return 0;
+  const int32_t thePrevious = ioUnit.mAnimation;
+  if (!inForce && IsIdleSlot(ioUnit, ioUnit.mAnimationState) && IsIdleSlot(ioUnit, thePrevious)) return 0;
+  const int32_t theSlot = KDPickIdleAnimationSlot(ioUnit);
+  const uint64_t theResult = ioUnit.PlayAnimation(theSlot, -1, 0, false);
+  if (inSetTimer && theSlot == thePrevious) {
+    ioUnit.mIdleVariantPlayed = 1;
+    const int32_t theOffset = -KDSynchronizedRandomInt(0, kMostIdleTimerShift);
+    if (ioUnit.mIdleTimerOffset != theOffset) ioUnit.mIdleTimerOffset = theOffset;
+  }
+  return theResult;
+}
+
+void KDUpdateIdleAnimation(KDComplexUnit& ioUnit, uint32_t inTick) {
+  if (ioUnit.mActionID != kkdaidIdle) {
+    ioUnit.mIdleVariantPlayed = 0;
+    return;
+  }
+  if (ioUnit.mHitPoints < 1 || ioUnit.IsHidden() || !ioUnit.IsPlacedOnMap()) return;
+  // Buildings stand still and aircraft hold their own flight poses.
+  if (ioUnit.IsBuildingClass() || ioUnit.mUnitClass == nullptr || (ioUnit.mUnitClass->mMovementDomain & kkdmdAir) != 0) {
+    return;
+  }
+  // Other poses (walking, swimming, a reload stance) are their owners' to
+  // end; only a unit already at rest changes its pose here.
+  if (!IsIdleSlot(ioUnit, ioUnit.mAnimation) || ioUnit.mAnimationState != ioUnit.mAnimation) return;
+  const int64_t theNow = static_cast<int64_t>(KDGetGameClock()) + ioUnit.mIdleTimerOffset;
+  const int64_t theBefore = theNow - static_cast<int64_t>(inTick);
+  if (theNow <= 0 || theBefore < 0 || theNow / kkdIdlePoseBeat == theBefore / kkdIdlePoseBeat) return;
+  KDPlayIdleAnimation(ioUnit, true, true);
+}
+
 int32_t KDEstimatePathDistance(KDComplexUnit& inUnit, U2DPoint& ioTile, int32_t inLimit, bool inWallsDoNotBlock) {
   constexpr int32_t kSearchLimit = 50;
   constexpr int32_t kEstimateMethod = 11;

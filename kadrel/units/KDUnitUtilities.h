@@ -45,6 +45,23 @@ int32_t KDPickModelListEntry(const KDComplexUnit& inUnit);
 int32_t KDPickUnitModelVariant(const KDComplexUnit& inUnit);
 int32_t KDPickUnitModelVariant3(const KDComplexUnit& inUnit);
 
+/// The idle pose a unit takes: the second (slot 8) on a synchronized draw
+/// of 0.85 or more when its player's class record allows it, else slot 7.
+int32_t KDPickIdleAnimationSlot(const KDComplexUnit& inUnit);
+/// Plays an idle pose drawn by KDPickIdleAnimationSlot: 0 and nothing
+/// while the world is torn down, or without inForce when the unit already
+/// stands in idle poses (its drawn and its requested slot). With
+/// inSetTimer, a draw of the pose the unit stood in marks the variant
+/// played and moves the unit's next change by up to a second. The answer
+/// is PlayAnimation's.
+uint64_t KDPlayIdleAnimation(KDComplexUnit& ioUnit, bool inForce, bool inSetTimer);
+/// Every kkdIdlePoseBeat ms of game time (shifted by the unit's own timer
+/// offset) an idle unit standing in an idle pose draws its pose again;
+/// leaving Idle clears the variant played. Called from the idle unit's
+/// tick with the tick's length.
+inline constexpr int64_t kkdIdlePoseBeat = 6000;
+void KDUpdateIdleAnimation(KDComplexUnit& ioUnit, uint32_t inTick);
+
 /// A rough path length from the unit to the tile: a bounded search (at most
 /// min(inLimit, 50) steps, walls passable with inWallsDoNotBlock) in the
 /// box round both grown by half its larger side; the straight distance,

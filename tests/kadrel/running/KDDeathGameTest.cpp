@@ -1,6 +1,6 @@
 // End to end through the program's own paths: a new game on the sample data
 // where a squad of eight soldiers of player 1 meets four of player 2 two
-// tiles away. The fallen play their death, rot for the class's rotting time,
+// tiles away. The fallen play their death (slot 5), rot for the class's rotting time,
 // then leave their owner's list and the world, and the complex units they
 // took go back to the pool. The game is played twice and gives the same
 // checksum at every turn.
@@ -46,6 +46,7 @@ struct KDDeathRecord {
   int32_t mDeadListed = 0;  ///< units without hit points still in a list at the end
   int32_t mMostRotting = 0;  ///< most units seen rotting at once
   int32_t mMostDying = 0;    ///< most units seen dying at once
+  int32_t mDyingOutOfPose = 0;  ///< dying units seen in another pose than the death (slot 5)
 };
 
 KDTurnChecksums sDeathChecksums;
@@ -92,7 +93,10 @@ class KDObserveDeathsMessage : public NEMessage {
       for (RTSUnit* theUnit = thePlayer->GetFirstUnit(); theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
         const KDComplexUnit* const theComplex = static_cast<KDUnit*>(theUnit)->mComplexUnit;
         if (theComplex == nullptr) continue;
-        if (theComplex->mActionID == kkdaidDying) ++theDying;
+        if (theComplex->mActionID == kkdaidDying) {
+          ++theDying;
+          if (theComplex->mAnimation != 5) ++sDeathRecord->mDyingOutOfPose;
+        }
         if (theComplex->mActionID == kkdaidUnitRotting) ++theRotting;
       }
     }
@@ -160,6 +164,7 @@ TEST_F(KDDeathGameTest, TheFallenRotAndLeaveTheWorldAndThePoolTwiceAlike) {
     // The fallen went through their death and rotted on the way out.
     EXPECT_GT(theGame.mMostDying + theGame.mMostRotting, 0);
     EXPECT_GT(theGame.mMostRotting, 0);
+    EXPECT_EQ(theGame.mDyingOutOfPose, 0) << "the soldiers' death is their slot 5";
     // No one lingers in a list without hit points, each list holds what it
     // held before plus its survivors, and every fallen unit's complex part
     // went back to the pool.

@@ -504,6 +504,36 @@ TEST_F(KDComplexUnitSaveTest, TheBombsDroppedComeBackFrom279) {
   EXPECT_NE(theResult, keseOK);
 }
 
+// The idle pose's timer offset and variant mark come back from 2.87; an
+// older file gives none, and a damaged offset is held to a second.
+TEST_F(KDComplexUnitSaveTest, TheIdlePoseTimerComesBackFrom287) {
+  constexpr uint32_t kIdleMinor = 87;
+  struct Case {
+    const char* mWhat;
+    uint32_t mMinor;
+    int32_t mSaved, mWantOffset;
+    uint8_t mWantMark;
+  };
+  const Case kCases[] = {{"2.87 keeps both", kIdleMinor, -640, -640, 1},
+                         {"2.87 holds a damaged offset", kIdleMinor, -90000, -1000, 1},
+                         {"2.82 reads none", 82, -640, 0, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mWhat);
+    KDComplexUnit* const theWalker = mOthers[0];
+    theWalker->mIdleTimerOffset = c.mSaved;
+    theWalker->mIdleVariantPlayed = 1;
+    const Bytes theBytes = SaveBytes(*theWalker, c.mMinor);
+    theWalker->mIdleTimerOffset = 0;
+    theWalker->mIdleVariantPlayed = 0;
+    ESResult theResult = keseUnsupported;
+    KDComplexUnit* const theLoaded = Load(theBytes, theResult, c.mMinor, mWalkerClass);
+    ASSERT_EQ(theResult, keseOK);
+    EXPECT_EQ(theLoaded->mIdleTimerOffset, c.mWantOffset);
+    EXPECT_EQ(theLoaded->mIdleVariantPlayed, c.mWantMark);
+  }
+  EXPECT_EQ(SaveBytes(*mOthers[0], kIdleMinor).size(), SaveBytes(*mOthers[0], kIdleMinor - 1).size() + 5);
+}
+
 // A shot's time in flight (and a missile's launch delay) comes back whole
 // from 2.81: its class has no flight time to take a fraction of, so an
 // older file gives none and the shot flies its path again from its start.

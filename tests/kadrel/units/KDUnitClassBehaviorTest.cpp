@@ -664,6 +664,24 @@ TEST_F(KDUnitClassBehaviorTest, ADyingUnitLeavesItsDeathSpawnOnItsTileTurnedByQu
   theClass->mDeathSpawnClass.Reset();
 }
 
+// A dying unit plays its death variant: the landing of a fall it is in,
+// else the death slot (5 without variants to draw from).
+TEST_F(KDUnitClassBehaviorTest, ADyingUnitPlaysTheDeathVariantOfItsPose) {
+  MakeMap(12);
+  struct Case {
+    int32_t mPlaying, mWant;
+  };
+  RTSUnitDescriptor theModel;  // no variants: the default death
+  for (const Case c : {Case{7, 5}, Case{4, 5}, Case{16, 18}, Case{17, 19}}) {
+    KDComplexUnit* theUnit = MakeActor(3, 3);
+    theUnit->SetDescriptorOverride(&theModel);
+    theUnit->PlayAnimation(c.mPlaying, -1, 0, true);
+    Dispatch(theUnit, kkdaidDying);
+    EXPECT_EQ(theUnit->mAnimation, c.mWant) << c.mPlaying;
+    theUnit->SetDescriptorOverride(nullptr);
+  }
+}
+
 TEST_F(KDUnitClassBehaviorTest, TheWholeChainRotsWithItsHeadEvenWhenTheChainClosesOnItself) {
   MakeMap(12);
   KDComplexUnit* theHead = MakeActor(3, 3);

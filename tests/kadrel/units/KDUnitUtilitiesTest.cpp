@@ -12,6 +12,7 @@
 #include "engine/u/URandom.h"
 #include "engine/ui/UISlider.h"
 #include "rts/units/RTSUnitDescriptor.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/units/KDUnitUtilities.h"
@@ -302,6 +303,110 @@ TEST_F(KDUnitUtilitiesTest, APathEstimateIsTheRoundedDistanceOrNoneOffTheMap) {
   U2DPoint theOff{60, 60};
   EXPECT_EQ(KDEstimatePathDistance(*theUnit, theOff, 200, false), kkdNoPathDistance);
   EXPECT_EQ(theOff, (U2DPoint{-1, -1}));
+}
+
+// The second idle pose takes draws of 0.85 and more, unless the player's
+// record of the class forbids it.
+TEST_F(KDUnitUtilitiesTest, TheSecondIdlePoseTakesTheTopOfTheDrawsUnlessForbidden) {
+  KDComplexUnit* theUnit = MakePlaced(mClass, 3, 3);
+  URandom theRandom;
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
+  struct Case {
+    uint8_t mForbidden;
+    bool mSecondSeen;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}}) {
+    theUnit->mClassUpgrade->mNoSecondIdle = c.mForbidden;
+    theRandom.SetSeed(5);
+    int32_t theSeconds = 0;
+    for (int i = 0; i < 400; ++i) {
+      const int32_t theSlot = KDPickIdleAnimationSlot(*theUnit);
+      ASSERT_TRUE(theSlot == 7 || theSlot == 8) << theSlot;
+      theSeconds += theSlot == 8 ? 1 : 0;
+    }
+    if (c.mSecondSeen) {
+      EXPECT_GT(theSeconds, 30);  // about 60 of 400
+      EXPECT_LT(theSeconds, 100);
+    } else {
+      EXPECT_EQ(theSeconds, 0);
+    }
+  }
+  theUnit->mClassUpgrade->mNoSecondIdle = 0;
+  gSimulationSeam.mSynchronizedRandom = nullptr;
+}
+
+// Unforced, a unit already at rest keeps its pose and nothing is drawn;
+// one in another pose returns to rest; nothing plays while the world is
+// torn down. With the timer, drawing the pose it stood in marks the
+// variant and moves its next change by up to a second.
+TEST_F(KDUnitUtilitiesTest, AnIdlePosePlaysOnlyWhenNeededAndARepeatMovesTheTimer) {
+  KDComplexUnit* theUnit = MakePlaced(mClass, 3, 3);
+  URandom theRandom;
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
+  theRandom.SetSeed(11);
+  const uint32_t theState = theRandom.GetSeed();
+  theUnit->PlayAnimation(7, -1, 0, true);
+  EXPECT_EQ(KDPlayIdleAnimation(*theUnit, false, true), 0u);
+  EXPECT_EQ(theRandom.GetSeed(), theState) << "nothing drawn";
+  theUnit->PlayAnimation(13, -1, 0, true);
+  gWorld.mClearing = true;
+  KDPlayIdleAnimation(*theUnit, true, true);
+  gWorld.mClearing = false;
+  EXPECT_EQ(theUnit->mAnimation, 13) << "the world is going";
+  KDPlayIdleAnimation(*theUnit, false, true);
+  EXPECT_TRUE(theUnit->mAnimation == 7 || theUnit->mAnimation == 8) << theUnit->mAnimation;
+  EXPECT_EQ(theUnit->mIdleVariantPlayed, 0) << "another pose than before";
+  // Forced from rest: sooner or later the same pose comes again.
+  bool theRepeated = false;
+  for (int i = 0; i < 50 && !theRepeated; ++i) {
+    const int32_t theBefore = theUnit->mAnimation;
+    KDPlayIdleAnimation(*theUnit, true, true);
+    theRepeated = theUnit->mAnimation == theBefore;
+  }
+  ASSERT_TRUE(theRepeated);
+  EXPECT_EQ(theUnit->mIdleVariantPlayed, 1);
+  EXPECT_LE(theUnit->mIdleTimerOffset, 0);
+  EXPECT_GE(theUnit->mIdleTimerOffset, -1000);
+  gSimulationSeam.mSynchronizedRandom = nullptr;
+}
+
+// The idle tick changes a resting unit's pose once per beat of game time,
+// shifted by its timer offset; other poses and other actions are left
+// alone, and leaving Idle clears the variant mark.
+TEST_F(KDUnitUtilitiesTest, TheIdleTickRedrawsTheRestingPoseOncePerBeat) {
+  KDComplexUnit* theUnit = MakePlaced(mClass, 3, 3);
+  URandom theRandom;
+  theRandom.SetSeed(3);
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
+  const uint32_t theSavedTime = gSimulationSeam.mGameTime;
+  theUnit->mActionID = kkdaidIdle;
+  theUnit->PlayAnimation(7, -1, 0, true);
+  constexpr uint32_t kTick = 100;
+  const auto RunTo = [&](uint32_t inEnd) {
+    uint32_t theDraws = 0;
+    while (gSimulationSeam.mGameTime < inEnd) {
+      gSimulationSeam.mGameTime += kTick;
+      const uint32_t theSeed = theRandom.GetSeed();
+      KDUpdateIdleAnimation(*theUnit, kTick);
+      theDraws += theRandom.GetSeed() != theSeed ? 1 : 0;
+    }
+    return theDraws;
+  };
+  gSimulationSeam.mGameTime = 100;
+  theUnit->mIdleTimerOffset = 0;
+  EXPECT_EQ(RunTo(static_cast<uint32_t>(kkdIdlePoseBeat) - kTick), 0u) << "before the first beat";
+  EXPECT_EQ(RunTo(static_cast<uint32_t>(kkdIdlePoseBeat)), 1u) << "the beat";
+  theUnit->mIdleTimerOffset = 0;
+  EXPECT_EQ(RunTo(static_cast<uint32_t>(2 * kkdIdlePoseBeat) - kTick), 0u);
+  theUnit->PlayAnimation(13, -1, 0, true);
+  EXPECT_EQ(RunTo(static_cast<uint32_t>(4 * kkdIdlePoseBeat)), 0u) << "a walking pose is not the idle tick's";
+  EXPECT_EQ(theUnit->mAnimation, 13);
+  theUnit->mIdleVariantPlayed = 1;
+  theUnit->mActionID = 2001;
+  KDUpdateIdleAnimation(*theUnit, kTick);
+  EXPECT_EQ(theUnit->mIdleVariantPlayed, 0);
+  gSimulationSeam.mGameTime = theSavedTime;
+  gSimulationSeam.mSynchronizedRandom = nullptr;
 }
 
 }  // namespace
