@@ -319,7 +319,7 @@ struct KDComplexUnitState {
   int32_t mBombsDropped = 0;
   /// The idle poses: the offset (ms, 0 or below) that moves this unit's
   /// next change of pose off the common beat, and whether its last change
-  /// drew the pose it already stood in. Saved from 2.87.
+  /// drew the pose it already stood in. Saved from 2.83.
   int32_t mIdleTimerOffset = 0;
   uint8_t mIdleVariantPlayed = 0;
   int32_t mLongTimer = 300000;

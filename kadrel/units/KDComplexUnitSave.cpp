@@ -46,7 +46,7 @@ constexpr uint32_t kUnitStepExampleSpur = 67;
 constexpr uint32_t kUnitStepWeakening = 78;
 constexpr uint32_t kUnitStepBombsDropped = 79;
 constexpr uint32_t kUnitStepFlightClock = 81;
-constexpr uint32_t kUnitStepIdlePose = 87;
+constexpr uint32_t kUnitStepIdlePose = 83;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// Bytes of one collision partner in the record: its unit id.

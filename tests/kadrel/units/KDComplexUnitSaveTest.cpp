@@ -504,18 +504,18 @@ TEST_F(KDComplexUnitSaveTest, TheBombsDroppedComeBackFrom279) {
   EXPECT_NE(theResult, keseOK);
 }
 
-// The idle pose's timer offset and variant mark come back from 2.87; an
+// The idle pose's timer offset and variant mark come back from 2.83; an
 // older file gives none, and a damaged offset is held to a second.
-TEST_F(KDComplexUnitSaveTest, TheIdlePoseTimerComesBackFrom287) {
-  constexpr uint32_t kIdleMinor = 87;
+TEST_F(KDComplexUnitSaveTest, TheIdlePoseTimerComesBackFrom283) {
+  constexpr uint32_t kIdleMinor = 83;
   struct Case {
     const char* mWhat;
     uint32_t mMinor;
     int32_t mSaved, mWantOffset;
     uint8_t mWantMark;
   };
-  const Case kCases[] = {{"2.87 keeps both", kIdleMinor, -640, -640, 1},
-                         {"2.87 holds a damaged offset", kIdleMinor, -90000, -1000, 1},
+  const Case kCases[] = {{"2.83 keeps both", kIdleMinor, -640, -640, 1},
+                         {"2.83 holds a damaged offset", kIdleMinor, -90000, -1000, 1},
                          {"2.82 reads none", 82, -640, 0, 0}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.mWhat);
