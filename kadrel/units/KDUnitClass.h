@@ -586,6 +586,8 @@ class KDUnitClass : public UReferenceCounter {
   /// The buttons and power media of the class's technologies in the
   /// player's tree.
   void ChangeTechMedia(KDPlayer* inPlayer, bool inAcquire);
+  /// The classes and effects the class's units use, held or let go.
+  void ChangeMedia(KDPlayer* inPlayer, bool inAcquire);
 };
 
 /// The facing stored with the unit's initial contact position (radians;

@@ -84,43 +84,33 @@ void KDUnitClass::AcquireTechMedia(KDPlayer* inPlayer) { ChangeTechMedia(inPlaye
 void KDUnitClass::ReleaseTechMedia(KDPlayer* inPlayer) { ChangeTechMedia(inPlayer, false); }
 
 void KDUnitClass::AcquireMedia(KDPlayer* inPlayer) {
-  if (KDUnitClassIsBuildingInState1(this)) {
-    ChangeClassID(inPlayer, kBuildingSiteClass, true);
-    for (int32_t theEffect : kBuildingEffects) ChangeGraphicEffect(theEffect, true);
-  }
-  if (TestFlag(kStagedClassesFlag)) {
-    for (int32_t theClassID : kStagedClasses) ChangeClassID(inPlayer, theClassID, true);
-  }
-  for (const KDUnitClassRef* theRef : {&mProjectileClass, &mAttachedClass, &mLinkedClassA, &mDeathSpawnClass, &mLinkedClassB}) {
-    ChangeClass(inPlayer, theRef->Get(), true);
-  }
-  for (auto theRef = mLinkedClasses.rbegin(); theRef != mLinkedClasses.rend(); ++theRef) {
-    if (*theRef != nullptr) ChangeClass(inPlayer, (*theRef)->Get(), true);
-  }
-  if (mRecordWord920 > 0) {
-    ChangeGraphicEffect(kEnergyEffect, true);
-    if (mMaxVelocity == 0.0f) ChangeGraphicEffect(kStandingEnergyEffect, true);
-  }
+  ChangeMedia(inPlayer, true);
   mMediaLoaded = 1;
 }
 
 void KDUnitClass::ReleaseMedia(KDPlayer* inPlayer) {
+  ChangeMedia(inPlayer, false);
+  mMediaLoaded = 0;
+}
+
+void KDUnitClass::ChangeMedia(KDPlayer* inPlayer, bool inAcquire) {
+  // The release mirrors the acquisition test for test, so that every hold
+  // taken is given back.
   if (KDUnitClassIsBuildingInState1(this)) {
-    ChangeClassID(inPlayer, kBuildingSiteClass, false);
-    for (int32_t theEffect : kBuildingEffects) ChangeGraphicEffect(theEffect, false);
+    ChangeClassID(inPlayer, kBuildingSiteClass, inAcquire);
+    for (int32_t theEffect : kBuildingEffects) ChangeGraphicEffect(theEffect, inAcquire);
   }
   if (TestFlag(kStagedClassesFlag)) {
-    for (int32_t theClassID : kStagedClasses) ChangeClassID(inPlayer, theClassID, false);
+    for (int32_t theClassID : kStagedClasses) ChangeClassID(inPlayer, theClassID, inAcquire);
   }
   for (const KDUnitClassRef* theRef : {&mProjectileClass, &mAttachedClass, &mLinkedClassA, &mDeathSpawnClass, &mLinkedClassB}) {
-    ChangeClass(inPlayer, theRef->Get(), false);
+    ChangeClass(inPlayer, theRef->Get(), inAcquire);
   }
   for (auto theRef = mLinkedClasses.rbegin(); theRef != mLinkedClasses.rend(); ++theRef) {
-    if (*theRef != nullptr) ChangeClass(inPlayer, (*theRef)->Get(), false);
+    if (*theRef != nullptr) ChangeClass(inPlayer, (*theRef)->Get(), inAcquire);
   }
   if (mRecordWord920 > 0) {
-    ChangeGraphicEffect(kEnergyEffect, false);
-    if (mMaxVelocity == 0.0f) ChangeGraphicEffect(kStandingEnergyEffect, false);
+    ChangeGraphicEffect(kEnergyEffect, inAcquire);
+    if (mMaxVelocity == 0.0f) ChangeGraphicEffect(kStandingEnergyEffect, inAcquire);
   }
-  mMediaLoaded = 0;
 }
