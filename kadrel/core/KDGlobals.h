@@ -123,3 +123,7 @@ extern TMTimer* sTimer;
 
 /// The text of string inID of gResource, "" when there is none.
 UWideString KDGetString(uint32_t inID);
+/// Reads again the media every game shares (the render layers' unit
+/// overlays, caustic frames and ground grain) before a game is loaded from
+/// the menus. Nothing without a texture manager.
+void KDLoadSharedMedia();

@@ -37,6 +37,7 @@
 #include "kadrel/persistent/KDSaveLoad.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/scenario/KDScenarioManager.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDEnvironmentManager.h"
 
 UWideString gLoadSaveErrorMessage;
@@ -358,11 +359,13 @@ ESResult KDLoadAndStartGame(FSFile& ioFile) {
 }
 
 ESResult KDLoadGameIntoState(FSFile& ioFile, bool inApplyAtOnce, KDGameState& ioState) {
-  gWorld.mReloading = true;
+  // What the running game's units use stays loaded for the game read.
+  std::vector<KDUpgradeMediaSet> theHeld;
+  gWorld.HoldUnitMedia(theHeld);
   // Applied at once, the read game becomes the running game.
   const ESResult theResult = inApplyAtOnce ? KDLoadAndStartGame(ioFile) : KDReadGameFile(ioState, ioFile);
   if (theResult != keseOK) gLoadSaveErrorMessage = KDGetString(kkdslSaveGameInvalid);
-  gWorld.mReloading = false;
+  gWorld.ReleaseHeldUnitMedia(theHeld);
   return theResult;
 }
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -14,8 +15,10 @@
 #include "engine/ts/TSScheduler.h"
 #include "engine/ts/TSThread.h"
 #include "engine/um/UMFloatingPoint.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/world/KDWorld.h"
 
 KDDataPreLoading* gDataPreLoadingThread = nullptr;
@@ -57,7 +60,16 @@ KDDataPreLoading::~KDDataPreLoading() {
   for (TSEvent* theEvent : {mThreadCreated, mThreadDone}) {
     if (theEvent != nullptr) TSScheduler::DestroyEvent(theEvent);
   }
-  for (KDPreloadRequest* theRequest : mRequests) delete theRequest;
+  for (KDPreloadRequest* theRequest : mRequests) {
+    // A game load never handled still lets go of the media it held.
+    if (theRequest->mId == kkdplLoadGame) {
+      std::unique_ptr<KDHeldMediaSets> theSets(reinterpret_cast<KDHeldMediaSets*>(theRequest->mA));
+      if (theSets != nullptr) {
+        for (KDUpgradeMediaSet& theSet : *theSets) KDPlayer::ReleaseMediaSet(theSet);
+      }
+    }
+    delete theRequest;
+  }
   mRequests.clear();
   if (mThread != nullptr) TSScheduler::DestroyThread(mThread);
   if (mMessageQueueLock != nullptr) TSScheduler::DestroyCriticalSection(mMessageQueueLock);
@@ -74,7 +86,7 @@ void KDDataPreLoading::Enqueue(uint32_t inId, uintptr_t inA, uintptr_t inB, bool
   }
 }
 
-ESResult KDDataPreLoading::PostLoadGame(void* inHeldMediaSets, uint32_t inReplace) {
+ESResult KDDataPreLoading::PostLoadGame(KDHeldMediaSets* inHeldMediaSets, uint32_t inReplace) {
   Enqueue(kkdplLoadGame, reinterpret_cast<uintptr_t>(inHeldMediaSets), inReplace, false);
   return keseOK;
 }

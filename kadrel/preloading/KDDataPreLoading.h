@@ -11,11 +11,13 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "engine/es/ESResult.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/player/KDUnitClassDataPosts.h"
 
+class KDGameOptions;
 class TSCriticalSection;
 class TSEvent;
 class TSThread;
@@ -47,6 +49,10 @@ void KDPreloadSetLoadText(uint32_t inStringId);
 void KDPreloadSetLoadPercent(float inFraction);
 void KDSetPreloadReports(void (*inLoadText)(uint32_t inStringId), void (*inLoadPercent)(float inFraction));
 
+struct KDUpgradeMediaSet;
+/// Media sets a game load keeps referenced until the game is in place.
+using KDHeldMediaSets = std::vector<KDUpgradeMediaSet>;
+
 class KDDataPreLoading {
  public:
   explicit KDDataPreLoading(int32_t inThreadPriority);
@@ -59,8 +65,9 @@ class KDDataPreLoading {
   /// Loads the game the set-up options name; inReplace is 1 when a running
   /// game is to be replaced (the interface's loader, when installed, serves
   /// only 0: the interface ends a running game itself before it loads
-  /// another). inHeldMediaSets is not used yet (null).
-  ESResult PostLoadGame(void* inHeldMediaSets, uint32_t inReplace);
+  /// another). inHeldMediaSets (may be null) passes to the thread, which
+  /// releases every set once the game is loaded and deletes the list.
+  ESResult PostLoadGame(KDHeldMediaSets* inHeldMediaSets, uint32_t inReplace);
   ESResult PostLoadUnitClassData(uint32_t inPlayer, int32_t inClassId, bool inAtFront);
   ESResult PostUnloadUnitClassData(uint32_t inPlayer, int32_t inClassId);
   ESResult PostLoadTechnologyData(uint32_t inPlayer, int32_t inTechnologyId);
@@ -100,6 +107,9 @@ class KDDataPreLoading {
   virtual void Handle(uint32_t inId, uintptr_t inA, uintptr_t inB);
   /// Loads the game of the set-up options (on the thread).
   void LoadGame(void* inHeldMediaSets, uint32_t inReplace);
+  /// Opens the game through the interface's loader or the game state;
+  /// false when it could not be opened.
+  bool OpenGame(const KDGameOptions& inOptions, uint32_t inReplace);
 
  private:
   void Enqueue(uint32_t inId, uintptr_t inA, uintptr_t inB, bool inAtFront);

@@ -123,6 +123,11 @@ class KDUnitClass : public UReferenceCounter {
   /// A direct hit of the attacker (a unit or a shot) on the target (may be
   /// null: only the area damage).
   void DealDamage(KDUnit* inAttacker, KDUnit* inTarget);
+  /// The beam's corridor from the attacker towards the target: the nearest
+  /// units of the zone's set, up to its count, take inAmount, and each unit
+  /// met is marked by the beam's calamity.
+  void StrikeBeam(KDComplexUnit& ioAttacker, KDUnit* inTarget, int32_t inAmount);
+  void CastBeamCalamity(KDComplexUnit& ioAttacker, KDUnit& ioUnit);
   /// Area damage around the attacker; the direct target takes none.
   void SplashDamage(KDUnit* inAttacker, float inRadius, float inDamage, int32_t inAttackType, int32_t inToHitRow,
                     KDUnit* inDirectTarget);
@@ -578,6 +583,11 @@ class KDUnitClass : public UReferenceCounter {
   void ReadFlags(const KDRecord& inRecord);
   /// The epoch and the flags that the template tech tree gives the class.
   void ReadTechnologies();
+  /// The buttons and power media of the class's technologies in the
+  /// player's tree.
+  void ChangeTechMedia(KDPlayer* inPlayer, bool inAcquire);
+  /// The classes and effects the class's units use, held or let go.
+  void ChangeMedia(KDPlayer* inPlayer, bool inAcquire);
 };
 
 /// The facing stored with the unit's initial contact position (radians;

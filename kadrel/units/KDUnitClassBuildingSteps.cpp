@@ -5,11 +5,14 @@
 // world lock.
 #include <algorithm>
 
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -23,6 +26,11 @@ namespace {
 constexpr int32_t kBuildingNoItem = kkdNoTechnology;
 constexpr int32_t kBuildingEventDamaged = 156;
 constexpr uint32_t kBuildingFlagFading = 30;
+/// Technologies of this kind grant civilization powers.
+constexpr int32_t kPowerTechnologyKind = 3;
+constexpr int32_t kPowerSweatShop = 67;
+constexpr int32_t kPowerArmyGraph = 61;
+constexpr int32_t kPowerEconomyGraph = 62;
 
 int32_t BuildingRegeneration(const KDUnit& inUnit) {
   const KDUnitClassUpgrade* u = inUnit.mClassUpgrade;
@@ -39,6 +47,34 @@ KDUnitClass* ProducedClassOf(const KDTechTreeNode* inNode) {
   if (inNode == nullptr || inNode->mData == nullptr) return nullptr;
   const int32_t theID = inNode->mData->mUnitClass;
   return theID > 0 && theID < static_cast<int32_t>(gUnitClasses.size()) ? gUnitClasses[static_cast<size_t>(theID)] : nullptr;
+}
+
+/// Whether the power's technology is inNode.
+bool IsPowerTechnology(int32_t inPower, const KDTechTreeNode& inNode) {
+  KDCivPowerRecord theInfo;
+  return gCivPowersManager.GetPowerInfo(inPower, theInfo) && theInfo.mTechnology == inNode.GetID();
+}
+
+/// A finished power technology: the sweat-shop power toggles the building's
+/// mode (true: not researched); the graph powers open their graph on the
+/// local player's screen when its first selected unit researches the
+/// technology.
+bool RunPowerTechnology(KDComplexUnit& ioUnit, const KDTechTreeNode& inNode, const KDPlayer* inOwner) {
+  if (IsPowerTechnology(kPowerSweatShop, inNode)) {
+    ioUnit.ToggleSweatShop();
+    return true;
+  }
+  const bool theArmy = IsPowerTechnology(kPowerArmyGraph, inNode);
+  if ((theArmy || IsPowerTechnology(kPowerEconomyGraph, inNode)) && inOwner != nullptr && inOwner->IsLocalPlayer() &&
+      inOwner->mSelection != nullptr && !inOwner->mSelection->GetMembers().empty() && inNode.mData != nullptr) {
+    const KDComplexUnit* theFirst = inOwner->mSelection->GetMembers().front();
+    const std::vector<int32_t>& theListed = inNode.mData->mLocations;
+    if (theFirst != nullptr && theFirst->mUnitClass != nullptr &&
+        std::find(theListed.begin(), theListed.end(), theFirst->mUnitClass->mClassID) != theListed.end()) {
+      KDPostToInterface({kkdipShowStatisticGraph, theArmy ? 0 : 1});
+    }
+  }
+  return false;
 }
 
 /// The production step: the item under way runs down by a tick (at once
@@ -70,7 +106,10 @@ void KDRunProductionStep(KDUnitClass& inClass, KDComplexUnit& ioUnit) {
       }
     }
   } else {
-    if (theTree != nullptr) theTree->ResearchTech(ioUnit.mResearchItem, &ioUnit);
+    // A power technology toggles the sweat shop instead of being researched.
+    const bool theToggled = theNode != nullptr && theNode->GetKind() == kPowerTechnologyKind &&
+                            RunPowerTechnology(ioUnit, *theNode, theOwner);
+    if (!theToggled && theTree != nullptr) theTree->ResearchTech(ioUnit.mResearchItem, &ioUnit);
     ioUnit.mResearchItem = kBuildingNoItem;
     theLeft = 0;
   }
@@ -151,6 +190,7 @@ void KDUnitClass::UpdateOnHold(KDUnit* inUnit) {
   const uint32_t theTick = gSimulationSeam.mTickLength;
   theUnit->mStoredHitPoints = theUnit->mHitPoints;
   RunMovementModel(theUnit);
+  theUnit->mCombatState.CountDownReload(theTick);
   const int32_t thePreviousFrame = theUnit->mGraphicsFrame;
   const int32_t theSteps = AdvanceAnimation(theUnit, theTick);
   UpdateSound(theUnit);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 
+#include "kadrel/calamities/KDCalamityClass.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDGameplayTables.h"
@@ -19,6 +20,8 @@
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitUtilities.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitCollection.h"
+#include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUnitDamageRules.h"
 #include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitSetManager.h"
@@ -47,6 +50,12 @@ constexpr int32_t kDamageZoneKindEnergy = 19;
 constexpr int32_t kDamageZoneKindExempt = 3;
 constexpr int32_t kDamageZoneKindImmobilize = 7;
 constexpr int32_t kDamageZoneKindImmobilizeB = 35;
+/// The beam weapon strikes a corridor of units, each marked by its
+/// calamity unless a zone of the mark's kind holds it already.
+constexpr int32_t kDamageClassBeam = 773;
+constexpr int32_t kDamageZoneKindBeam = 18;
+constexpr int32_t kDamageZoneKindBeamMark = 23;
+constexpr int32_t kDamageCalamityBeam = 23;
 constexpr int32_t kDamageCalamitySpecialShot = 40;
 constexpr uint32_t kDamageSetTumbling = 348;
 constexpr int32_t kDamageCalamityCastOnSelf = 43;
@@ -246,6 +255,94 @@ void KDUnitClass::DealDamage(KDUnit* inAttacker, KDUnit* inTarget) {
       if (theDraw > KDZoneBlockFloat(*this, 108)) theTargetComplex->SetImmobilized(true, KDZoneBlockInt(*this, 120));
     }
   }
+  // 20. The beam.
+  if (mClassID == kDamageClassBeam && mZoneParameters != nullptr && KDZoneBlockInt(*this, 104) == kDamageZoneKindBeam &&
+      theAttacker != nullptr) {
+    StrikeBeam(*theAttacker, inTarget, theAmount);
+  }
+}
+
+void KDUnitClass::StrikeBeam(KDComplexUnit& ioAttacker, KDUnit* inTarget, int32_t inAmount) {
+  if (gWorld.mMap == nullptr) return;
+  KDUnit* theAimed = nullptr;
+  const GE3DPoint theAim = KDGetAttackAimPoint(ioAttacker, theAimed, inTarget, false);
+  const GE3DPoint theStart = ioAttacker.GetPosition();
+  float theDX = theAim.x - theStart.x;
+  float theDY = theAim.y - theStart.y;
+  const float theSpan = std::sqrt(theDX * theDX + theDY * theDY);
+  const float theLength = KDZoneBlockFloat(*this, 120);
+  // A beam without a direction or a length strikes no corridor.
+  if (theSpan <= 0.0f || theLength <= 0.0f) return;
+  theDX /= theSpan;
+  theDY /= theSpan;
+  const float theEndX = theStart.x + theDX * theLength;
+  const float theEndY = theStart.y + theDY * theLength;
+  const float theOuter = KDZoneBlockFloat(*this, 112);
+  const float theInner = KDZoneBlockFloat(*this, 108);
+  // The tiles the corridor crosses, widened by its outer reach and a tile
+  // for the widest unit.
+  const float theMargin = std::max(theOuter, 0.0f) + 1.0f;
+  KDTileRect theRect;
+  theRect.mMinX = static_cast<int32_t>(std::floor(std::min(theStart.x, theEndX) - theMargin));
+  theRect.mMaxX = static_cast<int32_t>(std::floor(std::max(theStart.x, theEndX) + theMargin));
+  theRect.mMinY = static_cast<int32_t>(std::floor(std::min(theStart.y, theEndY) - theMargin));
+  theRect.mMaxY = static_cast<int32_t>(std::floor(std::max(theStart.y, theEndY) + theMargin));
+  std::vector<KDUnit*> theCovered;
+  KDCollectUnitsInTileRect(theRect, theCovered, true);
+  const float theLengthSquared = theLength * theLength;
+  struct Struck {
+    KDUnit* mUnit;
+    int32_t mTileDistance;
+  };
+  std::vector<Struck> theStruck;
+  for (KDUnit* theUnit : theCovered) {
+    KDComplexUnit* const theComplex = KDComplexOf(theUnit);
+    if (theComplex == nullptr || theComplex == &ioAttacker || theUnit->mUnitClass == nullptr || !theComplex->IsPlacedOnMap()) {
+      continue;
+    }
+    if (theUnit->mPlayer == nullptr || theUnit->mPlayer->GetNumber() == 0) continue;
+    const GE3DPoint thePosition = theUnit->GetPosition();
+    const float theRX = thePosition.x - theStart.x;
+    const float theRY = thePosition.y - theStart.y;
+    const float theLine = std::fabs(theRX * theDY - theRY * theDX);
+    const float theWidth = theUnit->mUnitClass->mExtent[4];
+    const float theShare = (theRX * theRX + theRY * theRY) / theLengthSquared;
+    if (theLine > theWidth + theOuter || theLine > theWidth + (theOuter - theInner) * theShare) continue;
+    const int32_t theTX = theUnit->mTileX - ioAttacker.mTileX;
+    const int32_t theTY = theUnit->mTileY - ioAttacker.mTileY;
+    theStruck.push_back({theUnit, theTX * theTX + theTY * theTY});
+  }
+  // Nearest first; units at one distance keep the order they were found in.
+  std::stable_sort(theStruck.begin(), theStruck.end(),
+                   [](const Struck& inA, const Struck& inB) { return inA.mTileDistance < inB.mTileDistance; });
+  const int32_t theCount = KDZoneBlockInt(*this, 124);
+  const int32_t theSet = KDZoneBlockInt(*this, 132);
+  const uint32_t theOwner = ioAttacker.mPlayer != nullptr ? ioAttacker.mPlayer->GetNumber() : 0;
+  int32_t theDamaged = 0;
+  for (const Struck& theEntry : theStruck) {
+    if (theDamaged >= theCount) break;
+    KDUnit* const theUnit = theEntry.mUnit;
+    if (theUnit != inTarget && theSet > 0 && gUnitSetManager.UnitSetContainsClass(theUnit->mUnitClass->mClassID, theSet)) {
+      theUnit->TakeDamage(&ioAttacker, inAmount, theOwner, true, true);
+      ++theDamaged;
+    }
+    KDComplexUnit* const theComplex = KDComplexOf(theUnit);
+    if (theComplex != nullptr && !theComplex->IsAffectedByZone(kDamageZoneKindBeamMark, false)) {
+      CastBeamCalamity(ioAttacker, *theUnit);
+    }
+  }
+}
+
+void KDUnitClass::CastBeamCalamity(KDComplexUnit& ioAttacker, KDUnit& ioUnit) {
+  KDCalamityClass* const theCalamity = KDCalamityManager::Instance().GetCalamityClass(kDamageCalamityBeam);
+  if (theCalamity == nullptr) return;
+  if (theCalamity->CheckTarget(&ioAttacker, ioUnit.mTileX, ioUnit.mTileY, true, false, false, &ioUnit, nullptr) !=
+      kkdctcValid) {
+    return;
+  }
+  KDCalamityManager::Instance().CastUnitCalamity(kDamageCalamityBeam, static_cast<int32_t>(ioAttacker.mUnitID),
+                                                 static_cast<int32_t>(ioUnit.mUnitID),
+                                                 ioAttacker.mPlayer != nullptr ? ioAttacker.mPlayer->GetNumber() : 0u);
 }
 
 void KDUnitClass::SplashDamage(KDUnit* inAttacker, float inRadius, float inDamage, int32_t inAttackType, int32_t inToHitRow,

@@ -115,11 +115,7 @@ void KDUnitClass::RemoveFromSector(KDUnit* inUnit) {
 }
 int32_t KDUnitClass::ReturnsZero52() { return 0; }
 void KDUnitClass::OnMiningTick(KDUnit*) {}
-void KDUnitClass::AcquireTechMedia(KDPlayer*) {}
-void KDUnitClass::AcquireMedia(KDPlayer*) { mMediaLoaded = 1; }
 bool KDUnitClass::OnImpact(KDUnit*) { return false; }
-void KDUnitClass::ReleaseTechMedia(KDPlayer*) {}
-void KDUnitClass::ReleaseMedia(KDPlayer*) { mMediaLoaded = 0; }
 void KDUnitClass::UpdateUnit(KDUnit*) {}
 bool KDUnitClass::IsExcludedFromSearch(const KDUnit*) { return false; }
 

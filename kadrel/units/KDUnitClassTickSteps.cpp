@@ -391,15 +391,17 @@ void KDUnitClass::RunMovementModel(KDUnit* inUnit) {
 void KDUnitClass::RunLandUpdate(KDUnit* inUnit) {
   KDComplexUnit* theUnit = KDComplexOf(inUnit);
   if (theUnit == nullptr) return;
+  // A unit on hold runs only its hold step.
+  if (theUnit->mHoldGoals != 0) {
+    UpdateOnHold(theUnit);
+    return;
+  }
   const uint32_t theTick = gSimulationSeam.mTickLength;
   theUnit->mStoredHitPoints = theUnit->mHitPoints;
   RunMovementModel(theUnit);
   // 4. The reload countdown.
   KDUnitCombatState& c = theUnit->mCombatState;
-  if (c.mReloadCountdown > 0) {
-    const float theLeft = static_cast<float>(c.mReloadCountdown) - static_cast<float>(theTick) * c.mReloadRate;
-    c.mReloadCountdown = theLeft > 0.0f ? static_cast<int32_t>(theLeft) : 0;
-  }
+  c.CountDownReload(theTick);
   UpdateFade(theUnit);
   const int32_t thePreviousFrame = theUnit->mGraphicsFrame;
   const int32_t theSteps = AdvanceAnimation(theUnit, theTick);

@@ -388,7 +388,16 @@ void KDUnitClassUpgrade::ReplaceAreaEffect(int32_t inOldZoneType, std::pair<int3
   }
 }
 
+namespace {
+/// The upgrades whose media this thread is acquiring, outermost first.
+thread_local std::vector<const KDUnitClassUpgrade*> tAcquiring;
+}  // namespace
+
 void KDUnitClassUpgrade::AddMediaReference(KDPlayer* inPlayer, uint32_t inFlags) {
+  // Classes name each other (a shot that spawns its launcher's class): a
+  // class met again further down its own acquisition takes no second
+  // reference, which would wait for itself and keep the loop loaded.
+  if (std::find(tAcquiring.begin(), tAcquiring.end(), this) != tAcquiring.end()) return;
   gUpgradeMediaLock.Enter();
   if (mMediaUseCount > 0) {
     ++mMediaUseCount;
@@ -404,7 +413,9 @@ void KDUnitClassUpgrade::AddMediaReference(KDPlayer* inPlayer, uint32_t inFlags)
   if (mButtonObject != nullptr) mButtonObject->AcquireMedia();
   ChangeAreaEffectMedia(true);
   ChangeLinkedTechMedia(inPlayer, true);
+  tAcquiring.push_back(this);
   mClass.AcquireMedia(inPlayer);
+  tAcquiring.pop_back();
   mMediaBusy.store(false, std::memory_order_release);
 }
 

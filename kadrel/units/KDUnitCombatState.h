@@ -17,6 +17,12 @@ struct KDUnitCombatState {
   uint32_t mShotSpread = 0;          ///< launch spread, tiles
   int32_t mReloadCountdown = 0;      ///< ms until the weapon may fire again
   float mReloadRate = 1.0f;          ///< how fast the reload countdown runs
+  /// Runs the reload countdown down by one tick of inTick ms at its rate.
+  void CountDownReload(uint32_t inTick) {
+    if (mReloadCountdown <= 0) return;
+    const float theLeft = static_cast<float>(mReloadCountdown) - static_cast<float>(inTick) * mReloadRate;
+    mReloadCountdown = theLeft > 0.0f ? static_cast<int32_t>(theLeft) : 0;
+  }
   int32_t mWorkTimer = 0;            ///< ms; counted down by CountDownWorkTimer
   int32_t mRegenerationTimer = 0;    ///< ms to the next hit-point regeneration
   int32_t mLastRegeneration = 0;     ///< the amount regenerated last

@@ -33,6 +33,7 @@ class KDGameStateContents;
 class KDInfluenceTable;
 class KDMap;
 class KDPlayer;
+struct KDUpgradeMediaSet;
 class KDUnit;
 class RTSWindSystem;
 
@@ -109,6 +110,15 @@ class KDWorld : public RTSWorld {
 
   KDWorld();
   ~KDWorld() override;
+
+  /// Before the running game is replaced: marks the world as reloading,
+  /// stops the simulation's ticks and has every player hold the media its
+  /// units use, one set per player appended to ioHeld, so that media both
+  /// games use are not unloaded and loaded again. Under the world lock.
+  void HoldUnitMedia(std::vector<KDUpgradeMediaSet>& ioHeld);
+  /// Once the new game is in place: releases and empties ioHeld, clears the
+  /// reloading mark and lets the simulation run again.
+  void ReleaseHeldUnitMedia(std::vector<KDUpgradeMediaSet>& ioHeld);
 
   // RTSWorld's operations.
   void Clear() override;

@@ -247,6 +247,12 @@ uint32_t RTSPhysics::Main(void* inArgument) {
       theThis->HandleThreadMessage(theId, theA, theB);
       theThis->mMessagesHandled.fetch_add(1, std::memory_order_release);
     }
+    if (!theThis->mReloadFlag.load(std::memory_order_acquire) && !theThis->mQuit) {
+      // The game is being replaced: no tick, no idle turn on a world that
+      // is being taken apart.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
     if (!theThis->mRunning || theThis->mQuit) {
       theThis->IdleUpdate();
       if (theThis->mRenderNow != nullptr) theThis->mRenderNow->Set();

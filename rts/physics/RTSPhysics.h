@@ -113,6 +113,9 @@ class RTSPhysics {
   bool mHasRestoredSeed = false;
   uint32_t mReserved = 0;
   bool mRunning = false;
+  /// Cleared while the running game's media are held for its replacement:
+  /// the thread takes its messages but runs no ticks. Not saved.
+  std::atomic<bool> mReloadFlag{true};
   TSEvent* mRenderNow = nullptr;
   TSThread* mThread = nullptr;
   TSEvent* mThreadCreated = nullptr;

@@ -14,6 +14,7 @@
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDMedia.h"
 #include "kadrel/database/KDMediaTables.h"
+#include "kadrel/database/KDMediaTestSupport.h"
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDDatabaseTestSupport.h"
 #include "kadrel/player/KDCivPowersManager.h"
@@ -540,7 +541,8 @@ TEST_F(KDCivilizationWorld, PowerTablesRefuseDamage) {
 TEST_F(KDCivilizationWorld, ClassMediaHoldsIncludeTheUpgradeClass) {
   P(1).PreloadUnitClass(kSoldier);
   EXPECT_EQ(U(kSoldier).GetMediaUseCount(), 1);
-  EXPECT_EQ(U(kVeteran).GetMediaUseCount(), 1);
+  // Held as the soldier's upgrade and as its linked class.
+  EXPECT_EQ(U(kVeteran).GetMediaUseCount(), 2);
   P(1).PreloadUnitClass(kkdMaxUnitClassID + 1);  // ignored
   P(1).PreloadUnitClassTechMedia(kSoldier);
   EXPECT_EQ(U(kSoldier).GetTechMediaUseCount(), 1);
@@ -551,13 +553,69 @@ TEST_F(KDCivilizationWorld, ClassMediaHoldsIncludeTheUpgradeClass) {
   EXPECT_EQ(U(kSoldier).GetTechMediaUseCount(), 0);
 }
 
+// A class holds the classes its units fire, spawn or turn into while it is
+// held, and lets go of them with its last holder. Classes that name each
+// other (or themselves) are held once each and never wait for themselves.
+TEST_F(KDCivilizationWorld, AClassHoldsTheClassesItNamesAndClassesNamingEachOtherEndFree) {
+  KDUnitClass& theWorker = *gUnitClasses[kWorker];
+  KDUnitClass& theHall = *gUnitClasses[kHall];
+  theWorker.mProjectileClass.Set(&theHall);
+  theWorker.mDeathSpawnClass.Set(&theWorker);
+  theHall.mLinkedClassB.Set(&theWorker);
+  for (const int32_t theFirst : {kWorker, kHall}) {
+    SCOPED_TRACE(theFirst);
+    P(1).PreloadUnitClass(theFirst);
+    EXPECT_EQ(U(kWorker).GetMediaUseCount(), 1);
+    EXPECT_EQ(U(kHall).GetMediaUseCount(), 1);
+    EXPECT_EQ(theWorker.mMediaLoaded, 1);
+    EXPECT_EQ(theHall.mMediaLoaded, 1);
+    EXPECT_EQ(U(kWorker, 2).GetMediaUseCount(), 0);  // another player's holds are its own
+    P(1).ReleaseUnitClass(theFirst);
+    EXPECT_EQ(U(kWorker).GetMediaUseCount(), 0);
+    EXPECT_EQ(U(kHall).GetMediaUseCount(), 0);
+    EXPECT_EQ(theWorker.mMediaLoaded, 0);
+    EXPECT_EQ(theHall.mMediaLoaded, 0);
+  }
+  theWorker.mProjectileClass.Reset();
+  theWorker.mDeathSpawnClass.Reset();
+  theHall.mLinkedClassB.Reset();
+}
+
+// While a game is replaced, the media the running game's units use stay
+// loaded though their classes are let go, until the new game is in place;
+// the simulation runs no ticks meanwhile.
+TEST_F(KDCivilizationWorld, HeldUnitMediaOutliveTheirClassesUntilReleased) {
+  KDTestMediaFolder theFolder;
+  ASSERT_TRUE(theFolder.IsReady());
+  theFolder.PutDescriptor("StandIn");
+  Load(kkdttGraphics, "table = DBGraphics\n[record]\nPresent = 1\n");
+  KDGraphicObject* const theModel = KDFindGraphicObject(0);
+  ASSERT_NE(theModel, nullptr);
+  U(kSoldier).SetGraphicObject(theModel);
+  AddUnit(kSoldier, 100);
+  P(1).PreloadUnitClass(kSoldier);
+  ASSERT_EQ(theModel->GetUseCount(), 1);
+  std::vector<KDUpgradeMediaSet> theHeld;
+  gWorld.HoldUnitMedia(theHeld);
+  EXPECT_TRUE(gWorld.mReloading);
+  EXPECT_EQ(theHeld.size(), 3u);  // one per player slot in use
+  EXPECT_EQ(theModel->GetUseCount(), 2);
+  P(1).ReleaseUnitClass(kSoldier);
+  EXPECT_EQ(theModel->GetUseCount(), 1);
+  gWorld.ReleaseHeldUnitMedia(theHeld);
+  EXPECT_FALSE(gWorld.mReloading);
+  EXPECT_TRUE(theHeld.empty());
+  EXPECT_EQ(theModel->GetUseCount(), 0);
+  U(kSoldier).SetGraphicObject(nullptr);
+}
+
 // The pre-loader's handling of a request: the class media and button media
 // of that player's class are taken or let go; a missing player does nothing.
 TEST_F(KDCivilizationWorld, HandledClassRequestsTakeAndLetGoOfHolds) {
   KDHandleUnitClassData(1, kSoldier, true);
   KDHandleUnitClassData(7, kSoldier, true);
   EXPECT_EQ(U(kSoldier).GetMediaUseCount(), 1);
-  EXPECT_EQ(U(kVeteran).GetMediaUseCount(), 1);
+  EXPECT_EQ(U(kVeteran).GetMediaUseCount(), 2);  // the upgrade and the linked class
   EXPECT_EQ(U(kSoldier).GetTechMediaUseCount(), 1);
   KDHandleUnitClassData(1, kSoldier, false);
   EXPECT_EQ(U(kSoldier).GetMediaUseCount(), 0);
@@ -598,7 +656,8 @@ class KDTechnologyMedia : public KDCivilizationWorld {
 TEST_F(KDTechnologyMedia, EventMediaAreTakenAndLetGo) {
   SetEffects({Effect(19, kWorker, kHall), Effect(10, 1002), Effect(10, 1003)});
   KDHandleTechnologyData(1, 1003, true);
-  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 1, 1, 1, 1}));
+  // The veteran is held as the soldier's upgrade and as its linked class.
+  EXPECT_EQ(Counts(), (std::vector<int32_t>{1, 1, 1, 2, 1}));
   KDHandleTechnologyData(1, 1003, false);
   EXPECT_EQ(Counts(), (std::vector<int32_t>{0, 0, 0, 0, 0}));
   KDHandleTechnologyData(9, 1003, true);  // no such player

@@ -6,11 +6,22 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/core/KDGameOptions.h"
+#include "kadrel/core/KDWorldOptions.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/database/KDDatabaseTestSupport.h"
+#include "kadrel/database/KDMediaTables.h"
+#include "kadrel/database/KDMediaTestSupport.h"
 #include "kadrel/player/KDUnitClassDataPosts.h"
 #include "kadrel/preloading/KDDataPreLoading.h"
+#include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
@@ -178,5 +189,69 @@ TEST_F(KDDataPreLoadingTest, TheInterfacesGameLoaderRunsOnTheThreadInQueueOrder)
   EXPECT_EQ(mLoader.Handled(), (std::vector<uint32_t>{999, 1, 0}));
   KDDataPreLoading::SetGameLoader(nullptr);
 }
+
+// A saved game's load keeps the running players' media held while the game
+// opens (the world is marked as reloading meanwhile), lets go of the media
+// sets handed over with the request, and says on the loading screen whether
+// more than one machine plays.
+std::atomic<bool> sReloadingDuringLoad{false};
+bool ReloadWatchingLoader() {
+  sReloadingDuringLoad = gWorld.mReloading;
+  return true;
+}
+std::vector<uint32_t> sLoadTexts;
+void RecordLoadText(uint32_t inStringID) { sLoadTexts.push_back(inStringID); }
+
+struct HeldLoadCase {
+  const char* mName;
+  int32_t mGameKind;
+  bool mNetworkGame;
+  bool mReloading;
+  uint32_t mLastText;
+};
+class KDDataPreLoadingHeldMedia : public KDDataPreLoadingTest, public ::testing::WithParamInterface<HeldLoadCase> {};
+
+TEST_P(KDDataPreLoadingHeldMedia, TheLoadHoldsAndReleasesMediaAndNamesTheGameKind) {
+  const HeldLoadCase& c = GetParam();
+  KDTestMediaFolder theFolder;
+  ASSERT_TRUE(theFolder.IsReady());
+  theFolder.PutDescriptor("StandIn");
+  FSMemoryFile theGraphics = KDTestMemoryFile(KDTestCompile("table = DBGraphics\n[record]\nPresent = 1\n"));
+  ASSERT_EQ(KDLoadDatabaseTable(kkdttGraphics, theGraphics), keseOK);
+  KDGraphicObject* const theModel = KDFindGraphicObject(0);
+  ASSERT_NE(theModel, nullptr);
+  // The loading screen's set holds the model until the game is in place.
+  auto* theHanded = new KDHeldMediaSets(1);
+  theHanded->front().mGraphicObjects.push_back(theModel);
+  theModel->AcquireMedia();
+  ASSERT_EQ(theModel->GetUseCount(), 1);
+  KDCommunications theMachine;
+  KDCommunications* const theSavedCommunications = gCommunications;
+  gCommunications = &theMachine;
+  theMachine.mGameRunning = c.mNetworkGame;
+  const int32_t theSavedKind = KDGetWorldSetupOptions().mGameKind;
+  KDGetWorldSetupOptions().mGameKind = c.mGameKind;
+  KDDataPreLoading::SetGameLoader(ReloadWatchingLoader);
+  KDSetPreloadReports(RecordLoadText, nullptr);
+  sLoadTexts.clear();
+  sReloadingDuringLoad = false;
+  mLoader.PostLoadGame(theHanded, 0);
+  mLoader.WaitUntilQueueDone();
+  KDSetPreloadReports(nullptr, nullptr);
+  KDDataPreLoading::SetGameLoader(nullptr);
+  KDGetWorldSetupOptions().mGameKind = theSavedKind;
+  gCommunications = theSavedCommunications;
+  EXPECT_EQ(sReloadingDuringLoad.load(), c.mReloading);
+  EXPECT_FALSE(gWorld.mReloading);
+  EXPECT_EQ(theModel->GetUseCount(), 0);
+  ASSERT_FALSE(sLoadTexts.empty());
+  EXPECT_EQ(sLoadTexts.back(), c.mLastText);
+  KDReleaseDatabaseTables();
+}
+INSTANTIATE_TEST_SUITE_P(Kinds, KDDataPreLoadingHeldMedia,
+                         ::testing::Values(HeldLoadCase{"RandomMap", 0, false, false, 30296},
+                                           HeldLoadCase{"SavedGame", 2, false, true, 30296},
+                                           HeldLoadCase{"NetworkScenario", 1, true, true, 30606}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 }  // namespace

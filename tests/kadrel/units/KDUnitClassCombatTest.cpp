@@ -416,6 +416,46 @@ INSTANTIATE_TEST_SUITE_P(
                       ImmobilizeCase{"NotWhenTheHitKills", 7, 1, 0.0f, 5, false}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
+// The beam strikes the nearest units of its set along its corridor, up to
+// its count, with the hit's own damage; the direct target is struck once.
+TEST_F(KDUnitClassCombatTest, TheBeamStrikesTheNearestUnitsOfItsSetAlongItsCorridor) {
+  KDTestLoadTableFromText(kkdttUnitSet, "table = DBUnitSet\n[record]\n[record]\nIndex = 1\nClassIDs = 301\n");
+  const bool theQuick = gUnitSetManager.GetQuickTest();
+  gUnitSetManager.SetQuickTest(false);
+  gUnitClasses[301] = mVictim;
+  KDUnitClass* const theBeam = MakeFighter(773, 2, 0, 1.0f);
+  theBeam->mZoneParameters = std::make_unique<std::array<uint8_t, kkdZoneBlockSize>>();
+  const int32_t theKind = 18;
+  const float theInner = 0.0f;
+  const float theOuter = 0.6f;
+  const float theLength = 8.0f;
+  const int32_t theCount = 2;
+  const int32_t theSet = 1;
+  std::memcpy(theBeam->mZoneParameters->data() + 104, &theKind, 4);
+  std::memcpy(theBeam->mZoneParameters->data() + 108, &theInner, 4);
+  std::memcpy(theBeam->mZoneParameters->data() + 112, &theOuter, 4);
+  std::memcpy(theBeam->mZoneParameters->data() + 120, &theLength, 4);
+  std::memcpy(theBeam->mZoneParameters->data() + 124, &theCount, 4);
+  std::memcpy(theBeam->mZoneParameters->data() + 132, &theSet, 4);
+  SetArmour(mOwner->GetClassUpgrade(301), 3.0f);
+  SetArmour(mEnemy->GetClassUpgrade(301), 3.0f);
+  KDComplexUnit* theAttacker = MakePlaced(theBeam, 5, 5, mOwner);
+  KDComplexUnit* theTarget = MakePlaced(mVictim, 6, 5, mEnemy);
+  // Along the corridor, nearest first, then one beside it.
+  const std::vector<KDComplexUnit*> theLine = {MakePlaced(mVictim, 7, 5, mEnemy), MakePlaced(mVictim, 8, 5, mEnemy),
+                                               MakePlaced(mVictim, 9, 5, mEnemy)};
+  KDComplexUnit* theBeside = MakePlaced(mVictim, 7, 8, mEnemy);
+  theBeam->DealDamage(theAttacker, theTarget);
+  gUnitSetManager.SetQuickTest(theQuick);
+  gUnitClasses[301] = nullptr;
+  theBeam->mZoneParameters.reset();
+  EXPECT_EQ(100 - theTarget->mHitPoints, 7);
+  EXPECT_EQ(100 - theLine[0]->mHitPoints, 7);
+  EXPECT_EQ(100 - theLine[1]->mHitPoints, 7);
+  EXPECT_EQ(theLine[2]->mHitPoints, 100) << "beyond the beam's count";
+  EXPECT_EQ(theBeside->mHitPoints, 100) << "off the corridor";
+}
+
 struct ShotCase {
   const char* mName;
   bool mComplete;

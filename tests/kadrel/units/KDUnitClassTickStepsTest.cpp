@@ -7,7 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/player/KDCivPowersManager.h"
+#include "tests/kadrel/player/KDCivilizationTestSupport.h"
+#include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/tech_tree/KDTechTreeTestSupport.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUnitMapFixture.h"
@@ -117,6 +123,84 @@ TEST_F(KDUnitClassTickStepsTest, EnergyRegeneratesToItsMaximumAndNoFurther) {
   EXPECT_EQ(theUnit->mSpecialEnergy, 10);
   EXPECT_EQ(theUnit->mEnergyRegenTimer, 5000);
 }
+
+// A land unit on hold runs only its hold step: its reload runs down but it
+// regains no energy; off hold it regains energy as well.
+class KDLandUnitOnHold : public KDUnitClassTickStepsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KDLandUnitOnHold, RunsOnlyItsHoldStep) {
+  const bool theOnHold = GetParam();
+  KDUnitClass* theClass = MakeClass(413, 5);
+  KDUnitClassUpgrade* theUpgrade = mOwner->GetClassUpgrade(413);
+  theUpgrade->mRecordWord920Value = 2;
+  theUpgrade->mMaxEnergy = 10;
+  KDComplexUnit* theUnit = MakePlaced(theClass, 5, 5, mOwner);
+  theUnit->mHoldGoals = theOnHold ? 1 : 0;
+  theUnit->mSpecialEnergy = 5;
+  theUnit->mEnergyRegenTimer = 100;
+  theUnit->mCombatState.mReloadCountdown = 1000;
+  theClass->RunLandUpdate(theUnit);
+  EXPECT_EQ(theUnit->mCombatState.mReloadCountdown, 1000 - static_cast<int32_t>(gSimulationSeam.mTickLength));
+  EXPECT_EQ(theUnit->mSpecialEnergy, theOnHold ? 5 : 7);
+}
+INSTANTIATE_TEST_SUITE_P(Hold, KDLandUnitOnHold, ::testing::Bool(),
+                         [](const auto& inInfo) { return std::string(inInfo.param ? "OnHold" : "Free"); });
+
+// A finished power technology: the sweat-shop power toggles the building's
+// mode and is not researched; the army graph is researched and opens the
+// graph on the local player's screen when its selection's first unit makes
+// the technology.
+struct PowerItemCase {
+  const char* mName;
+  int32_t mPower;
+  bool mSelected;
+  uint8_t mSweatShop;
+  bool mResearched;
+  std::vector<int32_t> mGraphs;
+};
+
+class KDPowerItemDone : public KDUnitClassTickStepsTest, public ::testing::WithParamInterface<PowerItemCase> {};
+
+TEST_P(KDPowerItemDone, TogglesTheSweatShopOrOpensTheGraph) {
+  const PowerItemCase& theCase = GetParam();
+  constexpr int32_t kItem = 1002;
+  ASSERT_EQ(KDLoadTestTree(gTechTree, {KDTestTech{.mID = kItem, .mKind = 3, .mResearchTime = 100, .mLocations = {410}}}),
+            keseOK);
+  mOwner->mTechTree->CopyFrom(gTechTree);
+  mOwner->mTechTree->GetDatabaseRecord(kItem)->MakeAvailableNow();
+  FSMemoryFile thePowers = KDTestPowerFile({KDCivPowerRecord{0, theCase.mPower, 0, 0, 0, kItem}});
+  ASSERT_EQ(gCivPowersManager.LoadPowers(thePowers), keseOK);
+  KDCommunications theMachine;
+  KDCommunications* const theSavedCommunications = gCommunications;
+  gCommunications = &theMachine;
+  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
+  gWorld.mLocalPlayerIndex = static_cast<int32_t>(mOwner->mNumber);
+  KDComplexUnit* theUnit = MakeBuilding(false, 0);
+  if (theCase.mSelected) mOwner->mSelection->Add(theUnit);
+  theUnit->mResearchItem = kItem;
+  theUnit->mProductionTimeLeft = 100;
+  theUnit->mUnitClass->UpdateUnit(theUnit);
+  EXPECT_EQ(theUnit->mResearchItem, kkdNoTechnology);
+  EXPECT_EQ(theUnit->mSweatShop, theCase.mSweatShop);
+  EXPECT_EQ(mOwner->mTechTree->GetDatabaseRecord(kItem)->mIsResearched != 0, theCase.mResearched);
+  std::vector<int32_t> theGraphs;
+  for (const KDInterfacePost& thePost : theMachine.TakeInterfacePosts()) {
+    if (thePost.mID == kkdipShowStatisticGraph) theGraphs.push_back(thePost.mA);
+  }
+  EXPECT_EQ(theGraphs, theCase.mGraphs);
+  mOwner->mSelection->RemoveAllMembers();
+  theUnit->mRunningEffects.StopAllRunningEffects();
+  gWorld.mLocalPlayerIndex = theSavedLocal;
+  gCommunications = theSavedCommunications;
+  gCivPowersManager.Clear();
+}
+INSTANTIATE_TEST_SUITE_P(Powers, KDPowerItemDone,
+                         ::testing::Values(PowerItemCase{"SweatShop", 67, true, 1, false, {}},
+                                           PowerItemCase{"ArmyGraphSelected", 61, true, 0, true, {0}},
+                                           PowerItemCase{"EconomyGraphSelected", 62, true, 0, true, {1}},
+                                           PowerItemCase{"ArmyGraphNotSelected", 61, false, 0, true, {}},
+                                           PowerItemCase{"OtherPower", 40, true, 0, true, {}}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDUnitClassTickStepsTest, TheFadeStaysBetweenItsBounds) {
   KDUnitClass* theClass = MakeClass(412, 5);
