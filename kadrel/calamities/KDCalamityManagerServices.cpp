@@ -26,7 +26,9 @@ class KDCalamityManagerServices : public KDCalamityServices {
     theInfo.mManaCost = theClass->GetManaCost();
     theInfo.mFiresAsWeapon = theClass->FiresAsWeapon() ? 1 : 0;
     theInfo.mTargetsUnits = theClass->AimsAtTargetPoint() ? 1 : 0;
-    theInfo.mCentredOnCaster = theClass->mLocatedAtCaster;
+    theInfo.mCentredOnCaster = theClass->mTargetIsCaster;
+    theInfo.mSeveralCasters = theClass->mLocatedAtCaster;
+    theInfo.mDisplayValue = theClass->mAnnounce != 0 ? theClass->mDuration : 0.0f;
     return &theInfo;
   }
   int32_t GetTechCalamityType(const KDPlayer& inPlayer, int32_t inTechID) override {

@@ -18,7 +18,9 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -42,6 +44,8 @@ constexpr int32_t kAbFollowBehavior = 2;
 constexpr uint32_t kAbKeepTogglesFlag = 0;
 constexpr int32_t kAbSelfDestructAbility = 46;
 constexpr int32_t kAbNeverSelfDestructs = 1570;
+constexpr int32_t kAbDemolitionCategory = 11;
+constexpr int32_t kAbDemolitionOrder = 2001;
 constexpr int32_t kAbTributeUnitSet = 175;
 constexpr int64_t kAbTributeCostEntry = 86;
 constexpr int32_t kAbTributeRefused = 6505;
@@ -59,6 +63,24 @@ void AbPostWhite(const KDPlayer& inSender, int32_t inStringID) {
 bool AbHasOneTimeUse(const KDPlayer& inPlayer, int32_t inTechID) {
   return std::any_of(inPlayer.mOneTimeTechs.begin(), inPlayer.mOneTimeTechs.end(),
                      [inTechID](const KDPOneTimeUseTech& inEntry) { return inEntry.mTechnologyID == inTechID; });
+}
+
+/// The player event that marks where an announced power struck.
+constexpr int32_t kAbPowerStruckEvent = 19;
+
+/// An announced technology's name goes to every player as a message from
+/// the caster; with a tile each also gets the struck-place event there.
+void AbAnnounce(const KDPlayer& inCaster, const KDTechTreeNode& inNode, float inValue, const KDEventTile* inTile) {
+  if (!inNode.HasFlag(kkdtfAnnouncedCast)) return;
+  const UWideString theName = inNode.GetName();
+  for (uint32_t p = 1; p < gWorld.mNumberOfPlayers; ++p) {
+    KDPlayer* const theListener = gWorld.GetKDPlayer(p);
+    if (theListener == nullptr) continue;
+    theListener->AddMessage(theName, inValue, static_cast<int32_t>(inCaster.GetNumber()));
+    if (inTile != nullptr) {
+      theListener->mEvents.AddEventAtPointByStringID(*inTile, kAbPowerStruckEvent, theListener, -1, false, 0);
+    }
+  }
 }
 
 const KDTechTreeNode* AbClassTechnology(const KDPlayer& inPlayer, const KDUnitClass& inClass) {
@@ -150,8 +172,11 @@ void KDMImmediateOneShot::Execute() {
   if (theSender == nullptr || theSender->GetNumber() != mPlayerIndex || mPlayerIndex >= gWorld.mNumberOfPlayers) return;
   const auto theTech = static_cast<int32_t>(mTechnologyID);
   if (!AbHasOneTimeUse(*theSender, theTech)) return;
-  if (theSender->mTechTree == nullptr || theSender->mTechTree->GetDatabaseRecord(theTech) == nullptr) return;
+  const KDTechTreeNode* const theNode =
+      theSender->mTechTree != nullptr ? theSender->mTechTree->GetDatabaseRecord(theTech) : nullptr;
+  if (theNode == nullptr) return;
   theSender->UseOneTimeTech(theTech);
+  AbAnnounce(*theSender, *theNode, 0.0f, nullptr);
 }
 
 void KDMDesignateFlagShip::Execute() {
@@ -233,6 +258,18 @@ void KDMPackUnpack::Execute() {
 void KDMSelfDestruct::Execute() {
   KDPlayer* theSender = KDFindOrderSender(mSource);
   if (theSender == nullptr) return;
+  if (theSender->mSelection != nullptr) {
+    // The selection's demolition units go for the first of them before the
+    // self-destructing ones blow up.
+    auto* theGroup = new KDActiveGroup(theSender);
+    theGroup->FillFromSelection(*theSender->mSelection, 0, kAbDemolitionCategory, 3);
+    if (theGroup->GetMemberCount() > 0) {
+      theGroup->SetGoal(std::make_unique<KDUGAttackUnit>(nullptr, theGroup->GetMember(0), uint8_t{1}), false);
+      theGroup->SetOrderAction(kAbDemolitionOrder);
+      theGroup->AssignOrder();
+    }
+    theGroup->Dereference();
+  }
   const std::vector<KDComplexUnit*> theUnits = KDOwnSelectedUnits(*theSender);
   for (KDComplexUnit* theUnit : theUnits) {
     const KDUnitClass* theClass = theUnit->mUnitClass;
@@ -461,12 +498,24 @@ void KDMCastCalamity::Execute() {
         break;
       default: break;
     }
-    if (theCast) theSender->UseOneTimeTech(theTech);
+    if (!theCast) return;
+    theSender->UseOneTimeTech(theTech);
+    const KDEventTile theTile{theColumn, theRow};
+    AbAnnounce(*theSender, *theNode, theClass->mDisplayValue, theClass->mTargetKind != 1 ? &theTile : nullptr);
     return;
   }
-  const bool theSpecialOrder = theTech == kAbSpecialOrderTech && std::any_of(theUnits.begin(), theUnits.end(), [](auto* inUnit) {
-                                 return inUnit->mUnitClass->GetTargetCategory() == kAbSpecialOrderCategory;
-                               });
+  // This technology also sends the selection's special units on their
+  // special order at the target; they take no part in the cast then.
+  bool theSpecialOrder = false;
+  if (theTech == kAbSpecialOrderTech && theSender->mSelection != nullptr) {
+    auto* theGroup = new KDActiveGroup(theSender);
+    theGroup->FillFromSelection(*theSender->mSelection, 0, kAbSpecialOrderCategory, 3);
+    if (theGroup->GetMemberCount() > 0) {
+      theSpecialOrder = true;
+      theGroup->OrderSpecialUnits(theTarget, thePoint);
+    }
+    theGroup->Dereference();
+  }
   if (theTech == kAbListedCastersTech) {
     for (KDComplexUnit* theUnit : theUnits) {
       if (theUnit->mHitPoints <= 0 || !theNode->HasListedID(theUnit->mUnitClass->mClassID) ||
@@ -477,9 +526,10 @@ void KDMCastCalamity::Execute() {
     }
     return;
   }
-  // The first selected unit able to cast casts: a global power, a building
-  // and a few powers at once, where the unit stands; the others walk to
-  // cast, and their goal pays the energy when the cast takes place.
+  // The first selected unit able to cast casts (every able one for a power
+  // of several casters): a global power, a building and a few powers at
+  // once, where the unit stands; the others walk to cast, and their goal
+  // pays the energy when the cast takes place.
   for (KDComplexUnit* theUnit : theUnits) {
     if (theSpecialOrder && theUnit->mUnitClass->mClassID == kAbSkippedWithSpecialOrder) continue;
     const KDUnitGoal* thePrimary = theUnit->mPrimaryGoal;
@@ -499,13 +549,16 @@ void KDMCastCalamity::Execute() {
     }
     if (!AbCastsAtOnce(*theUnit, *theClass, theTech, theType)) {
       AbGiveCastGoal(*theUnit, theUnitTarget, theUnitPoint, theTech, theType);
-      break;
+    } else {
+      // Each of several casters casts a location power where it stands.
+      const bool theOwnPlace = theClass->mSeveralCasters != 0 && theClass->mTargetKind == 2;
+      // A cast that did not take place costs nothing and is not counted.
+      if (AbCastNow(*theUnit, *theClass, theType, theOwnPlace ? theUnit->mPosition : theUnitPoint,
+                    theOwnPlace ? nullptr : theUnitTarget, theSender->GetNumber())) {
+        theSender->mStatistics.AddToStat(kAbCastsStatistic, 1);
+        AbPayForCast(*theSender, *theUnit, theClass->mManaCost, theTech, theType);
+      }
     }
-    // A cast that did not take place costs nothing and is not counted.
-    if (AbCastNow(*theUnit, *theClass, theType, theUnitPoint, theUnitTarget, theSender->GetNumber())) {
-      theSender->mStatistics.AddToStat(kAbCastsStatistic, 1);
-      AbPayForCast(*theSender, *theUnit, theClass->mManaCost, theTech, theType);
-    }
-    break;
+    if (theClass->mSeveralCasters == 0) break;
   }
 }

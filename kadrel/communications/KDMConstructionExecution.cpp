@@ -117,6 +117,32 @@ void KDMHealUnit::Execute() {
   KDRunOrderFrame(*theSender, theFrame);
 }
 
+namespace {
+constexpr int32_t kCoFarmCentreDefine = 39;
+constexpr int32_t kCoFarmCentreClass = 698;
+
+/// For a farm centre: the owner's free farms around the new site, complete
+/// ones first, then placed sites, then the rest, each nearest the first
+/// builder first. Empty for any other building.
+std::vector<KDUnit*> CoFarmsToShare(const KDPlayer& inOwner, const KDUnitClass& inClass, const KDComplexUnit& inSite,
+                                    const KDComplexUnit& inFirst) {
+  std::vector<KDUnit*> theFarms;
+  if (inClass.mClassID != inOwner.GetCivSpecificUnitClassID(kCoFarmCentreDefine) &&
+      inClass.mClassID != kCoFarmCentreClass) {
+    return theFarms;
+  }
+  int32_t theCode = 1;
+  while (KDUnit* theFarm = KDFindNearestOwnUnitWithFlag(inSite, true, theCode)) {
+    if (std::find(theFarms.begin(), theFarms.end(), theFarm) == theFarms.end()) theFarms.push_back(theFarm);
+  }
+  const U2DPoint theFrom{inFirst.mTileX, inFirst.mTileY};
+  // The preference order puts the preferred farm last.
+  std::sort(theFarms.begin(), theFarms.end(),
+            [&theFrom](const KDUnit* inA, const KDUnit* inB) { return KDFarmPreferenceLess(*inB, *inA, theFrom); });
+  return theFarms;
+}
+}  // namespace
+
 void KDMBuildUnit::Execute() {
   KDPlayer* theSender = KDFindOrderSender(mSource);
   if (theSender == nullptr || theSender->mTechTree == nullptr || !std::isfinite(mX) || !std::isfinite(mY)) return;
@@ -145,9 +171,21 @@ void KDMBuildUnit::Execute() {
   if (theSite == nullptr) return;
   ESDebugOut("KDMBuildUnit: player %d raises class %d at tile %d, %d\n", static_cast<int>(theSender->GetNumber()),
              static_cast<int>(theClass->mClassID), static_cast<int>(theColumn), static_cast<int>(theRow));
+  // The builders of a farm centre go on to work the farms around it.
+  const std::vector<KDUnit*> theFarms = CoFarmsToShare(*theSender, *theClass, *theSite, *theFirst);
   // A land citizen kept for a gate it is not listed for does not build it.
-  for (KDComplexUnit* theBuilder : theBuilders) {
-    if (theNode->HasListedID(theBuilder->mUnitClass->mClassID)) KDSendBuilderToSite(*theSender, *theBuilder, *theSite, mQueue);
+  for (size_t i = 0; i < theBuilders.size(); ++i) {
+    KDComplexUnit* const theBuilder = theBuilders[i];
+    if (!theNode->HasListedID(theBuilder->mUnitClass->mClassID)) continue;
+    KDSendBuilderToSite(*theSender, *theBuilder, *theSite, mQueue);
+    if (theFarms.empty()) continue;
+    size_t theShare = i;
+    if (theShare >= theFarms.size()) {
+      theShare = static_cast<size_t>(KDSynchronizedRandomInt(0, static_cast<int32_t>(theFarms.size()) - 1));
+    }
+    if (KDComplexUnit* const theFarm = theFarms[theShare]->mComplexUnit; theFarm != nullptr) {
+      theBuilder->AddPendingTarget(theFarm);
+    }
   }
   CoAcknowledge(*theSender, theBuilders);
 }

@@ -47,7 +47,7 @@ constexpr int32_t kCommandSpecialB = 50;
 constexpr int32_t kCommandSpeedBoost = 57;
 
 /// What a kind-3 technology does at each selected building.
-enum class PowerUse { kQueue, kClearAndQueue, kSweatShop, kSuperSiege, kSpeedBoost, kNothing };
+enum class PowerUse { kQueue, kClearAndQueue, kSweatShop, kSuperSiege, kEnergyToggle, kSpeedBoost, kNothing };
 
 /// The power whose technology the record is, by the power table; 0 none.
 int32_t PowerOfRecord(const KDTechTreeNode& inRecord) {
@@ -66,9 +66,8 @@ PowerUse UseOfRecord(const KDTechTreeNode& inRecord) {
     case kPowerClearingB: return PowerUse::kClearAndQueue;
     case kPowerSweatShop: return PowerUse::kSweatShop;
     case kPowerSuperSiege: return PowerUse::kSuperSiege;
-    // The energy toggle and the graphs have no state or screen here yet:
-    // they are never queued as items.
-    case kPowerEnergyToggle:
+    case kPowerEnergyToggle: return PowerUse::kEnergyToggle;
+    // The graphs only open a screen: they are never queued as items.
     case kPowerArmyGraph:
     case kPowerEconomyGraph: return PowerUse::kNothing;
     default: break;
@@ -80,6 +79,17 @@ PowerUse UseOfRecord(const KDTechTreeNode& inRecord) {
     case kCommandSpecialB: return PowerUse::kNothing;
     default: return PowerUse::kQueue;
   }
+}
+
+/// The energy power switches on or off at a unit that has the energy for
+/// it, which the switch uses up; the power record's value is its cost.
+void ToggleEnergyPower(KDComplexUnit& ioUnit) {
+  KDCivPowerRecord thePower;
+  if (!gCivPowersManager.GetPowerInfo(kPowerEnergyToggle, thePower)) return;
+  const auto theCost = static_cast<int32_t>(thePower.mValue);
+  if (ioUnit.mSpecialEnergy < theCost) return;
+  ioUnit.mPowerToggle = ioUnit.mPowerToggle != 0 ? 0 : 1;
+  ioUnit.mSpecialEnergy -= theCost;
 }
 
 /// A clearing power stops the building when its current item is a unit.
@@ -184,13 +194,14 @@ void KDMResearchTechnology::Execute() {
           break;
         case PowerUse::kSweatShop: theUnit->ToggleSweatShop(); break;
         case PowerUse::kSuperSiege: theUnit->ToggleSuperSiege(); break;
+        case PowerUse::kEnergyToggle: ToggleEnergyPower(*theUnit); break;
         case PowerUse::kSpeedBoost:
           if (theUnit->mSpeedBoost == 0) theUnit->SetSpeedBoost(true);
           break;
         case PowerUse::kNothing: break;
       }
     }
-    if (theUse == PowerUse::kSweatShop || theUse == PowerUse::kSuperSiege) {
+    if (theUse == PowerUse::kSweatShop || theUse == PowerUse::kSuperSiege || theUse == PowerUse::kEnergyToggle) {
       if (theSender->IsLocalPlayer()) KDPostRefreshGameStatus();
       return;
     }

@@ -23,6 +23,10 @@ struct KDCalamityClassInfo {
   uint8_t mFiresAsWeapon = 0;   ///< cast by firing the caster's weapon with the type
   uint8_t mTargetsUnits = 0;    ///< the class aims at units (reached from an approach point)
   uint8_t mCentredOnCaster = 0;  ///< cast where the caster stands, never on a target
+  /// Every able selected unit casts, a location power each where it stands.
+  uint8_t mSeveralCasters = 0;
+  /// Shown with an announced cast (the duration of an announced class), 0 none.
+  float mDisplayValue = 0.0f;
 };
 
 /// The calamities as the unit orders see them. Null while no calamity

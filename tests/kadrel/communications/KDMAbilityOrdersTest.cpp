@@ -3,6 +3,7 @@
 // what a message naming another player's unit or player cannot change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -404,6 +405,105 @@ TEST_F(KDCastCalamityTest, APlayersOwnPowerIsCastOncePerUse) {
   }
   EXPECT_EQ(mCalamities.mCasters, std::vector<uint32_t>{mOwner->GetNumber()});
   EXPECT_TRUE(mOwner->mOneTimeTechs.empty());
+}
+
+/// With the several-casters flag every able selected unit casts, a location
+/// power each where it stands; without it the first able one alone.
+struct KDSeveralCastersCase {
+  const char* mName;
+  uint8_t mSeveral;
+  bool mBuildings;  ///< casting at once, else walking to cast
+  size_t mActing;   ///< units that cast or got a cast goal
+};
+
+class KDSeveralCastersTest : public KDCastCalamityTest, public ::testing::WithParamInterface<KDSeveralCastersCase> {};
+
+TEST_P(KDSeveralCastersTest, EveryAbleCasterActsOnlyWithTheFlag) {
+  const KDSeveralCastersCase& theCase = GetParam();
+  mCalamities.mClass.mSeveralCasters = theCase.mSeveral;
+  KDUnitClass* theClass = mCaster;
+  if (theCase.mBuildings) {
+    theClass = MakeClass(428, 2);
+    theClass->mTechIDs.push_back(kPowerTech);
+  }
+  std::vector<KDComplexUnit*> theUnits;
+  for (int32_t i = 0; i < 3; ++i) theUnits.push_back(Placed(theClass, 4 + 4 * i, 6));
+  theUnits[0]->mSpecialEnergy = 30;
+  theUnits[1]->mSpecialEnergy = 5;  // too little: skipped, the loop goes on
+  theUnits[2]->mSpecialEnergy = 30;
+  Select(theUnits);
+  KDMCastCalamity theOrder(0, 0xFFFFFFFFu, {20.0f, 20.0f, 0.0f}, kPowerTech);
+  Run(theOrder);
+  size_t theActing = 0;
+  for (KDComplexUnit* theUnit : theUnits) {
+    const KDUnitGoal* theGoal = theUnit->GetFrontGoal(0);
+    if (theGoal != nullptr && theGoal->mGoalType == kkdugtCastCalamity) ++theActing;
+  }
+  if (theCase.mBuildings) {
+    EXPECT_EQ(theActing, 0u);
+    ASSERT_EQ(mCalamities.mPoints.size(), theCase.mActing);
+    // Each of several casters strikes its own place, not the ordered point.
+    for (const GE3DPoint& thePoint : mCalamities.mPoints) {
+      const bool theAtOrder = thePoint.x == 20.0f && thePoint.y == 20.0f;
+      EXPECT_EQ(theAtOrder, theCase.mSeveral == 0);
+    }
+    if (theCase.mSeveral != 0) {
+      std::vector<float> theXs{mCalamities.mPoints[0].x, mCalamities.mPoints[1].x};
+      std::sort(theXs.begin(), theXs.end());
+      EXPECT_EQ(theXs, (std::vector<float>{theUnits[0]->mPosition.x, theUnits[2]->mPosition.x}));
+      EXPECT_EQ(theUnits[1]->mSpecialEnergy, 5);
+    }
+  } else {
+    EXPECT_TRUE(mCalamities.mPoints.empty());
+    EXPECT_EQ(theActing, theCase.mActing);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flag, KDSeveralCastersTest,
+                         ::testing::Values(KDSeveralCastersCase{"OneWalks", 0, false, 1},
+                                           KDSeveralCastersCase{"SeveralWalk", 1, false, 2},
+                                           KDSeveralCastersCase{"OneCasts", 0, true, 1},
+                                           KDSeveralCastersCase{"SeveralCastEachWhereItStands", 1, true, 2}),
+                         [](const ::testing::TestParamInfo<KDSeveralCastersCase>& inInfo) {
+                           return std::string(inInfo.param.mName);
+                         });
+
+TEST_F(KDCastCalamityTest, AnAnnouncedPowerIsToldToEveryPlayerWithItsPlace) {
+  KDTechTreeNode* theRecord = const_cast<KDTechTreeNode*>(mOwner->mTechTree->GetDatabaseRecord(kPowerTech));
+  ASSERT_NE(theRecord, nullptr);
+  mCalamities.mClass.mKind = 8;
+  mCalamities.mClass.mDisplayValue = 5000.0f;
+  mOwner->mOneTimeTechs.push_back({kPowerTech, 2});
+  for (KDPlayer* thePlayer : {mOwner, mEnemy}) {
+    thePlayer->mMessageHistory.clear();
+    thePlayer->mTimedMessages.clear();
+  }
+  const auto Cast = [&] {
+    KDMCastCalamity theOrder(0, 0xFFFFFFFFu, {12.0f, 13.0f, 0.0f}, kPowerTech);
+    Run(theOrder);
+  };
+  Cast();
+  for (KDPlayer* thePlayer : {mOwner, mEnemy}) {
+    EXPECT_TRUE(thePlayer->mMessageHistory.empty()) << "a power not marked for telling is cast quietly";
+  }
+  const_cast<KDTechTreeNodeData*>(theRecord->mData)->mFlags.set(kkdtfAnnouncedCast);
+  Cast();
+  for (KDPlayer* thePlayer : {mOwner, mEnemy}) {
+    ASSERT_EQ(thePlayer->mMessageHistory.size(), 1u);
+    EXPECT_EQ(thePlayer->mMessageHistory.back().mSender, static_cast<int32_t>(mOwner->GetNumber()));
+    EXPECT_EQ(thePlayer->mTimedMessages.size(), 1u) << "shown for the class's display value";
+    ASSERT_FALSE(thePlayer->mEvents.GetPointEvents().empty());
+    const KDPPlayerEvent& theEvent = *thePlayer->mEvents.GetPointEvents().front();
+    EXPECT_EQ(theEvent.mType, 19);
+    EXPECT_EQ(theEvent.mTile1, (KDEventTile{12, 13}));
+  }
+  // A one-shot technology of the same record is told too, without a place.
+  mOwner->mOneTimeTechs.push_back({kPowerTech, 1});
+  const size_t theEventsBefore = mEnemy->mEvents.GetPointEvents().size();
+  KDMImmediateOneShot theShot(mOwner->GetNumber(), kPowerTech);
+  Run(theShot);
+  EXPECT_EQ(mEnemy->mMessageHistory.size(), 2u);
+  EXPECT_EQ(mEnemy->mEvents.GetPointEvents().size(), theEventsBefore);
 }
 
 TEST_F(KDAbilityOrdersTest, OnlyTheSendersOwnDefaultBehaviourChanges) {

@@ -150,6 +150,33 @@ TEST_F(KDResearchMessagesTest, PowerTechnologiesToggleOrClearTheBuildingsWork) {
   EXPECT_FALSE(Holds(*mBuildings[1], kClearingItem)) << "a queue with work keeps it";
 }
 
+TEST_F(KDResearchMessagesTest, TheEnergyPowerSwitchesOnlyWhereTheEnergyPaysForIt) {
+  constexpr int32_t kEnergyItem = 1008;
+  constexpr float kCost = 10.0f;
+  KDTestAddTechItem(mData, mOwner, kEnergyItem, 0, {}, 1000, 3);
+  FSMemoryFile thePowers =
+      KDTestPowerFile({KDCivPowerRecord{0, 81, 0, 0, 0, kEnergyItem, 0, 0, 0, kCost}});
+  ASSERT_EQ(gCivPowersManager.LoadPowers(thePowers), keseOK);
+  const std::vector<int32_t> theEnergy = {25, 9, 10};
+  for (size_t i = 0; i < mBuildings.size(); ++i) mBuildings[i]->mSpecialEnergy = theEnergy[i];
+  KDMResearchTechnology theToggle(mBuildings[0]->mUnitID, kEnergyItem, true, -1);
+  Run(theToggle);
+  const std::vector<int32_t> theOn = {1, 0, 1};
+  const std::vector<int32_t> theLeft = {15, 9, 0};
+  for (size_t i = 0; i < mBuildings.size(); ++i) {
+    EXPECT_EQ(mBuildings[i]->mPowerToggle, theOn[i]) << i;
+    EXPECT_EQ(mBuildings[i]->mSpecialEnergy, theLeft[i]) << i;
+    EXPECT_FALSE(Holds(*mBuildings[i], kEnergyItem)) << "a switch is never produced";
+  }
+  // Switching off costs as much again; a unit short of it keeps its state.
+  Run(theToggle);
+  gCivPowersManager.Clear();
+  EXPECT_EQ(mBuildings[0]->mPowerToggle, 0);
+  EXPECT_EQ(mBuildings[0]->mSpecialEnergy, 5);
+  EXPECT_EQ(mBuildings[2]->mPowerToggle, 1);
+  EXPECT_EQ(mBuildings[2]->mSpecialEnergy, 0);
+}
+
 TEST_F(KDResearchMessagesTest, TheGraphTechnologiesOpenTheirGraphOnlyOnTheResearchersOwnScreen) {
   constexpr int32_t kArmyGraphItem = 1006;
   constexpr int32_t kEconomyGraphItem = 1007;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <vector>
 
 #include "kadrel/communications/KDMEconomyOrders.h"
@@ -297,6 +298,71 @@ TEST_F(KDWorkOrdersTest, FarmsSortSoThatTheNearestCompleteFarmIsLast) {
             [&](const KDUnit* inA, const KDUnit* inB) { return KDFarmPreferenceLess(*inA, *inB, theFrom); });
   const std::vector<KDUnit*> theExpected{theFarSite, theNearSite, theFarComplete, theNearComplete};
   EXPECT_EQ(theFarms, theExpected);
+}
+
+TEST_F(KDWorkOrdersTest, TheBuildersOfAFarmCentreEachTakeAFarmAroundItInPreferenceOrder) {
+  constexpr int32_t kCentreClass = 698;
+  constexpr int32_t kCentreTech = 1501;
+  KDUnitClass* theCentre = MakeClass(kCentreClass, 2);
+  theCentre->mFootprintSize = 1;
+  theCentre->mTerrainPassable[0] = 1;
+  ASSERT_TRUE(KDRegisterUnitClass(theCentre));
+  mOwner->GetClassUpgrade(kCentreClass)->mTechValues.mAttribute44Value = 1.0f;
+  KDTestAddTechItem(mData, mOwner, kCentreTech, kCentreClass, {10, 0, 0, 0, 0}, 0, 0);
+  mData.back().mLocations.push_back(kCitizenClass);
+  KDUnitClass* theFarmClass = MakeClass(405, 2);
+  theFarmClass->mFootprintSize = 1;
+  theFarmClass->mFlags.Set(53);
+  // Two tiles from the new centre: a placed site and two complete farms;
+  // a foreign farm there is never shared.
+  KDComplexUnit* theSite = Placed(theFarmClass, 10, 12);
+  theSite->mIsComplete = 0;
+  KDComplexUnit* theFarComplete = Placed(theFarmClass, 14, 12);
+  KDComplexUnit* theNearComplete = Placed(theFarmClass, 12, 14);
+  Placed(theFarmClass, 12, 10, mEnemy);
+  std::vector<KDComplexUnit*> theBuilders;
+  for (int32_t i = 0; i < 4; ++i) theBuilders.push_back(Placed(mCitizen, 4, 12 + i));
+  Select(theBuilders);
+  KDMBuildUnit theBuild(12.0f, 12.0f, kCentreTech, false, 0.0f);
+  Run(theBuild);
+  EXPECT_EQ(AdoptMade(), 1u);
+  // The first three builders take one farm each; the fourth draws one of
+  // them. No builder is given the foreign farm.
+  std::map<const KDComplexUnit*, int32_t> theTaken;
+  for (KDComplexUnit* theBuilder : theBuilders) {
+    ASSERT_FALSE(theBuilder->mPendingTargets.empty());
+    ++theTaken[theBuilder->mPendingTargets.back()];
+  }
+  int32_t theTotal = 0;
+  for (const KDComplexUnit* theFarm : {theNearComplete, theFarComplete, theSite}) {
+    EXPECT_GE(theTaken[theFarm], 1);
+    theTotal += theTaken[theFarm];
+  }
+  EXPECT_EQ(theTotal, 4);
+  for (KDComplexUnit* theBuilder : theBuilders) {
+    theBuilder->ClearGoals(0);
+    theBuilder->ClearPendingTargets();
+    theBuilder->SetWorkTarget(nullptr);
+    theBuilder->SetWorkPosition(nullptr);
+  }
+  KDReleaseUnitClass(kCentreClass);
+}
+
+TEST_F(KDWorkOrdersTest, AHouseSharesNoFarms) {
+  KDUnitClass* theFarmClass = MakeClass(405, 2);
+  theFarmClass->mFootprintSize = 1;
+  theFarmClass->mFlags.Set(53);
+  Placed(theFarmClass, 14, 12);
+  KDComplexUnit* theBuilder = Placed(mCitizen, 4, 12);
+  Select({theBuilder});
+  KDMBuildUnit theBuild(12.0f, 12.0f, kHouseTech, false, 0.0f);
+  Run(theBuild);
+  EXPECT_EQ(AdoptMade(), 1u);
+  for (const KDComplexUnit* thePending : theBuilder->mPendingTargets) EXPECT_NE(thePending->mUnitClass, theFarmClass);
+  theBuilder->ClearGoals(0);
+  theBuilder->ClearPendingTargets();
+  theBuilder->SetWorkTarget(nullptr);
+  theBuilder->SetWorkPosition(nullptr);
 }
 
 TEST_F(KDWorkOrdersTest, BackToWorkResumesTheLastWorkThatStillNeedsDoing) {
