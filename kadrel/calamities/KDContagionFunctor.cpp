@@ -189,6 +189,12 @@ void KDAEOneTimeFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
     case 21:
     case 22:
     case 89: theUnit->mCalamityCount += 1; break;
+    // These modes end on their own timers, not with the calamity.
+    case 34:
+    case 82: theUnit->SetDamageFactorMode(true); break;
+    case 68:
+    case 106: theUnit->SetRamming(true); break;
+    case 70: theUnit->SetStunned(true); break;
     case 41:
     case 94: {
       // Casters drained of their mana show it; a unit without mana, or one

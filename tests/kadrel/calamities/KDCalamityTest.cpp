@@ -3,12 +3,18 @@
 // checksum and the saved record, and the manager's start, update and end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "engine/fs/FSPath.h"
 #include "engine/se/SESMInstanceNode.h"
+#include "engine/se/SESoundManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "tests/kadrel/calamities/KDCalamityFixture.h"
@@ -305,6 +311,116 @@ TEST_F(KDCalamityTest, AStartedAreaIsSeenUntilTheCalamityEnds) {
   Manager().Update(200.0f);
   EXPECT_TRUE(Manager().GetActiveCalamities().empty());
   EXPECT_EQ(mMap->GetTile(20, 20)->GetPlayerValue(1), 1u);  // explored, no longer seen
+}
+
+/// A sound manager on the headless device with one loaded sample, made the
+/// game's for the test and undone again.
+class KDCalamitySoundFixture {
+ public:
+  KDCalamitySoundFixture() {
+    mRoot = std::filesystem::temp_directory_path() / ("kdcalamitysound-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(mRoot);
+    std::ofstream(mRoot / "storm.wav") << "RIFF";
+    mPath = new FSPath();
+    mPath->AddDirectory("", mRoot.string(), true);
+    mManager = new SESoundManager(mPath, nullptr, 8, 0);
+    mManager->SetListener(GE3DPoint{0.0f, 0.0f, 0.0f}, GE3DPoint{1.0f, 0.0f, 0.0f});
+    mLoaded = mManager->Load("storm.wav", 0, 1, mSample) == keseOK;
+    mPrevious = gSoundManager;
+    gSoundManager = mManager;
+  }
+  ~KDCalamitySoundFixture() {
+    gSoundManager = mPrevious;
+    delete mManager;
+    mPath->Dereference();
+    std::error_code theError;
+    std::filesystem::remove_all(mRoot, theError);
+  }
+  KDCalamitySoundFixture(const KDCalamitySoundFixture&) = delete;
+  KDCalamitySoundFixture& operator=(const KDCalamitySoundFixture&) = delete;
+
+  /// A looping sound at half volume, centred, at rate 1.5; one reference for the caller.
+  SESMInstanceNode* Play() const {
+    SESoundDescription theDescription;
+    theDescription.mSampleID = mSample;
+    theDescription.mVolume = 0.5f;
+    theDescription.mFrequency = 1.5f;
+    theDescription.mLooping = 1;
+    return mManager->PlayAndReturnReferencedNode(theDescription);
+  }
+
+  bool mLoaded = false;
+
+ private:
+  std::filesystem::path mRoot;
+  FSPath* mPath = nullptr;
+  SESoundManager* mManager = nullptr;
+  SESoundManager* mPrevious = nullptr;
+  int32_t mSample = -1;
+};
+
+struct KDSoundCase {
+  const char* mName;
+  GE3DPoint mTarget;  ///< the listener stands at the origin facing +y, its right +x
+  float mVolume;      ///< asked for; -1 takes the distance's
+  bool mFirst;
+  float mExpectedVolume;
+  float mExpectedPan;
+};
+
+// The sound follows the calamity's target point as the listener hears it:
+// full up to 10 units, silent at 60, panned by its side; an asked volume
+// replaces the distance's, kept within 0..1; the rate is the sound's own,
+// and only the sound asked for changes.
+TEST_F(KDCalamityTest, UpdateSoundGivesTheAskedSoundTheVolumeAndPanOfItsTargetPoint) {
+  KDCalamitySoundFixture theSounds;
+  ASSERT_TRUE(theSounds.mLoaded);
+  KDTestGlobalKind* theClass = KDAddTestCalamityClass<KDTestGlobalKind>(Manager(), KDMakeTestCalamityRecord(3, 28, 1000));
+  const KDSoundCase theCases[] = {
+      {"far right, by distance", {35.0f, 0.0f, 0.0f}, -1.0f, true, 0.5f, 1.0f},
+      {"ahead, by distance", {0.0f, 20.0f, 0.0f}, -1.0f, true, 0.8f, 0.0f},
+      {"left, asked volume", {-35.0f, 0.0f, 0.0f}, 0.3f, true, 0.3f, -1.0f},
+      {"beyond silence", {0.0f, 80.0f, 0.0f}, -1.0f, true, 0.0f, 0.0f},
+      {"asked too loud", {5.0f, 0.0f, 0.0f}, 3.0f, true, 1.0f, 1.0f},
+      {"second sound", {-35.0f, 0.0f, 0.0f}, -1.0f, false, 0.5f, -1.0f},
+  };
+  for (const KDSoundCase& theCase : theCases) {
+    SCOPED_TRACE(theCase.mName);
+    std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(nullptr, 0);
+    SESMInstanceNode* const theFirst = theSounds.Play();
+    SESMInstanceNode* const theSecond = theSounds.Play();
+    ASSERT_NE(theFirst, nullptr);
+    ASSERT_NE(theSecond, nullptr);
+    theCalamity->SetSound1(theFirst);
+    theCalamity->SetSound2(theSecond);
+    theCalamity->mTargetLocation = theCase.mTarget;
+    theClass->UpdateSound(*theCalamity, theCase.mVolume, theCase.mFirst);
+    SESMInstanceNode* const theChanged = theCase.mFirst ? theFirst : theSecond;
+    SESMInstanceNode* const theUntouched = theCase.mFirst ? theSecond : theFirst;
+    EXPECT_NEAR(theChanged->GetVolume(), theCase.mExpectedVolume, 1e-5f);
+    EXPECT_NEAR(theChanged->GetPan(), theCase.mExpectedPan, 1e-5f);
+    EXPECT_FLOAT_EQ(theChanged->GetRate(), 1.5f);
+    EXPECT_FLOAT_EQ(theUntouched->GetVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(theUntouched->GetPan(), 0.0f);
+    theCalamity.reset();  // stops both sounds
+    EXPECT_FALSE(theFirst->IsPlaying());
+    theFirst->Dereference();
+    theSecond->Dereference();
+  }
+  // Without a sound, or without a sound manager, nothing happens.
+  std::unique_ptr<KDCalamity> theSilent = theClass->MakeCalamity(nullptr, 0);
+  theClass->UpdateSound(*theSilent, 0.5f, true);
+  std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(nullptr, 0);
+  SESMInstanceNode* const theSound = theSounds.Play();
+  ASSERT_NE(theSound, nullptr);
+  theCalamity->SetSound1(theSound);
+  SESoundManager* const theManager = gSoundManager;
+  gSoundManager = nullptr;
+  theClass->UpdateSound(*theCalamity, 0.2f, true);
+  gSoundManager = theManager;
+  EXPECT_FLOAT_EQ(theSound->GetVolume(), 0.5f);
+  theCalamity.reset();
+  theSound->Dereference();
 }
 
 }  // namespace

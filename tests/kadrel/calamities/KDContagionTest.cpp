@@ -2,12 +2,14 @@
 // its draws, and the manager's save and repair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/u/URandom.h"
+#include "kadrel/calamities/KDZoneManager.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "tests/kadrel/calamities/KDCalamityFixture.h"
@@ -289,6 +291,57 @@ INSTANTIATE_TEST_SUITE_P(Rows, KDOneTimeTest,
                                            KDOneTimeCase{21, 0}, KDOneTimeCase{22, 0}, KDOneTimeCase{89, 0},
                                            KDOneTimeCase{73, 50}, KDOneTimeCase{73, 0}, KDOneTimeCase{86, 40},
                                            KDOneTimeCase{86, 0}, KDOneTimeCase{98, 25}, KDOneTimeCase{98, 0}));
+
+// The powers that put a unit into a timed mode (the damage-factor mode, the
+// ramming mode, the stun) switch it on with its timer, leave it on when
+// the calamity lets go, and the timer ends it.
+struct KDTimedModeCase {
+  int32_t mType;
+  int32_t mKind;  ///< the timer zone's kind
+  uint8_t KDComplexUnit::*mMode;
+};
+
+class KDTimedModeTest : public KDContagionTest, public ::testing::WithParamInterface<KDTimedModeCase> {
+ protected:
+  void SetUp() override {
+    KDContagionTest::SetUp();
+    gZoneManager.Reset();
+    gZoneManager.CreateRegionTable(32, KDZoneManager::kRegionCellSize);
+    gZoneManager.Start();
+  }
+  void TearDown() override {
+    gZoneManager.Reset();
+    KDContagionTest::TearDown();
+  }
+};
+
+TEST_P(KDTimedModeTest, AOneTimeModeRunsOnItsOwnTimer) {
+  const KDTimedModeCase& theCase = GetParam();
+  KDRecord theRecord = KDMakeTestCalamityRecord(theCase.mType, 17, 100000);
+  KDTestUnitKind* theClass = KDAddTestCalamityClass<KDTestUnitKind>(Manager(), theRecord);
+  KDAEOneTimeFunctor theFunctor(*theClass, theRecord);
+  std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(nullptr, nullptr, 1);
+  KDComplexUnit* theUnit = MakeKnown(10, 10, mEnemy);
+  ASSERT_EQ(theUnit->*theCase.mMode, 0);
+  theFunctor.OnInfect(*theUnit, *theCalamity);
+  EXPECT_EQ(theUnit->*theCase.mMode, 1);
+  const auto theTimers = std::count_if(theUnit->mGeneratedZones.begin(), theUnit->mGeneratedZones.end(),
+                                       [&](const KDZoneBase* inZone) { return inZone->GetKind() == theCase.mKind; });
+  EXPECT_EQ(theTimers, 1);
+  theFunctor.OnRelease(*theUnit, *theCalamity);
+  EXPECT_EQ(theUnit->*theCase.mMode, 1) << "the mode outlives the calamity";
+  gZoneManager.Update(KDZoneManager::kStunDuration + 1000000u);
+  EXPECT_EQ(theUnit->*theCase.mMode, 0) << "its timer ended it";
+  theUnit->ReleaseAllZones();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KDTimedModeTest,
+    ::testing::Values(KDTimedModeCase{34, KDZoneManager::kKindDamageFactor, &KDComplexUnit::mDamageFactorMode},
+                      KDTimedModeCase{82, KDZoneManager::kKindDamageFactor, &KDComplexUnit::mDamageFactorMode},
+                      KDTimedModeCase{68, KDZoneManager::kKindRamming, &KDComplexUnit::mRamming},
+                      KDTimedModeCase{106, KDZoneManager::kKindRamming, &KDComplexUnit::mRamming},
+                      KDTimedModeCase{70, KDZoneManager::kKindStun, &KDComplexUnit::mStunned}));
 
 // The powers that let a unit strike its own side count in the calamity
 // count, and the weakening in a count of its own: two overlapping

@@ -50,6 +50,11 @@ constexpr uint32_t kPowerAwaySaveTurn = kPowerCastTurn + 160;
 /// 50 ms after the cast: the hero's frenzy has just begun, the fallen
 /// soldier is rising and the soldier about to be warped flickers.
 constexpr uint32_t kPowerEarlySaveTurn = kPowerCastTurn + 2;
+/// The save asked for in the cast's turn is written in the next turn, the
+/// one in which the carrier pours its oil: the pour's harm to each unit
+/// round it is then queued, to start in the next update, so only the saved
+/// queue holds it.
+constexpr uint32_t kPowerPourSaveTurn = kPowerCastTurn + 1;
 /// The turn the saving game saves at.
 uint32_t sPowerSaveTurn = kPowerAwaySaveTurn;
 constexpr int32_t kPowerSoldierClass = 1905;
@@ -72,6 +77,8 @@ struct KDPowerGameRecord {
   int32_t mPlayerOneUnits = 0;  ///< at the end
   int32_t mMostPlayerOneUnits = 0;  ///< most at once after the cast: the casters, the converted and the risen
   bool mAllEnded = false;
+  std::vector<uint32_t> mPourQueuedTurns;  ///< turns that ended with a pour queued
+  bool mPourQueuedAtSave = false;          ///< the turn the save was written in ended with a pour queued
 };
 
 std::mutex sPowerLock;
@@ -156,7 +163,8 @@ class KDCastPowersMessage : public NEMessage {
 /// Notes what runs, each turn after the cast.
 class KDObservePowersMessage : public NEMessage {
  public:
-  KDObservePowersMessage() : NEMessage(234, kNEAddressAll, 1, 0) {}
+  KDObservePowersMessage(uint32_t inTurn, bool inAtSave)
+      : NEMessage(234, kNEAddressAll, 1, 0), mTurn(inTurn), mAtSave(inAtSave) {}
   void Execute() override {
     const KDCalamityManager& theManager = KDCalamityManager::Instance();
     sPowerRecord->mMostPlayerOneUnits =
@@ -174,7 +182,16 @@ class KDObservePowersMessage : public NEMessage {
         }
       }
     }
+    const auto& thePending = theManager.GetPendingCalamities();
+    const bool thePourQueued = std::any_of(thePending.begin(), thePending.end(),
+                                           [](const auto& inCalamity) { return inCalamity->GetType() == kPowerPour; });
+    if (thePourQueued) sPowerRecord->mPourQueuedTurns.push_back(mTurn);
+    if (mAtSave) sPowerRecord->mPourQueuedAtSave = thePourQueued;
   }
+
+ private:
+  uint32_t mTurn;
+  bool mAtSave;
 };
 
 NEMessage* SendPowerMessageAsHost(KDMessage* inMessage) {
@@ -206,7 +223,7 @@ void RunPowerTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
     if (t == kPowerPlaceTurn) theMessages.push_back(new KDPlacePowersMessage);
     if (t == kPowerFallTurn) theMessages.push_back(new KDFallMessage);
     if (t == kPowerCastTurn) theMessages.push_back(new KDCastPowersMessage);
-    if (t > kPowerCastTurn) theMessages.push_back(new KDObservePowersMessage);
+    if (t > kPowerCastTurn) theMessages.push_back(new KDObservePowersMessage(t, inSave && t == sPowerSaveTurn));
     gPhysicsThread->QueueServerMessage(
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kPowerTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
@@ -293,6 +310,12 @@ class KDUnitPowerGameTest : public KDEntryGameTest {
     EXPECT_TRUE(theLoaded.mWarpedAway);
     EXPECT_TRUE(theLoaded.mMageAway);
     EXPECT_TRUE(theLoaded.mAllEnded);
+    if (sPowerSaveTurn == kPowerPourSaveTurn) {
+      // The loaded game holds the queued harm from the file, as the saved
+      // game held it; the checksums below show it struck alike.
+      EXPECT_TRUE(theSaving.mPourQueuedAtSave) << "the save fell on the pour";
+      EXPECT_EQ(theLoaded.mPourQueuedTurns, std::vector<uint32_t>{kPowerPourSaveTurn});
+    }
     ASSERT_EQ(theSaving.mStateChecksums.size(), kPowerTurns);
     ASSERT_EQ(theLoaded.mStateChecksums.size(), kPowerTurns - sPowerSaveTurn);
     for (uint32_t t = 0; t < kPowerTurns - sPowerSaveTurn; ++t) {
@@ -320,6 +343,7 @@ TEST_F(KDUnitPowerGameTest, TheUnitPowersPlayOutTwiceAlike) {
     EXPECT_TRUE(theGame.mWarpedAway);
     EXPECT_TRUE(theGame.mMageAway);
     EXPECT_TRUE(theGame.mSeen.count(kPowerPour) != 0) << "the oil was poured";
+    EXPECT_EQ(theGame.mPourQueuedTurns, std::vector<uint32_t>{kPowerPourSaveTurn}) << "poured once, in the pour save's turn";
     EXPECT_TRUE(theGame.mAllEnded);
     // The six casters, the converted soldier and the risen one served
     // player 1 together; the two sides fight on afterwards, and the fallen
@@ -340,10 +364,12 @@ TEST_F(KDUnitPowerGameTest, TheUnitPowersPlayOutTwiceAlike) {
 // loaded game, which gives every unit its sight afresh. Saved as the
 // frenzy begins, the hero's record already holds the frenzied reload rate:
 // the loaded frenzy must not raise it again (the loaded game saved again
-// would differ there, and the hero fire faster).
+// would differ there, and the hero fire faster). A third save falls on the
+// turn the carrier pours: the pour's harm is only queued then, and the
+// loaded game must start it from the saved queue.
 TEST_F(KDUnitPowerGameTest, AGameSavedWhileUnitsAreAwayLoadsAndPlaysOnAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  for (const uint32_t theSaveTurn : {kPowerAwaySaveTurn, kPowerEarlySaveTurn}) {
+  for (const uint32_t theSaveTurn : {kPowerAwaySaveTurn, kPowerEarlySaveTurn, kPowerPourSaveTurn}) {
     SCOPED_TRACE("saved at turn " + std::to_string(theSaveTurn));
     sPowerSaveTurn = theSaveTurn;
     ExpectLoadedGamePlaysOnAlike();
