@@ -204,6 +204,18 @@ int32_t PlayHeadless(const UWideString&) {
   for (uint32_t i = 0; i < gWorld.mNumberOfPlayers; ++i) {
     if (const KDPlayer* thePlayer = gWorld.GetKDPlayer(i)) theUnits += thePlayer->GetUnitCount();
   }
+  // How each side stands: still in play, victorious or defeated.
+  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers; ++i) {
+    const KDPlayer* thePlayer = gWorld.GetKDPlayer(i);
+    if (thePlayer == nullptr) continue;
+    static const char* const kStates[] = {"in play", "victorious", "defeated"};
+    const int32_t theState = thePlayer->mGameOverState;
+    std::printf("player %u: %s, units %d, killed %d, lost %d, epoch %d\n", i,
+                theState >= 0 && theState <= 2 ? kStates[theState] : "?", thePlayer->GetUnitCount(),
+                thePlayer->mStatistics.GetStat(KDPlayerStatistics::kUnitsKilled),
+                thePlayer->mStatistics.GetStat(KDPlayerStatistics::kUnitsLost),
+                thePlayer->mStatistics.GetStat(KDPlayerStatistics::kEpoch));
+  }
   std::printf("checksum %08x after %u ticks, %d units\n", sLastChecksum, sRequest.mTicks, theUnits);
   std::fflush(stdout);
   sExitStatus = 0;

@@ -25,6 +25,7 @@ int32_t KDWorld::CheckGameEnd() {
   const uint32_t theCount = mNumberOfPlayers < kMaxPlayers ? mNumberOfPlayers : kMaxPlayers;
   int32_t theResult = kGameGoesOn;
   int32_t theHumans = 0;
+  bool theHumansPlayed = false;  ///< some slot holds a human, in play or not
   std::vector<std::pair<uint32_t, int32_t>> theSettled;
   const auto Settle = [&](uint32_t inIndex, int32_t inOutcome) {
     ResignPlayer(inOutcome == kRemainingWin, inIndex);
@@ -47,10 +48,21 @@ int32_t KDWorld::CheckGameEnd() {
         if (thePlayer->IsHuman()) ++theHumans;
       }
       if (thePlayer->mGameOverState == 1) theResult = kRemainingLose;
+      if (thePlayer->IsHuman()) theHumansPlayed = true;
     }
   }
   if (theResult != kRemainingLose) {
-    if (theHumans == 0) {
+    if (!theHumansPlayed) {
+      // Computer players alone from the start: the rest would all be
+      // declared victorious at the first check, before anyone has played.
+      // Such a game is fought out as one with humans is: it ends when one
+      // team is left (or none), and goes on without standard victory.
+      if (!mStandardVictory || mTeams.size() > 1) return kGameGoesOn;
+      if (!mTeams.empty()) {
+        for (uint32_t thePlayer : mTeams.front().GetPlayers()) theSettled.emplace_back(thePlayer, kRemainingWin);
+      }
+      theResult = kRemainingLose;
+    } else if (theHumans == 0) {
       theResult = kRemainingWin;
       for (uint32_t i = 1; i < theCount; ++i) {
         const KDPlayer* thePlayer = GetKDPlayer(i);

@@ -80,6 +80,7 @@ struct EndCase {
   bool mAllied12;
   int32_t mResult;
   std::vector<int32_t> mStatesAfter;
+  std::vector<uint8_t> mHasLeft = {0, 0, 0, 0};  ///< by slot
 };
 
 class KDGameEndTable : public KDWorldFixture, public ::testing::WithParamInterface<EndCase> {};
@@ -90,6 +91,7 @@ TEST_P(KDGameEndTable, CheckSettlesPlayers) {
   for (uint32_t i = 1; i < 4; ++i) {
     P(i).mKeyUnitCount = theCase.mKeyUnits[i];
     P(i).mGameOverState = theCase.mStates[i];
+    P(i).mHasLeft = theCase.mHasLeft[i];
   }
   if (theCase.mAllied12) Ally(1, 2);
   gWorld.mStandardVictory = theCase.mStandardVictory;
@@ -111,8 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 1, 1, 2}},
         EndCase{"NoTeamVictoryWithoutStandardVictory", false, {false, true, false, false}, {0, 1, 1, 0},
                 {0, 0, 0, 2}, true, 0, {0, 0, 0, 2}},
-        EndCase{"NoHumansLeftTheRestWin", false, {false, false, false, false}, {0, 1, 1, 1}, {0, 0, 0, 0}, false, 1,
-                {0, 1, 1, 1}},
+        EndCase{"NoHumansLeftTheRestWin", false, {false, true, false, false}, {0, 1, 1, 1}, {0, 2, 0, 0}, false, 1,
+                {0, 2, 1, 1}, {0, 1, 0, 0}},
+        // Computer players alone from the start fight it out.
+        EndCase{"ComputersAloneGoOn", true, {false, false, false, false}, {0, 1, 1, 1}, {0, 0, 0, 0}, false, 0,
+                {0, 0, 0, 0}},
+        EndCase{"ComputersAloneWithoutStandardVictoryGoOn", false, {false, false, false, false}, {0, 1, 1, 1},
+                {0, 0, 0, 0}, true, 0, {0, 0, 0, 0}},
+        EndCase{"ComputersAloneLastTeamWins", true, {false, false, false, false}, {0, 1, 1, 0}, {0, 0, 0, 0}, true, 2,
+                {0, 1, 1, 2}},
+        EndCase{"ComputersAloneLastPlayerWins", true, {false, false, false, false}, {0, 0, 1, 0}, {0, 0, 0, 0},
+                false, 2, {0, 2, 1, 2}},
         EndCase{"AVictorDefeatsTheRest", false, {false, true, false, false}, {0, 1, 1, 1}, {0, 1, 0, 0}, false, 2,
                 {0, 1, 2, 2}}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });

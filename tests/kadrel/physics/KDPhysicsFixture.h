@@ -9,6 +9,7 @@
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDHumanPlayer.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "tests/kadrel/units/KDComplexUnitFixture.h"
 
@@ -67,6 +68,18 @@ class KDRecordingCommunications : public KDCommunications {
   bool mClient = false;
   std::vector<std::pair<uint32_t, uint32_t>> mChecksums;  ///< (turn, sum)
   std::vector<std::pair<NEMessage*, uint8_t>> mSent;
+};
+
+/// A person who played and has left, in slot 3: with no person left in
+/// play the game ends at its next check.
+struct KDLeftPerson {
+  KDLeftPerson() {
+    mPerson.mHasLeft = 1;
+    gWorld.mPlayers[3] = &mPerson;
+    gWorld.mNumberOfPlayers = 4;
+  }
+  ~KDLeftPerson() { gWorld.mPlayers[3] = nullptr; }
+  KDHumanPlayer mPerson{UWideString("person"), 3};
 };
 
 class KDPhysicsFixture : public KDComplexUnitFixture {

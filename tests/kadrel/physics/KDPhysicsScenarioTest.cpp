@@ -45,13 +45,14 @@ struct KDOutcomeCase {
 
 class KDPhysicsOutcomeTest : public KDPhysicsScenarioTest, public ::testing::WithParamInterface<KDOutcomeCase> {};
 
-// Two computer players and no person: the victory check ends the game as a
-// win for the remaining players, unless the scenario already has an outcome
+// Two computer players and a person who has left: the victory check ends the
+// game as a win for the remaining players, unless the scenario already has an outcome
 // or a cinematic plays.
 TEST_P(KDPhysicsOutcomeTest, TheTickUpdatesTheScenarioThenChecksTheGameEnd) {
   const KDOutcomeCase& c = GetParam();
   mManager->mGameOutcome = c.mPreset;
   gCinematicMode = c.mCinematic;
+  const KDLeftPerson thePerson;
   gWorld.mGameInProgress = true;
   mPhysics->mRunning = true;
   QueueTurn(2, 10);

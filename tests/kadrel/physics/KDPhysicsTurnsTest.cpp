@@ -100,7 +100,8 @@ TEST_F(KDPhysicsTurnsTest, BrokenTurnsAreReportedAndTheNextTurnRuns) {
 }
 
 TEST_F(KDPhysicsTurnsTest, AfterAGameEndedTheResetLetsTheNextGameRun) {
-  gWorld.mGameInProgress = true;  // no human player: the game ends at once
+  const KDLeftPerson thePerson;
+  gWorld.mGameInProgress = true;  // no person left in play: the game ends at once
   mPhysics->mRunning = true;
   MakeWorldUnits(1);
   QueueTurn(1, 1);
@@ -134,7 +135,8 @@ TEST_F(KDPhysicsTurnsTest, PausedServerRunsTurnsWhileTheClockStays) {
 }
 
 TEST_F(KDPhysicsTurnsTest, EndGameRunsOnceAndLaterTicksOnlyAdvanceTheClock) {
-  gWorld.mGameInProgress = true;  // no human player: the game ends at once
+  const KDLeftPerson thePerson;
+  gWorld.mGameInProgress = true;  // no person left in play: the game ends at once
   mPhysics->mRunning = true;
   KDComplexUnit* theUnit = MakeWorldUnits(1).front();
   QueueTurn(3, 1);
@@ -275,7 +277,8 @@ TEST_F(KDPhysicsTurnsTest, TheHostWhoseGameEndedRunsOutItsTurnAndWritesALaterSav
   const KDGameServices theOldServices = gKDGameServices;
   gKDGameServices.mSaveGame = &NoteSaveTime;
   mOwner->mCommID = kNEAddressServer;
-  gWorld.mGameInProgress = true;  // no human player: the game ends at once
+  const KDLeftPerson thePerson;
+  gWorld.mGameInProgress = true;  // no person left in play: the game ends at once
   mPhysics->mRunning = true;
   MakeWorldUnits(1);
   sSavedAt = -1;

@@ -7,9 +7,8 @@
 // then every ten seconds: the computer players send their pooled soldiers
 // and casters at each other under each sort's own controller, the fire
 // prophets raise volcanoes and the commandos lay their charges, and the
-// camps fight until one is left standing. (The game's own end check would
-// declare every computer player victorious at once, since no human plays:
-// the winner here is the last camp standing.) Played twice, the game gives
+// camps fight until one is left standing (the winner counted here is the
+// last camp standing). Played twice, the game gives
 // the same checksum at every turn and the same course of the war.
 #include <gtest/gtest.h>
 

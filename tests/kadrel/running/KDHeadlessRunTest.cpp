@@ -1,6 +1,7 @@
 // The program itself run headless on a random map: two runs of one seed
 // print the same checksum; three computer players play twenty thousand ticks
-// alike twice, and a save and load halfway plays on to the same end; a type without a script fails
+// alike twice, still all in play, and a save and load halfway plays on to the
+// same end; a type without a script fails
 // with a message; the running game's units hold their effect trees and sound
 // definitions through the caches and give them all back by shutdown.
 #include <gtest/gtest.h>
@@ -138,6 +139,15 @@ TEST(KDHeadlessRunTest, ThreeComputerPlayersPlayAlikeTwiceAndOnAfterASaveAndLoad
   EXPECT_NE(thePersonalities[1], thePersonalities[2]);
   EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "computer player "), theSeats);
   EXPECT_EQ(LinesStartingWith(theReload.mOutput, "computer player "), theSeats);
+
+  // Computer players alone are not all declared victorious at the first
+  // check: with no winner yet, every side is still in play.
+  const std::vector<std::string> theStandings = LinesStartingWith(theFirst.mOutput, "player ");
+  ASSERT_EQ(theStandings.size(), 3u);
+  for (const std::string& theStanding : theStandings)
+    EXPECT_NE(theStanding.find(": in play,"), std::string::npos) << theStanding;
+  EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "player "), theStandings);
+  EXPECT_EQ(LinesStartingWith(theReload.mOutput, "player "), theStandings);
 }
 
 TEST(KDHeadlessRunTest, ATypeWithoutAScriptFailsWithAMessage) {
