@@ -11,7 +11,6 @@
 #include "kadrel/ai/KDCPPersonnel.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/database/KDGameplayTables.h"
-#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDTown.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/units/KDUnitSetManager.h"
@@ -22,7 +21,6 @@
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "tests/kadrel/computer_player/KDCPCombatFixture.h"
-#include "tests/kadrel/player/KDCivilizationTestSupport.h"
 
 namespace {
 
@@ -294,15 +292,8 @@ TEST_F(KDCPCombatManagerTest, ALatePendingUseHoldsTheListUntilItIsDueThenAllGo) 
 TEST_F(KDCPCombatManagerTest, SoldiersNearThePointQueueTheirPowersAbilityAndUseItWhenTheLastIsDue) {
   constexpr int32_t kPowerTechnology = 1901;
   constexpr int32_t kAbility = 1900;
-  struct Powers {
-    ~Powers() { gCivPowersManager.Clear(); }
-  } thePowers;
-  FSMemoryFile theFile = KDTestPowerFile(
-      {KDCivPowerRecord{0, 51, 0, 0, 0, kPowerTechnology}, KDCivPowerRecord{0, 77, 0, 0, 0, kPowerTechnology + 1}});
-  ASSERT_EQ(gCivPowersManager.LoadPowers(theFile), keseOK);
-  mSoldierClass->mTechIDs = {kAbility};
-  ASSERT_NE(AddTech(kAbility, 3, 0, {kSoldier}), nullptr);
-  mData.back().mPrerequisites = {kPowerTechnology, 100000, 100000, 100000};
+  GiveAbility(mSoldierClass, kAbility,
+              {KDCivPowerRecord{0, 51, 0, 0, 0, kPowerTechnology}, KDCivPowerRecord{0, 77, 0, 0, 0, kPowerTechnology + 1}});
   KDComplexUnit* const theNear[3] = {Soldier(12, 12), Soldier(13, 12), Soldier(14, 13)};
   KDComplexUnit* const theFar = Soldier(40, 40);
   const auto Queued = [&](const KDComplexUnit* u) { return u->mResearchItem == kAbility || u->IsItemQueued(kAbility); };
