@@ -28,12 +28,15 @@
 #include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/physics/KDPhysics.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/player/KDTown.h"
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/units/KDUnitSetManager.h"
@@ -54,6 +57,10 @@ constexpr int32_t kBombardClass = 507;
 constexpr int64_t kSelfDirectedSet = 423;
 constexpr int32_t kCMAttackAction = 2016;
 constexpr int64_t kSelfDirectedBehavior = 5;
+constexpr int32_t kCMAbilityKind = 3;            ///< tech-tree entries that are unit abilities
+constexpr int32_t kCMNoTechnology = 100000;
+constexpr int32_t kCMCitizenAbilityPower = 51;
+constexpr int32_t kCMCitizenAbilitySpread = 10000;  ///< ms over which citizens' uses are spread
 
 float CMDraw() {
   float theValue = 0.0f;
@@ -441,10 +448,69 @@ void KDCPCombatManager::RegisterThreat(KDUnit* inUnit, bool inUseGoalTarget) {
   if (inUnit->GetOwner() == mPlayer) mDefenseCommander->OnUnitAttacked(inUnit->mComplexUnit);
 }
 
-int32_t KDCPCombatManager::RequestPowerUses(const U2DPoint&, std::vector<KDCPPowerRequest>&, int32_t) {
-  // The abilities of the civilization powers are not looked up by the unit
-  // layer yet; nothing can be queued.
-  return 0;
+int32_t KDCPCombatManager::FindPowerAbility(const KDPlayer& inPlayer, const KDUnitClass& inClass, int32_t inPowerID) {
+  KDCivPowerRecord thePower;
+  if (inPlayer.mTechTree == nullptr || !gCivPowersManager.GetPowerInfo(inPowerID, thePower) ||
+      thePower.mTechnology == kCMNoTechnology) {
+    return -1;
+  }
+  const std::vector<int32_t>& theIDs = inClass.mTechIDs;
+  for (auto i = theIDs.rbegin(); i != theIDs.rend(); ++i) {
+    const KDTechTreeNode* const theNode = inPlayer.mTechTree->GetDatabaseRecord(*i);
+    if (theNode == nullptr || theNode->mData == nullptr || !theNode->IsAvailable() ||
+        theNode->GetKind() != kCMAbilityKind) {
+      continue;
+    }
+    const auto& theNeeds = theNode->mData->mPrerequisites;
+    if (std::find(theNeeds.begin(), theNeeds.end(), thePower.mTechnology) != theNeeds.end()) return *i;
+  }
+  return -1;
+}
+
+bool KDCPCombatManager::MayPayForAbility(int32_t inAbility, const KDComplexUnit& inUnit) const {
+  return mPlayer->CanResearchTech(inAbility, inUnit.mUnitClass->mClassID, 1, true, 3, false, true, nullptr, nullptr);
+}
+
+int32_t KDCPCombatManager::RequestPowerUses(const U2DPoint& inPoint, std::vector<KDCPPowerRequest>& ioRequests,
+                                            int32_t inRadius) {
+  if (mPlayer == nullptr) return 0;
+  std::vector<KDUnit*> theFound;
+  KDCollectUnitsInSquare(static_cast<float>(inPoint.mX), static_cast<float>(inPoint.mY), static_cast<float>(inRadius),
+                         theFound);
+  std::vector<KDComplexUnit*> theUnits;
+  for (KDUnit* theUnit : theFound) {
+    KDComplexUnit* const theComplex = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+    if (theComplex != nullptr && theComplex->mUnitClass != nullptr && theComplex->GetOwner() == mPlayer) {
+      theUnits.push_back(theComplex);
+    }
+  }
+  const bool theHeld = std::any_of(ioRequests.rbegin(), ioRequests.rend(), [this](const KDCPPowerRequest& r) {
+    return r.mPowerID >= KDCivPowersManager::kFirstPower &&
+           mPlayer->TestCivFlag(static_cast<uint32_t>(r.mPowerID - KDCivPowersManager::kFirstPower));
+  });
+  if (!theHeld) return 0;
+  const uint32_t theNow = KDGetGameClock();
+  int32_t theQueued = 0;
+  for (auto r = ioRequests.rbegin(); r != ioRequests.rend(); ++r) {
+    int32_t theAbility = -1;
+    for (auto u = theUnits.rbegin(); u != theUnits.rend() && theAbility < 0; ++u) {
+      theAbility = FindPowerAbility(*mPlayer, *(*u)->mUnitClass, r->mPowerID);
+    }
+    if (theAbility < 0) continue;
+    int32_t theUses = 0;
+    for (size_t i = theUnits.size(); i-- > 0 && theUses < r->mCount;) {
+      if (CMDraw() > r->mProbability || !MayPayForAbility(theAbility, *theUnits[i])) continue;
+      // The citizens' ability spreads over ten seconds; the others go at
+      // the next update.
+      const uint32_t theDelay =
+          r->mPowerID == kCMCitizenAbilityPower ? static_cast<uint32_t>(CMDrawInt(0, kCMCitizenAbilitySpread)) : 0u;
+      AddPendingPowerUse(theUnits[i], r->mPowerID, theNow + theDelay);
+      theUnits.erase(theUnits.begin() + static_cast<std::ptrdiff_t>(i));
+      ++theUses;
+      ++theQueued;
+    }
+  }
+  return theQueued;
 }
 
 void KDCPCombatManager::AddPendingPowerUse(KDComplexUnit* inUnit, int32_t inPowerID, uint32_t inDueTime) {
@@ -463,8 +529,17 @@ void KDCPCombatManager::ProcessPendingPowerUses(uint32_t inNow) {
   while (!mPendingPowerUses.empty() && mPendingPowerUses.back().mDueTime <= inNow) {
     KDCPPendingPowerUse theUse = mPendingPowerUses.back();
     mPendingPowerUses.pop_back();
-    // The use itself waits for the ability lookup of the unit layer; the
-    // entry goes whether it was used or not.
+    // The entry goes whether it was used or not.
+    KDComplexUnit* const theUnit = theUse.mUnit;
+    const int32_t theAbility =
+        mPlayer != nullptr && theUnit != nullptr && theUnit->mUnitClass != nullptr ? FindPowerAbility(*mPlayer, *theUnit->mUnitClass, theUse.mPowerID)
+                                                             : -1;
+    if (theAbility >= 0 && theUnit->mHitPoints > 0 && theUnit->mTile != nullptr && theUnit->mQueuedForDelete == 0 &&
+        MayPayForAbility(theAbility, *theUnit)) {
+      theUnit->SetAction(kkdIdleActionID);
+      theUnit->mUnitClass->DispatchAction(theUnit);
+      theUnit->QueueProduction(theAbility, false, true);
+    }
     ReleasePendingUse(theUse);
   }
 }

@@ -36,6 +36,7 @@ class KDComputerPlayer;
 class KDPlayer;
 class KDTown;
 class KDUnit;
+class KDUnitClass;
 
 /// When each kind of signal may next go to one player.
 struct KDCPPlayerMessageLog {
@@ -90,10 +91,16 @@ class KDCPCombatManager {
   void RegisterThreat(KDUnit* inUnit, bool inUseGoalTarget);
   /// Queues power uses of the player's units around the point; returns how
   /// many were queued.
+  /// Queues uses of the asked-for powers by this player's units in the
+  /// square around the point; answers how many were queued.
   int32_t RequestPowerUses(const U2DPoint& inPoint, std::vector<KDCPPowerRequest>& ioRequests, int32_t inRadius);
+  /// The class's last available ability entry that the power's technology
+  /// leads to; -1 without one.
+  static int32_t FindPowerAbility(const KDPlayer& inPlayer, const KDUnitClass& inClass, int32_t inPowerID);
   void AddPendingPowerUse(KDComplexUnit* inUnit, int32_t inPowerID, uint32_t inDueTime);
   /// Nothing runs until the latest use is due; then every entry goes.
   void ProcessPendingPowerUses(uint32_t inNow);
+  bool MayPayForAbility(int32_t inAbility, const KDComplexUnit& inUnit) const;
   virtual void RespondAtPoint(KDPlayer* inRequester, const U2DPoint& inPoint, int32_t inMode, bool inCreateIfNone,
                               bool inAcknowledge, bool inLand, bool inAir, bool inSea);
   bool SendSignalToPlayer(KDPlayer* inPlayer, const U2DPoint& inPoint, int32_t inKind, int32_t inA, int32_t inB,

@@ -57,28 +57,15 @@ constexpr int32_t kDcrBonzaiRecheck = 80000;  ///< ms
 constexpr int32_t kDcrBonzaiPause = 300000;   ///< ms after a citizen rush
 constexpr int32_t kDcrMoveAction = 8000;
 constexpr int32_t kDcrAbilityPower = 51;
-constexpr int32_t kDcrAbilityKind = 3;
-constexpr int32_t kDcrNoTechnology = 100000;
 
 /// With the citizens' ability power: the first available ability of the
 /// citizens' classes (from the last citizen and the last entry) that
 /// belongs to the power's technology; -1 without one.
 int32_t DcrFindCitizenAbility(const KDComputerPlayer& inPlayer, const std::vector<KDComplexUnit*>& inCitizens) {
-  KDCivPowerRecord thePower;
-  if (inPlayer.mTechTree == nullptr ||
-      !inPlayer.TestCivFlag(static_cast<uint32_t>(kDcrAbilityPower - KDCivPowersManager::kFirstPower)) ||
-      !gCivPowersManager.GetPowerInfo(kDcrAbilityPower, thePower) || thePower.mTechnology == kDcrNoTechnology)
-    return -1;
+  if (!inPlayer.TestCivFlag(static_cast<uint32_t>(kDcrAbilityPower - KDCivPowersManager::kFirstPower))) return -1;
   for (auto c = inCitizens.rbegin(); c != inCitizens.rend(); ++c) {
-    const std::vector<int32_t>& theIDs = (*c)->mUnitClass->mTechIDs;
-    for (auto i = theIDs.rbegin(); i != theIDs.rend(); ++i) {
-      const KDTechTreeNode* const theNode = inPlayer.mTechTree->GetDatabaseRecord(*i);
-      if (theNode == nullptr || theNode->mData == nullptr || !theNode->IsAvailable() ||
-          theNode->GetKind() != kDcrAbilityKind)
-        continue;
-      const auto& theNeeds = theNode->mData->mPrerequisites;
-      if (std::find(theNeeds.begin(), theNeeds.end(), thePower.mTechnology) != theNeeds.end()) return *i;
-    }
+    const int32_t theAbility = KDCPCombatManager::FindPowerAbility(inPlayer, *(*c)->mUnitClass, kDcrAbilityPower);
+    if (theAbility >= 0) return theAbility;
   }
   return -1;
 }

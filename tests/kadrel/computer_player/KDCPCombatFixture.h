@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -14,9 +15,11 @@
 #include "kadrel/ai/KDCPAttackSubGroup.h"
 #include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDCPIntelligence.h"
+#include "kadrel/player/KDCivPowersManager.h"
 #include "kadrel/units/KDUnitClassTypes.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
 #include "tests/kadrel/database/KDDatabaseTestSupport.h"
+#include "tests/kadrel/player/KDCivilizationTestSupport.h"
 
 class KDCPCombatFixture : public KDCPEconomyFixture {
  protected:
@@ -31,6 +34,7 @@ class KDCPCombatFixture : public KDCPEconomyFixture {
   void TearDown() override {
     // The computer player's groups let go of their units before the units go.
     mComputer->mCombatManager.reset();
+    if (mPowersLoaded) gCivPowersManager.Clear();
     for (const auto& [theSlot, theOriginal] : mReplaced) {
       delete gWorld.mPlayers[theSlot];
       gWorld.mPlayers[theSlot] = theOriginal;
@@ -84,6 +88,18 @@ class KDCPCombatFixture : public KDCPEconomyFixture {
     return theFile.GetBytes();
   }
 
+  /// The powers loaded (cleared again at tear-down), and the class given an
+  /// available ability that the first power's technology leads to.
+  void GiveAbility(KDUnitClass* ioClass, int32_t inAbility, std::initializer_list<KDCivPowerRecord> inPowers) {
+    FSMemoryFile theFile = KDTestPowerFile(inPowers);
+    ASSERT_EQ(gCivPowersManager.LoadPowers(theFile), keseOK);
+    mPowersLoaded = true;
+    ioClass->mTechIDs = {inAbility};
+    ASSERT_NE(AddTech(inAbility, 3, 0, {ioClass->mClassID}), nullptr);
+    mData.back().mPrerequisites = {inPowers.begin()->mTechnology, 100000, 100000, 100000};
+  }
+
   KDUnitClass* mSoldierClass = nullptr;
+  bool mPowersLoaded = false;
   std::vector<std::pair<uint32_t, KDPlayer*>> mReplaced;  ///< (slot, the plain player it held)
 };

@@ -287,6 +287,48 @@ TEST_F(KDCPCombatManagerTest, ALatePendingUseHoldsTheListUntilItIsDueThenAllGo) 
   EXPECT_EQ(theUnit->GetReferenceCount(), theReferences);
 }
 
+// Power uses: the soldiers near a point that have an ability of a held
+// power queue its use; when the last use is due every one is used at once.
+TEST_F(KDCPCombatManagerTest, SoldiersNearThePointQueueTheirPowersAbilityAndUseItWhenTheLastIsDue) {
+  constexpr int32_t kPowerTechnology = 1901;
+  constexpr int32_t kAbility = 1900;
+  GiveAbility(mSoldierClass, kAbility,
+              {KDCivPowerRecord{0, 51, 0, 0, 0, kPowerTechnology}, KDCivPowerRecord{0, 77, 0, 0, 0, kPowerTechnology + 1}});
+  KDComplexUnit* const theNear[3] = {Soldier(12, 12), Soldier(13, 12), Soldier(14, 13)};
+  KDComplexUnit* const theFar = Soldier(40, 40);
+  const auto Queued = [&](const KDComplexUnit* u) { return u->mResearchItem == kAbility || u->IsItemQueued(kAbility); };
+  const U2DPoint thePoint{12, 12};
+
+  std::vector<KDCPPowerRequest> theRequests{{1.0f, 51, 2}};
+  EXPECT_EQ(M().RequestPowerUses(thePoint, theRequests, 6), 0) << "the player lacks the power";
+  EXPECT_TRUE(M().mPendingPowerUses.empty());
+
+  mComputer->mCivFlags[0] |= 1u << (51 - KDCivPowersManager::kFirstPower);
+  std::vector<KDCPPowerRequest> theOther{{1.0f, 77, 5}};
+  EXPECT_EQ(M().RequestPowerUses(thePoint, theOther, 6), 0) << "a power not held";
+
+  const uint32_t theNow = KDGetGameClock();
+  ASSERT_EQ(M().RequestPowerUses(thePoint, theRequests, 6), 2) << "no more than asked for";
+  ASSERT_EQ(M().mPendingPowerUses.size(), 2u);
+  for (const KDCPPendingPowerUse& theUse : M().mPendingPowerUses) {
+    EXPECT_EQ(theUse.mPowerID, 51);
+    EXPECT_GE(theUse.mDueTime, theNow);
+    EXPECT_LE(theUse.mDueTime, theNow + 10000) << "citizens' uses are spread over ten seconds";
+    EXPECT_NE(theUse.mUnit, theFar) << "outside the square";
+  }
+  for (const KDComplexUnit* u : theNear) EXPECT_FALSE(Queued(u)) << "nothing is used before its time";
+
+  // A unit that died meanwhile is not used, but its entry goes too.
+  KDComplexUnit* const theDead = M().mPendingPowerUses.front().mUnit;
+  KDComplexUnit* const theLiving = M().mPendingPowerUses.back().mUnit;
+  theDead->mHitPoints = 0;
+  M().ProcessPendingPowerUses(M().mPendingPowerUses.back().mDueTime);
+  EXPECT_TRUE(M().mPendingPowerUses.empty());
+  EXPECT_TRUE(Queued(theLiving));
+  EXPECT_FALSE(Queued(theDead));
+  EXPECT_FALSE(Queued(theFar));
+}
+
 TEST_F(KDCPCombatManagerTest, NoPlanningWithoutAHomePointAndTheTimerIsLeftAlone) {
   Enemy(1);
   mComputer->mTimedAttacksEnabled = 1;

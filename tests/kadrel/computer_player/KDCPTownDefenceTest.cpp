@@ -529,17 +529,10 @@ TEST_F(KDCPTownDefenceTest, APlayerShortOfBuildingsThrowsItsLandCitizensAtAnEnem
 TEST_F(KDCPTownDefenceTest, WithTheCitizensAbilityPowerRushingCitizensFirstQueueTheAbility) {
   constexpr int32_t kPowerTechnology = 1901;
   constexpr int32_t kAbility = 1900;
-  struct Powers {
-    ~Powers() { gCivPowersManager.Clear(); }
-  } thePowers;
-  FSMemoryFile theFile = KDTestPowerFile({KDCivPowerRecord{0, 51, 0, 0, 0, kPowerTechnology}});
-  ASSERT_EQ(gCivPowersManager.LoadPowers(theFile), keseOK);
   KDUnitClass* const theCitizenClass = Kind(kCitizen, 6);
   theCitizenClass->mMaxVelocity = 2.0f;
   theCitizenClass->mMovementDomain = kkdmdLand;
-  theCitizenClass->mTechIDs = {kAbility};
-  ASSERT_NE(AddTech(kAbility, 3, 0, {kCitizen}), nullptr);
-  mData.back().mPrerequisites = {kPowerTechnology, 100000, 100000, 100000};
+  GiveAbility(theCitizenClass, kAbility, {KDCivPowerRecord{0, 51, 0, 0, 0, kPowerTechnology}});
   KDComplexUnit* const theCitizen = Own(theCitizenClass, 12, 12);
   Foe(30, 30);
   const auto Queued = [&] { return theCitizen->mResearchItem == kAbility || theCitizen->IsItemQueued(kAbility); };
