@@ -54,6 +54,7 @@ class GEOpenGLEffects {
     UWideString mTextureName;
     GESamplerModes mSampler;  ///< as last set on the device copy
     bool mMipmapped = false;  ///< the device copy has its levels
+    uint32_t mRevision = 0;   ///< of a raw-pixel texture, as last sent
   };
   bool EnsureProgram();
   uint32_t BindTexture(GETexture* inTexture);
