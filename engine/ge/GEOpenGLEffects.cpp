@@ -135,11 +135,12 @@ uint32_t GEOpenGLEffects::BindTexture(GETexture* inTexture) {
     glBindTexture(GL_TEXTURE_2D, theEntry.mName);
     const uint32_t* thePixels = inTexture->Lock();
     const uint32_t theRevision = inTexture->GetRevisionLocked();
-    if (theNew || theRevision != theEntry.mRevision) {
+    if (theNew || theRevision != theEntry.mRevision || inTexture->GetSerial() != theEntry.mSerial) {
       // Packed ARGB words lie in memory as blue, green, red, alpha.
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(inTexture->GetWidth()),
                    static_cast<GLsizei>(inTexture->GetHeight()), 0, GL_BGRA, GL_UNSIGNED_BYTE, thePixels);
       theEntry.mRevision = theRevision;
+      theEntry.mSerial = inTexture->GetSerial();
       theEntry.mMipmapped = false;
     }
     inTexture->Unlock(false);

@@ -2,6 +2,7 @@
 #include "engine/ge/GETexture.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "engine/es/ESVerify.h"
 
@@ -46,7 +47,10 @@ void GETexture::SetStageTexture(uint32_t inStage, GETexture* inTexture) {
 }
 
 GETexture::GETexture(const UWideString& inName, uint32_t inWidth, uint32_t inHeight)
-    : mName(inName), mPixels(static_cast<size_t>(inWidth) * inHeight, 0u), mWidth(inWidth), mHeight(inHeight) {}
+    : mName(inName), mPixels(static_cast<size_t>(inWidth) * inHeight, 0u), mWidth(inWidth), mHeight(inHeight) {
+  static std::atomic<uint32_t> sNextSerial{1};
+  mSerial = sNextSerial.fetch_add(1, std::memory_order_relaxed);
+}
 
 uint32_t GETexture::GetRevision() const {
   const std::lock_guard theGuard(mPixelMutex);

@@ -67,6 +67,9 @@ class GETexture : public UReferenceCounter {
   uint32_t GetWidth() const { return mWidth; }
   uint32_t GetHeight() const { return mHeight; }
   uint32_t GetRevision() const;
+  /// Tells raw-pixel textures apart for the renderer's copies, even one
+  /// made where a deleted one lay.
+  uint32_t GetSerial() const { return mSerial; }
   /// The revision while the caller holds the pixels locked.
   uint32_t GetRevisionLocked() const { return mRevision; }
   /// The pixels for writing or reading (null for a file texture); every
@@ -111,4 +114,5 @@ class GETexture : public UReferenceCounter {
   std::vector<uint32_t> mPixels;
   uint32_t mWidth = 0, mHeight = 0;
   uint32_t mRevision = 0;
+  uint32_t mSerial = 0;
 };
