@@ -6,6 +6,10 @@
 
 bool GEBitmap::ComputeStretchedCoordsAndScale(float inBottom, float inLeft, float inRight, float inTop) {
   uint32_t theWidth = 0, theHeight = 0;
+  if (mTexture != nullptr && mTexture->HasPixels()) {
+    ComputeCoords(mTexture->GetWidth(), mTexture->GetHeight(), inBottom, inLeft, inRight, inTop);
+    return true;
+  }
   const bool theKnown =
       mTexture != nullptr && !mTexture->GetBytes().empty() &&
       GESurface::GetImageFileAttributes(mTexture->GetBytes().data(), static_cast<uint32_t>(mTexture->GetBytes().size()),

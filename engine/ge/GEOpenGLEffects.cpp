@@ -128,6 +128,28 @@ bool GEOpenGLEffects::EnsureProgram() {
 uint32_t GEOpenGLEffects::BindTexture(GETexture* inTexture) {
   if (inTexture == nullptr) return mWhiteTexture;
   TextureEntry& theEntry = mTextures[inTexture];
+  if (inTexture->HasPixels()) {
+    // Raw pixels are sent again whenever their owner changed them.
+    const bool theNew = theEntry.mName == 0;
+    if (theNew) glGenTextures(1, &theEntry.mName);
+    glBindTexture(GL_TEXTURE_2D, theEntry.mName);
+    const uint32_t* thePixels = inTexture->Lock();
+    const uint32_t theRevision = inTexture->GetRevisionLocked();
+    if (theNew || theRevision != theEntry.mRevision || inTexture->GetSerial() != theEntry.mSerial) {
+      // Packed ARGB words lie in memory as blue, green, red, alpha.
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(inTexture->GetWidth()),
+                   static_cast<GLsizei>(inTexture->GetHeight()), 0, GL_BGRA, GL_UNSIGNED_BYTE, thePixels);
+      theEntry.mRevision = theRevision;
+      theEntry.mSerial = inTexture->GetSerial();
+      theEntry.mMipmapped = false;
+    }
+    inTexture->Unlock(false);
+    const GESamplerModes theModes = GESamplerModesOf(inTexture->GetStage(0));
+    if (theNew || !(theModes == theEntry.mSampler) || (theModes.mMip != GEMipSelection::kNone && !theEntry.mMipmapped)) {
+      ApplySampler(theEntry, theModes);
+    }
+    return theEntry.mName;
+  }
   if (theEntry.mName != 0 && theEntry.mTextureName == inTexture->GetName()) {
     // Callers change a texture's stage modes after it is first drawn (a
     // technique's pass, a background's load): the sampler follows.

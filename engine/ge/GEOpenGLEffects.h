@@ -54,6 +54,8 @@ class GEOpenGLEffects {
     UWideString mTextureName;
     GESamplerModes mSampler;  ///< as last set on the device copy
     bool mMipmapped = false;  ///< the device copy has its levels
+    uint32_t mSerial = 0;     ///< of a raw-pixel texture, as last sent
+    uint32_t mRevision = 0;
   };
   bool EnsureProgram();
   uint32_t BindTexture(GETexture* inTexture);

@@ -1,6 +1,9 @@
 // Texture stage settings: see GETexture.h.
 #include "engine/ge/GETexture.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "engine/es/ESVerify.h"
 
 GETextureStage* GETexture::Stage(uint32_t inStage) {
@@ -41,4 +44,47 @@ void GETexture::SetStageMaxAnisotropy(uint32_t inStage, uint32_t inValue) {
 
 void GETexture::SetStageTexture(uint32_t inStage, GETexture* inTexture) {
   if (GETextureStage* theStage = Stage(inStage)) theStage->mTexture = inTexture;
+}
+
+GETexture::GETexture(const UWideString& inName, uint32_t inWidth, uint32_t inHeight)
+    : mName(inName), mPixels(static_cast<size_t>(inWidth) * inHeight, 0u), mWidth(inWidth), mHeight(inHeight) {
+  static std::atomic<uint32_t> sNextSerial{1};
+  mSerial = sNextSerial.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint32_t GETexture::GetRevision() const {
+  const std::lock_guard theGuard(mPixelMutex);
+  return mRevision;
+}
+
+uint32_t* GETexture::Lock() {
+  mPixelMutex.lock();
+  return mPixels.empty() ? nullptr : mPixels.data();
+}
+
+void GETexture::Unlock(bool inChanged) {
+  if (inChanged) ++mRevision;
+  mPixelMutex.unlock();
+}
+
+void GETexture::Clear(uint32_t inValue) {
+  const std::lock_guard theGuard(mPixelMutex);
+  std::fill(mPixels.begin(), mPixels.end(), inValue);
+  ++mRevision;
+}
+
+void GETexture::Copy(const uint32_t* inPixels, uint32_t inWidth, uint32_t inHeight) {
+  const std::lock_guard theGuard(mPixelMutex);
+  if (inPixels == nullptr || mPixels.empty()) return;
+  const uint32_t theWidth = std::min(inWidth, mWidth), theHeight = std::min(inHeight, mHeight);
+  for (uint32_t y = 0; y < theHeight; ++y) {
+    std::copy_n(inPixels + static_cast<size_t>(y) * inWidth, theWidth, mPixels.begin() + static_cast<ptrdiff_t>(y) * mWidth);
+  }
+  ++mRevision;
+}
+
+uint32_t GETexture::GetPixel(uint32_t inX, uint32_t inY) const {
+  const std::lock_guard theGuard(mPixelMutex);
+  if (inX >= mWidth || inY >= mHeight) return 0;
+  return mPixels[static_cast<size_t>(inY) * mWidth + inX];
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "engine/u/UReferenceCounter.h"
@@ -58,6 +59,31 @@ class GETexture : public UReferenceCounter {
   const GETextureDescription& GetDescription() const { return mDescription; }
   const std::vector<unsigned char>& GetBytes() const { return mBytes; }
 
+  /// A texture of raw pixels (packed ARGB, rows top first) that its owner
+  /// rewrites while it is drawn: the minimap's images. Each change raises
+  /// the revision, which tells the renderer to send the pixels again.
+  GETexture(const UWideString& inName, uint32_t inWidth, uint32_t inHeight);
+  bool HasPixels() const { return mWidth > 0 && mHeight > 0; }
+  uint32_t GetWidth() const { return mWidth; }
+  uint32_t GetHeight() const { return mHeight; }
+  uint32_t GetRevision() const;
+  /// Tells raw-pixel textures apart for the renderer's copies, even one
+  /// made where a deleted one lay.
+  uint32_t GetSerial() const { return mSerial; }
+  /// The revision while the caller holds the pixels locked.
+  uint32_t GetRevisionLocked() const { return mRevision; }
+  /// The pixels for writing or reading (null for a file texture); every
+  /// Lock is paired with an Unlock, which counts a change when inChanged.
+  uint32_t* Lock();
+  void Unlock(bool inChanged = true);
+  /// Fills every pixel with inValue.
+  void Clear(uint32_t inValue);
+  /// Copies inWidth × inHeight pixels (rows top first) into the top-left
+  /// corner; what lies outside the texture is cut off.
+  void Copy(const uint32_t* inPixels, uint32_t inWidth, uint32_t inHeight);
+  /// One pixel, 0 outside (tests and debug views).
+  uint32_t GetPixel(uint32_t inX, uint32_t inY) const;
+
   /// Stage settings; a stage past the last is verified and ignored.
   const GETextureStage& GetStage(uint32_t inStage) const;
   void SetStageAlphaMode(uint32_t inStage, uint32_t inValue);
@@ -83,4 +109,10 @@ class GETexture : public UReferenceCounter {
   GETextureDescription mDescription;
   std::vector<unsigned char> mBytes;
   GETextureStage mStages[kStageCount];
+  /// Raw pixels, guarded: the game writes them, the graphics thread reads.
+  mutable std::mutex mPixelMutex;
+  std::vector<uint32_t> mPixels;
+  uint32_t mWidth = 0, mHeight = 0;
+  uint32_t mRevision = 0;
+  uint32_t mSerial = 0;
 };

@@ -237,6 +237,7 @@ void KDMiniMap::DrawRegion(float inX0, float inX1, float inY0, float inY1) {
 void KDMiniMap::ComputeTerrainTexel(int32_t inX, int32_t inY) {
   uint32_t& theTexel = mTerrainTexels[static_cast<size_t>(inY * kTerrainSide + inX)];
   theTexel = 0xFF000000u;
+  mTerrainChanged = true;
   if (mMap == nullptr) return;
   const GE2DPoint thePoint = mMapToTexel.Inverse(static_cast<float>(inX), static_cast<float>(inY));
   const int32_t theColumn = MiniMapRound(thePoint.x), theRow = MiniMapRound(thePoint.y);
@@ -529,6 +530,7 @@ void KDMiniMap::UpdateViewFrameIfShown() {
 void KDMiniMap::UploadWorldImage() {
   FlushPixelQueue(false);
   CopyWorldImage();
+  CopyTerrainTexels();
 }
 
 const char* KDMiniMap::GetDumpFolder() {
@@ -539,6 +541,7 @@ const char* KDMiniMap::GetDumpFolder() {
 bool KDMiniMap::DumpImages(const std::string& inFolder) {
   FlushPixelQueue(true);
   CopyWorldImage();
+  CopyTerrainTexels();
   const bool theSaved = SaveImages(inFolder + "/minimap-terrain.tga", inFolder + "/minimap-world.tga");
   // Whose dots to look for: the shown player's colour, as its dots carry it.
   ESDebugOut("KDMiniMap: the pictures are %s; the shown player's colour is %06x\n", theSaved ? "written" : "not written",

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/ge/GERasterizer.h"
+#include "engine/ge/GETexture.h"
 #include "engine/is/ISKeyboard.h"
 #include "engine/tm/TMTime.h"
 #include "engine/ui/UIManager.h"
@@ -285,40 +287,23 @@ void KDUIMiniMap::AppendPings(UIDrawList& outItems) const {
   }
 }
 
-void KDUIMiniMap::AppendOverlay(const KDMiniMap& inMiniMap, UIDrawList& outItems) const {
-  const std::vector<uint32_t>& theImage = inMiniMap.GetWorldTexture();
-  const auto theSide = static_cast<size_t>(inMiniMap.GetImageSide());
-  const int32_t theWidth = std::min(inMiniMap.GetWidth(), static_cast<int32_t>(theSide));
-  const int32_t theHeight = std::min(inMiniMap.GetHeight(), static_cast<int32_t>(theSide));
-  if (theImage.size() < theSide * theSide) return;
-  const auto Value = [&](int32_t inX, int32_t inY) {
-    return theImage[static_cast<size_t>(inY) * theSide + static_cast<size_t>(inX)];
-  };
-  // The fog: unexplored and unseen land darkened, in the terrain's cells.
-  for (int32_t y = 0; y < theHeight; y += kCellSide) {
-    for (int32_t x = 0; x < theWidth; x += kCellSide) {
-      const uint32_t theValue = Value(std::min(x + kCellSide / 2, theWidth - 1), std::min(y + kCellSide / 2, theHeight - 1));
-      if ((theValue & 0x00FFFFFFu) != 0 || (theValue >> 24) == 0) continue;
-      UIDrawItem theCell;
-      theCell.mRectangle = {mRectangle.mLeft + static_cast<float>(x) * mScaleX, mRectangle.mTop + static_cast<float>(y) * mScaleY,
-                            kCellSide * mScaleX, kCellSide * mScaleY};
-      theCell.mColour = {0.0f, 0.0f, 0.0f, static_cast<float>(theValue >> 24) / 255.0f};
-      outItems.push_back(theCell);
-    }
-  }
-  // The dots, pixel by pixel over the fog.
-  for (int32_t y = 0; y < theHeight; ++y) {
-    for (int32_t x = 0; x < theWidth; ++x) {
-      const uint32_t theValue = Value(x, y);
-      if ((theValue & 0x00FFFFFFu) == 0 || (theValue >> 24) == 0) continue;
-      UIDrawItem theDot;
-      theDot.mRectangle = {mRectangle.mLeft + static_cast<float>(x) * mScaleX, mRectangle.mTop + static_cast<float>(y) * mScaleY,
-                           mScaleX, mScaleY};
-      theDot.mColour = {static_cast<float>((theValue >> 16) & 0xFF) / 255.0f, static_cast<float>((theValue >> 8) & 0xFF) / 255.0f,
-                        static_cast<float>(theValue & 0xFF) / 255.0f, 1.0f};
-      outItems.push_back(theDot);
-    }
-  }
+KDUIMiniMapDrawing::KDUIMiniMapDrawing(GETexture* inTerrain, GETexture* inOverlay) {
+  // The drawing runs on the graphics thread after the area may have
+  // changed: it keeps its textures alive itself.
+  if (inTerrain != nullptr) inTerrain->Reference();
+  if (inOverlay != nullptr) inOverlay->Reference();
+  mTerrain.SetTexture(inTerrain);
+  mOverlay.SetTexture(inOverlay);
+}
+
+KDUIMiniMapDrawing::~KDUIMiniMapDrawing() {
+  if (mTerrain.GetTexture() != nullptr) mTerrain.GetTexture()->Dereference();
+  if (mOverlay.GetTexture() != nullptr) mOverlay.GetTexture()->Dereference();
+}
+
+void KDUIMiniMapDrawing::Draw(GERasterizer& ioRasterizer, uint32_t inScreen) const {
+  if (mTerrain.GetTexture() != nullptr) ioRasterizer.DrawBitmap(mTerrain, inScreen);
+  if (mOverlay.GetTexture() != nullptr) ioRasterizer.DrawBitmap(mOverlay, inScreen);
 }
 
 void KDUIMiniMap::CopyData(UIDrawList& outItems) const {
@@ -328,25 +313,23 @@ void KDUIMiniMap::CopyData(UIDrawList& outItems) const {
     mShownFlares = 0;
     return;
   }
-  // The terrain, in squares of the terrain texture's colour: the area's
-  // pixel and the texture's texel come from fits of the same shape.
+  // The terrain and the overlay are the minimap's two textures, each drawn
+  // whole over the control: the area's pixel and the terrain's texel come
+  // from fits of the same shape, and the overlay holds one pixel per pixel
+  // of the area.
   const float theTexelsX = static_cast<float>(KDMiniMap::kTerrainSide - 1) / static_cast<float>(std::max(theMiniMap->GetWidth() - 1, 1));
   const float theTexelsY = static_cast<float>(KDMiniMap::kTerrainSide - 1) / static_cast<float>(std::max(theMiniMap->GetHeight() - 1, 1));
-  for (int32_t y = 0; y < theMiniMap->GetHeight(); y += kCellSide) {
-    for (int32_t x = 0; x < theMiniMap->GetWidth(); x += kCellSide) {
-      const float theCentreX = static_cast<float>(x) + kCellSide * 0.5f, theCentreY = static_cast<float>(y) + kCellSide * 0.5f;
-      const uint32_t theTexel = theMiniMap->GetTerrainTexel(static_cast<int32_t>(theCentreX * theTexelsX),
-                                                            static_cast<int32_t>(theCentreY * theTexelsY));
-      if ((theTexel & 0xFF000000u) == 0 || (theTexel & 0x00FFFFFFu) == 0) continue;
-      UIDrawItem theCell;
-      theCell.mRectangle = {mRectangle.mLeft + static_cast<float>(x) * mScaleX, mRectangle.mTop + static_cast<float>(y) * mScaleY,
-                            kCellSide * mScaleX, kCellSide * mScaleY};
-      theCell.mColour = {static_cast<float>((theTexel >> 16) & 0xFF) / 255.0f, static_cast<float>((theTexel >> 8) & 0xFF) / 255.0f,
-                         static_cast<float>(theTexel & 0xFF) / 255.0f, 1.0f};
-      outItems.push_back(theCell);
-    }
-  }
-  AppendOverlay(*theMiniMap, outItems);
+  auto theDrawing = std::make_shared<KDUIMiniMapDrawing>(theMiniMap->GetTerrainTexture(), theMiniMap->GetWorldTexture());
+  theDrawing->mTerrain.SetRectangle(mRectangle.mLeft, mRectangle.mTop, mRectangle.mWidth, mRectangle.mHeight);
+  theDrawing->mTerrain.ComputeCoords(KDMiniMap::kTerrainSide, KDMiniMap::kTerrainSide,
+                                     static_cast<float>(theMiniMap->GetHeight()) * theTexelsY, 0.0f,
+                                     static_cast<float>(theMiniMap->GetWidth()) * theTexelsX, 0.0f);
+  const auto theSide = static_cast<uint32_t>(std::max(theMiniMap->GetImageSide(), 1));
+  const float theShownX = static_cast<float>(std::min(theMiniMap->GetWidth(), theMiniMap->GetImageSide()));
+  const float theShownY = static_cast<float>(std::min(theMiniMap->GetHeight(), theMiniMap->GetImageSide()));
+  theDrawing->mOverlay.SetRectangle(mRectangle.mLeft, mRectangle.mTop, theShownX * mScaleX, theShownY * mScaleY);
+  theDrawing->mOverlay.ComputeCoords(theSide, theSide, theShownY, 0.0f, theShownX, 0.0f);
+  outItems.push_back(UIMakeHookItem(std::move(theDrawing), mRectangle));
   // The view frame: its corners are terrain texels; each edge runs to the
   // next corner, the last back to the first, drawn as a row of dots.
   const int theOrder[4] = {0, 1, 3, 2};

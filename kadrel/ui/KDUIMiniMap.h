@@ -12,12 +12,28 @@
 #include <map>
 #include <vector>
 
+#include "engine/ge/GEBitmap.h"
 #include "engine/ge/GETypes.h"
 #include "engine/ui/UIControl.h"
 
+class GETexture;
 class KDAMiniMap;
 class KDMiniMap;
 class KDUIFMainGame;
+
+/// The minimap's terrain and overlay textures drawn as two bitmaps, made
+/// under the manager's lock and run by the graphics thread.
+class KDUIMiniMapDrawing : public UIDrawHook {
+ public:
+  KDUIMiniMapDrawing(GETexture* inTerrain, GETexture* inOverlay);
+  ~KDUIMiniMapDrawing() override;
+  KDUIMiniMapDrawing(const KDUIMiniMapDrawing&) = delete;
+  KDUIMiniMapDrawing& operator=(const KDUIMiniMapDrawing&) = delete;
+  void Draw(GERasterizer& ioRasterizer, uint32_t inScreen) const override;
+
+  GEBitmap mTerrain;
+  GEBitmap mOverlay;
+};
 
 class KDUIMiniMap : public UIControl {
  public:
@@ -25,8 +41,6 @@ class KDUIMiniMap : public UIControl {
   static constexpr uint32_t kFlareSlots = 8;
   /// The flare picture's side in pixels at scale 1, before the 0.75.
   static constexpr float kFlareSide = 16.0f;
-  /// The side of the squares the terrain is drawn with, in minimap pixels.
-  static constexpr int32_t kCellSide = 4;
   /// The side of a way-point mark, in minimap pixels; its dark rim adds one
   /// on each side so that it shows over land of any colour.
   static constexpr float kWaypointSide = 3.0f;
@@ -80,7 +94,6 @@ class KDUIMiniMap : public UIControl {
  private:
   KDUIFMainGame* GetGameForm() const;
   /// The overlay copied at the last Tick: fog cells, then the dots.
-  void AppendOverlay(const KDMiniMap& inMiniMap, UIDrawList& outItems) const;
   /// Under the world lock: the event markers whose ping effect still runs,
   /// with each ring's size at inNow; none without a shown minimap.
   void CopyPings(const KDMiniMap* inMiniMap, uint32_t inNow);

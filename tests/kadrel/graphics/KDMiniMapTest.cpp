@@ -159,7 +159,7 @@ TEST_F(KDMiniMapTest, TheOverlayShowsASeenUnitInItsOwnersColour) {
   mClock.AdvanceMilliseconds(KDMiniMap::kRefreshMs);
   mMiniMap->UploadWorldImage();
   const uint32_t theValue =
-      mMiniMap->GetWorldTexture()[static_cast<size_t>(y) * static_cast<size_t>(mMiniMap->GetImageSide()) + x];
+      mMiniMap->GetWorldTexture()->GetPixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
   EXPECT_EQ(theValue, mOwner->mPackedColor | 0xFF000000u);
   static_cast<void>(theUnit);
 }
@@ -267,7 +267,7 @@ TEST_F(KDMiniMapTest, AFullRebuildGivesTheLocalDetectorsTheirRevealCircleBack) {
     mMiniMap->FlushPixelQueue(true);
     mMiniMap->UploadWorldImage();
     const uint32_t theValue =
-        mMiniMap->GetWorldTexture()[static_cast<size_t>(y) * static_cast<size_t>(mMiniMap->GetImageSide()) + x];
+        mMiniMap->GetWorldTexture()->GetPixel(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     return theValue == (mEnemy->mPackedColor | 0xFF000000u);
   };
   // Unexplored land: the enemy shows only inside a reveal circle.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/ge/GETexture.h"
 #include "engine/tm/TMTime.h"
 #include "kadrel/calamities/KDCCInfiltration.h"
 #include "kadrel/communications/KDMAbilityOrders.h"
@@ -300,17 +301,32 @@ TEST_F(KDUIMiniMapTest, TheLockedUpdateFlushesTheOverlayAndTheDrawingShowsItsDot
   mOwner->SetColor(1.0f, 0.0f, 0.0f);
   KDComplexUnit* theUnit = Placed(MakeClass(95, 1), 8, 8, mOwner);
   gMiniMap->UpdateUnitPosition(theUnit, kRTSOffMap, kRTSOffMap, 8, 8, false);
-  const UIColour theOwner{static_cast<float>((mOwner->mPackedColor >> 16) & 0xFF) / 255.0f,
-                          static_cast<float>((mOwner->mPackedColor >> 8) & 0xFF) / 255.0f,
-                          static_cast<float>(mOwner->mPackedColor & 0xFF) / 255.0f, 1.0f};
+  // The control draws the minimap's two textures as bitmaps over itself;
+  // the dots and the fog are the overlay texture's pixels that it shows.
+  const uint32_t theOwner = mOwner->mPackedColor | 0xFF000000u;
   const auto theCounts = [&](size_t& outDots, size_t& outFog) {
     UIDrawList theItems;
     mMiniMap->CopyData(theItems);
     outDots = outFog = 0;
+    const KDUIMiniMapDrawing* theDrawing = nullptr;
     for (const UIDrawItem& theItem : theItems) {
-      const UIColour& c = theItem.mColour;
-      if (c.mRed == theOwner.mRed && c.mGreen == theOwner.mGreen && c.mBlue == theOwner.mBlue && c.mAlpha == 1.0f) ++outDots;
-      if (c.mRed == 0.0f && c.mGreen == 0.0f && c.mBlue == 0.0f && c.mAlpha > 0.99f) ++outFog;
+      if (theItem.mKind == UIDrawItem::kHook) theDrawing = dynamic_cast<const KDUIMiniMapDrawing*>(theItem.mHook.get());
+    }
+    ASSERT_NE(theDrawing, nullptr);
+    ASSERT_EQ(theDrawing->mTerrain.GetTexture(), gMiniMap->GetTerrainTexture());
+    GETexture* const theOverlay = theDrawing->mOverlay.GetTexture();
+    ASSERT_EQ(theOverlay, gMiniMap->GetWorldTexture());
+    // The shown part of the overlay is the area, from the texture's corner.
+    const auto theWidth = static_cast<uint32_t>(std::lround(theDrawing->mOverlay.mU1 * static_cast<float>(theOverlay->GetWidth())));
+    const auto theHeight = static_cast<uint32_t>(std::lround(theDrawing->mOverlay.mV1 * static_cast<float>(theOverlay->GetHeight())));
+    EXPECT_EQ(theWidth, static_cast<uint32_t>(std::min(gMiniMap->GetWidth(), gMiniMap->GetImageSide())));
+    EXPECT_FLOAT_EQ(theDrawing->mOverlay.mU0, 0.0f);
+    for (uint32_t y = 0; y < theHeight; ++y) {
+      for (uint32_t x = 0; x < theWidth; ++x) {
+        const uint32_t thePixel = theOverlay->GetPixel(x, y);
+        if (thePixel == theOwner) ++outDots;
+        if (thePixel == 0xFF000000u) ++outFog;
+      }
     }
   };
   // Unexplored land is dark; the unit's dot waits for the locked update.
