@@ -316,11 +316,6 @@ U2DPoint KDUCBasicCitizen::FindWorkingPlace(const KDComplexUnit& inCitizen, cons
 
 KDUnit* KDUCBasicCitizen::FindNewResource(const KDComplexUnit& inCitizen, const KDUnit& inCentre, int32_t inResourceType,
                                           const std::vector<KDUnit*>& inSkip) const {
-  return FindNewResource(inCitizen, U2DPoint{inCentre.mTileX, inCentre.mTileY}, inResourceType, inSkip);
-}
-
-KDUnit* KDUCBasicCitizen::FindNewResource(const KDComplexUnit& inCitizen, const U2DPoint& inCentre, int32_t inResourceType,
-                                          const std::vector<KDUnit*>& inSkip) const {
   const RTSMap* theMap = gWorld.mMap;
   if (theMap == nullptr) return nullptr;
   const auto theRadius = static_cast<int32_t>(std::lround(kCitSearchSightFactor * mLineOfSight));
@@ -333,9 +328,9 @@ KDUnit* KDUCBasicCitizen::FindNewResource(const KDComplexUnit& inCitizen, const 
   std::vector<KDUnit*> theUnits;
   for (int32_t n = 0; n <= theRadius; ++n) {
     if (n == 0) {
-      theRing.assign(1, inCentre);
+      theRing.assign(1, U2DPoint{inCentre.mTileX, inCentre.mTileY});
     } else {
-      CitFootprintRing(inCentre.mX, inCentre.mY, 1, n, theRing);
+      CitFootprintRing(inCentre.mTileX, inCentre.mTileY, 1, n, theRing);
     }
     for (const U2DPoint& theTile : theRing) {
       if (theMap->GetTile(theTile.mX, theTile.mY) == nullptr) continue;

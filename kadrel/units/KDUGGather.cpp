@@ -71,25 +71,7 @@ KDUGGather::~KDUGGather() {
   SetStorage(nullptr);
 }
 
-void KDUGGather::SetResource(KDComplexUnit* inResource) {
-  GatherSwap(mResource, inResource);
-  mSpentResource = KDSpentResource{};
-}
-
-KDUGGather::KDSpentResource KDUGGather::GetSpentResource() const {
-  KDSpentResource theSpent;
-  if (mResource == nullptr) {
-    if (!mSpentResource.mHeld) return theSpent;
-    theSpent = mSpentResource;
-  } else {
-    if (GatherIsValid(mResource)) return theSpent;
-    theSpent = KDSpentResource{true, mResource->mUnitID, mResource->mTileX, mResource->mTileY, mResource->mResourceType};
-  }
-  theSpent.mGathering = mGathering;
-  theSpent.mWaiting = mWaiting;
-  return theSpent;
-}
-
+void KDUGGather::SetResource(KDComplexUnit* inResource) { GatherSwap(mResource, inResource); }
 void KDUGGather::SetStorage(KDComplexUnit* inStorage) {
   if (inStorage == mStorage) return;
   // The site's workers are the goals that name it; the count never falls
@@ -114,7 +96,6 @@ std::unique_ptr<KDUnitGoal> KDUGGather::Clone() const {
   theClone->mWaiting = mWaiting;
   theClone->mWaitingArea = mWaitingArea;
   theClone->mDestination = mDestination;
-  theClone->mSpentResource = mSpentResource;
   return theClone;
 }
 
@@ -129,11 +110,8 @@ ESResult KDUGGather::DumpOOSInformation(FSBasicFile& outFile) const {
   theLine("OUT OF SYNCH DUMP:  KDUGGather - Actual Destination X: %6.6f\n", static_cast<double>(mDestination.x));
   theLine("OUT OF SYNCH DUMP:  KDUGGather - Actual Destination Y: %6.6f\n", static_cast<double>(mDestination.y));
   theLine("OUT OF SYNCH DUMP:  KDUGGather - Actual Destination Z: %6.6f\n", static_cast<double>(mDestination.z));
-  // A loaded goal shows its spent resource as the goal that held it does.
-  const uint32_t theResourceID = mResource != nullptr      ? mResource->mUnitID
-                                 : mSpentResource.mHeld ? mSpentResource.mUnitID
-                                                        : kGatherNoID;
-  theLine("OUT OF SYNCH DUMP:  KDUGGather - Resource Target ID: #%08x\n", theResourceID);
+  theLine("OUT OF SYNCH DUMP:  KDUGGather - Resource Target ID: #%08x\n",
+          mResource != nullptr ? mResource->mUnitID : kGatherNoID);
   theLine("OUT OF SYNCH DUMP:  KDUGGather - Storage Target ID: #%08x\n", mStorage != nullptr ? mStorage->mUnitID : kGatherNoID);
   theLine("OUT OF SYNCH DUMP:  KDUGGather - Gathering Flag %d\n", mGathering == 1 ? 1 : 0);
   theLine("OUT OF SYNCH DUMP:  KDUGGather - Waiting Flag %d\n", mWaiting == 1 ? 1 : 0);
@@ -144,7 +122,7 @@ ESResult KDUGGather::DumpOOSInformation(FSBasicFile& outFile) const {
 uint32_t KDUGGather::GetChecksumValue() const {
   uint32_t theSum = KDGoalFloatBits(mWaitingArea.x) + KDGoalFloatBits(mWaitingArea.y) + KDGoalFloatBits(mWaitingArea.z) +
                     KDGoalFloatBits(mDestination.x) + KDGoalFloatBits(mDestination.y) + KDGoalFloatBits(mDestination.z);
-  theSum += mResource != nullptr ? mResource->mUnitID : mSpentResource.mHeld ? mSpentResource.mUnitID : 0u;
+  theSum += mResource != nullptr ? mResource->mUnitID : 0u;
   theSum += mStorage != nullptr ? mStorage->mUnitID : 0u;
   theSum += (mWaiting == 1 ? 1u : 0u) + (mGathering == 1 ? 1u : 0u);
   return theSum + KDUnitGoal::GetChecksumValue();
@@ -252,21 +230,6 @@ ESResult KDUGGather::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& in
   if (theResult == keseOK) theResult = inFile.Read(mWaiting);
   if (theResult == keseOK) theResult = mDestination.Load(inFile);
   if (theResult == keseOK) theResult = inFile.Read(mDropoffOnly);
-  mSpentResource = KDSpentResource{};
-  if (theResult == keseOK && KDGatherHasSpentResource(inMajor, inMinor)) {
-    uint8_t theHeld = 0;
-    theResult = inFile.Read(theHeld);
-    if (theResult == keseOK && theHeld > 1) theResult = keseCorruptData;
-    if (theResult == keseOK && theHeld == 1) {
-      mSpentResource.mHeld = true;
-      theResult = inFile.Read(mSpentResource.mUnitID);
-      if (theResult == keseOK) theResult = inFile.Read(mSpentResource.mTileX);
-      if (theResult == keseOK) theResult = inFile.Read(mSpentResource.mTileY);
-      if (theResult == keseOK) theResult = inFile.Read(mSpentResource.mKind);
-      if (theResult == keseOK) theResult = inFile.Read(mGathering);
-      if (theResult == keseOK) theResult = inFile.Read(mWaiting);
-    }
-  }
   return theResult;
 }
 
@@ -284,16 +247,6 @@ ESResult KDUGGather::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& ou
   if (theResult == keseOK) theResult = outFile.Write(static_cast<uint8_t>(theResourceValid ? mWaiting : 0));
   if (theResult == keseOK) theResult = mDestination.Save(outFile);
   if (theResult == keseOK) theResult = outFile.Write(mDropoffOnly);
-  if (theResult == keseOK && KDGatherHasSpentResource(inMajor, inMinor)) {
-    const KDSpentResource theSpent = GetSpentResource();
-    theResult = outFile.Write(static_cast<uint8_t>(theSpent.mHeld ? 1 : 0));
-    if (theResult == keseOK && theSpent.mHeld) theResult = outFile.Write(theSpent.mUnitID);
-    if (theResult == keseOK && theSpent.mHeld) theResult = outFile.Write(theSpent.mTileX);
-    if (theResult == keseOK && theSpent.mHeld) theResult = outFile.Write(theSpent.mTileY);
-    if (theResult == keseOK && theSpent.mHeld) theResult = outFile.Write(theSpent.mKind);
-    if (theResult == keseOK && theSpent.mHeld) theResult = outFile.Write(theSpent.mGathering);
-    if (theResult == keseOK && theSpent.mHeld) theResult = outFile.Write(theSpent.mWaiting);
-  }
   return theResult;
 }
 
@@ -305,11 +258,8 @@ ESResult KDUGGather::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
   mRestoredStorageID = kGatherNoID;
   if (mResource != nullptr || mStorage != nullptr) return keseOK;
   if (theResourceID == kGatherNoID) {
-    // A spent resource's record brought the flags the goal had.
-    if (!mSpentResource.mHeld) {
-      mGathering = 0;
-      mWaiting = 0;
-    }
+    mGathering = 0;
+    mWaiting = 0;
   } else {
     KDComplexUnit* theResource = KDComplexOf(dynamic_cast<KDUnit*>(gWorld.FindUnit(theResourceID)));
     if (theResource == nullptr) return kkdGoalUnitGone;

@@ -44,8 +44,6 @@ class KDUGGather : public KDUnitGoal {
   /// The base record, then: resource id 4, storage id 4 (-1 without a valid
   /// unit), gathering 1, waiting area 12, waiting 1, destination 12,
   /// drop-off only 1. Without a valid resource both flags are written 0.
-  /// From 2.83: whether the goal holds a spent resource 1, then its unit id
-  /// 4, tile x 4, tile y 4, kind 4, gathering 1 and waiting 1.
   ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override;
   ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const override;
   /// Whether the new path reaches the current target: the goal's active
@@ -81,24 +79,6 @@ class KDUGGather : public KDUnitGoal {
   /// Condition 4008, with its depletion event given once.
   bool IsResourceDepleted();
 
-  /// A resource the goal still holds after it left the world: it is saved
-  /// without its unit, so the record keeps where it stood and its kind,
-  /// from which the next resource is searched, and the goal's gathering
-  /// and waiting flags, which the script still asks.
-  struct KDSpentResource {
-    bool mHeld = false;
-    uint32_t mUnitID = 0;  ///< for the checksum and the dump lines
-    int32_t mTileX = 0;
-    int32_t mTileY = 0;
-    int32_t mKind = 0;
-    uint8_t mGathering = 0;
-    uint8_t mWaiting = 0;
-    bool operator==(const KDSpentResource&) const = default;
-  };
-  /// The held resource's when it is no longer valid, else what a loaded
-  /// goal kept in its place.
-  KDSpentResource GetSpentResource() const;
-
   // Saved, checksummed.
   GE3DPoint mWaitingArea;
   GE3DPoint mDestination;
@@ -117,10 +97,6 @@ class KDUGGather : public KDUnitGoal {
 
   KDComplexUnit* mResource = nullptr;  ///< one reference
   KDComplexUnit* mStorage = nullptr;   ///< one reference
-  // Saved from 2.83, checksummed and dumped by its id: a loaded goal's spent
-  // resource (the flags are the goal's own), until the goal takes another
-  // resource or none.
-  KDSpentResource mSpentResource;
   // Derived: the ids read from a saved game, until RepairPointers.
   uint32_t mRestoredResourceID = 0xFFFFFFFFu;
   uint32_t mRestoredStorageID = 0xFFFFFFFFu;

@@ -614,16 +614,10 @@ void KDUGGather::WaitForOpenPosition(KDComplexUnit& inUnit) {
 void KDUGGather::FindNewResource(KDComplexUnit& inUnit) {
   auto* theCitizen = dynamic_cast<KDUCBasicCitizen*>(inUnit.mUnitClass);
   KDComplexUnit* theOld = mResource;
-  // A loaded goal whose resource was spent before the save searches from
-  // where it stood, as the goal that still held it does.
-  const KDSpentResource& theSpent = mSpentResource;
   const int32_t theKind = inUnit.mCarriedAmount > 0 ? inUnit.mCarriedResourceType
                           : theOld != nullptr       ? theOld->mResourceType
-                          : theSpent.mHeld          ? theSpent.mKind
                                                     : inUnit.mCarriedResourceType;
-  const U2DPoint theCentre = theOld != nullptr  ? U2DPoint{theOld->mTileX, theOld->mTileY}
-                             : theSpent.mHeld ? U2DPoint{theSpent.mTileX, theSpent.mTileY}
-                                              : U2DPoint{inUnit.mTileX, inUnit.mTileY};
+  const KDUnit& theCentre = theOld != nullptr ? static_cast<const KDUnit&>(*theOld) : inUnit;
   KDUnit* theFound = theCitizen != nullptr && theKind != 0 ? theCitizen->FindNewResource(inUnit, theCentre, theKind, {theOld})
                                                           : nullptr;
   SetResource(GsUnit(theFound));

@@ -89,9 +89,6 @@ class KDUCBasicCitizen : public KDUnitClass {
   /// times the citizen's sight; null when none lies that near.
   KDUnit* FindNewResource(const KDComplexUnit& inCitizen, const KDUnit& inCentre, int32_t inResourceType,
                           const std::vector<KDUnit*>& inSkip) const;
-  /// The same around a tile: where a spent resource stood.
-  KDUnit* FindNewResource(const KDComplexUnit& inCitizen, const U2DPoint& inCentre, int32_t inResourceType,
-                          const std::vector<KDUnit*>& inSkip) const;
   /// The free tile beside the target's footprint nearest the citizen (the
   /// next ring out when the first is full and inNextRing); the target's own
   /// tile when none is free.

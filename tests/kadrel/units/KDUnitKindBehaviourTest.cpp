@@ -10,7 +10,6 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/fs/FSMemoryFile.h"
 #include "kadrel/calamities/KDCCVolcano.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/physics/KDPMBuilding.h"
@@ -191,64 +190,6 @@ TEST_F(KDUnitKindBehaviourTest, ALandUnitInWaterStandsAtItsClassDepth) {
   EXPECT_FLOAT_EQ(theOrientation.mPitch, 0.0f);
   EXPECT_FLOAT_EQ(theOrientation.mRoll, 0.0f);
 }
-
-/// A gatherer whose tree was spent and left the world looks for the next
-/// one around the spent tree; saved and loaded from 2.83 it looks there
-/// still and keeps its flags, where an older record has it look around
-/// itself and drops them.
-TEST_F(KDUnitKindBehaviourTest, AGatherGoalSavedWithASpentResourceSearchesWhereTheLiveGoalDoes) {
-  auto* theCitizenClass = static_cast<KDUCBasicCitizen*>(MakeScriptedClass(200, 6, "Citizen", {"Common.tai", "Citizen.tai"}));
-  theCitizenClass->mLineOfSight = 2.0f;  // a search radius of 10 tiles
-  KDUnitClass* theTreeClass = MakeClass(50, 2, "ResourceType = 3\nResourceAmount = 100\n");
-  theTreeClass->mFootprintSize = 1;
-  KDComplexUnit* theCitizen = MakeAt(theCitizenClass, 20.0f, 20.0f);
-  KDComplexUnit* theSpent = MakeAt(theTreeClass, 28.0f, 20.0f);
-  // 5 tiles from the spent tree, 13 from the citizen: only a search around
-  // the spent tree reaches it.
-  KDComplexUnit* theNext = MakeAt(theTreeClass, 33.0f, 20.0f);
-  gWorld.FlushQueuedUnits();
-  ASSERT_NE(theSpent, nullptr);
-  ASSERT_NE(theNext, nullptr);
-  KDUGGather theLive(theSpent, nullptr, 1, 0);
-  theLive.mWaiting = 1;  // the script still asks it
-  theSpent->mResourceAmount = 0;
-  theSpent->mIsValid = false;
-
-  struct KDSpentCase {
-    const char* mName;
-    uint32_t mMinor;
-    bool mKept;
-    KDComplexUnit* mFound;
-  };
-  const KDSpentCase theCases[] = {{"2.82", 82, false, nullptr}, {"2.83", 83, true, theNext}};
-  for (const KDSpentCase& theCase : theCases) {
-    FSMemoryFile theFile;
-    ASSERT_EQ(theLive.Persist(2, theCase.mMinor, theFile), keseOK) << theCase.mName;
-    theFile.Rewind();
-    std::unique_ptr<KDUnitGoal> theRead = KDCreateUnitGoalByType(kkdugtGather);
-    ASSERT_EQ(theRead->Restore(2, theCase.mMinor, theFile), keseOK) << theCase.mName;
-    EXPECT_EQ(theFile.GetPosition(), theFile.GetLength()) << theCase.mName;
-    ASSERT_EQ(theRead->RepairPointers(2, theCase.mMinor), keseOK) << theCase.mName;
-    auto& theLoaded = dynamic_cast<KDUGGather&>(*theRead);
-    EXPECT_EQ(theLoaded.GetResource(), nullptr) << theCase.mName;
-    EXPECT_EQ(theLoaded.mWaiting, theCase.mKept ? 1 : 0) << theCase.mName;
-    // Written again, the record is the same.
-    FSMemoryFile theAgain;
-    ASSERT_EQ(theLoaded.Persist(2, theCase.mMinor, theAgain), keseOK);
-    EXPECT_EQ(theAgain.GetLength(), theFile.GetLength()) << theCase.mName;
-    EXPECT_EQ(theLoaded.GetSpentResource() == theLive.GetSpentResource(), theCase.mKept) << theCase.mName;
-    if (theCase.mKept) EXPECT_EQ(theLoaded.GetChecksumValue(), theLive.GetChecksumValue()) << theCase.mName;
-    theCitizen->mActionID = 4006;  // FindNewResource
-    theLoaded.Update(theCitizen);
-    EXPECT_EQ(theLoaded.GetResource(), theCase.mFound) << theCase.mName;
-    EXPECT_EQ(theLoaded.GetSpentResource(), KDUGGather::KDSpentResource{}) << "a new resource replaces it";
-  }
-  theCitizen->mActionID = 4006;
-  theLive.Update(theCitizen);
-  EXPECT_EQ(theLive.GetResource(), theNext) << "the live goal";
-  theSpent->mIsValid = true;
-}
-
 
 TEST_F(KDUnitKindBehaviourTest, BuildingsTurnToTheNearestQuarterTurn) {
   KDUnitClass* theHouse = MakeClass(300, 2);
