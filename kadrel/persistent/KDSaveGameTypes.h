@@ -39,9 +39,10 @@
 /// 2.80 the computer players' gatherer lists and the world's gather counts
 /// after the computer players' round; 2.81 a unit's flight time whole (a
 /// shot's time in flight, a missile's launch delay); 2.82 whether an attack
-/// subgroup's next formation may flip; older files still load.
+/// subgroup's next formation may flip; 2.83 how the map analysis's repairs
+/// numbered its path sub-sectors and path areas; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 82;
+inline constexpr uint32_t kkdsgMinorVersion = 83;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.
