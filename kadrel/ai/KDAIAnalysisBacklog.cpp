@@ -140,3 +140,127 @@ ESResult KDAIAnalysisBacklog::Restore(FSBasicFile& inFile) {
   *this = std::move(theRead);
   return keseOK;
 }
+
+namespace {
+
+// Smallest sizes of the layout's repeated records.
+constexpr uint32_t kIdBytes = 2;
+constexpr uint32_t kSubSectorBytes = 2 + 4 + 4 + 4 + 4 + 4;
+constexpr uint32_t kLinkBytes = 3 * 2;
+constexpr uint32_t kPathAreaBytes = 2 + 4 + 4 + 4;
+/// Ids are 16 bits wide: no table holds more entries.
+constexpr uint32_t kLargestTable = 1u << 16;
+
+ESResult WriteIds(const std::vector<uint16_t>& inIds, FSBasicFile& outFile) {
+  ESResult theResult = outFile.Write(static_cast<uint32_t>(inIds.size()));
+  for (size_t i = 0; theResult == keseOK && i < inIds.size(); ++i) theResult = outFile.Write(inIds[i]);
+  return theResult;
+}
+
+/// Every id must name an entry of the table other than 0.
+ESResult ReadIds(FSBasicFile& inFile, uint32_t inTableSize, std::vector<uint16_t>& outIds) {
+  uint32_t theCount = 0;
+  ESResult theResult = inFile.Read(theCount);
+  if (theResult == keseOK && !inFile.CanHold(theCount, kIdBytes)) theResult = keseOutOfRange;
+  if (theResult != keseOK) return theResult;
+  outIds.resize(theCount);
+  for (uint16_t& theId : outIds) {
+    if (theResult == keseOK) theResult = inFile.Read(theId);
+    if (theResult == keseOK && (theId == 0 || theId >= inTableSize)) theResult = keseCorruptData;
+  }
+  return theResult;
+}
+
+ESResult ReadTableSize(FSBasicFile& inFile, uint32_t& outSize) {
+  ESResult theResult = inFile.Read(outSize);
+  if (theResult == keseOK && outSize > kLargestTable) theResult = keseOutOfRange;
+  return theResult;
+}
+
+}  // namespace
+
+ESResult KDAIAnalysisLayout::Persist(FSBasicFile& outFile) const {
+  ESResult theResult = outFile.Write(mSubSectorTableSize);
+  if (theResult == keseOK) theResult = outFile.Write(mNextSubSectorId);
+  if (theResult == keseOK) theResult = WriteIds(mFreeSubSectorIds, outFile);
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(mSubSectors.size()));
+  for (size_t i = 0; theResult == keseOK && i < mSubSectors.size(); ++i) {
+    const KDAISubSectorLayout& theSub = mSubSectors[i];
+    theResult = outFile.Write(theSub.mId);
+    if (theResult == keseOK) theResult = WriteTile(theSub.mKeyTile, outFile);
+    if (theResult == keseOK) theResult = outFile.Write(theSub.mTileCount);
+    if (theResult == keseOK) theResult = WriteIds(theSub.mNeighbours, outFile);
+    if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(theSub.mLinks.size()));
+    for (size_t j = 0; theResult == keseOK && j < theSub.mLinks.size(); ++j) {
+      theResult = outFile.Write(theSub.mLinks[j].mNeighbour);
+      if (theResult == keseOK) theResult = outFile.Write(theSub.mLinks[j].mFirst);
+      if (theResult == keseOK) theResult = outFile.Write(theSub.mLinks[j].mSecond);
+    }
+  }
+  if (theResult == keseOK) theResult = outFile.Write(mPathAreaTableSize);
+  if (theResult == keseOK) theResult = outFile.Write(mNextPathAreaId);
+  if (theResult == keseOK) theResult = WriteIds(mFreePathAreaIds, outFile);
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint32_t>(mPathAreas.size()));
+  for (size_t i = 0; theResult == keseOK && i < mPathAreas.size(); ++i) {
+    theResult = outFile.Write(mPathAreas[i].mId);
+    if (theResult == keseOK) theResult = WriteTile(mPathAreas[i].mTile, outFile);
+    if (theResult == keseOK) theResult = outFile.Write(mPathAreas[i].mTileCount);
+  }
+  return theResult;
+}
+
+ESResult KDAIAnalysisLayout::Restore(FSBasicFile& inFile) {
+  KDAIAnalysisLayout theRead;
+  uint32_t theCount = 0;
+  ESResult theResult = ReadTableSize(inFile, theRead.mSubSectorTableSize);
+  if (theResult == keseOK) theResult = inFile.Read(theRead.mNextSubSectorId);
+  if (theResult == keseOK) theResult = ReadIds(inFile, theRead.mSubSectorTableSize, theRead.mFreeSubSectorIds);
+  if (theResult == keseOK) theResult = inFile.Read(theCount);
+  if (theResult == keseOK && !inFile.CanHold(theCount, kSubSectorBytes)) theResult = keseOutOfRange;
+  if (theResult == keseOK) theRead.mSubSectors.resize(theCount);
+  for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
+    KDAISubSectorLayout& theSub = theRead.mSubSectors[i];
+    theResult = inFile.Read(theSub.mId);
+    // Written by ascending id, each inside the table.
+    if (theResult == keseOK && (theSub.mId == 0 || theSub.mId >= theRead.mSubSectorTableSize ||
+                                (i > 0 && theRead.mSubSectors[i - 1].mId >= theSub.mId))) {
+      theResult = keseCorruptData;
+    }
+    if (theResult == keseOK) theResult = ReadTile(inFile, theSub.mKeyTile);
+    if (theResult == keseOK) theResult = inFile.Read(theSub.mTileCount);
+    if (theResult == keseOK) theResult = ReadIds(inFile, theRead.mSubSectorTableSize, theSub.mNeighbours);
+    uint32_t theLinks = 0;
+    if (theResult == keseOK) theResult = inFile.Read(theLinks);
+    if (theResult == keseOK && !inFile.CanHold(theLinks, kLinkBytes)) theResult = keseOutOfRange;
+    if (theResult == keseOK) theSub.mLinks.resize(theLinks);
+    for (KDAISubSectorLayout::Link& theLink : theSub.mLinks) {
+      if (theResult == keseOK) theResult = inFile.Read(theLink.mNeighbour);
+      if (theResult == keseOK) theResult = inFile.Read(theLink.mFirst);
+      if (theResult == keseOK) theResult = inFile.Read(theLink.mSecond);
+      if (theResult == keseOK && (theLink.mNeighbour >= theRead.mSubSectorTableSize ||
+                                  theLink.mFirst >= theRead.mSubSectorTableSize ||
+                                  theLink.mSecond >= theRead.mSubSectorTableSize)) {
+        theResult = keseCorruptData;
+      }
+    }
+  }
+  if (theResult == keseOK) theResult = ReadTableSize(inFile, theRead.mPathAreaTableSize);
+  if (theResult == keseOK) theResult = inFile.Read(theRead.mNextPathAreaId);
+  if (theResult == keseOK) theResult = ReadIds(inFile, theRead.mPathAreaTableSize, theRead.mFreePathAreaIds);
+  if (theResult == keseOK) theResult = inFile.Read(theCount);
+  if (theResult == keseOK && !inFile.CanHold(theCount, kPathAreaBytes)) theResult = keseOutOfRange;
+  if (theResult == keseOK) theRead.mPathAreas.resize(theCount);
+  for (uint32_t i = 0; theResult == keseOK && i < theCount; ++i) {
+    KDAIPathAreaLayout& theArea = theRead.mPathAreas[i];
+    theResult = inFile.Read(theArea.mId);
+    if (theResult == keseOK && (theArea.mId == 0 || theArea.mId >= theRead.mPathAreaTableSize ||
+                                (i > 0 && theRead.mPathAreas[i - 1].mId >= theArea.mId))) {
+      theResult = keseCorruptData;
+    }
+    if (theResult == keseOK) theResult = ReadTile(inFile, theArea.mTile);
+    if (theResult == keseOK) theResult = inFile.Read(theArea.mTileCount);
+  }
+  if (theResult != keseOK) return theResult;
+  *this = std::move(theRead);
+  return keseOK;
+}
