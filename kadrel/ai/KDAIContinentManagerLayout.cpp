@@ -14,7 +14,7 @@ namespace {
 
 using LinkTriple = std::tuple<uint16_t, const KDAIPathSubSector*, const KDAIPathSubSector*>;
 
-uint16_t IdOf(const KDAIPathSubSector* inSubSector) { return inSubSector != nullptr ? inSubSector->GetId() : 0; }
+uint16_t SubSectorIdOf(const KDAIPathSubSector* inSubSector) { return inSubSector != nullptr ? inSubSector->GetId() : 0; }
 
 /// A sub-sector's distinct links as neighbour id and flanking sub-sectors,
 /// sorted. (A repair that links one contact again lists its link twice; a
@@ -41,10 +41,10 @@ KDAIAnalysisLayout KDAIContinentManager::GetLayout() const {
     theEntry.mKeyTile = theSubSector->GetKeyTile();
     theEntry.mTileCount = theSubSector->GetTileCount();
     for (const KDAIPathSubSector* theNeighbour : theSubSector->GetNeighbours()) {
-      theEntry.mNeighbours.push_back(IdOf(theNeighbour));
+      theEntry.mNeighbours.push_back(SubSectorIdOf(theNeighbour));
     }
     for (const auto& [theId, thePair] : theSubSector->GetBorderLinks()) {
-      theEntry.mLinks.push_back({theId, IdOf(thePair.first), IdOf(thePair.second)});
+      theEntry.mLinks.push_back({theId, SubSectorIdOf(thePair.first), SubSectorIdOf(thePair.second)});
     }
     theLayout.mSubSectors.push_back(std::move(theEntry));
   }

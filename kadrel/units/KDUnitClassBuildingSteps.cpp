@@ -28,9 +28,9 @@ constexpr int32_t kBuildingEventDamaged = 156;
 constexpr uint32_t kBuildingFlagFading = 30;
 /// Technologies of this kind grant civilization powers.
 constexpr int32_t kPowerTechnologyKind = 3;
-constexpr int32_t kPowerSweatShop = 67;
-constexpr int32_t kPowerArmyGraph = 61;
-constexpr int32_t kPowerEconomyGraph = 62;
+constexpr int32_t kDonePowerSweatShop = 67;
+constexpr int32_t kDonePowerArmyGraph = 61;
+constexpr int32_t kDonePowerEconomyGraph = 62;
 
 int32_t BuildingRegeneration(const KDUnit& inUnit) {
   const KDUnitClassUpgrade* u = inUnit.mClassUpgrade;
@@ -60,12 +60,12 @@ bool IsPowerTechnology(int32_t inPower, const KDTechTreeNode& inNode) {
 /// local player's screen when its first selected unit researches the
 /// technology.
 bool RunPowerTechnology(KDComplexUnit& ioUnit, const KDTechTreeNode& inNode, const KDPlayer* inOwner) {
-  if (IsPowerTechnology(kPowerSweatShop, inNode)) {
+  if (IsPowerTechnology(kDonePowerSweatShop, inNode)) {
     ioUnit.ToggleSweatShop();
     return true;
   }
-  const bool theArmy = IsPowerTechnology(kPowerArmyGraph, inNode);
-  if ((theArmy || IsPowerTechnology(kPowerEconomyGraph, inNode)) && inOwner != nullptr && inOwner->IsLocalPlayer() &&
+  const bool theArmy = IsPowerTechnology(kDonePowerArmyGraph, inNode);
+  if ((theArmy || IsPowerTechnology(kDonePowerEconomyGraph, inNode)) && inOwner != nullptr && inOwner->IsLocalPlayer() &&
       inOwner->mSelection != nullptr && !inOwner->mSelection->GetMembers().empty() && inNode.mData != nullptr) {
     const KDComplexUnit* theFirst = inOwner->mSelection->GetMembers().front();
     const std::vector<int32_t>& theListed = inNode.mData->mLocations;

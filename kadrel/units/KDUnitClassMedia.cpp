@@ -28,7 +28,7 @@ constexpr int32_t kEnergyEffect = 94;
 constexpr int32_t kStandingEnergyEffect = 247;
 /// A technology of this kind grants a power whose media the calamity
 /// manager holds.
-constexpr int32_t kPowerTechnologyKind = 5;
+constexpr int32_t kCastPowerTechnologyKind = 5;
 
 void ChangeGraphicEffect(int32_t inID, bool inAcquire) {
   KDGraphicEffect* const theEffect = KDGetGraphicEffect(inID);
@@ -40,7 +40,7 @@ void ChangeGraphicEffect(int32_t inID, bool inAcquire) {
   }
 }
 
-void ChangeClass(KDPlayer* inPlayer, const KDUnitClass* inClass, bool inAcquire) {
+void HoldClassMedia(KDPlayer* inPlayer, const KDUnitClass* inClass, bool inAcquire) {
   if (inPlayer == nullptr || inClass == nullptr) return;
   if (inAcquire) {
     inPlayer->PreloadUnitClass(inClass->mClassID);
@@ -49,8 +49,8 @@ void ChangeClass(KDPlayer* inPlayer, const KDUnitClass* inClass, bool inAcquire)
   }
 }
 
-void ChangeClassID(KDPlayer* inPlayer, int32_t inClassID, bool inAcquire) {
-  ChangeClass(inPlayer, KDGetUnitClass(inClassID), inAcquire);
+void HoldClassMediaByID(KDPlayer* inPlayer, int32_t inClassID, bool inAcquire) {
+  HoldClassMedia(inPlayer, KDGetUnitClass(inClassID), inAcquire);
 }
 
 }  // namespace
@@ -68,7 +68,7 @@ void KDUnitClass::ChangeTechMedia(KDPlayer* inPlayer, bool inAcquire) {
         theNode->mButton->ReleaseTextures();
       }
     }
-    if (theNode->GetKind() == kPowerTechnologyKind && gCalamityManager != nullptr) {
+    if (theNode->GetKind() == kCastPowerTechnologyKind && gCalamityManager != nullptr) {
       const int32_t theType = KDCalamityManager::GetTechnologyCalamityType(theNode);
       if (inAcquire) {
         gCalamityManager->AddMediaReference(theType, inPlayer);
@@ -97,17 +97,17 @@ void KDUnitClass::ChangeMedia(KDPlayer* inPlayer, bool inAcquire) {
   // The release mirrors the acquisition test for test, so that every hold
   // taken is given back.
   if (KDUnitClassIsBuildingInState1(this)) {
-    ChangeClassID(inPlayer, kBuildingSiteClass, inAcquire);
+    HoldClassMediaByID(inPlayer, kBuildingSiteClass, inAcquire);
     for (int32_t theEffect : kBuildingEffects) ChangeGraphicEffect(theEffect, inAcquire);
   }
   if (TestFlag(kStagedClassesFlag)) {
-    for (int32_t theClassID : kStagedClasses) ChangeClassID(inPlayer, theClassID, inAcquire);
+    for (int32_t theClassID : kStagedClasses) HoldClassMediaByID(inPlayer, theClassID, inAcquire);
   }
   for (const KDUnitClassRef* theRef : {&mProjectileClass, &mAttachedClass, &mLinkedClassA, &mDeathSpawnClass, &mLinkedClassB}) {
-    ChangeClass(inPlayer, theRef->Get(), inAcquire);
+    HoldClassMedia(inPlayer, theRef->Get(), inAcquire);
   }
   for (auto theRef = mLinkedClasses.rbegin(); theRef != mLinkedClasses.rend(); ++theRef) {
-    if (*theRef != nullptr) ChangeClass(inPlayer, (*theRef)->Get(), inAcquire);
+    if (*theRef != nullptr) HoldClassMedia(inPlayer, (*theRef)->Get(), inAcquire);
   }
   if (mRecordWord920 > 0) {
     ChangeGraphicEffect(kEnergyEffect, inAcquire);
