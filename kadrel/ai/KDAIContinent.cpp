@@ -105,14 +105,6 @@ void KDAIContinent::AddPathArea(uint16_t inId) {
 void KDAIContinent::RemoveForest(uint16_t inId) { EraseSorted(mForestIds, inId); }
 void KDAIContinent::RemovePathArea(uint16_t inId) { EraseSorted(mPathAreaIds, inId); }
 
-void KDAIContinent::RenumberPathAreas(const std::vector<uint16_t>& inNewIdByOld) {
-  for (uint16_t& theId : mPathAreaIds) {
-    if (theId < inNewIdByOld.size()) theId = inNewIdByOld[theId];
-  }
-  std::sort(mPathAreaIds.begin(), mPathAreaIds.end());
-  mPathAreaIds.erase(std::unique(mPathAreaIds.begin(), mPathAreaIds.end()), mPathAreaIds.end());
-}
-
 void KDAIContinent::ComputeBorderPoints(const KDMap& inMap, bool inIncludeShallow) {
   if (mKind != kkdaickLand) return;
   std::vector<U2DPoint> theCandidates;

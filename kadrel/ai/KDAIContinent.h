@@ -57,9 +57,6 @@ class KDAIContinent : public KDAIArea, public AStarGraphableObjectBase {
   void AddPathArea(uint16_t inId);
   void RemoveForest(uint16_t inId);
   void RemovePathArea(uint16_t inId);
-  /// Every listed path-area id i becomes inNewIdByOld[i] (ids beyond the
-  /// table are kept); the list stays ascending.
-  void RenumberPathAreas(const std::vector<uint16_t>& inNewIdByOld);
   const std::vector<uint32_t>& GetChokePointIds() const { return mChokePointIds; }
   const std::vector<uint16_t>& GetForestIds() const { return mForestIds; }
   const std::vector<uint16_t>& GetPathAreaIds() const { return mPathAreaIds; }

@@ -136,15 +136,6 @@ class KDAIContinentManager {
   /// saved backlog becomes this analysis's, without the sectors and tiles
   /// the analysed map does not have.
   void RestoreBacklog(const KDAIAnalysisBacklog& inBacklog);
-  /// How the repairs have numbered and ordered the sub-sectors and path
-  /// areas, for a saved game.
-  KDAIAnalysisLayout GetLayout() const;
-  /// After a loaded game's analysis: renumbers its sub-sectors and path
-  /// areas, orders the neighbour lists and links and takes the free ids
-  /// and counters as the saved game had them. Changes nothing and answers
-  /// false when the layout does not describe this analysis (another map,
-  /// another set of sub-sectors or path areas).
-  bool ApplyLayout(const KDAIAnalysisLayout& inLayout);
   /// The changed tiles not yet repaired, with what the analysis last read
   /// on each.
   const KDAISeenTileObjects& GetSeenTiles() const { return mSeenTiles; }

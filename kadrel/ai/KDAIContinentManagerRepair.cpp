@@ -88,8 +88,6 @@ KDAIAnalysisBacklog KDAIContinentManager::GetBacklog() const {
   theBacklog.mSeenTiles = mSeenTiles;
   theBacklog.mPending = gPathManager.IsAnalysisPending();
   theBacklog.mWakeTime = gPathManager.GetAnalysisWakeTime();
-  theBacklog.mLayout = GetLayout();
-  theBacklog.mLayoutSaved = true;
   return theBacklog;
 }
 

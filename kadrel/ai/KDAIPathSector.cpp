@@ -46,20 +46,6 @@ void KDAIPathSector::RemovePathArea(uint16_t inId) {
   if (theAt != mPathAreaIds.end() && *theAt == inId) mPathAreaIds.erase(theAt);
 }
 
-void KDAIPathSector::RenumberPathAreas(const std::vector<uint16_t>& inNewIdByOld) {
-  for (uint16_t& theId : mPathAreaIds) {
-    if (theId < inNewIdByOld.size()) theId = inNewIdByOld[theId];
-  }
-  std::sort(mPathAreaIds.begin(), mPathAreaIds.end());
-  mPathAreaIds.erase(std::unique(mPathAreaIds.begin(), mPathAreaIds.end()), mPathAreaIds.end());
-}
-
-void KDAIPathSector::RekeySubSectors() {
-  std::map<uint16_t, KDAIPathSubSector*> theKeyed;
-  for (const auto& [theId, theSubSector] : mSubSectors) theKeyed.emplace(theSubSector->GetId(), theSubSector);
-  mSubSectors = std::move(theKeyed);
-}
-
 KDAIPathArea* KDAIPathSector::FindPathAreaAt(const U2DPoint& inPoint) const {
   for (size_t i = mPathAreaIds.size(); i-- > 0;) {
     KDAIPathArea* theArea = gContinentManager.GetPathAreaById(mPathAreaIds[i]);

@@ -47,11 +47,6 @@ class KDAIPathSector {
   void AddContinent(KDAIContinent* inContinent);
   void AddPathArea(uint16_t inId);
   void RemovePathArea(uint16_t inId);
-  /// Every listed path-area id i becomes inNewIdByOld[i] (ids beyond the
-  /// table are kept); the list stays ascending.
-  void RenumberPathAreas(const std::vector<uint16_t>& inNewIdByOld);
-  /// Keys the owned sub-sectors again by their ids, after a renumbering.
-  void RekeySubSectors();
   /// The listed path area (last to first) whose tiles hold the point.
   KDAIPathArea* FindPathAreaAt(const U2DPoint& inPoint) const;
   /// Takes ownership.
@@ -101,10 +96,6 @@ class KDAIPathSubSector : public AStarGraphableObjectBase {
   /// Appends the flanking pairs of the links to the id; always false.
   bool GetLinksTo(uint16_t inId, std::vector<FlankingPair>& outLinks) const;
   void AddLink(uint16_t inId, const FlankingPair& inPair) { mBorderLinks.emplace(inId, inPair); }
-  /// Replaces the neighbour list and the links, in the given order (a
-  /// loaded game takes the saved game's order).
-  void SetNeighbours(std::vector<KDAIPathSubSector*> inNeighbours) { mNeighbours = std::move(inNeighbours); }
-  void SetBorderLinks(std::multimap<uint16_t, FlankingPair> inLinks) { mBorderLinks = std::move(inLinks); }
   void EraseLinksTo(uint16_t inId) { mBorderLinks.erase(inId); }
   const std::multimap<uint16_t, FlankingPair>& GetBorderLinks() const { return mBorderLinks; }
   /// No link from the other to this one, or one whose flanking kinds the

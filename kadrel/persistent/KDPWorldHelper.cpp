@@ -32,8 +32,6 @@ constexpr uint32_t kWindCellBytes = 6 * 4;
 constexpr uint32_t kAIScheduleMinor = 77;
 /// The world's gather counts follow the round from 2.80.
 constexpr uint32_t kGatherCountsMinor = 80;
-/// The map analysis's id layout follows the gather counts from 2.84.
-constexpr uint32_t kAnalysisLayoutMinor = 84;
 /// A gather count as saved: unit id and count.
 constexpr uint32_t kGatherEntryBytes = 8;
 /// The world's terrain effect list is written from 2.50.
@@ -377,11 +375,6 @@ ESResult KDPWorldHelper::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile
           if (theResult == keseOK && v.mGatherCountsSaved &&
               KDWorldSectionAtLeast(inMajor, inMinor, kGatherCountsMinor)) {
             theResult = WriteGatherCounts(v.mGatherCounts, outFile);
-            // The analysis's layout follows the gather counts.
-            if (theResult == keseOK && v.mAnalysisBacklog.mLayoutSaved &&
-                KDWorldSectionAtLeast(inMajor, inMinor, kAnalysisLayoutMinor)) {
-              theResult = v.mAnalysisBacklog.mLayout.Persist(outFile);
-            }
           }
         }
       }
@@ -505,12 +498,6 @@ ESResult KDPWorldHelper::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile
         KDWorldSectionAtLeast(inMajor, inMinor, kGatherCountsMinor)) {
       theResult = ReadGatherCounts(inFile, v.mGatherCounts);
       v.mGatherCountsSaved = theResult == keseOK;
-    }
-    if (theResult == keseOK && v.mGatherCountsSaved && inFile.GetRemaining() != 0 &&
-        KDWorldSectionAtLeast(inMajor, inMinor, kAnalysisLayoutMinor)) {
-      theResult = v.mAnalysisBacklog.mLayout.Restore(inFile);
-      if (theResult == keseOutOfRange || theResult == keseCorruptData) theResult = kkdsgDamaged;
-      v.mAnalysisBacklog.mLayoutSaved = theResult == keseOK;
     }
   }
   if (theResult == keseOK) {

@@ -40,10 +40,9 @@
 /// after the computer players' round; 2.81 a unit's flight time whole (a
 /// shot's time in flight, a missile's launch delay); 2.82 whether an attack
 /// subgroup's next formation may flip; 2.83 a unit's idle-pose timer
-/// offset and variant byte; 2.84 how the map analysis's repairs numbered its
-/// path sub-sectors and path areas; older files still load.
+/// offset and variant byte; older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 84;
+inline constexpr uint32_t kkdsgMinorVersion = 83;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

@@ -351,13 +351,6 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   const bool theBacklogSaved = theLoaded && ioState.mAnalysisBacklogSaved && mMap != nullptr;
   if (theBacklogSaved) gContinentManager.ReadSavedWay(*static_cast<KDMap*>(mMap), ioState.mAnalysisBacklog.mSeenTiles);
   AnalyzeMapAreas();
-  // The saved game's repairs had numbered and linked its sub-sectors and
-  // path areas in their own order; the analysis takes that layout so that
-  // the route searches walk the coarse graph as before the save. A layout
-  // that does not fit this map (a damaged file) leaves the fresh one.
-  if (theBacklogSaved && ioState.mAnalysisBacklog.mLayoutSaved) {
-    gContinentManager.ApplyLayout(ioState.mAnalysisBacklog.mLayout);
-  }
   // Every machine starts the game's path searches from the same state.
   gPathManager.Reset();
   if (theBacklogSaved) gContinentManager.RestoreBacklog(ioState.mAnalysisBacklog);

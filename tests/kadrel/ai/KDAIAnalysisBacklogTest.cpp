@@ -75,11 +75,7 @@ TEST_P(KDAIAnalysisBacklogTest, ALoadedAnalysisIsTheSavedOneAndRepairsAlike) {
   KDAIAnalysisBacklog theRead;
   ASSERT_EQ(theRead.Restore(theFile), keseOK);
   EXPECT_EQ(theFile.GetRemaining(), 0u);
-  // The layout is a record of its own, written further on in the section.
-  KDAIAnalysisBacklog theExpected = theBacklog;
-  theExpected.mLayout = {};
-  theExpected.mLayoutSaved = false;
-  EXPECT_EQ(theRead, theExpected);
+  EXPECT_EQ(theRead, theBacklog);
 
   RepairAll();
   EXPECT_TRUE(gContinentManager.GetSeenTiles().empty());
@@ -98,55 +94,6 @@ TEST_P(KDAIAnalysisBacklogTest, ALoadedAnalysisIsTheSavedOneAndRepairsAlike) {
   RepairAll();
   EXPECT_EQ(IdsOfAnalysis(theSize), theRepairedIds);
   EXPECT_EQ(KDTestPictureOfAnalysis(theSize), theRepairedPicture);
-}
-
-/// A game that has repaired for a while numbers its sub-sectors and path
-/// areas otherwise than a whole analysis of its map: freed ids are handed
-/// out again, and neighbours are listed in the order the repairs linked
-/// them. A loaded game renumbers its analysis to the saved layout, and
-/// then repairs to the same ids and orders as the game that was saved.
-TEST_P(KDAIAnalysisBacklogTest, ALoadedAnalysisTakesTheIdsAndOrdersTheRepairsGave) {
-  const auto [theKind, theSeed] = GetParam();
-  std::mt19937 theRandom(theSeed + 100);
-  AnalyzeAll(KDTestGenerateMap(theKind, 31, theRandom));
-  const int32_t theSize = mMap->GetTilesPerSide();
-  for (int32_t theEdit = 0; theEdit < 12; ++theEdit) ApplyRandomEdit(theRandom);
-  RepairAll();
-  for (int32_t theEdit = 0; theEdit < 4; ++theEdit) ApplyRandomEdit(theRandom);
-  const KDAIAnalysisBacklog theBacklog = gContinentManager.GetBacklog();
-  ASSERT_TRUE(theBacklog.mLayoutSaved);
-  EXPECT_EQ(theBacklog.mLayout, gContinentManager.GetLayout());
-  const KDTestIdGrid theSavedIds = IdsOfAnalysis(theSize);
-
-  FSMemoryFile theFile;
-  ASSERT_EQ(theBacklog.Persist(theFile), keseOK);
-  ASSERT_EQ(theBacklog.mLayout.Persist(theFile), keseOK);
-  theFile.Rewind();
-  KDAIAnalysisBacklog theRead;
-  ASSERT_EQ(theRead.Restore(theFile), keseOK);
-  ASSERT_EQ(theRead.mLayout.Restore(theFile), keseOK);
-  EXPECT_EQ(theFile.GetRemaining(), 0u);
-  EXPECT_EQ(theRead.mLayout, theBacklog.mLayout);
-
-  RepairAll();
-  const KDTestIdGrid theRepairedIds = IdsOfAnalysis(theSize);
-  const KDAIAnalysisLayout theRepairedLayout = gContinentManager.GetLayout();
-
-  gPathManager.RestoreAnalysisPending(false, 0);
-  AnalyzeAsLoaded(theRead);
-  ASSERT_TRUE(gContinentManager.ApplyLayout(theRead.mLayout));
-  EXPECT_EQ(IdsOfAnalysis(theSize), theSavedIds);
-  EXPECT_EQ(gContinentManager.GetLayout(), theBacklog.mLayout);
-  for (const KDAIPathSector* theSector : gContinentManager.GetPathSectors()) {
-    if (theSector == nullptr) continue;
-    for (const auto& [theId, theSub] : theSector->GetSubSectors()) {
-      EXPECT_EQ(theId, theSub->GetId());
-      EXPECT_EQ(gContinentManager.GetPathSubSectorById(theId), theSub);
-    }
-  }
-  RepairAll();
-  EXPECT_EQ(IdsOfAnalysis(theSize), theRepairedIds);
-  EXPECT_EQ(gContinentManager.GetLayout(), theRepairedLayout);
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsAndSeeds, KDAIAnalysisBacklogTest,
@@ -297,100 +244,6 @@ TEST(KDAIAnalysisBacklogRecord, ADamagedRecordIsRefusedWhole) {
   KDAIAnalysisBacklog theRead;
   ASSERT_EQ(theRead.Restore(theWhole), keseOK);
   EXPECT_EQ(theRead, theSample);
-}
-
-/// A repaired game's layout, with ids freed and handed out again.
-KDAIAnalysisLayout SampleLayout() {
-  KDAIAnalysisLayout theLayout;
-  theLayout.mSubSectorTableSize = 9;
-  theLayout.mNextSubSectorId = 8;
-  theLayout.mFreeSubSectorIds = {5, 2};
-  theLayout.mSubSectors = {{1, U2DPoint{3, 4}, 12, {7, 3}, {}},
-                           {3, U2DPoint{10, 2}, 5, {1, 7}, {{7, 1, 0}}},
-                           {7, U2DPoint{12, 12}, 30, {3, 1}, {{3, 1, 0}}}};
-  theLayout.mPathAreaTableSize = 6;
-  theLayout.mNextPathAreaId = 6;
-  theLayout.mFreePathAreaIds = {2};
-  theLayout.mPathAreas = {{1, U2DPoint{0, 0}, 40}, {5, U2DPoint{9, 9}, 3}};
-  return theLayout;
-}
-
-TEST(KDAIAnalysisLayoutRecord, RoundTripsAndRefusesADamagedRecordWhole) {
-  const KDAIAnalysisLayout theSample = SampleLayout();
-  FSMemoryFile theFile;
-  ASSERT_EQ(theSample.Persist(theFile), keseOK);
-  const std::vector<uint8_t> theBytes = theFile.GetBytes();
-  {
-    FSMemoryFile theWhole(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
-    KDAIAnalysisLayout theRead;
-    ASSERT_EQ(theRead.Restore(theWhole), keseOK);
-    EXPECT_EQ(theRead, theSample);
-    EXPECT_EQ(theWhole.GetRemaining(), 0u);
-  }
-  // Offsets: table size 0, next id 4, free count 6, free ids 10 and 12, the
-  // sub-sector count 14, the first sub-sector's id 18, its key tile 20, its
-  // tile count 28, its neighbour count 32 and neighbours 36 and 38.
-  const auto Patched = [&](size_t inAt, std::initializer_list<uint8_t> inValues) {
-    std::vector<uint8_t> theCopy = theBytes;
-    std::copy(inValues.begin(), inValues.end(), theCopy.begin() + static_cast<std::ptrdiff_t>(inAt));
-    return theCopy;
-  };
-  const struct {
-    const char* mName;
-    std::vector<uint8_t> mBytes;
-  } theCases[] = {
-      {"a table past 16-bit ids", Patched(0, {0x01, 0x00, 0x02, 0x00})},
-      {"a free id outside the table", Patched(10, {9, 0})},
-      {"free id 0", Patched(12, {0, 0})},
-      {"a sub-sector count past the record", Patched(14, {0xFF, 0xFF, 0, 0})},
-      {"sub-sector id 0", Patched(18, {0, 0})},
-      {"a negative key tile", Patched(20, {0xFF, 0xFF, 0xFF, 0xFF})},
-      {"a neighbour count past the record", Patched(32, {0, 0, 0, 0x10})},
-      {"a neighbour outside the table", Patched(36, {40, 0})},
-  };
-  for (const auto& theCase : theCases) {
-    SCOPED_TRACE(theCase.mName);
-    FSMemoryFile theDamaged(theCase.mBytes.data(), static_cast<uint32_t>(theCase.mBytes.size()));
-    KDAIAnalysisLayout theRead = theSample;
-    theRead.mNextPathAreaId = 77;
-    const KDAIAnalysisLayout theBefore = theRead;
-    EXPECT_NE(theRead.Restore(theDamaged), keseOK);
-    EXPECT_EQ(theRead, theBefore);
-  }
-  for (size_t theCut = 0; theCut < theBytes.size(); ++theCut) {
-    FSMemoryFile theShort(theBytes.data(), static_cast<uint32_t>(theCut));
-    KDAIAnalysisLayout theRead;
-    EXPECT_NE(theRead.Restore(theShort), keseOK) << theCut;
-    EXPECT_EQ(theRead, KDAIAnalysisLayout{}) << theCut;
-  }
-}
-
-/// A layout of another map or of a damaged file leaves the analysis as the
-/// whole analysis made it.
-TEST_F(KDAIAnalysisBacklogRestoreTest, ALayoutThatDoesNotFitTheMapChangesNothing) {
-  std::mt19937 theRandom(5);
-  AnalyzeAll(KDTestGenerateMap(KDTestMapKind::kWallsWithGates, 31, theRandom));
-  for (int32_t theEdit = 0; theEdit < 8; ++theEdit) ApplyRandomEdit(theRandom);
-  RepairAll();
-  const KDAIAnalysisLayout theLive = gContinentManager.GetLayout();
-  Reanalyze();
-  const KDAIAnalysisLayout theFresh = gContinentManager.GetLayout();
-  ASSERT_FALSE(theLive.mSubSectors.empty());
-  KDAIAnalysisLayout theMoved = theLive;
-  theMoved.mSubSectors.back().mKeyTile.mX += 1;
-  KDAIAnalysisLayout theShortOne = theLive;
-  theShortOne.mPathAreas.pop_back();
-  KDAIAnalysisLayout theOtherNeighbours = theLive;
-  for (KDAISubSectorLayout& theSub : theOtherNeighbours.mSubSectors) {
-    if (!theSub.mNeighbours.empty()) {
-      theSub.mNeighbours.pop_back();
-      break;
-    }
-  }
-  for (const KDAIAnalysisLayout* theLayout : {&theMoved, &theShortOne, &theOtherNeighbours}) {
-    EXPECT_FALSE(gContinentManager.ApplyLayout(*theLayout));
-    EXPECT_EQ(gContinentManager.GetLayout(), theFresh);
-  }
 }
 
 }  // namespace

@@ -384,45 +384,6 @@ TEST(KDPWorldHelper, TheGatherCountsFollowTheRoundFrom80) {
   }
 }
 
-// The map analysis's id layout follows the gather counts from 2.84: an older
-// section holds none, and its game keeps the fresh analysis's numbering; a
-// damaged layout fails the section.
-TEST(KDPWorldHelper, TheAnalysisLayoutFollowsTheGatherCountsFrom84) {
-  KDPWorldValues theValues = ValuesWithWind();
-  theValues.mAISchedule = {123450u, 1u};
-  theValues.mAIScheduleSaved = true;
-  theValues.mGatherCounts = {{0x01000003u, 1}};
-  theValues.mGatherCountsSaved = true;
-  theValues.mAnalysisBacklog.mLayout.mSubSectorTableSize = 4;
-  theValues.mAnalysisBacklog.mLayout.mNextSubSectorId = 3;
-  theValues.mAnalysisBacklog.mLayout.mFreeSubSectorIds = {1};
-  theValues.mAnalysisBacklog.mLayout.mSubSectors = {{2, U2DPoint{5, 6}, 9, {3}, {}}, {3, U2DPoint{8, 6}, 4, {2}, {}}};
-  theValues.mAnalysisBacklog.mLayout.mPathAreaTableSize = 2;
-  theValues.mAnalysisBacklog.mLayout.mNextPathAreaId = 2;
-  theValues.mAnalysisBacklog.mLayout.mPathAreas = {{1, U2DPoint{5, 6}, 13}};
-  theValues.mAnalysisBacklog.mLayoutSaved = true;
-  for (const uint32_t theMinor : {83u, 84u}) {
-    SCOPED_TRACE(theMinor);
-    KDPWorldHelper theRead;
-    ASSERT_NO_FATAL_FAILURE(RoundTrip(theValues, theMinor, theRead));
-    EXPECT_TRUE(theRead.GetValues().mGatherCountsSaved);
-    EXPECT_EQ(theRead.GetValues().mAnalysisBacklog.mLayoutSaved, theMinor >= 84);
-    if (theMinor >= 84) EXPECT_EQ(theRead.GetValues().mAnalysisBacklog.mLayout, theValues.mAnalysisBacklog.mLayout);
-  }
-  KDPWorldHelper theSaved(theValues);
-  theSaved.SetTerrainEffects(nullptr);
-  FSMemoryFile theFile;
-  ASSERT_EQ(theSaved.Persist(2, 84, theFile), keseOK);
-  std::vector<unsigned char> theBytes = theFile.GetBytes();
-  // The last path area's id is the section's fourteenth byte from the end:
-  // 2 lies outside the table of 2.
-  theBytes[theBytes.size() - 14] = 2;
-  FSMemoryFile theDamaged(theBytes.data(), static_cast<uint32_t>(theBytes.size()));
-  KDPWorldHelper theHelper;
-  EXPECT_EQ(theHelper.Restore(2, 84, theDamaged), kkdsgDamaged);
-  EXPECT_FALSE(theHelper.GetValues().mAnalysisBacklog.mLayoutSaved);
-}
-
 TEST(KDPWorldHelper, AUnitListOrderBeyondItsBoundsFailsTheSection) {
   // After the world ids (none): the slot count, then one slot's run count
   // (with no slot: the sectors' count).

@@ -108,8 +108,8 @@ TEST(KDHeadlessRunTest, ThreeComputerPlayersPlayAlikeTwiceAndOnAfterASaveAndLoad
   for (size_t t = 0; t < theTicks.size(); ++t) ASSERT_EQ(theAgain[t], theTicks[t]) << "the second run";
   // The loaded game stands where the unsaved one stood after 10,000 ticks,
   // and ends where it ended. (Between the two it may differ for a while: a
-  // gatherer whose resource was spent still holds the spent unit, while
-  // the saved one holds no resource.)
+  // gatherer whose resource ran out is saved without it, and the path
+  // sectors are analysed afresh at a load.)
   for (size_t t = 0; t <= 10000; ++t) ASSERT_EQ(theReloaded[t], theTicks[t]) << "the run saved and loaded";
   EXPECT_EQ(theReloaded.back(), theTicks.back());
   EXPECT_EQ(LinesStartingWith(theReload.mOutput, "checksum "), LinesStartingWith(theFirst.mOutput, "checksum "));
