@@ -1,8 +1,8 @@
 // Calamities: the cost per tick of the calamity manager's update with 20
-// spreading powers whose helpers reach through the 1,000 units of the shared
-// unit world (spread radius 12, a spread every tick), and with 300 running
-// powers that only count their time. The powers deal no damage, so that the
-// measured set stays the same.
+// spreading powers whose helpers reach through 2,000 units crowded on the
+// shared unit world's map (spread radius 12, a spread every tick), and with
+// 300 running powers that only count their time. The powers deal no damage,
+// so that the measured set stays the same.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -16,10 +16,13 @@
 #include "kadrel/calamities/KDContagionManager.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
 #include "kadrel/database/KDTableLayout.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
 constexpr float kTick = 25.0f;  ///< ms
+constexpr int32_t kCrowd = 2000;
+constexpr int32_t kSpreaders = 20;
 
 /// The plague, for every class of the bench world.
 class BenchPlague : public KDPlagueFunctor {
@@ -82,13 +85,20 @@ T* AddClass(int32_t inType, int32_t inKind) {
 }
 
 void BM_SpreadThroughTheUnits(benchmark::State& ioState) {
-  KDBenchUnitWorld theWorld(0);
+  KDBenchUnitWorld theWorld(0, kCrowd);
   BenchSpreadKind* const theClass = AddClass<BenchSpreadKind>(7, 7);
-  for (int32_t i = 0; i < 20; ++i) {
-    std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(theWorld.mUnits[static_cast<size_t>(i * 50)], nullptr, 1);
+  for (int32_t i = 0; i < kSpreaders; ++i) {
+    std::unique_ptr<KDCalamity> theCalamity =
+        theClass->MakeCalamity(theWorld.mUnits[static_cast<size_t>(i * (kCrowd / kSpreaders))], nullptr, 1);
     KDCalamityManager::Instance().AddCalamity(theCalamity);
   }
+  // Each infection tells the unit's owner of an attack. Those notices are
+  // the players' event lists' work, not the manager's, and with no player
+  // update ageing them here they would pile up without end and each new one
+  // would walk them all.
+  gWorld.mSuppressAttackEvents = true;
   for (auto _ : ioState) KDCalamityManager::Instance().Update(kTick);
+  gWorld.mSuppressAttackEvents = false;
   KDCalamityManager::Instance().DeleteClasses();
   gWorld.GetContagionManager()->Clear();
 }
