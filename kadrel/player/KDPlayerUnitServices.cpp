@@ -158,7 +158,12 @@ void KDPlayer::PushUnitsOutOfFootprint(KDComplexUnit* inBuilding) {
   if (gUnitSetManager.UnitSetContainsClass(theClass->mClassID, kNoPushUnitSet)) return;
   auto* const theMap = static_cast<KDMap*>(gWorld.mMap);
   if (theMap == nullptr) return;
-  const int32_t x = inBuilding->mTileX, y = inBuilding->mTileY, s = std::max(theClass->mFootprintSize, 1);
+  // The building's tile is the one under its centre: its footprint starts
+  // where the class laid its tiles out from its position.
+  const int32_t s = std::max(theClass->mFootprintSize, 1);
+  int32_t x = 0, y = 0;
+  const GE3DPoint theCentre = inBuilding->GetPosition();
+  theClass->GetFootprintOrigin(theCentre.x, theCentre.y, x, y);
   std::vector<KDComplexUnit*> theInside;
   for (int32_t j = y; j < y + s; ++j) {
     for (int32_t i = x; i < x + s; ++i) {

@@ -156,7 +156,11 @@ void KDPlayer::OnBuildingCompleted(KDUnit* inUnit) {
   }
   if (theValues.mIsBuilding && theValues.mMilitary && HasNoRedirect(inUnit)) ++mArmyCount;
   // A building takes its whole footprint: whoever stands there steps off.
-  if (theValues.mIsBuilding && inUnit->mComplexUnit != nullptr) PushUnitsOutOfFootprint(inUnit->mComplexUnit);
+  // The class itself tells it is a building; the player's class values do
+  // not carry that from the data.
+  if (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->IsBuilding() && inUnit->mComplexUnit != nullptr) {
+    PushUnitsOutOfFootprint(inUnit->mComplexUnit);
+  }
   if (inUnit->mUnitClass != nullptr && inUnit->mUnitClass->TestFlag(kkdClassFlagWall) && inUnit->mComplexUnit != nullptr) {
     RemoveWallUnderConstruction(inUnit->mComplexUnit);
   }

@@ -1091,4 +1091,169 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerPlayOnAlikeOnceSavedAndLoa
   EXPECT_EQ(theLoaded.mContagionDump, theSaving.mContagionDump);
 }
 
+// ---- The druid's cloud alone
+
+constexpr uint32_t kCloudCampTurns = 400;  ///< after the set-up: 20 s of game clock
+constexpr int32_t kCloudCampSize = 9;
+/// The camp's wounded: the cloud's first pulse fells those the soldier
+/// carrying the cloud (the sample cloud's unit) has not struck by then.
+constexpr int32_t kCloudCampHitPoints = 4;
+constexpr float kCloudCampX = 31.0f;
+constexpr float kCloudCampY = 33.0f;
+constexpr float kCloudReach = 3.0f;  ///< the sample cloud's radius in tiles
+
+/// What the cloud game showed, noted before each turn's tick.
+struct KDCloudCampRecord {
+  bool mStarted = false;
+  std::vector<uint32_t> mChecksums;
+  uint32_t mDruid = 0;
+  std::vector<uint32_t> mCamp;       ///< the citizens' ids
+  std::vector<int32_t> mSeenTypes;   ///< calamity types ever running, once each
+  int32_t mHurtInCloud = 0;          ///< hit points lost by citizens within the cloud's reach
+  int32_t mHurtElsewhere = 0;        ///< lost with no cloud running or out of its reach
+  int32_t mFallen = 0;               ///< citizens dead at the end
+  int32_t mFallenInCloud = 0;        ///< of them, seen last within the cloud's reach
+  int32_t mDruidKills = 0;           ///< the druid's kill count, at its highest
+};
+
+KDCloudCampRecord* sCloudCampRecord = nullptr;
+std::vector<int32_t> sCampHitPoints;  ///< the camp's hit points a turn before
+
+/// Player 2's camp of wounded citizens and player 1's druid some way off,
+/// as a scenario would place them.
+class KDPlaceCloudCampMessage : public NEMessage {
+ public:
+  KDPlaceCloudCampMessage() : NEMessage(233, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDUnitClass* const theCitizen = KDGetUnitClass(kCitizenClass);
+    KDUnitClass* const theDruid = KDGetUnitClass(kDruidClass);
+    KDPlayer* const theCamp = gWorld.GetKDPlayer(2);
+    KDPlayer* const theCaster = gWorld.GetKDPlayer(1);
+    if (theCitizen == nullptr || theDruid == nullptr || theCamp == nullptr || theCaster == nullptr) return;
+    for (int32_t i = 0; i < kCloudCampSize; ++i) {
+      const UMVector3 thePoint{kCloudCampX - 1.0f + static_cast<float>(i % 3), kCloudCampY - 1.0f + static_cast<float>(i / 3), 0.0f};
+      if (KDUnit* theUnit = theCitizen->CreateUnitAt(theCamp, thePoint, 0.0f)) {
+        theUnit->SetHitPoints(kCloudCampHitPoints, false);
+        theUnit->Dereference();
+      }
+    }
+    if (KDUnit* theUnit = theDruid->CreateUnitAt(theCaster, UMVector3{22.0f, 28.0f, 0.0f}, 0.0f)) theUnit->Dereference();
+  }
+};
+
+/// Notes each turn what the cloud did to the camp (changes nothing).
+class KDObserveCloudCampMessage : public NEMessage {
+ public:
+  KDObserveCloudCampMessage() : NEMessage(234, kNEAddressAll, 1, 0) {}
+  void Execute() override {
+    KDCloudCampRecord& r = *sCloudCampRecord;
+    for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
+      if (std::find(r.mSeenTypes.begin(), r.mSeenTypes.end(), theCalamity->GetType()) == r.mSeenTypes.end()) {
+        r.mSeenTypes.push_back(theCalamity->GetType());
+      }
+    }
+    const std::vector<float> theCloud = CloudPoint();
+    sCampHitPoints.resize(r.mCamp.size(), kCloudCampHitPoints);
+    r.mFallen = 0;
+    for (size_t i = 0; i < r.mCamp.size(); ++i) {
+      const auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(r.mCamp[i]));
+      const int32_t theHitPoints = theUnit != nullptr ? std::max<int32_t>(theUnit->mHitPoints, 0) : 0;
+      const int32_t theLost = sCampHitPoints[i] - theHitPoints;
+      // The cloud moved with the last tick: its reach is taken a tile wider.
+      bool theInCloud = false;
+      if (theUnit != nullptr && theCloud.size() == 2) {
+        const GE3DPoint thePoint = theUnit->GetPosition();
+        theInCloud = std::hypot(thePoint.x - theCloud[0], thePoint.y - theCloud[1]) <= kCloudReach + 1.5f;
+      }
+      if (theLost > 0) {
+        (theInCloud ? r.mHurtInCloud : r.mHurtElsewhere) += theLost;
+        if (theHitPoints == 0 && theInCloud) ++r.mFallenInCloud;
+      }
+      if (theHitPoints == 0) ++r.mFallen;
+      sCampHitPoints[i] = theHitPoints;
+    }
+    const auto* const theDruid = static_cast<KDUnit*>(gWorld.FindUnit(r.mDruid));
+    if (theDruid != nullptr && theDruid->mComplexUnit != nullptr) {
+      r.mDruidKills = std::max<int32_t>(r.mDruidKills, theDruid->mComplexUnit->mCombatState.mKillCount);
+    }
+  }
+};
+
+KDCloudCampRecord PlayCloudCamp() {
+  KDCloudCampRecord theRecord;
+  sCloudCampRecord = &theRecord;
+  sCampHitPoints.clear();
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(31, theOptions);
+  if (!theRecord.mStarted) return theRecord;
+  sCalamityChecksums.Listen();
+  KDQueueTurns(0, kOrderedSetupTurns, kOrderedTickRate, [](uint32_t t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == kCrowdTurn) theMessages.push_back(new KDPlaceCloudCampMessage);
+    return theMessages;
+  });
+  sCalamityChecksums.RunUntil(kOrderedSetupTurns);
+  uint8_t theOwner = 0;
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
+    theRecord.mDruid = FirstOf(thePlayer, kDruidClass);
+    if (thePlayer != nullptr) theOwner = thePlayer->mCommID;
+    const KDPlayer* const theCamp = gWorld.GetKDPlayer(2);
+    for (RTSUnit* u = theCamp != nullptr ? theCamp->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+      const KDUnit* const theUnit = static_cast<KDUnit*>(u);
+      if (theUnit->mUnitClass->mClassID == kCitizenClass && theUnit->mHitPoints == kCloudCampHitPoints) {
+        theRecord.mCamp.push_back(u->mUnitID);
+      }
+    }
+  }
+  // The druid is selected, then ordered to send its cloud over the camp.
+  const uint32_t theDruid = theRecord.mDruid;
+  KDQueueTurns(0, kCloudCampTurns, kOrderedTickRate, [theDruid, theOwner](uint32_t t) {
+    std::vector<NEMessage*> theMessages;
+    if (t == 1) theMessages.push_back(FromPlayerOne(new KDMSelectTheseUnits({theDruid}), theOwner));
+    if (t == 2) {
+      theMessages.push_back(FromPlayerOne(
+          new KDMCastCalamity(0, 0xFFFFFFFFu, {kCloudCampX, kCloudCampY, 0.0f}, static_cast<uint32_t>(kCloudTech)), theOwner));
+    }
+    theMessages.push_back(new KDObserveCloudCampMessage);
+    return theMessages;
+  });
+  sCalamityChecksums.RunUntil(kOrderedSetupTurns + kCloudCampTurns);
+  theRecord.mChecksums = sCalamityChecksums.Sums();
+  sCalamityChecksums.Stop();
+  sCloudCampRecord = nullptr;
+  return theRecord;
+}
+
+// Player 1's druid, ordered as a player does, sends its poison cloud over a
+// camp of player 2's wounded citizens; no other power runs and nothing armed
+// of player 1's stands near but the cloud's own carrier. The camp loses hit
+// points only within the cloud's reach, and the cloud's pulses kill: those
+// deaths count as kills of the druid, which has no attack of its own.
+TEST_F(KDCalamityGameTest, TheDruidsCloudKillsWoundedCitizensForTheDruidTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDCloudCampRecord> theGames = PlayTwiceInProgram<KDCloudCampRecord>([] { return PlayCloudCamp(); });
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDCloudCampRecord& g : theGames) {
+    ASSERT_TRUE(g.mStarted);
+    ASSERT_NE(g.mDruid, 0u);
+    ASSERT_EQ(g.mCamp.size(), static_cast<size_t>(kCloudCampSize));
+    EXPECT_EQ(g.mSeenTypes, (std::vector<int32_t>{kCloud})) << "the cloud is the only power";
+    EXPECT_GT(g.mHurtInCloud, 0);
+    EXPECT_EQ(g.mHurtElsewhere, 0) << "no hit point lost outside the cloud";
+    EXPECT_GT(g.mFallen, 0) << "the cloud killed nobody";
+    EXPECT_EQ(g.mFallenInCloud, g.mFallen);
+    // The druid has no attack of its own: what it is credited with, the
+    // cloud's pulses killed. The sample cloud is carried by a soldier, whose
+    // blows take the rest.
+    EXPECT_GT(g.mDruidKills, 0) << "the cloud's pulses killed nobody";
+    EXPECT_LE(g.mDruidKills, g.mFallen);
+    ASSERT_EQ(g.mChecksums.size(), kOrderedSetupTurns + kCloudCampTurns);
+  }
+  EXPECT_EQ(theGames[0].mFallen, theGames[1].mFallen);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
 }  // namespace
