@@ -278,6 +278,16 @@ void KDAIContinentManager::RelinkSubSectors(const std::vector<KDAIPathSector*>& 
     inRectangle.mGreatestY = std::min(inRectangle.mGreatestY + 1, mGridHeight - 1);
     return inRectangle;
   };
+  // A corner contact whose two sub-sectors and both flanks lie outside the
+  // rebuilt sectors kept its link through the repair: linked again it would
+  // be listed twice, where a full analysis lists it once.
+  const auto Rebuilt = [&inSectors](int32_t inX, int32_t inY) {
+    return std::any_of(inSectors.begin(), inSectors.end(),
+                       [inX, inY](const KDAIPathSector* inSector) { return inSector->GetBounds().Contains(inX, inY); });
+  };
+  const auto Touched = [&Rebuilt](int32_t inX, int32_t inY, int32_t inNx, int32_t inNy) {
+    return Rebuilt(inX, inY) || Rebuilt(inNx, inNy) || Rebuilt(inNx, inY) || Rebuilt(inX, inNy);
+  };
   std::vector<KDAIPathSubSector*> theCells;
   for (const KDAIPathSector* theSector : inSectors) {
     const U2DRectangle theRectangle = Grown(theSector->GetBounds());
@@ -302,8 +312,12 @@ void KDAIContinentManager::RelinkSubSectors(const std::vector<KDAIPathSector*>& 
         KDAIPathSubSector* theBeside = At(theX + 1, theY);
         LinkContact(theA, theBeside, false, nullptr, nullptr);
         LinkContact(theA, At(theX, theY + 1), false, nullptr, nullptr);
-        LinkContact(theA, At(theX + 1, theY + 1), true, theBeside, At(theX, theY + 1));
-        LinkContact(theA, At(theX + 1, theY - 1), true, theBeside, At(theX, theY - 1));
+        if (Touched(theX, theY, theX + 1, theY + 1)) {
+          LinkContact(theA, At(theX + 1, theY + 1), true, theBeside, At(theX, theY + 1));
+        }
+        if (Touched(theX, theY, theX + 1, theY - 1)) {
+          LinkContact(theA, At(theX + 1, theY - 1), true, theBeside, At(theX, theY - 1));
+        }
       }
     }
   }

@@ -11,6 +11,7 @@
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitWorkPoints.h"
@@ -50,6 +51,83 @@ void GatherSwap(KDComplexUnit*& ioSlot, KDComplexUnit* inUnit) {
   if (theOld != nullptr) theOld->Dereference();
 }
 
+/// A spent resource's record, without a unit in the world to find by its id.
+ESResult GatherWriteSpent(const KDUGGather::KDSpentResource& inSpent, FSBasicFile& outFile) {
+  ESResult r = outFile.Write(static_cast<uint8_t>(inSpent.mHeld ? 1 : 0));
+  if (!inSpent.mHeld) return r;
+  if (r == keseOK) r = outFile.Write(inSpent.mUnitID);
+  if (r == keseOK) r = outFile.Write(inSpent.mClassID);
+  if (r == keseOK) r = outFile.Write(inSpent.mOwner);
+  if (r == keseOK) r = outFile.Write(inSpent.mTileX);
+  if (r == keseOK) r = outFile.Write(inSpent.mTileY);
+  if (r == keseOK) r = inSpent.mPosition.Save(outFile);
+  if (r == keseOK) r = outFile.Write(inSpent.mYaw);
+  for (const auto& theRow : inSpent.mTransformation.m) {
+    for (float theValue : theRow) {
+      if (r == keseOK) r = outFile.Write(theValue);
+    }
+  }
+  if (r == keseOK) r = outFile.Write(inSpent.mHitPoints);
+  if (r == keseOK) r = outFile.Write(inSpent.mResourceType);
+  if (r == keseOK) r = outFile.Write(inSpent.mResourceAmount);
+  if (r == keseOK) r = outFile.Write(inSpent.mFlags);
+  return r;
+}
+
+ESResult GatherReadSpent(KDUGGather::KDSpentResource& outSpent, FSBasicFile& inFile) {
+  outSpent = KDUGGather::KDSpentResource{};
+  uint8_t theHeld = 0;
+  ESResult r = inFile.Read(theHeld);
+  if (r != keseOK || theHeld == 0) return r;
+  if (theHeld != 1) return keseCorruptData;
+  outSpent.mHeld = true;
+  if (r == keseOK) r = inFile.Read(outSpent.mUnitID);
+  if (r == keseOK) r = inFile.Read(outSpent.mClassID);
+  if (r == keseOK) r = inFile.Read(outSpent.mOwner);
+  if (r == keseOK) r = inFile.Read(outSpent.mTileX);
+  if (r == keseOK) r = inFile.Read(outSpent.mTileY);
+  if (r == keseOK) r = outSpent.mPosition.Load(inFile);
+  if (r == keseOK) r = inFile.Read(outSpent.mYaw);
+  for (auto& theRow : outSpent.mTransformation.m) {
+    for (float& theValue : theRow) {
+      if (r == keseOK) r = inFile.Read(theValue);
+    }
+  }
+  if (r == keseOK) r = inFile.Read(outSpent.mHitPoints);
+  if (r == keseOK) r = inFile.Read(outSpent.mResourceType);
+  if (r == keseOK) r = inFile.Read(outSpent.mResourceAmount);
+  if (r == keseOK) r = inFile.Read(outSpent.mFlags);
+  if (r != keseOK) outSpent = KDUGGather::KDSpentResource{};
+  return r;
+}
+
+/// A unit outside the world standing in for a spent resource in a loaded
+/// goal: it answers every question the goal asks of the resource (where it
+/// stood and faced, its class and owner, that it is no longer valid) as the
+/// spent unit does in the game that was saved. Null when its class is not
+/// known.
+KDComplexUnit* GatherMakeStandIn(const KDUGGather::KDSpentResource& inSpent) {
+  KDUnitClass* const theClass = KDGetUnitClass(inSpent.mClassID);
+  if (theClass == nullptr) return nullptr;
+  KDPlayer* const theOwner = inSpent.mOwner >= 0 ? gWorld.GetKDPlayer(static_cast<uint32_t>(inSpent.mOwner)) : nullptr;
+  auto* theUnit = new KDComplexUnit();
+  theUnit->mUnitID = inSpent.mUnitID;
+  theUnit->mUnitClass = theClass;
+  theUnit->mPlayer = theOwner;
+  if (theOwner != nullptr) theUnit->mClassUpgrade = theOwner->GetClassUpgrade(theClass->mClassID);
+  theUnit->mTileX = inSpent.mTileX;
+  theUnit->mTileY = inSpent.mTileY;
+  theUnit->mPosition = inSpent.mPosition;
+  theUnit->mYaw = inSpent.mYaw;
+  theUnit->mModelTransformation = inSpent.mTransformation;
+  theUnit->mHitPoints = inSpent.mHitPoints;
+  theUnit->mResourceType = inSpent.mResourceType;
+  theUnit->mResourceAmount = inSpent.mResourceAmount;
+  theUnit->mFlags = inSpent.mFlags;
+  theUnit->mIsValid = false;
+  return theUnit;
+}
+
 bool GatherBothHaveFlag(const KDUnit* inA, const KDUnit* inB, uint32_t inFlag) {
   return inA->mUnitClass != nullptr && inB->mUnitClass != nullptr && inA->mUnitClass->TestFlag(inFlag) &&
          inB->mUnitClass->TestFlag(inFlag);
@@ -79,6 +157,27 @@ void KDUGGather::SetStorage(KDComplexUnit* inStorage) {
   if (mStorage != nullptr && mStorage->mWorkerCount > 0) --mStorage->mWorkerCount;
   if (inStorage != nullptr) ++inStorage->mWorkerCount;
   GatherSwap(mStorage, inStorage);
+}
+
+KDUGGather::KDSpentResource KDUGGather::GetSpentResource() const {
+  KDSpentResource theSpent;
+  if (mResource == nullptr) return mRestoredSpentResource;
+  if (GatherIsValid(mResource) || mResource->mUnitClass == nullptr) return theSpent;
+  const KDComplexUnit& r = *mResource;
+  theSpent.mHeld = true;
+  theSpent.mUnitID = r.mUnitID;
+  theSpent.mClassID = static_cast<uint32_t>(r.mUnitClass->mClassID);
+  theSpent.mOwner = r.GetOwner() != nullptr ? static_cast<int32_t>(r.GetOwner()->GetNumber()) : -1;
+  theSpent.mTileX = r.mTileX;
+  theSpent.mTileY = r.mTileY;
+  theSpent.mPosition = r.mPosition;
+  theSpent.mYaw = r.mYaw;
+  theSpent.mTransformation = r.mModelTransformation;
+  theSpent.mHitPoints = r.mHitPoints;
+  theSpent.mResourceType = r.mResourceType;
+  theSpent.mResourceAmount = r.mResourceAmount;
+  theSpent.mFlags = r.mFlags;
+  return theSpent;
 }
 
 KDUnit* KDUGGather::GetWorkTarget() const { return mGathering != 0 || mStorage == nullptr ? mResource : mStorage; }
@@ -230,6 +329,14 @@ ESResult KDUGGather::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& in
   if (theResult == keseOK) theResult = inFile.Read(mWaiting);
   if (theResult == keseOK) theResult = mDestination.Load(inFile);
   if (theResult == keseOK) theResult = inFile.Read(mDropoffOnly);
+  mRestoredSpentResource = KDSpentResource{};
+  if (theResult == keseOK && KDGatherHasSpentResource(inMajor, inMinor)) {
+    theResult = GatherReadSpent(mRestoredSpentResource, inFile);
+    // A record names either a resource in the world or a spent one.
+    if (theResult == keseOK && mRestoredSpentResource.mHeld && mRestoredResourceID != kGatherNoID) {
+      theResult = keseCorruptData;
+    }
+  }
   return theResult;
 }
 
@@ -237,16 +344,21 @@ ESResult KDUGGather::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& ou
   // A goal read but not yet repaired writes the ids it read.
   const bool theResourceValid = mResource != nullptr ? GatherIsValid(mResource) : mRestoredResourceID != kGatherNoID;
   const uint32_t theResource = mResource != nullptr ? (theResourceValid ? mResource->mUnitID : kGatherNoID) : mRestoredResourceID;
+  // From 2.85 a spent resource the goal still holds goes with its flags.
+  const bool theSpentKept = KDGatherHasSpentResource(inMajor, inMinor);
+  const KDSpentResource theSpent = theSpentKept ? GetSpentResource() : KDSpentResource{};
+  const bool theFlagsKept = theResourceValid || theSpent.mHeld;
   const uint32_t theStorage =
       mStorage != nullptr ? (GatherIsValid(mStorage) ? mStorage->mUnitID : kGatherNoID) : mRestoredStorageID;
   ESResult theResult = KDUnitGoal::Persist(inMajor, inMinor, outFile);
   if (theResult == keseOK) theResult = outFile.Write(theResource);
   if (theResult == keseOK) theResult = outFile.Write(theStorage);
-  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint8_t>(theResourceValid ? mGathering : 0));
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint8_t>(theFlagsKept ? mGathering : 0));
   if (theResult == keseOK) theResult = mWaitingArea.Save(outFile);
-  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint8_t>(theResourceValid ? mWaiting : 0));
+  if (theResult == keseOK) theResult = outFile.Write(static_cast<uint8_t>(theFlagsKept ? mWaiting : 0));
   if (theResult == keseOK) theResult = mDestination.Save(outFile);
   if (theResult == keseOK) theResult = outFile.Write(mDropoffOnly);
+  if (theResult == keseOK && theSpentKept) theResult = GatherWriteSpent(theSpent, outFile);
   return theResult;
 }
 
@@ -256,8 +368,14 @@ ESResult KDUGGather::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
   const uint32_t theStorageID = mRestoredStorageID;
   mRestoredResourceID = kGatherNoID;
   mRestoredStorageID = kGatherNoID;
+  const KDSpentResource theSpent = mRestoredSpentResource;
+  mRestoredSpentResource = KDSpentResource{};
   if (mResource != nullptr || mStorage != nullptr) return keseOK;
-  if (theResourceID == kGatherNoID) {
+  KDComplexUnit* const theStandIn = theSpent.mHeld ? GatherMakeStandIn(theSpent) : nullptr;
+  if (theStandIn != nullptr) {
+    // The goal goes on steering by its spent resource, as the saved one did.
+    SetResource(theStandIn);
+  } else if (theResourceID == kGatherNoID) {
     mGathering = 0;
     mWaiting = 0;
   } else {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/um/UMTypes.h"
 #include "kadrel/units/KDUnitGoal.h"
 
 class KDPlayer;
@@ -43,7 +44,12 @@ class KDUGGather : public KDUnitGoal {
   void Update(KDComplexUnit* inUnit) override;
   /// The base record, then: resource id 4, storage id 4 (-1 without a valid
   /// unit), gathering 1, waiting area 12, waiting 1, destination 12,
-  /// drop-off only 1. Without a valid resource both flags are written 0.
+  /// drop-off only 1. Without a valid resource both flags are written 0,
+  /// except from 2.85 for a spent resource the goal still holds: then its
+  /// flags are written, followed by whether such a resource is held 1 and,
+  /// when it is, the spent unit's id 4, class id 4, owner -1 or 0..n 4,
+  /// tile x 4 and y 4, position 12, yaw 4, model transformation 64, hit
+  /// points 4, resource kind 4, resource amount 4 and flag byte 1.
   ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile) override;
   ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const override;
   /// Whether the new path reaches the current target: the goal's active
@@ -79,6 +85,29 @@ class KDUGGather : public KDUnitGoal {
   /// Condition 4008, with its depletion event given once.
   bool IsResourceDepleted();
 
+  /// What the goal keeps of a spent resource, which has left the world but
+  /// still steers the goal until it takes another: where it stood, how it
+  /// faced, its class, owner and the amounts it ended with.
+  struct KDSpentResource {
+    bool mHeld = false;
+    uint32_t mUnitID = 0;
+    uint32_t mClassID = 0;
+    int32_t mOwner = -1;
+    int32_t mTileX = 0;
+    int32_t mTileY = 0;
+    GE3DPoint mPosition;
+    float mYaw = 0.0f;
+    UMMatrix mTransformation;
+    int32_t mHitPoints = 0;
+    int32_t mResourceType = 0;
+    int32_t mResourceAmount = 0;
+    uint8_t mFlags = 0;
+  };
+  /// The held resource's record when it has left the world (not held while
+  /// the resource is valid or none is held); a goal read from a file and not
+  /// yet repaired gives the record it read.
+  KDSpentResource GetSpentResource() const;
+
   // Saved, checksummed.
   GE3DPoint mWaitingArea;
   GE3DPoint mDestination;
@@ -100,6 +129,7 @@ class KDUGGather : public KDUnitGoal {
   // Derived: the ids read from a saved game, until RepairPointers.
   uint32_t mRestoredResourceID = 0xFFFFFFFFu;
   uint32_t mRestoredStorageID = 0xFFFFFFFFu;
+  KDSpentResource mRestoredSpentResource;
 };
 
 /// The resource kinds: 1 any (a storage taking every kind), 2 food, 3 wood,

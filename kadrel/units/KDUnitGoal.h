@@ -43,6 +43,11 @@ inline constexpr int32_t kkdIdleActionID = 5000;
 inline constexpr ESResult kkdGoalUnitGone = static_cast<ESResult>(3);
 /// The goal record holds the try counter from 2.30.
 inline constexpr uint32_t kkdsvGoalTryCounterMinor = 30;
+/// The gather goal's record keeps a spent resource it still holds from 2.85.
+inline constexpr uint32_t kkdsvGatherSpentResourceMinor = 85;
+inline bool KDGatherHasSpentResource(uint32_t inMajor, uint32_t inMinor) {
+  return inMajor > 2 || (inMajor == 2 && inMinor >= kkdsvGatherSpentResourceMinor);
+}
 
 /// Counts every goal made in a game; a new goal takes the incremented value
 /// as its serial number. Not saved; each new game starts it from 0.

@@ -171,7 +171,9 @@ struct KDAIAnalysisPicture {
   std::map<U2DPoint, Key> mSubSectorOf;
   std::map<U2DPoint, std::tuple<Key, int32_t, int32_t, int32_t>> mPathAreaOf;  ///< key, kind, object, owner
   std::map<Key, std::set<Key>> mNeighbours;                                     ///< sub-sector → neighbours
-  std::map<Key, std::set<Key>> mLinked;                                         ///< sub-sector → diagonal-only neighbours
+  /// sub-sector → every corner link it lists: the neighbour and the two
+  /// flanking sub-sectors, each as often as it is listed
+  std::map<Key, std::multiset<std::tuple<Key, Key, Key>>> mLinked;
   std::map<Key, std::tuple<Key, int32_t>> mSubSectorArea;                       ///< sub-sector → path area, kind
   std::map<uint16_t, std::set<Key>> mSectorAreas;                               ///< sector id → path areas
   std::map<Key, std::vector<uint16_t>> mAreaSectors;                            ///< path area → sector ids
@@ -207,9 +209,14 @@ inline KDAIAnalysisPicture KDTestPictureOfAnalysis(int32_t inSize) {
     EXPECT_FALSE(theSub->HasNoArea());
     for (const KDAIPathSubSector* theNeighbour : theSub->GetNeighbours()) {
       thePicture.mNeighbours[theKey].insert(KDTestLeastTile(theNeighbour->GetTiles()));
-      if (theSub->HasLinksTo(theNeighbour->GetId())) {
-        thePicture.mLinked[theKey].insert(KDTestLeastTile(theNeighbour->GetTiles()));
-      }
+    }
+    const auto FlankKey = [](const KDAIPathSubSector* inFlank) {
+      return inFlank != nullptr ? KDTestLeastTile(inFlank->GetTiles()) : U2DPoint{-1, -1};
+    };
+    for (const auto& [theId, theFlanks] : theSub->GetBorderLinks()) {
+      const KDAIPathSubSector* theOther = theHub.GetPathSubSectorById(theId);
+      thePicture.mLinked[theKey].insert({theOther != nullptr ? KDTestLeastTile(theOther->GetTiles()) : U2DPoint{-1, theId},
+                                         FlankKey(theFlanks.first), FlankKey(theFlanks.second)});
     }
     const KDAIPathArea* theArea = theHub.GetPathAreaById(theSub->GetPathAreaId());
     thePicture.mSubSectorArea[theKey] = {theArea != nullptr ? AreaKey(theArea) : U2DPoint{-1, -1}, theSub->GetKind()};

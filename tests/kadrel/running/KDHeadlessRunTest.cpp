@@ -1,7 +1,7 @@
 // The program itself run headless on a random map: two runs of one seed
 // print the same checksum; three computer players play twenty thousand ticks
-// alike twice, still all in play, and a save and load halfway plays on to the
-// same end; a type without a script fails
+// alike twice, still all in play, and a save and load halfway plays on tick for
+// tick as the unsaved game; a type without a script fails
 // with a message; the running game's units hold their effect trees and sound
 // definitions through the caches and give them all back by shutdown.
 #include <gtest/gtest.h>
@@ -106,12 +106,9 @@ TEST(KDHeadlessRunTest, ThreeComputerPlayersPlayAlikeTwiceAndOnAfterASaveAndLoad
   ASSERT_EQ(theAgain.size(), theTicks.size());
   ASSERT_EQ(theReloaded.size(), theTicks.size());
   for (size_t t = 0; t < theTicks.size(); ++t) ASSERT_EQ(theAgain[t], theTicks[t]) << "the second run";
-  // The loaded game stands where the unsaved one stood after 10,000 ticks,
-  // and ends where it ended. (Between the two it may differ for a while: a
-  // gatherer whose resource ran out is saved without it, and the path
-  // sectors are analysed afresh at a load.)
-  for (size_t t = 0; t <= 10000; ++t) ASSERT_EQ(theReloaded[t], theTicks[t]) << "the run saved and loaded";
-  EXPECT_EQ(theReloaded.back(), theTicks.back());
+  // The loaded game plays on tick for tick as the unsaved one: gatherers
+  // whose resource ran out go on steering by it after the load too.
+  for (size_t t = 0; t < theTicks.size(); ++t) ASSERT_EQ(theReloaded[t], theTicks[t]) << "the run saved and loaded";
   EXPECT_EQ(LinesStartingWith(theReload.mOutput, "checksum "), LinesStartingWith(theFirst.mOutput, "checksum "));
 
   // The three think in turn, a third of a second apart.

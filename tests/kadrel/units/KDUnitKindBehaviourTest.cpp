@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/fs/FSMemoryFile.h"
 #include "kadrel/calamities/KDCCVolcano.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/physics/KDPMBuilding.h"
@@ -17,6 +18,7 @@
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGGather.h"
 #include "kadrel/ai/KDAIPathArea.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
@@ -189,6 +191,143 @@ TEST_F(KDUnitKindBehaviourTest, ALandUnitInWaterStandsAtItsClassDepth) {
   const KDOrientation theOrientation = KDComplexUnit::GetOrientationOf(theInWater->mModelTransformation);
   EXPECT_FLOAT_EQ(theOrientation.mPitch, 0.0f);
   EXPECT_FLOAT_EQ(theOrientation.mRoll, 0.0f);
+}
+
+/// A gatherer whose tree was spent and left the world still steers by it:
+/// it searches for the next tree around the spent one and keeps its flags.
+/// Saved and loaded from 2.85 the goal holds a stand-in for the spent tree
+/// and answers, dumps, sums and acts as the goal that was saved; an older
+/// record drops the tree and the flags, and the goal searches around the
+/// gatherer.
+TEST_F(KDUnitKindBehaviourTest, AGatherGoalSavedWithASpentResourceGoesOnAsTheLiveGoal) {
+  auto* theCitizenClass = static_cast<KDUCBasicCitizen*>(MakeScriptedClass(200, 6, "Citizen", {"Common.tai", "Citizen.tai"}));
+  theCitizenClass->mLineOfSight = 2.0f;  // a search radius of 10 tiles
+  KDUnitClass* theTreeClass = MakeClass(50, 2, "ResourceType = 3\nResourceAmount = 100\n");
+  theTreeClass->mFootprintSize = 1;
+  ASSERT_TRUE(KDRegisterUnitClass(theTreeClass));
+  KDComplexUnit* theCitizen = MakeAt(theCitizenClass, 20.0f, 20.0f);
+  KDComplexUnit* theSpent = MakeAt(theTreeClass, 28.0f, 20.0f);
+  // 5 tiles from the spent tree, 13 from the citizen: only a search around
+  // the spent tree reaches it.
+  KDComplexUnit* theNext = MakeAt(theTreeClass, 33.0f, 20.0f);
+  gWorld.FlushQueuedUnits();
+  ASSERT_NE(theSpent, nullptr);
+  ASSERT_NE(theNext, nullptr);
+  auto theLive = std::make_unique<KDUGGather>(theSpent, nullptr, 1, 0);
+  theLive->mWaiting = 1;
+  // Spent, the tree gave up its ground and left the world.
+  theSpent->mResourceAmount = 0;
+  theSpent->mHitPoints = 0;
+  theTreeClass->RemoveFromSector(theSpent);
+  theTreeClass->RemoveFromTile(theSpent);
+  theSpent->mIsValid = false;
+  const auto theDump = [](const KDUnitGoal& inGoal) {
+    FSMemoryFile theFile;
+    EXPECT_EQ(inGoal.DumpOOSInformation(theFile), keseOK);
+    return theFile.GetBytes();
+  };
+  const auto theConditions = [&](KDUnitGoal& inGoal) {
+    std::vector<bool> theAnswers;
+    for (int32_t theID : {4006, 4008, 4009, 4026, 4028, 4029, 4034, 4038, 4042, 5007, 5008, 5019, 8011}) {
+      theAnswers.push_back(inGoal.GetConditionTest(theID)(theCitizen, &inGoal));
+    }
+    return theAnswers;
+  };
+
+  struct KDSpentCase {
+    const char* mName;
+    uint32_t mMinor;
+    bool mKept;
+    KDComplexUnit* mFound;
+  };
+  const KDSpentCase theCases[] = {{"2.83", 83, false, nullptr}, {"2.85", 85, true, theNext}};
+  for (const KDSpentCase& theCase : theCases) {
+    FSMemoryFile theFile;
+    ASSERT_EQ(theLive->Persist(2, theCase.mMinor, theFile), keseOK) << theCase.mName;
+    theFile.Rewind();
+    std::unique_ptr<KDUnitGoal> theRead = KDCreateUnitGoalByType(kkdugtGather);
+    ASSERT_EQ(theRead->Restore(2, theCase.mMinor, theFile), keseOK) << theCase.mName;
+    EXPECT_EQ(theFile.GetPosition(), theFile.GetLength()) << theCase.mName;
+    // Written again before and after its links are made, the record is the same.
+    FSMemoryFile theUnrepaired;
+    ASSERT_EQ(theRead->Persist(2, theCase.mMinor, theUnrepaired), keseOK);
+    EXPECT_EQ(theUnrepaired.GetBytes(), theFile.GetBytes()) << theCase.mName;
+    ASSERT_EQ(theRead->RepairPointers(2, theCase.mMinor), keseOK) << theCase.mName;
+    FSMemoryFile theAgain;
+    ASSERT_EQ(theRead->Persist(2, theCase.mMinor, theAgain), keseOK);
+    EXPECT_EQ(theAgain.GetBytes(), theFile.GetBytes()) << theCase.mName;
+    auto& theLoaded = dynamic_cast<KDUGGather&>(*theRead);
+    EXPECT_EQ(theLoaded.mWaiting, theCase.mKept ? 1 : 0) << theCase.mName;
+    if (theCase.mKept) {
+      const KDComplexUnit* theStandIn = theLoaded.GetResource();
+      ASSERT_NE(theStandIn, nullptr);
+      EXPECT_NE(theStandIn, theSpent);
+      EXPECT_FALSE(theStandIn->mIsValid);
+      EXPECT_EQ(theStandIn->mUnitID, theSpent->mUnitID);
+      EXPECT_EQ(theStandIn->mUnitClass, theTreeClass);
+      EXPECT_EQ(theStandIn->GetOwner(), theSpent->GetOwner());
+      EXPECT_EQ(theStandIn->mTileX, theSpent->mTileX);
+      EXPECT_EQ(theStandIn->mTileY, theSpent->mTileY);
+      EXPECT_EQ(theStandIn->mModelTransformation, theSpent->mModelTransformation);
+      EXPECT_EQ(theLoaded.GetChecksumValue(), theLive->GetChecksumValue());
+      EXPECT_EQ(theDump(theLoaded), theDump(*theLive));
+      EXPECT_EQ(theConditions(theLoaded), theConditions(*theLive));
+    } else {
+      EXPECT_EQ(theLoaded.GetResource(), nullptr) << theCase.mName;
+    }
+    theCitizen->mActionID = 4006;  // FindNewResource
+    theLoaded.Update(theCitizen);
+    EXPECT_EQ(theLoaded.GetResource(), theCase.mFound) << theCase.mName;
+  }
+  theCitizen->mActionID = 4006;
+  theLive->Update(theCitizen);
+  EXPECT_EQ(theLive->GetResource(), theNext) << "the live goal";
+  theLive.reset();
+  theSpent->mIsValid = true;
+  KDReleaseUnitClass(50);
+}
+
+/// A spent resource's record that cannot be read whole, or names a resource
+/// in the world as well, is refused.
+TEST_F(KDUnitKindBehaviourTest, ABrokenSpentResourceRecordIsRefused) {
+  KDUnitClass* theTreeClass = MakeClass(50, 2, "ResourceType = 3\nResourceAmount = 100\n");
+  KDComplexUnit* theSpent = MakeAt(theTreeClass, 28.0f, 20.0f);
+  gWorld.FlushQueuedUnits();
+  ASSERT_NE(theSpent, nullptr);
+  auto theLive = std::make_unique<KDUGGather>(theSpent, nullptr, 1, 0);
+  theSpent->mIsValid = false;
+  FSMemoryFile theFile;
+  ASSERT_EQ(theLive->Persist(2, 85, theFile), keseOK);
+  theLive.reset();
+  theSpent->mIsValid = true;
+  const std::vector<unsigned char> theBytes = theFile.GetBytes();
+  // Every cut short of the end fails.
+  for (size_t theLength = theBytes.size() - 104; theLength < theBytes.size(); ++theLength) {
+    FSMemoryFile theCut;
+    ASSERT_EQ(theCut.Write(theBytes.data(), static_cast<uint32_t>(theLength)), keseOK);
+    theCut.Rewind();
+    std::unique_ptr<KDUnitGoal> theRead = KDCreateUnitGoalByType(kkdugtGather);
+    EXPECT_NE(theRead->Restore(2, 85, theCut), keseOK) << theLength;
+  }
+  // The held byte other than 0 or 1, and a resource id beside the record.
+  struct KDBrokenCase {
+    const char* mName;
+    size_t mAt;
+    unsigned char mValue;
+  };
+  const size_t theHeldAt = theBytes.size() - 1 - 4 * 5 - 12 - 4 - 64 - 4 * 3 - 1;
+  const size_t theResourceIDAt = theHeldAt - 1 - 12 - 1 - 12 - 1 - 4 - 4;
+  const KDBrokenCase theCases[] = {{"held 2", theHeldAt, 2}, {"a resource id too", theResourceIDAt, 7}};
+  for (const KDBrokenCase& theCase : theCases) {
+    std::vector<unsigned char> theChanged = theBytes;
+    ASSERT_EQ(theChanged[theCase.mAt], theCase.mAt == theHeldAt ? 1 : 0xFF) << theCase.mName;
+    theChanged[theCase.mAt] = theCase.mValue;
+    FSMemoryFile theBroken;
+    ASSERT_EQ(theBroken.Write(theChanged.data(), static_cast<uint32_t>(theChanged.size())), keseOK);
+    theBroken.Rewind();
+    std::unique_ptr<KDUnitGoal> theRead = KDCreateUnitGoalByType(kkdugtGather);
+    EXPECT_EQ(theRead->Restore(2, 85, theBroken), keseCorruptData) << theCase.mName;
+  }
 }
 
 TEST_F(KDUnitKindBehaviourTest, BuildingsTurnToTheNearestQuarterTurn) {
