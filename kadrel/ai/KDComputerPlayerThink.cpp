@@ -330,7 +330,14 @@ void KDComputerPlayer::RecomputePopulationLimit() {
     mAdjustedPopulationLimit = F;
     return;
   }
-  const int32_t H = GetLargestHumanPopulation(F, true);
+  // Computer players alone keep pace with no one: a human term of 0 would
+  // hold every one of them to a fraction of its room and stop its training.
+  bool theHumanPlays = false;
+  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(i);
+    if (thePlayer != nullptr && thePlayer->IsHuman()) theHumanPlays = true;
+  }
+  const int32_t H = theHumanPlays ? GetLargestHumanPopulation(F, true) : F;
   const float a = KDComputerPlayerBehaviorTable::GetAdjusted(92, KDComputerPlayerBehaviorTable::kSlotC, 0);
   const float b = KDComputerPlayerBehaviorTable::GetAdjusted(93, KDComputerPlayerBehaviorTable::kSlotC, 0);
   // Without the weights (rows 92 and 93 missing) the base limit serves.

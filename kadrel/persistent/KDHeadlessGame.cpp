@@ -32,6 +32,7 @@ constexpr uint32_t kkdHeadlessMaxPlayers = 8;
 constexpr uint32_t kkdHeadlessMaxTicks = 100000;
 constexpr auto kkdHeadlessTimeLimit = std::chrono::minutes(10);
 constexpr uint32_t kkdHeadlessTurnEndMs = 60000;
+constexpr int32_t kkdHeadlessDeathMatch = 1;   ///< the set-up's starting resources of a death match
 constexpr int32_t kkdHeadlessComputerSeat = 0;  ///< a set-up slot's state: a computer player
 constexpr int32_t kkdHeadlessPersonSeat = 1;    ///< a set-up slot's state: a person
 
@@ -58,6 +59,7 @@ KDGameOptions SeatOptions(const KDHeadlessRequest& inRequest) {
   theOptions.mGameKind = kkdgkRandomMap;
   theOptions.mMapType = UWideString(inRequest.mMapType);
   theOptions.mMapSize = 1;
+  if (inRequest.mDeathMatch) theOptions.mStartingResources = kkdHeadlessDeathMatch;
   const uint32_t theFirstComputer = inRequest.mPlayers - inRequest.mComputers;
   for (uint32_t i = 0; i < inRequest.mPlayers; ++i) {
     KDPlayerSlotOptions& theSlot = theOptions.mPlayerSlots[i];
@@ -258,6 +260,10 @@ bool KDParseHeadlessWords(const std::vector<std::string>& inArguments, KDHeadles
       uint32_t theEvery = 0;
       theGood = ReadNumber(theValue, 0, 1, theEvery);
       theRequest.mEveryTick = theEvery != 0;
+    } else if (theWord == "-deathmatch") {
+      uint32_t theDeathMatch = 0;
+      theGood = ReadNumber(theValue, 0, 1, theDeathMatch);
+      theRequest.mDeathMatch = theDeathMatch != 0;
     } else if (theWord == "-reloadat") {
       theGood = ReadNumber(theValue, 1, kkdHeadlessMaxTicks, theRequest.mReloadAt);
     } else {

@@ -9,8 +9,9 @@
 // gives the last N seats to computer players; "-everytick 1" prints the
 // game-state checksum of every tick; "-reloadat N" saves the game after N
 // ticks, loads it back through the game's load service, as the load screen
-// does, and plays the remaining ticks from the loaded game. With computer
-// players a line per computer player closes the run. Runs on the main
+// does, and plays the remaining ticks from the loaded game; "-deathmatch 1"
+// sets up a death match, as the set-up's starting-resources choice does.
+// With computer players a line per computer player closes the run. Runs on the main
 // thread in place of the user interface's loop.
 #pragma once
 
@@ -29,12 +30,13 @@ struct KDHeadlessRequest {
   uint32_t mComputers = 0;  ///< the last seats that computer players take
   bool mEveryTick = false;  ///< print the game-state checksum of every tick
   uint32_t mReloadAt = 0;   ///< ticks before the save and load (0: none)
+  bool mDeathMatch = false; ///< the death-match starting resources
 };
 
 /// The request in the program's arguments as the shell passed them (values
 /// without their quotes); false when "-randomgame" is not among them or a
 /// value is missing or out of range (players 1 to 8, ticks 1 to 100000,
-/// media dump and every tick 0 or 1, computers 0 to the players, reload
+/// media dump, every tick and death match 0 or 1, computers 0 to the players, reload
 /// tick 1 to the ticks less one).
 bool KDParseHeadlessWords(const std::vector<std::string>& inArguments, KDHeadlessRequest& outRequest);
 /// The interface that plays the request once start-up is done.

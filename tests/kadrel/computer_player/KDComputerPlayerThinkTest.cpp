@@ -146,6 +146,7 @@ struct LimitCase {
   const char* mName;
   bool mWeights;
   int32_t mExpected;
+  const char* mSeats = "pch";  ///< nature, this player, a person
 };
 class KDPopulationLimit : public KDComputerPlayerFixture, public ::testing::WithParamInterface<LimitCase> {};
 TEST_P(KDPopulationLimit, WeighsTheHumansAgainstTheBaseLimit) {
@@ -154,7 +155,7 @@ TEST_P(KDPopulationLimit, WeighsTheHumansAgainstTheBaseLimit) {
   } else {
     KDTestLoadBehavior({{98, 80, 100, 120.0f}});
   }
-  Seat("hc");
+  Seat(GetParam().mSeats);
   KDComputerPlayer& p = C(1);
   p.SetDifficultyLevel(0);
   p.mPopulationLimit = 50;
@@ -167,7 +168,11 @@ TEST_P(KDPopulationLimit, WeighsTheHumansAgainstTheBaseLimit) {
   EXPECT_EQ(p.GetPopulationLimit(true), 50);
 }
 INSTANTIATE_TEST_SUITE_P(Rows, KDPopulationLimit,
-                         ::testing::Values(LimitCase{"Weighted", true, 20}, LimitCase{"RowsMissing", false, 40}),
+                         // Easy level (80%), weights 1 and 1: (0 + 50) / 2 against a
+                         // person with no units; with no person in the game
+                         // there is no one to keep pace with: the base limit.
+                         ::testing::Values(LimitCase{"Weighted", true, 20}, LimitCase{"RowsMissing", false, 40},
+                                           LimitCase{"ComputersAlone", true, 40, "pcc"}),
                          [](const ::testing::TestParamInfo<LimitCase>& inInfo) { return inInfo.param.mName; });
 
 struct HumanLimitCase {

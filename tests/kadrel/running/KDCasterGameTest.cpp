@@ -62,6 +62,12 @@ constexpr uint32_t kCgAttackTurns[] = {10, 20, 30, 40};
 /// The armies have met and the prophets are about to weigh their powers;
 /// saved at the end of the turn before.
 constexpr uint32_t kCgSaveTurn = 155;
+/// Room for thirteen units a camp: each attack group takes a share of its
+/// player's room, so the size of the groups the prophets march in follows
+/// it. With the whole default room (twenty-five a camp) the groups are made
+/// larger, and within these twenty seconds no prophet's power was worth its
+/// mana.
+constexpr int32_t kCgUnitLimit = 26;
 constexpr int32_t kCgWalker = 1905;
 constexpr int32_t kCgProphet = 1942;
 constexpr int32_t kCgConverter = 1943;
@@ -259,6 +265,7 @@ KDCgRecord PlayCasterGame(bool inSave) {
   KDCgRecord theRecord;
   KDGameOptions theOptions = KDComputerSlotOptions(2);
   theOptions.mDifficultySlider = sCgPlan.mSlider;
+  theOptions.mGameUnitLimit = kCgUnitLimit;
   theRecord.mStarted = KDStartSeededGame(37, theOptions);
   if (!theRecord.mStarted) return theRecord;
   Watch(theRecord);

@@ -62,6 +62,15 @@ constexpr uint32_t kFgPlaceTurn = 2;
 /// seconds, so that the armies go on to the next enemy.
 constexpr uint32_t kFgFirstAttackTurns[] = {10, 20, 30, 40};
 constexpr uint32_t kFgAttackEvery = 250;
+/// Room for six units a camp: each attack group takes a share of its
+/// player's room, so the camps send their soldiers out in waves of three and
+/// the casters follow in later groups, and the fire prophets meet a camp
+/// still standing with its stronghold, where a volcano is worth its mana.
+/// With the whole default room (twelve a camp) every camp sends all it has
+/// in its first wave, one clash decides the war, and the winner's fire
+/// prophet meets only stragglers (no cluster of five, no building), where no
+/// volcano is worth casting.
+constexpr int32_t kFgUnitLimit = 25;
 constexpr int32_t kFgWalker = 1905;
 constexpr int32_t kFgStronghold = 1974;
 constexpr int32_t kFgBeside[] = {1942, 1943, 1944, 1945, 1957};  ///< prophet, converter, commissar, commando, fire prophet
@@ -179,7 +188,9 @@ class KDFgObserveMessage : public NEMessage {
 
 KDFgRecord PlayFourGame() {
   KDFgRecord theRecord;
-  theRecord.mStarted = KDStartSeededGame(43, KDComputerSlotOptions(4));
+  KDGameOptions theOptions = KDComputerSlotOptions(4);
+  theOptions.mGameUnitLimit = kFgUnitLimit;
+  theRecord.mStarted = KDStartSeededGame(43, theOptions);
   if (!theRecord.mStarted) return theRecord;
   {
     std::lock_guard<std::mutex> theGuard(sFgLock);

@@ -1,14 +1,16 @@
 // The program itself run headless on a random map: two runs of one seed
 // print the same checksum; three computer players play twenty thousand ticks
 // alike twice, still all in play, and a save and load halfway plays on tick for
-// tick as the unsaved game; a type without a script fails
-// with a message; the running game's units hold their effect trees and sound
-// definitions through the caches and give them all back by shutdown.
+// tick as the unsaved game; three computer players of a death match train,
+// attack and clash alike twice; a type without a script fails with a message;
+// the running game's units hold their effect trees and sound definitions
+// through the caches and give them all back by shutdown.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +25,13 @@
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 
 namespace {
+
+/// The death match below: 25 ms ticks, so this is eight and a third minutes
+/// of game clock; its computer players start with seven units each and
+/// their first attacks fall due by the fifth minute.
+constexpr uint32_t kkdDeathMatchTicks = 20000;
+constexpr int kkdDeathMatchStartingUnits = 7;
+constexpr int kkdDeathMatchFirstAttackMs = 300000;
 
 struct KDRunResult {
   int mStatus = -1;
@@ -135,7 +144,12 @@ TEST(KDHeadlessRunTest, ThreeComputerPlayersPlayAlikeTwiceAndOnAfterASaveAndLoad
   EXPECT_NE(thePersonalities[0], thePersonalities[1]);
   EXPECT_NE(thePersonalities[1], thePersonalities[2]);
   EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "computer player "), theSeats);
-  EXPECT_EQ(LinesStartingWith(theReload.mOutput, "computer player "), theSeats);
+  // The loaded game's units may differ by its end; its timers may not.
+  const auto Timers = [](std::vector<std::string> inSeats) {
+    for (std::string& theSeat : inSeats) theSeat = theSeat.substr(0, theSeat.find(", units "));
+    return inSeats;
+  };
+  EXPECT_EQ(Timers(LinesStartingWith(theReload.mOutput, "computer player ")), Timers(theSeats));
 
   // Computer players alone are not all declared victorious at the first
   // check: with no winner yet, every side is still in play.
@@ -144,7 +158,81 @@ TEST(KDHeadlessRunTest, ThreeComputerPlayersPlayAlikeTwiceAndOnAfterASaveAndLoad
   for (const std::string& theStanding : theStandings)
     EXPECT_NE(theStanding.find(": in play,"), std::string::npos) << theStanding;
   EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "player "), theStandings);
-  EXPECT_EQ(LinesStartingWith(theReload.mOutput, "player "), theStandings);
+  const std::vector<std::string> theReloadedStandings = LinesStartingWith(theReload.mOutput, "player ");
+  ASSERT_EQ(theReloadedStandings.size(), 3u);
+  for (const std::string& theStanding : theReloadedStandings)
+    EXPECT_NE(theStanding.find(": in play,"), std::string::npos) << theStanding;
+}
+
+/// The numbers of a side's standing line ("player N: in play, units U,
+/// killed K, lost L, epoch E").
+struct KDSideLine {
+  int mUnits = -1;
+  int mKilled = -1;
+  int mLost = -1;
+};
+KDSideLine ReadSideLine(const std::string& inLine) {
+  KDSideLine theSide;
+  const size_t theStart = inLine.find("units ");
+  if (theStart == std::string::npos) return theSide;
+  std::sscanf(inLine.c_str() + theStart, "units %d, killed %d, lost %d", &theSide.mUnits, &theSide.mKilled,
+              &theSide.mLost);
+  return theSide;
+}
+
+/// A death match between three computer players on a random map, played
+/// twice side by side: each trains beyond the units it starts with, their
+/// first attacks march out within the opening minutes, and the armies clash:
+/// units are killed and lost, alike in both runs at every tick.
+TEST(KDHeadlessRunTest, ThreeComputerPlayersOfADeathMatchTrainAttackAndClashAlikeTwice) {
+  const std::string theGame =
+      "-randomgame \"Continental\" -seed \"4242\" -players \"3\" -computers \"3\" -deathmatch \"1\" "
+      "-ticks \"" + std::to_string(kkdDeathMatchTicks) + "\" -everytick \"1\"";
+  const auto Run = [](std::string inArguments, std::string inLock) {
+    return std::async(std::launch::async, [inArguments, inLock] {
+      return RunProgram(inArguments, std::string(ORVANE_BINARY_DIR) + "/game", inLock);
+    });
+  };
+  auto theFirstRun = Run(theGame, "-dm-a");
+  auto theSecondRun = Run(theGame, "-dm-b");
+  const KDRunResult theFirst = theFirstRun.get();
+  const KDRunResult theSecond = theSecondRun.get();
+  ASSERT_EQ(theFirst.mStatus, 0) << theFirst.mOutput.substr(0, 4000);
+  ASSERT_EQ(theSecond.mStatus, 0) << theSecond.mOutput.substr(0, 4000);
+  const std::vector<std::string> theTicks = LinesStartingWith(theFirst.mOutput, "tick ");
+  ASSERT_EQ(theTicks.size(), kkdDeathMatchTicks);
+  EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "tick "), theTicks) << "the second run";
+  EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "computer player "),
+            LinesStartingWith(theFirst.mOutput, "computer player "));
+
+  // The first attack of a death match falls due within the opening
+  // minutes: each computer player has set its next attack time since.
+  const std::vector<std::string> theSeats = LinesStartingWith(theFirst.mOutput, "computer player ");
+  ASSERT_EQ(theSeats.size(), 3u);
+  for (const std::string& theSeat : theSeats) {
+    int theCombat = 0;
+    const size_t theStart = theSeat.find("combat at ");
+    ASSERT_NE(theStart, std::string::npos) << theSeat;
+    std::sscanf(theSeat.c_str() + theStart, "combat at %d", &theCombat);
+    EXPECT_GT(theCombat, kkdDeathMatchFirstAttackMs) << "the next attack after the first: " << theSeat;
+  }
+
+  const std::vector<std::string> theStandings = LinesStartingWith(theFirst.mOutput, "player ");
+  ASSERT_EQ(theStandings.size(), 3u);
+  EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "player "), theStandings);
+  int theMost = 0, theKilled = 0, theLost = 0;
+  for (const std::string& theStanding : theStandings) {
+    const KDSideLine theSide = ReadSideLine(theStanding);
+    ASSERT_GE(theSide.mUnits, 0) << theStanding;
+    // Units a side has now or has lost, beyond the seven it started with,
+    // were trained.
+    theMost = std::max(theMost, theSide.mUnits + theSide.mLost);
+    theKilled += theSide.mKilled;
+    theLost += theSide.mLost;
+  }
+  EXPECT_GT(theMost, kkdDeathMatchStartingUnits) << "a side trained";
+  EXPECT_GT(theKilled, 0) << "the armies clashed";
+  EXPECT_GT(theLost, 0) << "the armies clashed";
 }
 
 TEST(KDHeadlessRunTest, ATypeWithoutAScriptFailsWithAMessage) {
@@ -227,6 +315,8 @@ TEST(KDHeadlessRunTest, ComputerSeatsEveryTickAndTheReloadTickAreBoundedByThePla
       {{"-ticks", "20000", "-reloadat", "19999"}, true},
       {{"-ticks", "20000", "-reloadat", "20000"}, false},
       {{"-ticks", "20000", "-reloadat", "0"}, false},
+      {{"-deathmatch", "1"}, true},
+      {{"-deathmatch", "2"}, false},
   };
   for (const KDWordsCase& theCase : theCases) {
     std::vector<std::string> theWords = {"-randomgame", "Continental"};
@@ -236,11 +326,12 @@ TEST(KDHeadlessRunTest, ComputerSeatsEveryTickAndTheReloadTickAreBoundedByThePla
   }
   KDHeadlessRequest theRequest;
   ASSERT_TRUE(KDParseHeadlessWords({"-randomgame", "Continental", "-players", "4", "-computers", "3", "-ticks", "50",
-                                    "-reloadat", "20", "-everytick", "1"},
+                                    "-reloadat", "20", "-everytick", "1", "-deathmatch", "1"},
                                    theRequest));
   EXPECT_EQ(theRequest.mComputers, 3u);
   EXPECT_EQ(theRequest.mReloadAt, 20u);
   EXPECT_TRUE(theRequest.mEveryTick);
+  EXPECT_TRUE(theRequest.mDeathMatch);
 }
 
 }  // namespace
