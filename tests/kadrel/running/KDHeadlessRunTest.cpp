@@ -144,12 +144,7 @@ TEST(KDHeadlessRunTest, ThreeComputerPlayersPlayAlikeTwiceAndOnAfterASaveAndLoad
   EXPECT_NE(thePersonalities[0], thePersonalities[1]);
   EXPECT_NE(thePersonalities[1], thePersonalities[2]);
   EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "computer player "), theSeats);
-  // The loaded game's units may differ by its end; its timers may not.
-  const auto Timers = [](std::vector<std::string> inSeats) {
-    for (std::string& theSeat : inSeats) theSeat = theSeat.substr(0, theSeat.find(", units "));
-    return inSeats;
-  };
-  EXPECT_EQ(Timers(LinesStartingWith(theReload.mOutput, "computer player ")), Timers(theSeats));
+  EXPECT_EQ(LinesStartingWith(theReload.mOutput, "computer player "), theSeats);
 
   // Computer players alone are not all declared victorious at the first
   // check: with no winner yet, every side is still in play.
@@ -158,10 +153,7 @@ TEST(KDHeadlessRunTest, ThreeComputerPlayersPlayAlikeTwiceAndOnAfterASaveAndLoad
   for (const std::string& theStanding : theStandings)
     EXPECT_NE(theStanding.find(": in play,"), std::string::npos) << theStanding;
   EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "player "), theStandings);
-  const std::vector<std::string> theReloadedStandings = LinesStartingWith(theReload.mOutput, "player ");
-  ASSERT_EQ(theReloadedStandings.size(), 3u);
-  for (const std::string& theStanding : theReloadedStandings)
-    EXPECT_NE(theStanding.find(": in play,"), std::string::npos) << theStanding;
+  EXPECT_EQ(LinesStartingWith(theReload.mOutput, "player "), theStandings);
 }
 
 /// The numbers of a side's standing line ("player N: in play, units U,
