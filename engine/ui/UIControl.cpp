@@ -599,6 +599,13 @@ bool UIListBox::DoubleClick(const UIPoint& inPoint, uint32_t inButton) {
   return true;
 }
 
+bool UIListBox::KeyPressed(uint32_t inKey, uint32_t inModifiers) {
+  constexpr uint32_t kEnter = 28;
+  if (inKey != kEnter || inModifiers != 0 || mSelection < 0) return false;
+  FireTrigger(kuitrEntered, static_cast<uintptr_t>(mSelection));
+  return true;
+}
+
 namespace {
 /// A code point with the letters of ASCII and Latin-1 in lower case, so that
 /// a typed "s" finds "Spearman".

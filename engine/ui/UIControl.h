@@ -372,6 +372,14 @@ class UIListBox : public UIListBoxBase {
   /// letters in either case, and fires kuitrChanged with it as a click on
   /// the line does. False, with nothing changed, when no line starts so.
   bool CharacterTyped(uint32_t inCharacter) override;
+  /// A list that takes the focus (SetTakesFocus) answers Enter with
+  /// kuitrEntered and its selected line; with none selected the key is left
+  /// to the form.
+  bool KeyPressed(uint32_t inKey, uint32_t inModifiers) override;
+  /// Whether a click on the list gives it the keys (off: the focus stays
+  /// where it is, as on a chat line beside the list).
+  void SetTakesFocus(bool inTakes) { mTakesFocus = inTakes; }
+  bool TakesFocus() const override { return mTakesFocus; }
   void CopyData(UIDrawList& outItems) const override;
   /// A list longer than its box scrolls by a line when its first or last
   /// shown line is selected, so the lines beyond come into view without a
@@ -390,6 +398,7 @@ class UIListBox : public UIListBoxBase {
   /// scrolling list shows: no line is drawn there, so none is chosen.
   bool GetBelowShownLines(const UIPoint& inPoint) const;
   bool mScrollsAtEdges = false;
+  bool mTakesFocus = false;
 };
 
 class UIPicture : public UIControl {

@@ -461,6 +461,14 @@ class KDGameSpy {
 
   /// A one-time token for the next game's report (the "pass" of a game).
   std::string IssueGameToken();
+  /// Before a game hosted or joined through the screens: the statistics
+  /// credentials become the own profile and a fresh token, the proof this
+  /// player's line of the game's report carries. The log-on password never
+  /// leaves this machine; a token serves one report.
+  void TakeGameToken();
+  /// The host keeps its own identity for world player inPlayer, as it keeps
+  /// a joining machine's from its KDMOnlinePid; nothing without credentials.
+  void KeepOwnStatisticsIdentity(uint8_t inPlayer);
   uint32_t GetProfileId() const { return mProfileId; }
   OLClient& GetClient() { return *mClient; }
 

@@ -191,6 +191,9 @@ void KDGameSpy::HostGameRoom(const std::string& inName, int32_t inMaxPlayers, co
 void KDGameSpy::HostGame() {
   mHosting = true;
   mJoining = false;
+  // A new game's report names its own players only.
+  ClearStatisticsIdentities();
+  TakeGameToken();
   KDGameSpyScreens& theScreens = GetScreens();
   // An automatch game is found by its settings, not by a password.
   const std::string thePassword = mAutomatchRunning ? std::string() : mRoomPassword;
@@ -345,6 +348,8 @@ void KDGameSpy::TryTakeOver(uint64_t inNow) {
 void KDGameSpy::QueueJoin(const std::string& inAddress, uint32_t inPort) {
   mJoining = false;
   mRendezvousStart = 0;
+  // Sent to the host once admitted (KDClient::SendOnlineIdentity).
+  TakeGameToken();
   // An IPv6 address keeps its colons inside brackets.
   const std::string theHost = inAddress.find(':') != std::string::npos ? "[" + inAddress + "]" : inAddress;
   GetScreens().QueueJoinOrHost(2, GetDisplayNick(), std::string(),

@@ -199,6 +199,23 @@ std::string KDGameSpy::IssueGameToken() {
   return theToken;
 }
 
+void KDGameSpy::TakeGameToken() {
+  // Only a player logged on through the screens: a game started for the
+  // service from the command line came with its token.
+  if (!mLoggedIn || mProfileId == 0) return;
+  const std::string theToken = IssueGameToken();
+  if (theToken.empty()) ESDebugOut("Online: the service issued no game token; this game's report will be refused\n");
+  SetStatisticsCredentials(std::to_string(mProfileId), theToken);
+  // The token stays out of the log: it is the proof the report carries.
+  ESDebugOut("Online: profile %u holds a token for this game's report\n", mProfileId);
+}
+
+void KDGameSpy::KeepOwnStatisticsIdentity(uint8_t inPlayer) {
+  if (mStatisticsProfile.empty()) return;
+  AddStatisticsIdentity(mStatisticsProfile, inPlayer);
+  SetStatisticsResponse(inPlayer, mStatisticsPassword);
+}
+
 bool KDGameSpy::CheckVersion() {
   OLVersionAnswer theAnswer;
   if (mClient->CheckVersion(kkdgsVersionProduct, "2.25", theAnswer) != kolsOK || !theAnswer.mNewer) return false;

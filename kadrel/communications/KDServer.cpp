@@ -5,6 +5,7 @@
 #include "engine/es/ESDebugOut.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDBinaryChecksumManager.h"
+#include "kadrel/communications/KDGameSpy.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMSetupMessages.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -175,6 +176,13 @@ uint32_t KDServer::AdmitConnection(NEMClientConnectionRequest& inRequest) {
     break;
   }
   mSlotToID[static_cast<uint8_t>(theIndex)] = thePlayer;
+  // The host's own proof for an online game's report; a joining machine
+  // sends its own once admitted (KDMOnlinePid). The set-up's lock is taken
+  // before the online object's, as the lock order has it.
+  if (theHost && gGameSpy != nullptr) {
+    KDGameSpyLockGuard theGuard;
+    if (gGameSpy != nullptr) gGameSpy->KeepOwnStatisticsIdentity(static_cast<uint8_t>(theIndex + 1));
+  }
   // A record of a slot another joining machine sits in comes in that
   // machine's name: so every machine learns who may change which slot.
   // The new machine's own records come from the host, as ever.

@@ -186,11 +186,9 @@ void KDCommandLineServices::LogInToOnlineService(const UWideString& inProfileID,
   delete gGameSpy;
   gGameSpy = new KDGameSpy();
   KDGameSpyLockGuard theGuard;
+  // The host keeps them for its own slot as its machine is admitted; a
+  // joining machine sends them to the host once admitted (KDMOnlinePid).
   gGameSpy->SetStatisticsCredentials(inProfileID.ToUTF8(), inPassword.ToUTF8());
-  // On the host this is slot 0, the world's player 1; a joining machine
-  // sends its own to the host once admitted (KDMOnlinePid).
-  gGameSpy->AddStatisticsIdentity(inProfileID.ToUTF8(), 1);
-  gGameSpy->SetStatisticsResponse(1, inPassword.ToUTF8());
   ESDebugOut("Command line: the online service object is made for this game\n");
 }
 void KDCommandLineServices::PushForm(uint32_t inForm) {

@@ -65,6 +65,10 @@ void LOShow(UIForm* inForm, uint32_t inID, bool inShown) {
   if (UIControl* const theControl = inForm->GetControlByID(inID)) theControl->SetDisplayMode(inShown ? 1 : 0);
 }
 
+void LOShowTab(UIForm* inForm, uint32_t inID, bool inSelected) {
+  KDShowTabButtonSelected(inForm->GetControl<UIButton>(inID), inSelected);
+}
+
 void LOAttach(UIForm* inForm, uint32_t inID, KDUIELEGameSpyTabEvent::Kind inKind) {
   SetControlTriggerEvent(inForm->GetControlByID(inID), kuitrReleased, new KDUIELEGameSpyTabEvent(inKind));
 }
@@ -78,8 +82,8 @@ void LOShowLobbyTab(UIForm* inForm) {
   const bool theHost = inForm->GetControlByID(kkdlcStart) != nullptr &&
                        inForm->GetControlByID(kkdlcStart)->GetTriggerEvent(kuitrReleased) != nullptr;
   LOShow(inForm, kkdlcStart, theHost && !KDLobbyIsCountdownActive());
-  SetLobbyTabButtonLook(inForm, kkdlcOnlineLobbyTab, true);
-  SetLobbyTabButtonLook(inForm, kkdlcOnlineChannelTab, false);
+  LOShowTab(inForm, kkdlcOnlineLobbyTab, true);
+  LOShowTab(inForm, kkdlcOnlineChannelTab, false);
 }
 
 void LOShowChannelTab(UIForm* inForm) {
@@ -87,15 +91,15 @@ void LOShowChannelTab(UIForm* inForm) {
   for (uint32_t theID : kLOSetupOnly) LOShow(inForm, theID, false);
   LOShow(inForm, kkdlcStart, false);
   for (uint32_t theID : kLOChannelOnly) LOShow(inForm, theID, true);
-  SetLobbyTabButtonLook(inForm, kkdlcOnlineChannelTab, true);
-  SetLobbyTabButtonLook(inForm, kkdlcOnlineLobbyTab, false);
+  LOShowTab(inForm, kkdlcOnlineChannelTab, true);
+  LOShowTab(inForm, kkdlcOnlineLobbyTab, false);
   bool theBuddies = false;
   {
     KDGameSpyLockGuard theGuard;
     theBuddies = gGameSpy != nullptr && gGameSpy->GetListShowsBuddies();
   }
-  SetLobbyTabButtonLook(inForm, kkdlcOnlineBuddiesTab, theBuddies);
-  SetLobbyTabButtonLook(inForm, kkdlcOnlinePlayersTab, !theBuddies);
+  LOShowTab(inForm, kkdlcOnlineBuddiesTab, theBuddies);
+  LOShowTab(inForm, kkdlcOnlinePlayersTab, !theBuddies);
 }
 }  // namespace
 
@@ -114,8 +118,8 @@ void KDLobbyActivateOnline(UIForm* inForm, bool inHost) {
   LOAttach(inForm, kkdlcOnlinePlayersTab, KDUIELEGameSpyTabEvent::kPlayersTab);
   LOAttach(inForm, kkdlcOnlineBuddiesTab, KDUIELEGameSpyTabEvent::kBuddyTab);
   KDGSAttachSetupLobbyListEvents(inForm);
-  SetLobbyTabButtonLook(inForm, kkdlcOnlineLobbyTab, true);
-  SetLobbyTabButtonLook(inForm, kkdlcOnlineChannelTab, false);
+  LOShowTab(inForm, kkdlcOnlineLobbyTab, true);
+  LOShowTab(inForm, kkdlcOnlineChannelTab, false);
   if (UIControl* const theChat = inForm->GetControlByID(kkdlcOnlineChat)) {
     if (auto* const theLabel = dynamic_cast<UITextLabel*>(theChat)) theLabel->SetText("");
   }

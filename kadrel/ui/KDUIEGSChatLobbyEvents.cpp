@@ -468,12 +468,15 @@ std::string KDGSTabButtonText(const std::string& inText, bool inSelected) {
   return thePicture + (inSelected ? "6#8#243#50#" : "6#68#243#50#") + theCaption;
 }
 
+void KDShowTabButtonSelected(UIButton* inButton, bool inSelected) {
+  if (inButton == nullptr) return;
+  CLSetColour(inButton, inSelected ? kCLNormalColour : kCLUnselectedColour);
+  inButton->SetText(KDGSTabButtonText(inButton->GetText(), inSelected));
+  inButton->Invalidate();
+}
+
 void SetLobbyTabButtonLook(UIForm* inForm, uint32_t inButton, bool inSelected) {
-  if (auto* const theButton = inForm != nullptr ? inForm->GetControl<UIButton>(inButton) : nullptr) {
-    CLSetColour(theButton, inSelected ? kCLNormalColour : kCLUnselectedColour);
-    theButton->SetText(KDGSTabButtonText(theButton->GetText(), inSelected));
-    theButton->Invalidate();
-  }
+  KDShowTabButtonSelected(inForm != nullptr ? inForm->GetControl<UIButton>(inButton) : nullptr, inSelected);
 }
 
 void ResetRoomSortHeaders(UIForm* inForm) {

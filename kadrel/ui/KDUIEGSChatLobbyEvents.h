@@ -49,9 +49,12 @@ const KDGSLobbyPanel* KDGSLobbyPanelOf(int32_t inMode);
 /// Applies panel mode inMode to inForm (nothing when group 1, 2 or 3 is
 /// missing); every mode but 3 stops a running automatch first.
 void SetLobbyTabMode(int32_t inMode, UIForm* inForm, bool inTakeLock);
-/// A tab button shown selected (white text over the selected part of the
-/// tab picture) or not (grey text over the unselected part).
+/// Control inButton of inForm as KDShowTabButtonSelected draws it.
 void SetLobbyTabButtonLook(UIForm* inForm, uint32_t inButton, bool inSelected);
+/// A tab button drawn selected (white text over the selected part of the
+/// tab picture) or not (grey text over the unselected part); null does
+/// nothing.
+void KDShowTabButtonSelected(UIButton* inButton, bool inSelected);
 /// The tab picture, and a tab's caption inText with the picture's part for
 /// inSelected put before it (in place of one put there before).
 inline constexpr const char* kKDGSTabPicture = "textures\\gsgtab";

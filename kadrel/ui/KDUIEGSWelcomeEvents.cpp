@@ -181,6 +181,10 @@ void KDGSOpenWelcome(UIForm* inForm) {
   WSAttach(theForm, kWSBuddiesTab, Kind::kWSEShowBuddyList);
   WSAttach(theForm, kWSChannelsTab, Kind::kWSEShowChannelList);
   SetControlTriggerEvent(theForm->GetControlByID(kWSChannels), kuitrDoubleClicked, new KDUIEGSWelcomeEvent(Kind::kWSEJoin));
+  // Enter in the list joins its selected channel too: a click on the list
+  // gives it the keys.
+  if (auto* const theList = theForm->GetControl<UIListBox>(kWSChannels)) theList->SetTakesFocus(true);
+  SetControlTriggerEvent(theForm->GetControlByID(kWSChannels), kuitrEntered, new KDUIEGSWelcomeEvent(Kind::kWSEJoin));
   bool theBuddies = false;
   if (gGameSpy != nullptr) {
     // The object lists the channels as its log-on ends, before this form opens.

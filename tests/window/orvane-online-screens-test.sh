@@ -10,7 +10,9 @@
 # set-up lobby, whose channel tab lists the channel's players. The shots
 # show the log-on form, the welcome form, the chat lobby, the password form
 # and the set-up lobby on both; Alpha's settings hold its remembered
-# password, but never in the clear.
+# password, but never in the clear. Alpha then starts the game and, once
+# it has begun, both resign; Alpha's report of the game, carrying both
+# players' one-use tokens, is accepted by the service.
 # Each player's machine is set up as in orvane-window-pair.sh.
 # Usage: orvane-online-screens-test.sh <xvfb-run> <folder of orvane> <service folder> <alpha script> <bravo script>
 set -euo pipefail
@@ -23,7 +25,7 @@ key="$(cat "$service/key")"
 . "$here/orvane-window-pair.sh"
 # The local network's game search of both players uses the run's own port.
 pair_setup online "$1" "$2" alpha "$4" bravo "$5"
-run() { pair_run "$1" 420 ORVANE_ONLINE_SERVICE="$address" ORVANE_ONLINE_SERVICE_KEY="$key"; }
+run() { pair_run "$1" 600 ORVANE_ONLINE_SERVICE="$address" ORVANE_ONLINE_SERVICE_KEY="$key"; }
 run alpha
 await alpha "KDGameSpy: logged on as A"
 await alpha "KDGameSpy: channels listed: "
@@ -50,8 +52,22 @@ await bravo "KDClient: admitted to slot 1"
 cue joined
 shot alpha KD003.bmp
 shot bravo KD001.bmp
+# Alpha starts the game; once it has begun on both, both resign, which ends
+# it (with no human left in play). Alpha's report reaches the service with
+# both players' tokens, taken as they hosted and joined.
+cue started
+await alpha "the game begins"
+await bravo "the game begins"
+cue begun
+await alpha "Online: game report accepted"
 cue done
 pair_finish
+for side in alpha bravo; do
+  grep -q -F "Online: profile " "$work/$side.log" && grep -F "Online: profile " "$work/$side.log" |
+    grep -q -F "holds a token for this game's report" || fail "the $side took no token for the game's report"
+  # A token (48 hexadecimal digits) is the report's proof: no log holds one.
+  if grep -q -E '[0-9a-f]{48}' "$work/$side.log"; then fail "the $side's log holds a token"; fi
+done
 grep -q -F "KDGameSpy: hosting room " "$work/alpha.log" &&
   grep -q -F "for 2 players with a password" "$work/alpha.log" || fail "Alpha did not host a locked room for two"
 # Both players are in the channel when Bravo enters it.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "engine/es/ESDebugOut.h"
 #include "engine/ol/OLClient.h"
 #include "engine/ol/OLCrypto.h"
 #include "engine/ts/TSCriticalSection.h"
@@ -480,6 +481,80 @@ TEST_F(KDGameSpyJoiningTest, AutomatchWithEqualSettingsMeetsInOneGame) {
   theDy.EnterChannelList();
   EXPECT_FALSE(theDy.IsAutomatchRunning());
   EXPECT_FALSE(theDy.IsInGameRoom());
+}
+
+// A game hosted and joined through the screens is reported: each side takes
+// a fresh token from the service as it hosts or joins, the host keeps its
+// own identity and the joiner's (as its KDMOnlinePid brings it), and the
+// service accepts the report and moves both ratings. The log holds no
+// token, and the next game takes new ones: a token serves one report.
+TEST_F(KDGameSpyJoiningTest, AGameHostedAndJoinedThroughTheScreensIsReportedWithFreshTokens) {
+  KDGameSpy& theAna = Player("Ana");
+  KDGameSpy& theBo = Player("Bo");
+  const std::filesystem::path theLog = mFolder / "debug.log";
+  ESSetDebugLogFile(theLog.string());
+  {
+    TSCriticalSectionGuard theGuard(theAna.GetLock());
+    // Logged on, nobody holds a token yet.
+    EXPECT_EQ(theAna.GetStatisticsResponse(), "");
+  }
+  Host(theAna, "Duel", 2, "");
+  ASSERT_NO_FATAL_FAILURE(JoinFirstRoom(theAna, theBo));
+  ASSERT_TRUE(Has(Lines(), "queue join Bo 127.0.0.1:41800 first"));
+  std::string theProfiles[2], theTokens[2];
+  uint32_t theIds[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    KDGameSpy& theObject = i == 0 ? theAna : theBo;
+    TSCriticalSectionGuard theGuard(theObject.GetLock());
+    theIds[i] = theObject.GetProfileId();
+    theProfiles[i] = theObject.GetStatisticsProfile();
+    theTokens[i] = theObject.GetStatisticsResponse();
+    EXPECT_EQ(theProfiles[i], std::to_string(theIds[i]));
+    EXPECT_EQ(theTokens[i].size(), 48u);
+  }
+  EXPECT_NE(theTokens[0], theTokens[1]);
+  KDGameSpyReportGame theGame;
+  theGame.mPlayers.resize(2);
+  theGame.mPlayers[0].mName = "Ana";
+  theGame.mPlayers[0].mOutcome = 1;
+  theGame.mPlayers[1].mName = "Bo";
+  theGame.mPlayers[1].mOutcome = 2;
+  {
+    TSCriticalSectionGuard theGuard(theAna.GetLock());
+    theAna.KeepOwnStatisticsIdentity(1);
+    theAna.AddStatisticsIdentity(theProfiles[1], 2);
+    theAna.SetStatisticsResponse(2, theTokens[1]);
+    ASSERT_TRUE(theAna.SendGameReport(theGame));
+  }
+  OLStatus theStatus = kolsGeneral;
+  for (int i = 0; i < 2000 && theStatus == kolsGeneral; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    TSCriticalSectionGuard theGuard(theAna.GetLock());
+    theStatus = theAna.GetReportStatus();
+  }
+  ESSetDebugLogFile("");
+  EXPECT_EQ(theStatus, kolsOK);
+  OLClient theReader;
+  ASSERT_EQ(theReader.Connect(Address()), kolsOK);
+  uint32_t theId = 0;
+  ASSERT_EQ(theReader.Logon("Ana@example.org", "pw", theId), kolsOK);
+  std::string theData;
+  ASSERT_EQ(theReader.GetValue(theIds[0], 1, theData), kolsOK);
+  EXPECT_EQ(theData, "\\rating\\1016");
+  ASSERT_EQ(theReader.GetValue(theIds[1], 1, theData), kolsOK);
+  EXPECT_EQ(theData, "\\rating\\984");
+  std::ifstream theLogFile(theLog);
+  const std::string theLogText((std::istreambuf_iterator<char>(theLogFile)), std::istreambuf_iterator<char>());
+  EXPECT_NE(theLogText.find("holds a token for this game's report"), std::string::npos);
+  for (const std::string& theToken : theTokens) EXPECT_EQ(theLogText.find(theToken), std::string::npos);
+  // The next game: a new token, and the last game's players are forgotten.
+  TSCriticalSectionGuard theGuard(theAna.GetLock());
+  theAna.LeaveStagingRoom();
+  theAna.HostGameRoom("Rematch", 2, "");
+  EXPECT_EQ(theAna.GetStatisticsResponse().size(), 48u);
+  EXPECT_NE(theAna.GetStatisticsResponse(), theTokens[0]);
+  std::string theProfile, theResponse;
+  EXPECT_FALSE(theAna.GetStatisticsIdentity(2, theProfile, theResponse));
 }
 
 TEST_F(KDGameSpyJoiningTest, AutomatchStopsWhenNoServerOpens) {

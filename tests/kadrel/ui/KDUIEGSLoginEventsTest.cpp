@@ -1021,6 +1021,30 @@ TEST_F(KDGSChatLobbyTest, JoinLatchPanelModesAndSortHeaders) {
   EXPECT_EQ(Button(50, 16).GetText(), "<34311>");
 }
 
+// Enter in the welcome form's channel list joins its selected channel, as
+// a double click does; with no line selected it joins nothing.
+TEST_F(KDGSChatLobbyTest, EnterInTheWelcomeListJoinsTheSelectedChannel) {
+  EnterLobby();
+  Key(50, kEscape);
+  ASSERT_TRUE(RunUntilForm(49));
+  Settle();
+  // A click on the list gives it the keys.
+  gUIManager->Lock();
+  Form(49)->MouseDown(LinePoint(49, 0, 1), 0);
+  Form(49)->MouseUp(LinePoint(49, 0, 1), 0);
+  Combo(49, 0).SetCurrentSelection(-1);
+  gUIManager->Unlock();
+  Key(49, kEnter);
+  EXPECT_EQ(gGameSpy->GetCurrentChannel(), 7u);
+  EXPECT_EQ(Current(), 49u);
+  gUIManager->Lock();
+  Combo(49, 0).SetCurrentSelection(1);
+  gUIManager->Unlock();
+  Key(49, kEnter);
+  EXPECT_EQ(gGameSpy->GetCurrentChannel(), 8u);
+  ASSERT_TRUE(RunUntilForm(50));
+}
+
 TEST(KDGSListMenu, LinesAndWhichMayAct) {
   const auto theString = [](uint32_t inID) { return inID == 34396 ? std::string("add %s") : "<" + std::to_string(inID) + ">"; };
   KDGSListRow theRow{true, "bo-gs", "bo", 12, {}};
