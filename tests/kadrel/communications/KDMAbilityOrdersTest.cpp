@@ -244,6 +244,51 @@ TEST_F(KDAbilityOrdersTest, RefusedGiftsShowTheirReasonToTheSender) {
   }
 }
 
+TEST_F(KDAbilityOrdersTest, SelfDestructBlowsUpTheFirstOwnDemolitionUnitAndTheSelfDestructingOnes) {
+  // Class 1570 is the demolition unit: on the order the first of the
+  // sender's own selected ones blows up where it stands, the others stay;
+  // none of them is among the self-destructing units, though its class has
+  // the ability. A foreign one in the selection (shown for inspection) is no
+  // part of the order.
+  KDUnitClass* theDemolition = MakeClass(1570, 5);
+  theDemolition->mMovementDomain = kkdmdLand;
+  theDemolition->mAbilities.Reset(64);
+  theDemolition->mAbilities.Set(46);
+  KDUnitClass* theBomb = MakeClass(429, 5);
+  theBomb->mMovementDomain = kkdmdLand;
+  theBomb->mAbilities.Reset(64);
+  theBomb->mAbilities.Set(46);
+  KDComplexUnit* theFirst = Placed(theDemolition, 4, 4);
+  KDComplexUnit* theSecond = Placed(theDemolition, 14, 4);
+  KDComplexUnit* theSelfDestructing = Placed(theBomb, 4, 10);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 6, 10);
+  KDComplexUnit* theForeign = Placed(theDemolition, 20, 20, mEnemy);
+  Select({theFirst, theSecond, theSelfDestructing, theSoldier, theForeign});
+  KDMSelfDestruct theOrder;
+  Run(theOrder);
+  EXPECT_LE(theFirst->mHitPoints, 0);
+  EXPECT_LE(theSelfDestructing->mHitPoints, 0);
+  for (KDComplexUnit* theUnit : {theSecond, theSoldier, theForeign}) {
+    EXPECT_GT(theUnit->mHitPoints, 0);
+    EXPECT_EQ(theUnit->GetFrontGoal(0), nullptr);
+  }
+}
+
+TEST_F(KDAbilityOrdersTest, SelfDestructWithoutDemolitionUnitsOnlyBlowsUpTheSelfDestructingOnes) {
+  KDUnitClass* theBomb = MakeClass(429, 5);
+  theBomb->mMovementDomain = kkdmdLand;
+  theBomb->mAbilities.Reset(64);
+  theBomb->mAbilities.Set(46);
+  KDComplexUnit* theSelfDestructing = Placed(theBomb, 4, 10);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 6, 10);
+  Select({theSoldier, theSelfDestructing});
+  KDMSelfDestruct theOrder;
+  Run(theOrder);
+  EXPECT_LE(theSelfDestructing->mHitPoints, 0);
+  EXPECT_GT(theSoldier->mHitPoints, 0);
+  EXPECT_EQ(theSoldier->GetFrontGoal(0), nullptr);
+}
+
 /// The calamities as the cast tests want them: one class for the power's
 /// technology, every target accepted, casts counted.
 class KDCastStandIn : public KDCalamityServices {
