@@ -48,6 +48,14 @@ class KDAbilityOrdersTest : public KDOrderMessagesFixture {
     gCommunications = mSavedCommunications;
     KDOrderMessagesFixture::TearDown();
   }
+  /// A land class whose units may blow themselves up (ability 46).
+  KDUnitClass* SelfDestructingClass(int32_t inClassID) {
+    KDUnitClass* theClass = MakeClass(inClassID, 5);
+    theClass->mMovementDomain = kkdmdLand;
+    theClass->mAbilities.Reset(64);
+    theClass->mAbilities.Set(46);
+    return theClass;
+  }
   /// The white lines' strings posted since the last call.
   std::vector<int32_t> WhiteLines() {
     std::vector<int32_t> theLines;
@@ -250,14 +258,8 @@ TEST_F(KDAbilityOrdersTest, SelfDestructBlowsUpTheFirstOwnDemolitionUnitAndTheSe
   // none of them is among the self-destructing units, though its class has
   // the ability. A foreign one in the selection (shown for inspection) is no
   // part of the order.
-  KDUnitClass* theDemolition = MakeClass(1570, 5);
-  theDemolition->mMovementDomain = kkdmdLand;
-  theDemolition->mAbilities.Reset(64);
-  theDemolition->mAbilities.Set(46);
-  KDUnitClass* theBomb = MakeClass(429, 5);
-  theBomb->mMovementDomain = kkdmdLand;
-  theBomb->mAbilities.Reset(64);
-  theBomb->mAbilities.Set(46);
+  KDUnitClass* theDemolition = SelfDestructingClass(1570);
+  KDUnitClass* theBomb = SelfDestructingClass(429);
   KDComplexUnit* theFirst = Placed(theDemolition, 4, 4);
   KDComplexUnit* theSecond = Placed(theDemolition, 14, 4);
   KDComplexUnit* theSelfDestructing = Placed(theBomb, 4, 10);
@@ -275,10 +277,7 @@ TEST_F(KDAbilityOrdersTest, SelfDestructBlowsUpTheFirstOwnDemolitionUnitAndTheSe
 }
 
 TEST_F(KDAbilityOrdersTest, SelfDestructWithoutDemolitionUnitsOnlyBlowsUpTheSelfDestructingOnes) {
-  KDUnitClass* theBomb = MakeClass(429, 5);
-  theBomb->mMovementDomain = kkdmdLand;
-  theBomb->mAbilities.Reset(64);
-  theBomb->mAbilities.Set(46);
+  KDUnitClass* theBomb = SelfDestructingClass(429);
   KDComplexUnit* theSelfDestructing = Placed(theBomb, 4, 10);
   KDComplexUnit* theSoldier = Placed(mSoldier, 6, 10);
   Select({theSoldier, theSelfDestructing});

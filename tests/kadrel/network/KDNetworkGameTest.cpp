@@ -1239,6 +1239,62 @@ size_t ReadProgress(const fs::path& inDirectory) {
   return theCount;
 }
 
+/// A game of a host and one joiner, each a process of its own in its role,
+/// played to its end: what each machine wrote.
+struct KDTwoMachineRun {
+  fs::path mRoot;
+  std::map<std::string, int64_t> mHost, mJoiner;
+  std::vector<uint32_t> mHostSums, mJoinerSums;
+};
+
+KDTwoMachineRun RunHostAndJoiner(const std::string& inName, const std::string& inRole) {
+  KDTwoMachineRun theRun;
+  theRun.mRoot = fs::temp_directory_path() / (inName + "-" + std::to_string(::getpid()));
+  fs::remove_all(theRun.mRoot);
+  for (const char* theName : {"host", "p1"}) fs::create_directories(theRun.mRoot / theName);
+  const pid_t theHost = Spawn({"ORVANE_PEER_ROLE=" + inRole + "host", "ORVANE_PEER_NAME=P0", "ORVANE_PEER_PLAYERS=2",
+                               "ORVANE_PEER_DIR=" + (theRun.mRoot / "host").string()});
+  if (theHost <= 0) {
+    ADD_FAILURE() << "the host did not start";
+    return theRun;
+  }
+  if (KDWaitFor([&] { return fs::exists(theRun.mRoot / "host" / "port"); })) {
+    uint16_t thePort = 0;
+    std::ifstream(theRun.mRoot / "host" / "port") >> thePort;
+    const pid_t theJoiner = Spawn({"ORVANE_PEER_ROLE=" + inRole + "joiner", "ORVANE_PEER_NAME=P1",
+                                   "ORVANE_PEER_DIR=" + (theRun.mRoot / "p1").string(),
+                                   "ORVANE_PEER_PORT=" + std::to_string(thePort), "ORVANE_PEER_FLIP=0"});
+    EXPECT_GT(theJoiner, 0);
+    if (theJoiner > 0) EXPECT_EQ(Reap(theJoiner), 0);
+  } else {
+    ADD_FAILURE() << "the host opened no port";
+  }
+  EXPECT_EQ(Reap(theHost), 0);
+  theRun.mHost = ReadResult(theRun.mRoot / "host" / "result");
+  theRun.mJoiner = ReadResult(theRun.mRoot / "p1" / "result");
+  theRun.mHostSums = ReadSums(theRun.mRoot / "host" / "sums");
+  theRun.mJoinerSums = ReadSums(theRun.mRoot / "p1" / "sums");
+  return theRun;
+}
+
+/// Both machines loaded and checked the same checksum at every turn the
+/// joiner played before the host's last.
+void ExpectTurnsAlike(const KDTwoMachineRun& inRun, uint32_t inTurns) {
+  ASSERT_EQ(inRun.mHost.count("loaded"), 1u);
+  ASSERT_EQ(inRun.mHost.at("loaded"), 1);
+  ASSERT_GE(inRun.mHostSums.size(), inTurns);
+  ASSERT_GE(inRun.mJoinerSums.size(), inTurns - 1);
+  for (size_t i = 0; i + 1 < inTurns; ++i) ASSERT_EQ(inRun.mJoinerSums[i], inRun.mHostSums[i]) << "turn " << i;
+}
+
+/// The host's recording plays back to its checksums.
+void ExpectReplayAlike(const KDTwoMachineRun& inRun) {
+  EXPECT_EQ(inRun.mHost.count("replayOpened") != 0 ? inRun.mHost.at("replayOpened") : 0, 1);
+  const std::vector<uint32_t> theReplay = ReadSums(inRun.mRoot / "host" / "replay");
+  ASSERT_GE(theReplay.size(), inRun.mHostSums.size());
+  for (size_t i = 0; i < inRun.mHostSums.size(); ++i) ASSERT_EQ(theReplay[i], inRun.mHostSums[i]) << "turn " << i;
+}
+
 TEST(KDNetworkGameTest, AHostAndTwoJoinersPlayInLockStepThroughDropsAndAnOutOfSyncMachine) {
   if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
     GTEST_SKIP() << "the sample data is not built";
@@ -1330,30 +1386,11 @@ TEST(KDNetworkGameTest, AHostAndAJoinerGiveTheirOwnUnitsOrdersAlikeAndTheRecordi
   if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
     GTEST_SKIP() << "the sample data is not built";
   }
-  const fs::path theRoot = fs::temp_directory_path() / ("kdnetorders-" + std::to_string(::getpid()));
-  fs::remove_all(theRoot);
-  for (const char* theName : {"host", "p1"}) fs::create_directories(theRoot / theName);
-  const pid_t theHost = Spawn({"ORVANE_PEER_ROLE=ordershost", "ORVANE_PEER_NAME=P0", "ORVANE_PEER_PLAYERS=2",
-                               "ORVANE_PEER_DIR=" + (theRoot / "host").string()});
-  ASSERT_GT(theHost, 0);
-  ASSERT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / "host" / "port"); }));
-  uint16_t thePort = 0;
-  std::ifstream(theRoot / "host" / "port") >> thePort;
-  const pid_t theJoiner = Spawn({"ORVANE_PEER_ROLE=ordersjoiner", "ORVANE_PEER_NAME=P1",
-                                 "ORVANE_PEER_DIR=" + (theRoot / "p1").string(),
-                                 "ORVANE_PEER_PORT=" + std::to_string(thePort), "ORVANE_PEER_FLIP=0"});
-  ASSERT_GT(theJoiner, 0);
-  EXPECT_EQ(Reap(theJoiner), 0);
-  EXPECT_EQ(Reap(theHost), 0);
-
-  const auto theHostResult = ReadResult(theRoot / "host" / "result");
-  const auto theJoinerResult = ReadResult(theRoot / "p1" / "result");
-  ASSERT_EQ(theHostResult.at("loaded"), 1);
-  const std::vector<uint32_t> theHostSums = ReadSums(theRoot / "host" / "sums");
-  const std::vector<uint32_t> theJoinerSums = ReadSums(theRoot / "p1" / "sums");
-  ASSERT_GE(theHostSums.size(), kOrdersTurns);
-  ASSERT_GE(theJoinerSums.size(), kOrdersTurns - 1);
-  for (size_t i = 0; i + 1 < kOrdersTurns; ++i) ASSERT_EQ(theJoinerSums[i], theHostSums[i]) << "turn " << i;
+  const KDTwoMachineRun theRun = RunHostAndJoiner("kdnetorders", "orders");
+  ExpectTurnsAlike(theRun, kOrdersTurns);
+  if (::testing::Test::HasFatalFailure()) return;
+  const auto& theHostResult = theRun.mHost;
+  const auto& theJoinerResult = theRun.mJoiner;
   // Both machines end with the same players: each paid the other its
   // tribute once, and the overtaking payment was dropped everywhere.
   for (const char* theKey :
@@ -1370,43 +1407,21 @@ TEST(KDNetworkGameTest, AHostAndAJoinerGiveTheirOwnUnitsOrdersAlikeAndTheRecordi
   EXPECT_EQ(theJoinerResult.at("chatShown"), 1);
   // The orders moved the game: the sums changed between the selection and
   // the end of the attack.
-  EXPECT_NE(theHostSums[35], theHostSums[70]);
+  EXPECT_NE(theRun.mHostSums[35], theRun.mHostSums[70]);
   // The recording plays the orders back to the host's checksums.
-  EXPECT_EQ(theHostResult.at("replayOpened"), 1);
-  const std::vector<uint32_t> theReplay = ReadSums(theRoot / "host" / "replay");
-  ASSERT_GE(theReplay.size(), theHostSums.size());
-  for (size_t i = 0; i < theHostSums.size(); ++i) ASSERT_EQ(theReplay[i], theHostSums[i]) << "turn " << i;
-  fs::remove_all(theRoot);
+  ExpectReplayAlike(theRun);
+  fs::remove_all(theRun.mRoot);
 }
 
 TEST(KDNetworkGameTest, AJoinersEconomyTransportAndAbilityOrdersActAlikeOnBothMachines) {
   if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
     GTEST_SKIP() << "the sample data is not built";
   }
-  const fs::path theRoot = fs::temp_directory_path() / ("kdneteconomy-" + std::to_string(::getpid()));
-  fs::remove_all(theRoot);
-  for (const char* theName : {"host", "p1"}) fs::create_directories(theRoot / theName);
-  const pid_t theHost = Spawn({"ORVANE_PEER_ROLE=economyhost", "ORVANE_PEER_NAME=P0", "ORVANE_PEER_PLAYERS=2",
-                               "ORVANE_PEER_DIR=" + (theRoot / "host").string()});
-  ASSERT_GT(theHost, 0);
-  ASSERT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / "host" / "port"); }));
-  uint16_t thePort = 0;
-  std::ifstream(theRoot / "host" / "port") >> thePort;
-  const pid_t theJoiner = Spawn({"ORVANE_PEER_ROLE=economyjoiner", "ORVANE_PEER_NAME=P1",
-                                 "ORVANE_PEER_DIR=" + (theRoot / "p1").string(),
-                                 "ORVANE_PEER_PORT=" + std::to_string(thePort), "ORVANE_PEER_FLIP=0"});
-  ASSERT_GT(theJoiner, 0);
-  EXPECT_EQ(Reap(theJoiner), 0);
-  EXPECT_EQ(Reap(theHost), 0);
-
-  const auto theHostResult = ReadResult(theRoot / "host" / "result");
-  const auto theJoinerResult = ReadResult(theRoot / "p1" / "result");
-  ASSERT_EQ(theHostResult.at("loaded"), 1);
-  const std::vector<uint32_t> theHostSums = ReadSums(theRoot / "host" / "sums");
-  const std::vector<uint32_t> theJoinerSums = ReadSums(theRoot / "p1" / "sums");
-  ASSERT_GE(theHostSums.size(), kEconomyTurns);
-  ASSERT_GE(theJoinerSums.size(), kEconomyTurns - 1);
-  for (size_t i = 0; i + 1 < kEconomyTurns; ++i) ASSERT_EQ(theJoinerSums[i], theHostSums[i]) << "turn " << i;
+  const KDTwoMachineRun theRun = RunHostAndJoiner("kdneteconomy", "economy");
+  ExpectTurnsAlike(theRun, kEconomyTurns);
+  if (::testing::Test::HasFatalFailure()) return;
+  const auto& theHostResult = theRun.mHost;
+  const auto& theJoinerResult = theRun.mJoiner;
   // Both machines saw every order act alike.
   ASSERT_EQ(theHostResult.at("economyPlayer"), 2) << "the joiner's units were placed on the host";
   for (const auto& [theKey, theValue] : theHostResult) {
@@ -1441,11 +1456,8 @@ TEST(KDNetworkGameTest, AJoinersEconomyTransportAndAbilityOrdersActAlikeOnBothMa
   EXPECT_EQ(theHostResult.at("giftSoldiers2"), 0);
   EXPECT_EQ(theHostResult.at("siteGone"), 1);
   // The recording plays the orders back to the host's checksums.
-  EXPECT_EQ(theHostResult.at("replayOpened"), 1);
-  const std::vector<uint32_t> theReplay = ReadSums(theRoot / "host" / "replay");
-  ASSERT_GE(theReplay.size(), theHostSums.size());
-  for (size_t i = 0; i < theHostSums.size(); ++i) ASSERT_EQ(theReplay[i], theHostSums[i]) << "turn " << i;
-  fs::remove_all(theRoot);
+  ExpectReplayAlike(theRun);
+  fs::remove_all(theRun.mRoot);
 }
 
 TEST(KDNetworkGameTest, AJoinerWhoseHostIsKilledCarriesTheGameOnAsItsHost) {
