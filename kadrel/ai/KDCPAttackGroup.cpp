@@ -9,6 +9,7 @@
 #include "engine/fs/FSBasicFile.h"
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDAIFOContinentScreen.h"
 #include "kadrel/ai/KDCPASGAir.h"
 #include "kadrel/ai/KDCPASGAirTransport.h"
 #include "kadrel/ai/KDCPASGHelicopter.h"
@@ -211,7 +212,26 @@ void AGSelectTransports(KDComputerPlayer& ioPlayer, const KDCPAttackGroup& inGro
 }
 
 int32_t AGCeilDiv(int32_t inNeeded, int32_t inRoom) { return (inNeeded + inRoom - 1) / inRoom; }
+
 }  // namespace
+
+uint16_t KDCPAttackGroup::FindCrossingOcean(const KDCPASGLand& inLand) {
+  const U2DPoint& theStart = inLand.GetCrossingStart();
+  const U2DPoint& theEnd = inLand.GetCrossingEnd();
+  if (theStart == U2DPoint{0, 0} || theEnd == U2DPoint{0, 0}) return 0;
+  const uint16_t theA = gContinentManager.GetRegionId(theStart);
+  const uint16_t theB = gContinentManager.GetRegionId(theEnd);
+  std::vector<uint16_t> theIds;
+  gContinentManager.CollectRegionsAdjacentToBoth(
+      theA, theB, theIds, KDAIFOContinentScreenContinentsShareAdjacentOceanContinentID(gContinentManager, theA, theB));
+  // The screen lets the two shores through as well; ships are wanted on
+  // the sea, so the first of its ids that is water is taken.
+  for (const uint16_t theId : theIds) {
+    const KDAIContinent* const theContinent = gContinentManager.GetContinentById(theId);
+    if (theContinent != nullptr && theContinent->GetKind() == kkdaickWater) return theId;
+  }
+  return 0;
+}
 
 KDCPAttackSubGroup* KDCPAttackGroup::CreateTransportFor(KDCPASGLand& ioLand) {
   KDComputerPlayer* const thePlayer = GetPlayer();
@@ -280,7 +300,8 @@ KDCPAttackSubGroup* KDCPAttackGroup::CreateTransportFor(KDCPASGLand& ioLand) {
     if (theSub != nullptr) theSub->Dereference();
     return nullptr;
   }
-  theSub->RequestUnits(theCarriers, theSelection.mObjectTypes);
+  const uint16_t theOcean = theKind == KDCPAttackSubGroup::kSeaTransport ? FindCrossingOcean(ioLand) : 0;
+  theSub->RequestUnits(theCarriers, theSelection.mObjectTypes, theOcean);
   theTransport->SetClient(&ioLand);
   // The group's reference is the one MakeSubGroup gave.
   mSubGroups.push_back(theSub);

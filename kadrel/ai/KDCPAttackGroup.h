@@ -54,6 +54,10 @@ class KDCPAttackGroup {
   /// A transport subgroup serving the land subgroup, not referenced for the
   /// caller; null when none can be had.
   KDCPAttackSubGroup* CreateTransportFor(KDCPASGLand& ioLand);
+  /// The sea between the land subgroup's crossing points (the first water
+  /// region touching both shores), where its ships are asked for; 0 when
+  /// the crossing is not known or no such sea exists.
+  static uint16_t FindCrossingOcean(const KDCPASGLand& inLand);
 
   void Update(uint32_t inNow);
   bool AddUnit(KDComplexUnit* inUnit);

@@ -288,12 +288,13 @@ void KDCPAttackSubGroup::ComputeCommonTerrainKinds() {
   if (theThree) mCommonTerrainKinds.push_back(3);
 }
 
-void KDCPAttackSubGroup::RequestUnits(const std::vector<int32_t>& inUnitIDs, const std::vector<int32_t>& inObjectTypes) {
+void KDCPAttackSubGroup::RequestUnits(const std::vector<int32_t>& inUnitIDs, const std::vector<int32_t>& inObjectTypes,
+                                      uint16_t inContinentID) {
   KDCPPersonnel* const thePersonnel = GetPersonnel();
   if (thePersonnel == nullptr || (inUnitIDs.empty() && inObjectTypes.empty())) return;
   if (mRequest) thePersonnel->CancelRequest(mRequest->mId);
   mRequest.Reset();
-  mRequest = thePersonnel->RequestUnits(inObjectTypes, inUnitIDs, 0);
+  mRequest = thePersonnel->RequestUnits(inObjectTypes, inUnitIDs, inContinentID);
   TakeDeliveredUnits();
   if (!mUnits.empty()) RefreshAfterUnitChange();
 }

@@ -135,7 +135,9 @@ class KDCPAttackSubGroup : public UReferenceCounter {
   virtual bool AddUnit(KDComplexUnit* inUnit);
   /// Replaces the outstanding personnel request; the units arrive at the
   /// next thinks.
-  virtual void RequestUnits(const std::vector<int32_t>& inUnitIDs, const std::vector<int32_t>& inObjectTypes);
+  /// inContinentID (0: any) is where units still to be trained are wanted.
+  virtual void RequestUnits(const std::vector<int32_t>& inUnitIDs, const std::vector<int32_t>& inObjectTypes,
+                            uint16_t inContinentID = 0);
   virtual bool IsGreatlyOutnumbered() { return false; }
   virtual bool AreUnitsGathered(uint32_t inNow);
   virtual bool IsStaffed() const;

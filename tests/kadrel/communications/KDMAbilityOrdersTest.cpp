@@ -48,6 +48,14 @@ class KDAbilityOrdersTest : public KDOrderMessagesFixture {
     gCommunications = mSavedCommunications;
     KDOrderMessagesFixture::TearDown();
   }
+  /// A land class whose units may blow themselves up (ability 46).
+  KDUnitClass* SelfDestructingClass(int32_t inClassID) {
+    KDUnitClass* theClass = MakeClass(inClassID, 5);
+    theClass->mMovementDomain = kkdmdLand;
+    theClass->mAbilities.Reset(64);
+    theClass->mAbilities.Set(46);
+    return theClass;
+  }
   /// The white lines' strings posted since the last call.
   std::vector<int32_t> WhiteLines() {
     std::vector<int32_t> theLines;
@@ -242,6 +250,42 @@ TEST_F(KDAbilityOrdersTest, RefusedGiftsShowTheirReasonToTheSender) {
     EXPECT_EQ(theUnit->mPlayer, mOwner);
     EXPECT_EQ(WhiteLines(), std::vector<int32_t>{theCase.mExpected});
   }
+}
+
+TEST_F(KDAbilityOrdersTest, SelfDestructBlowsUpTheFirstOwnDemolitionUnitAndTheSelfDestructingOnes) {
+  // Class 1570 is the demolition unit: on the order the first of the
+  // sender's own selected ones blows up where it stands, the others stay;
+  // none of them is among the self-destructing units, though its class has
+  // the ability. A foreign one in the selection (shown for inspection) is no
+  // part of the order.
+  KDUnitClass* theDemolition = SelfDestructingClass(1570);
+  KDUnitClass* theBomb = SelfDestructingClass(429);
+  KDComplexUnit* theFirst = Placed(theDemolition, 4, 4);
+  KDComplexUnit* theSecond = Placed(theDemolition, 14, 4);
+  KDComplexUnit* theSelfDestructing = Placed(theBomb, 4, 10);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 6, 10);
+  KDComplexUnit* theForeign = Placed(theDemolition, 20, 20, mEnemy);
+  Select({theFirst, theSecond, theSelfDestructing, theSoldier, theForeign});
+  KDMSelfDestruct theOrder;
+  Run(theOrder);
+  EXPECT_LE(theFirst->mHitPoints, 0);
+  EXPECT_LE(theSelfDestructing->mHitPoints, 0);
+  for (KDComplexUnit* theUnit : {theSecond, theSoldier, theForeign}) {
+    EXPECT_GT(theUnit->mHitPoints, 0);
+    EXPECT_EQ(theUnit->GetFrontGoal(0), nullptr);
+  }
+}
+
+TEST_F(KDAbilityOrdersTest, SelfDestructWithoutDemolitionUnitsOnlyBlowsUpTheSelfDestructingOnes) {
+  KDUnitClass* theBomb = SelfDestructingClass(429);
+  KDComplexUnit* theSelfDestructing = Placed(theBomb, 4, 10);
+  KDComplexUnit* theSoldier = Placed(mSoldier, 6, 10);
+  Select({theSoldier, theSelfDestructing});
+  KDMSelfDestruct theOrder;
+  Run(theOrder);
+  EXPECT_LE(theSelfDestructing->mHitPoints, 0);
+  EXPECT_GT(theSoldier->mHitPoints, 0);
+  EXPECT_EQ(theSoldier->GetFrontGoal(0), nullptr);
 }
 
 /// The calamities as the cast tests want them: one class for the power's

@@ -15,11 +15,13 @@
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDAIFOContinentScreen.h"
 #include "kadrel/ai/KDCPASGAir.h"
 #include "kadrel/ai/KDCPASGHelicopter.h"
 #include "kadrel/ai/KDCPASGLand.h"
 #include "kadrel/ai/KDCPASGSea.h"
 #include "kadrel/ai/KDCPASGTransport.h"
+#include "kadrel/ai/KDCPAttackGroup.h"
 #include "kadrel/ai/KDCPAttackSubGroupUnit.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/ai/KDPathRequest.h"
@@ -44,6 +46,10 @@ class KDCPTestLand : public KDCPASGLand {
     mPathRequest->mTarget = inTarget;
   }
   void DelayThinkUntil(uint32_t inTime) { mNextThinkTime = inTime; }
+  void SetCrossing(const U2DPoint& inStart, const U2DPoint& inEnd) {
+    mCrossingStart = inStart;
+    mCrossingEnd = inEnd;
+  }
   void SetBounds(int32_t inTop, int32_t inLeft, int32_t inRight, int32_t inBottom) {
     mBounds[0] = inTop, mBounds[1] = inLeft, mBounds[2] = inRight, mBounds[3] = inBottom;
   }
@@ -576,6 +582,39 @@ TEST_F(KDCPASGLandRouteTest, AnArmyCarriedOverTheStraitLandsOnTheFarShoreNearest
     EXPECT_EQ(theLand->GetLandingLocation().mAreaID, gContinentManager.GetRegionId(c.mLanding.mX, c.mLanding.mY))
         << c.mName << ": the landing names the continent it lies on";
     theShips->DropClient();
+  }
+}
+
+// The sea its ships are asked for lies between the two shores of the
+// crossing: the strait's own id, never one of the shores that the continent
+// screen also lets through; a crossing not yet known asks for ships
+// anywhere.
+TEST_F(KDCPASGLandRouteTest, TheShipsOfACrossingAreAskedForOnTheSeaBetweenItsShores) {
+  const uint16_t theWest = gContinentManager.GetRegionId(10, 30);
+  const uint16_t theStrait = gContinentManager.GetRegionId(31, 30);
+  const uint16_t theEast = gContinentManager.GetRegionId(50, 30);
+  ASSERT_NE(theStrait, 0);
+  ASSERT_NE(theWest, theStrait);
+  ASSERT_NE(theEast, theStrait);
+  const KDAIFOContinentScreenContinentsShareAdjacentOceanContinentID theScreen(gContinentManager, theWest, theEast);
+  EXPECT_TRUE(theScreen.Accept(theWest));
+  EXPECT_TRUE(theScreen.Accept(theEast));
+  EXPECT_TRUE(theScreen.Accept(theStrait));
+  EXPECT_FALSE(theScreen.Accept(0));
+  struct Case {
+    const char* mName;
+    U2DPoint mStart;
+    U2DPoint mEnd;
+    uint16_t mOcean;
+  };
+  const Case theCases[] = {{"OverTheStrait", {20, 30}, {40, 30}, theStrait},
+                           {"Backwards", {40, 30}, {20, 30}, theStrait},
+                           {"NoCrossingYet", {0, 0}, {40, 30}, 0},
+                           {"NoLandingYet", {20, 30}, {0, 0}, 0}};
+  KDCPTestLand* const theLand = Make<KDCPTestLand>();
+  for (const Case& c : theCases) {
+    theLand->SetCrossing(c.mStart, c.mEnd);
+    EXPECT_EQ(KDCPAttackGroup::FindCrossingOcean(*theLand), c.mOcean) << c.mName;
   }
 }
 

@@ -9,6 +9,12 @@
 // the same checksums. In a second game a host and a joiner give their own
 // units orders, pay tribute and chat; an order that overtook its selection
 // is dropped on both, and the recording replays it all.
+// In a third game the joiner runs its economy: its citizens raise a
+// storehouse, lay a wall, gather wood and shelter in a hut, its soldiers
+// board a supply wagon that unloads them elsewhere, its airport takes
+// missions and a rally point and scrambles its airplane, its hero casts a
+// power, it gives a soldier to the host's player and deletes a site; both
+// machines see the same effects with the same checksum every turn.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -37,10 +43,13 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/communications/KDClient.h"
 #include "kadrel/communications/KDGameSpy.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
+#include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMPlayerMessages.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
+#include "kadrel/communications/KDMTransportOrders.h"
 #include "kadrel/communications/KDNetworkGame.h"
 #include "kadrel/communications/KDServer.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -278,6 +287,8 @@ struct KDPeerPlay {
   uint32_t mTurns = kTurns;
   std::function<void(size_t)> mEach;
   std::function<void(std::ofstream&)> mResults;
+  /// The turn counts at which the machine places a walker of its own.
+  std::vector<size_t> mPlaceAt = {10, 20, 30};
 };
 
 /// The online screens of a machine of the game: the rendezvous's answer to
@@ -400,7 +411,7 @@ void PlayHost(const fs::path& inDirectory, const KDPeerPlay& inPlay = {}) {
         }
         return KDPeer::Sums() >= inPlay.mTurns;
       },
-      inPlay.mEach);
+      inPlay.mEach, inPlay.mPlaceAt);
   const std::vector<uint32_t> theSums = KDPeer::TakeSums();
   thePeer.WriteSums("sums", theSums);
   {
@@ -467,7 +478,8 @@ void PlayJoiner(const fs::path& inDirectory, const KDPeerPlay& inPlay = {}) {
                  TSCriticalSectionGuard theGuard(gCommunications->mSelection.mFastSelectionLock);
                  gCommunications->mSelection.mRecordedSelectionNumbers[200] ^= 1;
                  theFlippedAt = inCount;
-               });
+               },
+               inPlay.mPlaceAt);
   thePeer.WriteSums("sums", KDPeer::TakeSums());
   std::ofstream theResult(inDirectory / "result");
   theResult << std::make_pair("flippedAt", static_cast<int64_t>(theFlippedAt));
@@ -623,6 +635,325 @@ KDPeerPlay OrdersPlay(KDOrdersDriver& ioDriver, bool& outChatShown) {
     ioResult << std::make_pair("attacked1", (*theMostAttackers)[0]);
     ioResult << std::make_pair("attacked2", (*theMostAttackers)[1]);
   };
+  return thePlay;
+}
+
+// ------------------------------------------------------ the economy game
+
+constexpr uint8_t kEconomyPlaceID = 0xD1;  ///< an id the game leaves free
+constexpr uint32_t kEconomyTurns = 600;
+constexpr int32_t kCitizenClass = 1040;      ///< raises the storehouse and lays the stone wall
+constexpr int32_t kStorehouseClass = 1120;
+constexpr int32_t kOakClass = 1121;
+constexpr int32_t kHutClass = 1986;          ///< citizens shelter inside (room for three)
+constexpr int32_t kLandTransportClass = 1987;  ///< the supply wagon: four aboard
+constexpr int32_t kPassengerClass = 1915;    ///< a soldier of passenger size 1
+constexpr int32_t kAirportClass = 10;        ///< takes rally points and air missions
+constexpr int32_t kPlaneClass = 1903;
+constexpr int32_t kHeroClass = 1962;
+constexpr int32_t kSiteClass = 12;
+constexpr int32_t kWallClass = 1934;
+constexpr uint32_t kStorehouseTechnology = 1004;
+constexpr uint32_t kWallTechnology = 1007;
+constexpr uint32_t kAuraTechnology = 1022;   ///< the hero's morale aura: 50 mana
+constexpr float kStorehouseX = 12.0f, kStorehouseY = 16.0f;
+constexpr float kWallY = 34.0f;
+constexpr int32_t kUnloadColumn = 36, kUnloadRow = 36;
+
+/// Places the economy player's units, as a scenario would: citizens beside
+/// a storehouse and two oaks, a shelter hut, a supply wagon with two
+/// soldiers, an airport building with its airplane, a hero, the soldier it
+/// will give away and a building site still to be raised.
+class KDPlaceEconomyMessage : public KDMessage {
+ public:
+  KDPlaceEconomyMessage() : KDMessage(kEconomyPlaceID, false) {}
+  void Execute() override {
+    KDPlayer* const thePlayer = gWorld.FindPlayerByID(mSource);
+    KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+    if (thePlayer == nullptr || theNature == nullptr) return;
+    const auto Make = [](int32_t inClass, KDPlayer* inOwner, float inX, float inY) -> KDComplexUnit* {
+      KDUnitClass* const theClass = KDGetUnitClass(inClass);
+      KDUnit* const theUnit = theClass != nullptr ? theClass->CreateUnitAt(inOwner, UMVector3{inX, inY, 0.0f}, 0.0f) : nullptr;
+      if (theUnit == nullptr) return nullptr;
+      KDComplexUnit* const theComplex = theUnit->mComplexUnit;
+      theUnit->Dereference();
+      return theComplex;
+    };
+    for (int32_t i = 0; i < 6; ++i) Make(kCitizenClass, thePlayer, 10.0f + 2.0f * static_cast<float>(i), 20.0f);
+    Make(kStorehouseClass, thePlayer, 10.0f, 25.0f);
+    for (int32_t i = 0; i < 2; ++i) Make(kOakClass, theNature, 20.0f + static_cast<float>(i), 25.0f);
+    Make(kHutClass, thePlayer, 28.0f, 21.0f);
+    Make(kLandTransportClass, thePlayer, 30.0f, 30.0f);
+    for (int32_t i = 0; i < 2; ++i) Make(kPassengerClass, thePlayer, 32.0f, 29.0f + static_cast<float>(i));
+    Make(kAirportClass, thePlayer, 38.0f, 20.0f);
+    Make(kPlaneClass, thePlayer, 40.0f, 26.0f);
+    Make(kHeroClass, thePlayer, 24.0f, 40.0f);
+    Make(kUnitClass, thePlayer, 8.0f, 40.0f);
+    if (KDComplexUnit* const theSite = Make(kSiteClass, thePlayer, 18.0f, 42.0f)) {
+      theSite->SetConstructionComplete(false, false, false);
+      theSite->mHitPoints = 1;
+    }
+  }
+};
+
+NEMessage* MakePlaceEconomyMessage(const uint8_t* inMemory, uint32_t inSize) {
+  auto* theMessage = new KDPlaceEconomyMessage;
+  if (theMessage->ImportMessage(inMemory, inSize)) return theMessage;
+  theMessage->Dereference();
+  return nullptr;
+}
+
+/// The economy player's placed units, found alike on every machine by
+/// class (ids by increasing number) once they stand.
+struct KDEconomyUnits {
+  uint32_t mPlayer = 0;
+  std::vector<uint32_t> mCitizens, mPassengers, mOaks;
+  uint32_t mStorehouse = 0, mHut = 0, mTransport = 0, mAirport = 0, mPlane = 0, mHero = 0, mGift = 0, mSite = 0;
+
+  bool Found() const { return mPlayer != 0; }
+  /// Looks for the hut's owner and its units (under the world's read lock).
+  void Find() {
+    for (uint32_t p = 1; p <= 2 && mPlayer == 0; ++p) {
+      const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+      std::vector<std::pair<int32_t, uint32_t>> theUnits;
+      for (RTSUnit* u = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+        const auto* theUnit = static_cast<const KDUnit*>(u);
+        if (theUnit->mUnitClass != nullptr) theUnits.emplace_back(theUnit->mUnitClass->mClassID, theUnit->mUnitID);
+      }
+      std::sort(theUnits.begin(), theUnits.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+      KDEconomyUnits theFound;
+      for (const auto& [theClass, theID] : theUnits) {
+        if (theClass == kCitizenClass) theFound.mCitizens.push_back(theID);
+        if (theClass == kPassengerClass) theFound.mPassengers.push_back(theID);
+        if (theClass == kStorehouseClass && theFound.mStorehouse == 0) theFound.mStorehouse = theID;
+        if (theClass == kHutClass) theFound.mHut = theID;
+        if (theClass == kLandTransportClass) theFound.mTransport = theID;
+        if (theClass == kAirportClass) theFound.mAirport = theID;
+        if (theClass == kPlaneClass) theFound.mPlane = theID;
+        if (theClass == kHeroClass) theFound.mHero = theID;
+        if (theClass == kUnitClass && theFound.mGift == 0 && theID > theFound.mHero && theFound.mHero != 0) theFound.mGift = theID;
+        if (theClass == kSiteClass) theFound.mSite = theID;
+      }
+      if (theFound.mHut == 0 || theFound.mCitizens.size() != 6 || theFound.mPassengers.size() != 2 || theFound.mSite == 0) continue;
+      const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
+      for (RTSUnit* u = theNature != nullptr ? theNature->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+        const auto* theUnit = static_cast<const KDUnit*>(u);
+        if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kOakClass) theFound.mOaks.push_back(theUnit->mUnitID);
+      }
+      std::sort(theFound.mOaks.begin(), theFound.mOaks.end());
+      theFound.mPlayer = p;
+      *this = theFound;
+    }
+  }
+};
+
+KDComplexUnit* EconomyUnit(uint32_t inID) {
+  auto* theUnit = dynamic_cast<KDUnit*>(gWorld.FindUnit(inID));
+  return theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+}
+
+/// What a machine sees of the economy player's orders, turn by turn: the
+/// most each effect reached, and the state at the end.
+struct KDEconomyWatch {
+  KDEconomyUnits mUnits;
+  int64_t mMostGathered = 0;       ///< wood the gatherer carried at once
+  int64_t mMostRaised = 0;         ///< hit points of the new storehouse's site
+  int64_t mMostWallPieces = 0;
+  int64_t mMostSheltered = 0;      ///< population the hut took in (a citizen takes no room)
+  int64_t mMostCargo = 0;          ///< soldiers aboard the transport
+  int64_t mMostMissionQueues = 0;  ///< airport queues 1 to 3 holding a mission
+  int64_t mMostPlaneGoals = 0;
+
+  void Observe() {
+    if (!mUnits.Found()) mUnits.Find();
+    if (!mUnits.Found()) return;
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(mUnits.mPlayer);
+    if (KDComplexUnit* const theGatherer = EconomyUnit(mUnits.mCitizens[3])) {
+      mMostGathered = std::max<int64_t>(mMostGathered, theGatherer->mCarriedAmount);
+    }
+    int64_t theWall = 0;
+    for (RTSUnit* u = thePlayer->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
+      const auto* theUnit = static_cast<const KDUnit*>(u);
+      if (theUnit->mUnitClass == nullptr || theUnit->mComplexUnit == nullptr) continue;
+      const int32_t theClass = theUnit->mUnitClass->mClassID;
+      if (theClass == kWallClass) ++theWall;
+      if (theClass == kStorehouseClass && theUnit->mUnitID != mUnits.mStorehouse) {
+        mMostRaised = std::max<int64_t>(mMostRaised, static_cast<int64_t>(theUnit->mComplexUnit->mHitPoints));
+      }
+    }
+    mMostWallPieces = std::max(mMostWallPieces, theWall);
+    if (KDComplexUnit* const theHut = EconomyUnit(mUnits.mHut)) {
+      mMostSheltered = std::max<int64_t>(mMostSheltered, theHut->mCarriedResourceType);
+    }
+    if (KDComplexUnit* const theTransport = EconomyUnit(mUnits.mTransport)) {
+      mMostCargo = std::max<int64_t>(mMostCargo, theTransport->GetCargoCount());
+    }
+    if (KDComplexUnit* const theAirport = EconomyUnit(mUnits.mAirport)) {
+      int64_t theFilled = 0;
+      for (uint32_t q = 1; q <= 3; ++q) theFilled += theAirport->GetGoalList(q)->GetCount() > 0 ? 1 : 0;
+      mMostMissionQueues = std::max(mMostMissionQueues, theFilled);
+    }
+    if (KDComplexUnit* const thePlane = EconomyUnit(mUnits.mPlane)) {
+      mMostPlaneGoals = std::max<int64_t>(
+          mMostPlaneGoals, static_cast<int64_t>(thePlane->GetGoalList(0)->GetCount() + thePlane->GetGoalList(1)->GetCount()));
+    }
+  }
+
+  void WriteResults(std::ofstream& ioResult) {
+    Observe();
+    ioResult << std::make_pair("economyPlayer", int64_t{mUnits.mPlayer});
+    if (!mUnits.Found()) return;
+    ioResult << std::make_pair("gathered", mMostGathered) << std::make_pair("raised", mMostRaised)
+             << std::make_pair("wallPieces", mMostWallPieces) << std::make_pair("sheltered", mMostSheltered)
+             << std::make_pair("mostCargo", mMostCargo) << std::make_pair("missionQueues", mMostMissionQueues)
+             << std::make_pair("planeGoals", mMostPlaneGoals);
+    const KDComplexUnit* const theTransport = EconomyUnit(mUnits.mTransport);
+    ioResult << std::make_pair("cargoAtEnd", int64_t{theTransport != nullptr ? theTransport->GetCargoCount() : -1});
+    // The unloaded soldiers stand on the map again, near the point.
+    int64_t theNear = 0;
+    for (const uint32_t theID : mUnits.mPassengers) {
+      const KDComplexUnit* const theSoldier = EconomyUnit(theID);
+      if (theSoldier == nullptr || !theSoldier->IsPlacedOnMap()) continue;
+      const int32_t dx = theSoldier->mTileX - kUnloadColumn, dy = theSoldier->mTileY - kUnloadRow;
+      if (dx * dx + dy * dy <= 36) ++theNear;
+    }
+    ioResult << std::make_pair("unloadedNearPoint", theNear);
+    KDComplexUnit* const theAirport = EconomyUnit(mUnits.mAirport);
+    ioResult << std::make_pair("rallyGoals", int64_t{theAirport != nullptr ? static_cast<int64_t>(
+                                                                                  theAirport->GetGoalList(1)->GetCount() +
+                                                                                  theAirport->GetGoalList(2)->GetCount())
+                                                                            : -1});
+    const KDComplexUnit* const theHero = EconomyUnit(mUnits.mHero);
+    ioResult << std::make_pair("heroMana", int64_t{theHero != nullptr ? theHero->mSpecialEnergy : -1});
+    // The given soldier is the host's player's (it goes on to fight its
+    // old side), the only soldier of its class either side holds.
+    for (uint32_t p = 1; p <= 2; ++p) {
+      int64_t theSoldiers = 0;
+      const KDPlayer* const theOwner = gWorld.GetKDPlayer(p);
+      for (RTSUnit* u = theOwner != nullptr ? theOwner->GetFirstUnit() : nullptr; u != nullptr; u = u->mNextPlayerUnit) {
+        const auto* theUnit = static_cast<const KDUnit*>(u);
+        if (theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mClassID == kUnitClass && theUnit->mHitPoints > 0) {
+          ++theSoldiers;
+        }
+      }
+      ioResult << std::make_pair(("giftSoldiers" + std::to_string(p)).c_str(), theSoldiers);
+    }
+    // The sheltered citizens left the map.
+    int64_t theInside = 0;
+    for (size_t i = 4; i < 6; ++i) {
+      const KDComplexUnit* const theCitizen = EconomyUnit(mUnits.mCitizens[i]);
+      if (theCitizen == nullptr || !theCitizen->IsPlacedOnMap()) ++theInside;
+    }
+    ioResult << std::make_pair("citizensInside", theInside);
+    const KDComplexUnit* const theSite = EconomyUnit(mUnits.mSite);
+    ioResult << std::make_pair("siteGone", int64_t{theSite == nullptr || theSite->mHitPoints <= 0});
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(mUnits.mPlayer);
+    for (int32_t r = 0; r < 5; ++r) {
+      ioResult << std::make_pair(("resource" + std::to_string(r)).c_str(), int64_t{thePlayer->GetResourceAmount(r)});
+    }
+  }
+};
+
+/// The joiner's orders to its own economy, each sent as its interface
+/// sends it, by turn count: place the units, then build a storehouse, lay
+/// a wall, gather wood, shelter citizens in the hut, board the transport,
+/// give the airport its missions and scramble the airplane, cast the hero's
+/// aura, give a soldier to the host's player, delete the site, set the
+/// airport's rally point, and last drive the transport off and unload it.
+class KDEconomyDriver {
+ public:
+  explicit KDEconomyDriver(KDEconomyWatch& ioWatch) : mWatch(ioWatch) {}
+  void operator()(size_t inCount) {
+    while (mStep < kTurns.size() && inCount >= kTurns[mStep]) {
+      if (mStep > 0 && !mWatch.mUnits.Found()) return;
+      Give(mStep++);
+    }
+  }
+
+ private:
+  static constexpr std::array<size_t, 12> kTurns = {36, 48, 52, 56, 60, 64, 70, 76, 82, 88, 94, 300};
+
+  static void Send(KDMessage* inMessage) {
+    gCommunications->SendLocalInput(inMessage, kNEAddressAll);
+    inMessage->Dereference();
+  }
+  void Give(size_t inStep) {
+    const KDEconomyUnits& u = mWatch.mUnits;
+    uint32_t theOwn = 0;
+    {
+      TSReadLockGuard theGuard(*gWorld.GetLock());
+      const KDPlayer* const theLocal = gWorld.GetLocalPlayer();
+      if (theLocal == nullptr) return;
+      theOwn = theLocal->mNumber;
+    }
+    switch (inStep) {
+      case 0: Send(new KDPlaceEconomyMessage); break;
+      case 1:
+        Send(new KDMSelectTheseUnits({u.mCitizens[0], u.mCitizens[1]}));
+        Send(new KDMBuildUnit(kStorehouseX, kStorehouseY, kStorehouseTechnology, false, 0.0f));
+        break;
+      case 2:
+        Send(new KDMSelectTheseUnits({u.mCitizens[2]}));
+        Send(new KDMBuildWall(12.0f, kWallY, 15.0f, kWallY, kWallTechnology, theOwn));
+        break;
+      case 3:
+        Send(new KDMSelectTheseUnits({u.mCitizens[3]}));
+        Send(new KDMGatherResource(u.mOaks.back(), false));
+        break;
+      case 4:
+        Send(new KDMSelectTheseUnits({u.mCitizens[4], u.mCitizens[5]}));
+        Send(new KDMLoadGarrison(u.mHut, 0, false));
+        break;
+      case 5:
+        Send(new KDMSelectTheseUnits(u.mPassengers));
+        Send(new KDMLoadTransport(u.mTransport, 0xFFFFFFFFu, false));
+        break;
+      case 6:
+        Send(new KDMSelectTheseUnits({u.mAirport}));
+        Send(new KDMSetAirportCommand(30.0f, 40.0f, 15, 0xFFFFFFFFu, false));
+        break;
+      case 7: Send(new KDMScrambleAircraft(8, 20, u.mPlane)); break;
+      case 8:
+        Send(new KDMSelectTheseUnits({u.mHero}));
+        Send(new KDMCastCalamity(0, u.mHero, {24.0f, 40.0f, 0.0f}, kAuraTechnology));
+        break;
+      case 9:
+        Send(new KDMSelectTheseUnits({u.mGift}));
+        Send(new KDMTributeUnit(3 - theOwn));
+        Send(new KDMSelectTheseUnits({u.mSite}));
+        Send(new KDMKillUnit(false));
+        break;
+      case 10:
+        Send(new KDMSelectTheseUnits({u.mAirport}));
+        Send(new KDMSetRallyGoal(u.mAirport, 36.0f, 14.0f, 0xFFFFFFFFu, false));
+        break;
+      case 11:
+        Send(new KDMSelectTheseUnits({u.mTransport}));
+        Send(new KDMUnloadTransport(0, kUnloadColumn, kUnloadRow));
+        break;
+      default: break;
+    }
+  }
+  KDEconomyWatch& mWatch;
+  size_t mStep = 0;
+};
+
+/// A machine of the economy game: the joiner gives the orders; both
+/// machines watch the economy player's units every turn.
+KDPeerPlay EconomyPlay(KDEconomyWatch& ioWatch, KDEconomyDriver* inDriver) {
+  KDPeerPlay thePlay;
+  thePlay.mTurns = kEconomyTurns;
+  // No walkers: the players' walkers fight beside their first units and
+  // the winners go on to hunt the economy's units.
+  thePlay.mPlaceAt.clear();
+  thePlay.mEach = [&ioWatch, inDriver](size_t inCount) {
+    {
+      TSReadLockGuard theGuard(*gWorld.GetLock());
+      ioWatch.Observe();
+    }
+    if (inDriver != nullptr) (*inDriver)(inCount);
+  };
+  thePlay.mResults = [&ioWatch](std::ofstream& ioResult) { ioWatch.WriteResults(ioResult); };
   return thePlay;
 }
 
@@ -835,6 +1166,11 @@ TEST_F(KDNetworkPeer, Run) {
     bool theChatShown = false;
     if (theRole == "ordershost") PlayHost(theDirectory, OrdersPlay(theDriver, theChatShown));
     if (theRole == "ordersjoiner") PlayJoiner(theDirectory, OrdersPlay(theDriver, theChatShown));
+    NEMessage::sConstructors[kEconomyPlaceID] = &MakePlaceEconomyMessage;
+    KDEconomyWatch theWatch;
+    KDEconomyDriver theEconomyDriver(theWatch);
+    if (theRole == "economyhost") PlayHost(theDirectory, EconomyPlay(theWatch, nullptr));
+    if (theRole == "economyjoiner") PlayJoiner(theDirectory, EconomyPlay(theWatch, &theEconomyDriver));
     if (theRole == "survivor") PlaySurvivor(theDirectory);
     if (theRole == "migrator") PlayMigrator(theDirectory);
   }));
@@ -901,6 +1237,62 @@ size_t ReadProgress(const fs::path& inDirectory) {
   size_t theCount = 0;
   theFile >> theCount;
   return theCount;
+}
+
+/// A game of a host and one joiner, each a process of its own in its role,
+/// played to its end: what each machine wrote.
+struct KDTwoMachineRun {
+  fs::path mRoot;
+  std::map<std::string, int64_t> mHost, mJoiner;
+  std::vector<uint32_t> mHostSums, mJoinerSums;
+};
+
+KDTwoMachineRun RunHostAndJoiner(const std::string& inName, const std::string& inRole) {
+  KDTwoMachineRun theRun;
+  theRun.mRoot = fs::temp_directory_path() / (inName + "-" + std::to_string(::getpid()));
+  fs::remove_all(theRun.mRoot);
+  for (const char* theName : {"host", "p1"}) fs::create_directories(theRun.mRoot / theName);
+  const pid_t theHost = Spawn({"ORVANE_PEER_ROLE=" + inRole + "host", "ORVANE_PEER_NAME=P0", "ORVANE_PEER_PLAYERS=2",
+                               "ORVANE_PEER_DIR=" + (theRun.mRoot / "host").string()});
+  if (theHost <= 0) {
+    ADD_FAILURE() << "the host did not start";
+    return theRun;
+  }
+  if (KDWaitFor([&] { return fs::exists(theRun.mRoot / "host" / "port"); })) {
+    uint16_t thePort = 0;
+    std::ifstream(theRun.mRoot / "host" / "port") >> thePort;
+    const pid_t theJoiner = Spawn({"ORVANE_PEER_ROLE=" + inRole + "joiner", "ORVANE_PEER_NAME=P1",
+                                   "ORVANE_PEER_DIR=" + (theRun.mRoot / "p1").string(),
+                                   "ORVANE_PEER_PORT=" + std::to_string(thePort), "ORVANE_PEER_FLIP=0"});
+    EXPECT_GT(theJoiner, 0);
+    if (theJoiner > 0) EXPECT_EQ(Reap(theJoiner), 0);
+  } else {
+    ADD_FAILURE() << "the host opened no port";
+  }
+  EXPECT_EQ(Reap(theHost), 0);
+  theRun.mHost = ReadResult(theRun.mRoot / "host" / "result");
+  theRun.mJoiner = ReadResult(theRun.mRoot / "p1" / "result");
+  theRun.mHostSums = ReadSums(theRun.mRoot / "host" / "sums");
+  theRun.mJoinerSums = ReadSums(theRun.mRoot / "p1" / "sums");
+  return theRun;
+}
+
+/// Both machines loaded and checked the same checksum at every turn the
+/// joiner played before the host's last.
+void ExpectTurnsAlike(const KDTwoMachineRun& inRun, uint32_t inTurns) {
+  ASSERT_EQ(inRun.mHost.count("loaded"), 1u);
+  ASSERT_EQ(inRun.mHost.at("loaded"), 1);
+  ASSERT_GE(inRun.mHostSums.size(), inTurns);
+  ASSERT_GE(inRun.mJoinerSums.size(), inTurns - 1);
+  for (size_t i = 0; i + 1 < inTurns; ++i) ASSERT_EQ(inRun.mJoinerSums[i], inRun.mHostSums[i]) << "turn " << i;
+}
+
+/// The host's recording plays back to its checksums.
+void ExpectReplayAlike(const KDTwoMachineRun& inRun) {
+  EXPECT_EQ(inRun.mHost.count("replayOpened") != 0 ? inRun.mHost.at("replayOpened") : 0, 1);
+  const std::vector<uint32_t> theReplay = ReadSums(inRun.mRoot / "host" / "replay");
+  ASSERT_GE(theReplay.size(), inRun.mHostSums.size());
+  for (size_t i = 0; i < inRun.mHostSums.size(); ++i) ASSERT_EQ(theReplay[i], inRun.mHostSums[i]) << "turn " << i;
 }
 
 TEST(KDNetworkGameTest, AHostAndTwoJoinersPlayInLockStepThroughDropsAndAnOutOfSyncMachine) {
@@ -994,30 +1386,11 @@ TEST(KDNetworkGameTest, AHostAndAJoinerGiveTheirOwnUnitsOrdersAlikeAndTheRecordi
   if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
     GTEST_SKIP() << "the sample data is not built";
   }
-  const fs::path theRoot = fs::temp_directory_path() / ("kdnetorders-" + std::to_string(::getpid()));
-  fs::remove_all(theRoot);
-  for (const char* theName : {"host", "p1"}) fs::create_directories(theRoot / theName);
-  const pid_t theHost = Spawn({"ORVANE_PEER_ROLE=ordershost", "ORVANE_PEER_NAME=P0", "ORVANE_PEER_PLAYERS=2",
-                               "ORVANE_PEER_DIR=" + (theRoot / "host").string()});
-  ASSERT_GT(theHost, 0);
-  ASSERT_TRUE(KDWaitFor([&] { return fs::exists(theRoot / "host" / "port"); }));
-  uint16_t thePort = 0;
-  std::ifstream(theRoot / "host" / "port") >> thePort;
-  const pid_t theJoiner = Spawn({"ORVANE_PEER_ROLE=ordersjoiner", "ORVANE_PEER_NAME=P1",
-                                 "ORVANE_PEER_DIR=" + (theRoot / "p1").string(),
-                                 "ORVANE_PEER_PORT=" + std::to_string(thePort), "ORVANE_PEER_FLIP=0"});
-  ASSERT_GT(theJoiner, 0);
-  EXPECT_EQ(Reap(theJoiner), 0);
-  EXPECT_EQ(Reap(theHost), 0);
-
-  const auto theHostResult = ReadResult(theRoot / "host" / "result");
-  const auto theJoinerResult = ReadResult(theRoot / "p1" / "result");
-  ASSERT_EQ(theHostResult.at("loaded"), 1);
-  const std::vector<uint32_t> theHostSums = ReadSums(theRoot / "host" / "sums");
-  const std::vector<uint32_t> theJoinerSums = ReadSums(theRoot / "p1" / "sums");
-  ASSERT_GE(theHostSums.size(), kOrdersTurns);
-  ASSERT_GE(theJoinerSums.size(), kOrdersTurns - 1);
-  for (size_t i = 0; i + 1 < kOrdersTurns; ++i) ASSERT_EQ(theJoinerSums[i], theHostSums[i]) << "turn " << i;
+  const KDTwoMachineRun theRun = RunHostAndJoiner("kdnetorders", "orders");
+  ExpectTurnsAlike(theRun, kOrdersTurns);
+  if (::testing::Test::HasFatalFailure()) return;
+  const auto& theHostResult = theRun.mHost;
+  const auto& theJoinerResult = theRun.mJoiner;
   // Both machines end with the same players: each paid the other its
   // tribute once, and the overtaking payment was dropped everywhere.
   for (const char* theKey :
@@ -1034,13 +1407,57 @@ TEST(KDNetworkGameTest, AHostAndAJoinerGiveTheirOwnUnitsOrdersAlikeAndTheRecordi
   EXPECT_EQ(theJoinerResult.at("chatShown"), 1);
   // The orders moved the game: the sums changed between the selection and
   // the end of the attack.
-  EXPECT_NE(theHostSums[35], theHostSums[70]);
+  EXPECT_NE(theRun.mHostSums[35], theRun.mHostSums[70]);
   // The recording plays the orders back to the host's checksums.
-  EXPECT_EQ(theHostResult.at("replayOpened"), 1);
-  const std::vector<uint32_t> theReplay = ReadSums(theRoot / "host" / "replay");
-  ASSERT_GE(theReplay.size(), theHostSums.size());
-  for (size_t i = 0; i < theHostSums.size(); ++i) ASSERT_EQ(theReplay[i], theHostSums[i]) << "turn " << i;
-  fs::remove_all(theRoot);
+  ExpectReplayAlike(theRun);
+  fs::remove_all(theRun.mRoot);
+}
+
+TEST(KDNetworkGameTest, AJoinersEconomyTransportAndAbilityOrdersActAlikeOnBothMachines) {
+  if (!fs::exists(fs::path(ORVANE_BINARY_DIR) / "game" / "data" / "db" / "dbobjects.dat")) {
+    GTEST_SKIP() << "the sample data is not built";
+  }
+  const KDTwoMachineRun theRun = RunHostAndJoiner("kdneteconomy", "economy");
+  ExpectTurnsAlike(theRun, kEconomyTurns);
+  if (::testing::Test::HasFatalFailure()) return;
+  const auto& theHostResult = theRun.mHost;
+  const auto& theJoinerResult = theRun.mJoiner;
+  // Both machines saw every order act alike.
+  ASSERT_EQ(theHostResult.at("economyPlayer"), 2) << "the joiner's units were placed on the host";
+  for (const auto& [theKey, theValue] : theHostResult) {
+    if (theKey == "joined" || theKey == "loaded" || theKey.rfind("replay", 0) == 0 || theKey == "lastSave" ||
+        theKey == "sawOutOfSync" || theKey.rfind("dropped", 0) == 0 || theKey.rfind("units", 0) == 0 ||
+        theKey.rfind("placed", 0) == 0) {
+      continue;
+    }
+    ASSERT_TRUE(theJoinerResult.count(theKey) != 0) << theKey;
+    EXPECT_EQ(theJoinerResult.at(theKey), theValue) << theKey;
+  }
+  // And what they saw is what the orders do: the builders raise the new
+  // storehouse's site above its first hit point and the wall is laid; the
+  // gatherer carries wood; two citizens shelter in the hut, which takes in
+  // their population; both soldiers board the wagon and leave it near the
+  // unload point; the airport holds three missions and then its rally
+  // goals, and the airplane flies out; the hero pays its aura's mana; the
+  // soldier belongs to the host's player; the site is gone.
+  EXPECT_GT(theHostResult.at("raised"), 1);
+  EXPECT_GT(theHostResult.at("wallPieces"), 0);
+  EXPECT_GT(theHostResult.at("gathered"), 0);
+  EXPECT_EQ(theHostResult.at("citizensInside"), 2);
+  EXPECT_EQ(theHostResult.at("sheltered"), 2);
+  EXPECT_EQ(theHostResult.at("mostCargo"), 2);
+  EXPECT_EQ(theHostResult.at("cargoAtEnd"), 0);
+  EXPECT_EQ(theHostResult.at("unloadedNearPoint"), 2);
+  EXPECT_EQ(theHostResult.at("missionQueues"), 3);
+  EXPECT_GT(theHostResult.at("planeGoals"), 0);
+  EXPECT_EQ(theHostResult.at("rallyGoals"), 2);
+  EXPECT_EQ(theHostResult.at("heroMana"), 50);
+  EXPECT_EQ(theHostResult.at("giftSoldiers1"), 1);
+  EXPECT_EQ(theHostResult.at("giftSoldiers2"), 0);
+  EXPECT_EQ(theHostResult.at("siteGone"), 1);
+  // The recording plays the orders back to the host's checksums.
+  ExpectReplayAlike(theRun);
+  fs::remove_all(theRun.mRoot);
 }
 
 TEST(KDNetworkGameTest, AJoinerWhoseHostIsKilledCarriesTheGameOnAsItsHost) {

@@ -98,10 +98,10 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // priest, the druid and the field gun; the fire prophet; the watch tower;
   // the missile boat, its missile and the submarine; the bomber and its
   // bomb; the inquisitor; the blockhouse and its fortified form; the veiled
-  // hut.
+  // hut; the shelter hut and the supply wagon.
   EXPECT_EQ(gUnitClassIdsByName.size(),
             40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u + 3u + 1u + 1u +
-                3u + 2u + 1u + 2u + 1u);
+                3u + 2u + 1u + 2u + 1u + 2u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -445,10 +445,10 @@ TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
     EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
     EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
   }
-  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 5 + 1 + 2 + 2 + 1 + 3 + 1)
+  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 5 + 1 + 2 + 2 + 1 + 3 + 1 + 1)
       << "with the random map's citizens, the healer, the deer, the wolf, the five of the casters' armies, the "
          "wagon, the two aura bearers, the trooper and the veteran, the hovercraft that answers orders, the "
-         "three area casters, and the inquisitor";
+         "three area casters, the inquisitor and the supply wagon";
 }
 
 // Record values that the constructor converts or bounds.
