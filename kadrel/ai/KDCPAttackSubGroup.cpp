@@ -189,9 +189,12 @@ void KDCPAttackSubGroup::TakeDeliveredUnits() {
   for (const KDCPPersonnelEntry& theEntry : mRequest->mEntries) {
     if (theEntry.mUnit != nullptr) theDelivered.push_back(theEntry.mUnit);
   }
+  KDCPPersonnel* const thePersonnel = GetPersonnel();
   for (KDComplexUnit* theUnit : theDelivered) {
     theUnit->Reference();
     mRequest->RemoveUnit(theUnit);
+    // Taken as the request's last unit is taken: no continent group keeps it.
+    if (thePersonnel != nullptr) thePersonnel->ReleaseFromContinentGroups(theUnit);
     AddUnit(theUnit);
     theUnit->Dereference();
   }

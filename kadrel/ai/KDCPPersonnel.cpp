@@ -226,9 +226,18 @@ bool KDCPPersonnel::RemoveUnit(KDComplexUnit* inUnit) {
       }
     }
   }
-  if (theFound && KDCPCanJoinContinentGroup(inUnit->mUnitClass)) inUnit->mComputerPlayerState = kkdcpStateReleased;
+  if (theFound && KDCPCanJoinContinentGroup(inUnit->mUnitClass)) {
+    ReleaseFromContinentGroups(inUnit);
+    inUnit->mComputerPlayerState = kkdcpStateReleased;
+  }
   inUnit->Dereference();
   return theFound;
+}
+
+void KDCPPersonnel::ReleaseFromContinentGroups(KDComplexUnit* inUnit) const {
+  KDCPCombatManager* const theCombat = mPlayer != nullptr ? mPlayer->mCombatManager.get() : nullptr;
+  if (inUnit == nullptr || theCombat == nullptr || !KDCPCanJoinContinentGroup(inUnit->mUnitClass)) return;
+  theCombat->ReleaseUnitFromContinentGroups(inUnit);
 }
 
 void KDCPPersonnel::OnUnitsReplaced(const std::vector<std::pair<KDComplexUnit*, KDComplexUnit*>>& inPairs) {
@@ -248,8 +257,10 @@ void KDCPPersonnel::OnUnitsReplaced(const std::vector<std::pair<KDComplexUnit*, 
     for (auto thePair = inPairs.rbegin(); thePair != inPairs.rend(); ++thePair) {
       auto [theOld, theNew] = *thePair;
       if (!Counts(theOld, theNew)) continue;
-      if (theRequest->RemoveUnit(theNew) && KDCPCanJoinContinentGroup(theNew->mUnitClass))
+      if (theRequest->RemoveUnit(theNew) && KDCPCanJoinContinentGroup(theNew->mUnitClass)) {
+        ReleaseFromContinentGroups(theNew);
         theNew->mComputerPlayerState = kkdcpStateReleased;
+      }
       theRequest->ReplaceUnit(theOld, theNew);
     }
   }

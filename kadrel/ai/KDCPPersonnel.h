@@ -215,6 +215,9 @@ class KDCPPersonnel {
   uint32_t GetNextUpdateTime() const { return mNextUpdateTime; }
   void SetNextUpdateTime(uint32_t inTime) { mNextUpdateTime = inTime; }
   KDComputerPlayer* GetPlayer() const { return mPlayer; }
+  /// A unit of a class that joins continent groups leaves them: whoever
+  /// took it from a request (or the pool's removal) leads it alone now.
+  void ReleaseFromContinentGroups(KDComplexUnit* inUnit) const;
 
   ESResult Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFile& outFile) const;
   /// Refuses a count the rest of the file cannot hold before allocating.

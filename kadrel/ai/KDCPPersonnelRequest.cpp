@@ -69,6 +69,9 @@ void KDCPPersonnelRequest::TakeLastUnit() {
   if (mEntries.empty()) return;
   KDCPPersonnelEntry& theLast = mEntries.back();
   if (theLast.mUnit != nullptr) {
+    // The taker leads the unit now: a continent group that still holds it
+    // would send it elsewhere.
+    if (mPersonnel != nullptr) mPersonnel->ReleaseFromContinentGroups(theLast.mUnit);
     ReleaseEntry(theLast);
     --mDeliveredCount;
   }

@@ -7,10 +7,11 @@
 # target at A and a group of its raiders and scouts, hands one soldier to
 # the person, turns the scouts and shares the computer's sight with the
 # person; 10 s in the guards are sent on to the computer's camp, far from
-# A; 36 s in the raiders and scouts fall. The shots show the guards in A
-# and B empty, then the guards in B; the view looks at the middle of the
-# map, between A and B. (Under this seed the computer's group is still
-# some ten tiles short of A when it falls, so no shot waits for it.) The
+# A; 30 s in the computer's group comes into A; 36 s in the raiders and
+# scouts fall. The shots show the guards in A and B empty, then the guards
+# in B, then the computer's group in A while the guards are away at the
+# camp; the view looks at the middle of the map, between A and B. The seed
+# is the headless orders game's, which plays as this window game does. The
 # log names every order once with its tick. Both runs take one fixed seed: the second
 # gives the same checksum at every turn and runs its effects on the same
 # ticks with the same generator states, up to the end cue at turn 760 (the
@@ -56,13 +57,14 @@ run() {
   cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 brief
   cue "$(turn 10)" 0 mustered
   cue "$(turn 160)" 0 marched
+  cue "$(turn 600)" 0 raided
   cue "$(turn 760)" 0 end
   status=0
-  ORVANE_GAME_SEED=4242 ORVANE_GAME_PORT=$port ORVANE_TURN_LOG=1 timeout -k 20 240 ./orvane -hostgame Pass -playername Marshal -pid 1 -pass 1 \
+  ORVANE_GAME_SEED=23 ORVANE_GAME_PORT=$port ORVANE_TURN_LOG=1 timeout -k 20 240 ./orvane -hostgame Pass -playername Marshal -pid 1 -pass 1 \
     -inputscript "$script" >"$log" 2>&1 || status=$?
   [ "$status" -eq 0 ] || fail "run $1: orvane ended with $status"
-  grep -q "KDMStartLoading: 1 humans, seed 4242$" "$log" || fail "run $1: the host did not start the game from the lobby"
-  for shot in KD000.bmp KD001.bmp; do [ -f "$shot" ] || fail "run $1: no $shot"; done
+  grep -q "KDMStartLoading: 1 humans, seed 23$" "$log" || fail "run $1: the host did not start the game from the lobby"
+  for shot in KD000.bmp KD001.bmp KD002.bmp; do [ -f "$shot" ] || fail "run $1: no $shot"; done
   grep -q "hot keys saved" "$log" || fail "run $1: the program did not end through its own shutdown"
   for name in "1 Muster" "2 Raise raiders" "3 Raise scouts" "4 Raise turncoat" "5 March to B" "6 Storm the camp" \
     "7 Target A" "8 Raid group" "9 War band" "10 Defect" "11 Face east" "12 Rout" "13 Rout scouts" "14 Orders" "15 Watch the pass"; do
@@ -75,7 +77,7 @@ run() {
   [ "$(wc -l <"turns-$1")" -ge 760 ] || fail "run $1: fewer than 760 turns logged"
   PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - <<'PY' || fail "run $1: the screenshots do not show the orders"
 from screenshots import load, unit_points
-mustered, marched = load("KD000.bmp"), load("KD001.bmp")
+mustered, marched, raided = load("KD000.bmp"), load("KD001.bmp"), load("KD002.bmp")
 # The view looks at the middle of the map: area A (33..37) shows right of
 # the middle, area B (27..31) left of it. The guards are dark over the
 # grass (the small bar left below the middle is not counted).
@@ -85,6 +87,9 @@ A, B = (660, 150, 364, 410), (250, 150, 370, 390)
 assert unit_points(mustered, A) > 4000, ("no guards mustered in area A", unit_points(mustered, A))
 assert unit_points(mustered, B) < 300, ("units in area B before the march", unit_points(mustered, B))
 assert unit_points(marched, B) > 2000, ("no guards in area B", unit_points(marched, B))
+# 30 s in, the guards are away at the camp and the computer's soldiers
+# stand in A.
+assert unit_points(raided, A) > 2000, ("no computer soldiers in area A", unit_points(raided, A))
 PY
 }
 run 1

@@ -195,6 +195,34 @@ TEST_F(KDCPAttackGroupTest, TheLastUnitLeavesThroughTheQueueAndATwiceQueuedRemov
   EXPECT_FALSE(theGroup.IsEmpty());
 }
 
+// A pooled soldier that also waits in a continent group is taken by a
+// request that names it: whoever takes it, a task subgroup as its request
+// is filled or a requester taking the last unit, it leaves the continent
+// group, whose orders would pull it away from the taker's task.
+TEST_F(KDCPAttackGroupTest, ASoldierTakenFromARequestLeavesItsContinentGroup) {
+  for (const bool theTaskSubGroupTakes : {true, false}) {
+    SCOPED_TRACE(theTaskSubGroupTakes ? "a task subgroup takes it" : "the requester takes the last unit");
+    KDComplexUnit* const theUnit = Soldier();
+    M().mPersonnel->AddUnit(theUnit);
+    KDCPAttackSubGroup& theWaiting = Sub(Group(3), KDCPAttackSubGroup::kLand);
+    theWaiting.AddUnit(theUnit);
+    ASSERT_TRUE(AC().IsUnitInContinentGroup(theUnit));
+    const std::vector<int32_t> theNamed{static_cast<int32_t>(theUnit->mUnitID)};
+    if (theTaskSubGroupTakes) {
+      KDCPAttackSubGroup& theTaker = Sub(Group(), KDCPAttackSubGroup::kLand);
+      theTaker.RequestUnits(theNamed, {});
+      EXPECT_TRUE(theTaker.ContainsUnit(theUnit));
+    } else {
+      KDCPPersonnelRequestRef theRequest = M().mPersonnel->RequestUnits({}, theNamed, 0);
+      ASSERT_EQ(theRequest->GetEntryCount(), 1);
+      ASSERT_EQ(theRequest->mEntries.back().mUnit, theUnit);
+      theRequest->TakeLastUnit();
+    }
+    EXPECT_FALSE(AC().IsUnitInContinentGroup(theUnit));
+    EXPECT_FALSE(theWaiting.ContainsUnit(theUnit));
+  }
+}
+
 TEST_F(KDCPAttackGroupTest, AnAttackOnAPlayerWithNoKnownArmyIsNotKept) {
   ReadyToRecruit();
   KDPlayer* const theEnemy = Enemy(1);

@@ -127,13 +127,29 @@ inline void KDQueueTurns(uint32_t inFirst, uint32_t inLast, uint8_t inRate,
 /// the session seed, as the game's own load seeds it after the start-loading
 /// message: the seed the file holds is that of the world it was made in.
 /// Other test games run from the seed their set-up gave the world (the
-/// session seed for a random map). False when no game runs.
+/// session seed for a random map). A scenario file's game is in progress
+/// from before its load, as the loading screen marks it: a computer player
+/// hands its new soldiers to its attack groups only in a game in progress,
+/// and a scenario's start effects make soldiers on the first tick. Other
+/// test games, set up on blank maps by their tests, run unmarked. False
+/// when no game runs.
 inline bool KDStartSeededGame(uint32_t inSessionSeed, const KDGameOptions& inOptions) {
+  const auto MarkInProgress = [](bool inInProgress) {
+    TSReadWriteLock* const theLock = gWorld.GetLock();
+    if (theLock != nullptr) theLock->WriteLock();
+    gWorld.mGameInProgress = inInProgress;
+    if (theLock != nullptr) theLock->WriteUnlock();
+  };
+  const bool theScenarioFile = inOptions.mGameKind == kkdgkScenario;
+  if (theScenarioFile) MarkInProgress(true);
   gGameState.mSessionSeed = inSessionSeed;
   UWideString theError;
-  if (!gGameState.StartGame(inOptions, theError) || gPhysicsThread == nullptr) return false;
+  if (!gGameState.StartGame(inOptions, theError) || gPhysicsThread == nullptr) {
+    if (theScenarioFile) MarkInProgress(false);
+    return false;
+  }
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(inOptions.mGameKind == kkdgkScenario ? inSessionSeed : gWorld.mGameSeed);
+  gPhysicsThread->SeedRandom(theScenarioFile ? inSessionSeed : gWorld.mGameSeed);
   return true;
 }
 

@@ -50,10 +50,11 @@
 namespace kdscenarioorders {
 
 constexpr uint8_t kOrdersTickRate = 20;  ///< the hosted game's ticks per second
-/// The session seed, which the simulation runs from as in a started game:
-/// under it the computer's group reaches A before the rout (under most
-/// seeds it is still on its way).
-constexpr uint32_t kOrdersSeed = 11;
+/// The session seed, which the simulation runs from as in a started game
+/// (the window run of the sample takes it too): under it the computer's
+/// group reaches A before the rout (under some seeds the guards meet it on
+/// its way).
+constexpr uint32_t kOrdersSeed = 23;
 constexpr uint32_t kOrdersTurns = 780;   ///< 39 s, past the rout at 36 s
 /// Turns the units are looked at: made; 9 s in, the guards stand in B;
 /// 30 s in, the computer's group comes into A; at the end.
