@@ -1,9 +1,11 @@
 // End to end through the program's own paths: a new game on the sample data
 // where a sample soldier made by its class is ordered to a point through its
 // owner's unit state change, as a move order is. The ticks alone plan its
-// route, walk it round a wall of rocks raised across the way (the map
-// analysis repairs itself for them) or round one of its comrades standing
-// idle on the straight way, and leave it Idle at the point.
+// route, walk it round a wall of rocks raised across the way (painted as the
+// map's own cliff face, the way the editor paints terrain, so that the rocks
+// are in the map's terrain itself; the map analysis repairs itself for them)
+// or round one of its comrades standing idle on the straight way, and leave
+// it Idle at the point.
 // Each game is played twice and gives the same checksum at every turn.
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/core/KDGameOptions.h"
+#include "kadrel/database/KDTerrainTables.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/player/KDPUnitStateChange.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -67,8 +71,9 @@ const MoveCase* sCase = nullptr;
 uint32_t sComrade = 0;
 
 /// The soldier (and its comrade) for player 1, and the rocks across the
-/// way, as a scenario's trigger would raise them: the map analysis is told
-/// of the changed tiles and repairs them from the path manager's tick.
+/// way, as a scenario's trigger would raise them (painted as the editor
+/// paints terrain): the map analysis is told of the changed tiles and
+/// repairs them from the path manager's tick.
 class KDPlaceMoveMessage : public NEMessage {
  public:
   KDPlaceMoveMessage() : NEMessage(243, kNEAddressAll, 1, 0) {}
@@ -77,16 +82,20 @@ class KDPlaceMoveMessage : public NEMessage {
     KDPlayer* const theOwner = gWorld.GetKDPlayer(1);
     if (theClass == nullptr || theOwner == nullptr || gWorld.mMap == nullptr) return;
     if (sCase->mRocks) {
+      auto* const theMap = static_cast<KDMap*>(gWorld.mMap);
+      const KDCliffTerrainEntry* const theCliff = KDCliffTerrainTable::Get(theMap->GetCliffType());
+      if (theCliff == nullptr) return;
+      theMap->PaintTerrainInRectangle(kRockX, kRockX, kRockLastY, kRockFirstY, theCliff->mValues[0], true, 0);
       std::vector<U2DPoint> theTiles;
       for (int32_t y = kRockFirstY; y <= kRockLastY; ++y) {
-        RTSTile* const theTile = gWorld.mMap->GetTile(kRockX, y);
-        if (theTile == nullptr) continue;
-        theTile->SetTerrainType(kRTSTerrainCliff, kRockX, y, *gWorld.mMap);
-        theTiles.push_back({kRockX, y});
+        const RTSTile* const theTile = theMap->GetTile(kRockX, y);
+        if (theTile != nullptr && theTile->GetTerrainType() == kRTSTerrainCliff) theTiles.push_back({kRockX, y});
       }
       sRecord->mRockTiles = static_cast<int32_t>(theTiles.size());
-      gContinentManager.AddDirtyTiles(std::move(theTiles));
-      gPathManager.SetAnalysisPending(true, false);
+      if (!theTiles.empty()) {
+        gContinentManager.AddDirtyTiles(std::move(theTiles));
+        gPathManager.SetAnalysisPending(true, false);
+      }
     }
     if (KDUnit* const theUnit = theClass->CreateUnitAt(theOwner, UMVector3{sCase->mStart.x, sCase->mStart.y, 0.0f}, 0.0f)) {
       theUnit->Dereference();
