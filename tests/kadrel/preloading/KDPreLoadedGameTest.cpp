@@ -129,51 +129,46 @@ KDUserInterfaceHooks DrawingLoadInterface() {
   return theHooks;
 }
 
-TEST(KDPreLoadedGameTest, AReplacingLoadReleasesTheSceneBeforeTheWorldIsCleared) {
-  const std::filesystem::path theRoot = std::filesystem::temp_directory_path() / ("kdpreloadedgame-" + std::to_string(::getpid()));
+/// Runs the program with inInterface in a fresh folder named after inName;
+/// false when the sample data is not built (the run is then skipped).
+bool RunProgram(const std::string& inName, const KDUserInterfaceHooks& inInterface) {
+  const std::filesystem::path theRoot =
+      std::filesystem::temp_directory_path() / (inName + "-" + std::to_string(::getpid()));
   std::filesystem::remove_all(theRoot);
   KDUseTestRegistry(theRoot);
   UResetShutdown();
-  if (!KDCopySampleGame(theRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  KDEntryOptions theOptions;
-  theOptions.mStartupDirectory = (theRoot / "run").string();
-  theOptions.mInstanceLockFolder = theRoot.string();
-  theOptions.mUserInterface = LoadingInterface();
-  theOptions.mSaveLoad = KDGetSaveLoadHooks();
-  theOptions.mPreLoading = KDGetDataPreLoadingHooks();
-  EXPECT_EQ(KDMain(theOptions), 0);
+  const bool theBuilt = KDCopySampleGame(theRoot / "run");
+  if (theBuilt) {
+    KDEntryOptions theOptions;
+    theOptions.mStartupDirectory = (theRoot / "run").string();
+    theOptions.mInstanceLockFolder = theRoot.string();
+    theOptions.mUserInterface = inInterface;
+    theOptions.mSaveLoad = KDGetSaveLoadHooks();
+    theOptions.mPreLoading = KDGetDataPreLoadingHooks();
+    EXPECT_EQ(KDMain(theOptions), 0);
+    EXPECT_EQ(gGraphicsThread, nullptr);
+    EXPECT_EQ(gDataPreLoadingThread, nullptr);
+  }
+  UResetShutdown();
+  URegistry::DiscardPendingChanges();
+  URegistry::SetFolders("", "");
+  ESEndRecording();
+  std::filesystem::remove_all(theRoot);
+  return theBuilt;
+}
 
+TEST(KDPreLoadedGameTest, AReplacingLoadReleasesTheSceneBeforeTheWorldIsCleared) {
+  if (!RunProgram("kdpreloadedgame", LoadingInterface())) GTEST_SKIP() << "the sample data is not built";
   EXPECT_TRUE(sPreLoad.mHadThreads);
   EXPECT_TRUE(sPreLoad.mFirstStarted);
   EXPECT_GE(sPreLoad.mReleases, 1);
   EXPECT_TRUE(sPreLoad.mWorldHeldGameAtRelease);
   EXPECT_GE(sPreLoad.mPlayersAfter, 3u);  // nature and the two persons
   EXPECT_TRUE(sPreLoad.mDrawingAfter);
-  EXPECT_EQ(gGraphicsThread, nullptr);
-  EXPECT_EQ(gDataPreLoadingThread, nullptr);
-
-  UResetShutdown();
-  URegistry::DiscardPendingChanges();
-  URegistry::SetFolders("", "");
-  ESEndRecording();
-  std::filesystem::remove_all(theRoot);
 }
 
 TEST(KDPreLoadedGameTest, ALoadWhileFramesAreDrawnDropsTheFilledRecordsBeforeTheWorldClears) {
-  const std::filesystem::path theRoot =
-      std::filesystem::temp_directory_path() / ("kdpreloadeddrawn-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(theRoot);
-  KDUseTestRegistry(theRoot);
-  UResetShutdown();
-  if (!KDCopySampleGame(theRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  KDEntryOptions theOptions;
-  theOptions.mStartupDirectory = (theRoot / "run").string();
-  theOptions.mInstanceLockFolder = theRoot.string();
-  theOptions.mUserInterface = DrawingLoadInterface();
-  theOptions.mSaveLoad = KDGetSaveLoadHooks();
-  theOptions.mPreLoading = KDGetDataPreLoadingHooks();
-  EXPECT_EQ(KDMain(theOptions), 0);
-
+  if (!RunProgram("kdpreloadeddrawn", DrawingLoadInterface())) GTEST_SKIP() << "the sample data is not built";
   EXPECT_TRUE(sDrawnLoad.mHadThreads);
   EXPECT_TRUE(sDrawnLoad.mFirstStarted);
   EXPECT_TRUE(sDrawnLoad.mSceneBefore);
@@ -182,12 +177,6 @@ TEST(KDPreLoadedGameTest, ALoadWhileFramesAreDrawnDropsTheFilledRecordsBeforeThe
   EXPECT_EQ(sDrawnLoad.mRecordsAtClear, 0u);
   EXPECT_GE(sDrawnLoad.mPlayersAfter, 3u);
   EXPECT_TRUE(sDrawnLoad.mSceneAfter);
-
-  UResetShutdown();
-  URegistry::DiscardPendingChanges();
-  URegistry::SetFolders("", "");
-  ESEndRecording();
-  std::filesystem::remove_all(theRoot);
 }
 
 }  // namespace
