@@ -1,11 +1,17 @@
 // The world effect manager's draw pass: instances are visited only in the
 // region cells the main screen shows, plus the minimap effects; the depth
 // sorting mode follows the frame rate once the camera moves.
+#include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "engine/ts/TSCriticalSection.h"
 #include "kadrel/graphics/KDEffectInstance.h"
 #include "kadrel/graphics/KDFXManager.h"
+#include "kadrel/graphics/KDGraphics.h"
+#include "kadrel/graphics/KDRenderObject.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
 #include "engine/ge/GERasterizer.h"
 #include "rts/graphics/RTSEffect.h"
@@ -20,6 +26,38 @@ constexpr uint32_t kHoldAfterUnsorted = 15000;  ///< ms
 
 bool SamePosition(const GE3DPoint& inA, const GE3DPoint& inB) {
   return inA.x == inB.x && inA.y == inB.y && inA.z == inB.z;
+}
+
+/// The effect points log (ORVANE_EFFECT_POINTS names its file): a screenshot
+/// frame writes, for each instance it draws, its effect's name and the
+/// window pixel its point falls on, so that a window run finds an effect in
+/// the shot where the game drew it.
+const char* EffectPointsLogPath() {
+  static const char* const sPath = std::getenv("ORVANE_EFFECT_POINTS");
+  return sPath != nullptr && *sPath != '\0' ? sPath : nullptr;
+}
+
+bool LogsEffectPoints() {
+  return EffectPointsLogPath() != nullptr && gGraphicsThread != nullptr && gGraphicsThread->GetTakingScreenshot();
+}
+
+void AddEffectPoint(const RTSEffectInstance& inInstance, std::string& ioText) {
+  GE2DPoint thePixel;
+  if (inInstance.mDefinition == nullptr ||
+      !KDRenderObject::GetSceneViewport().ConvertWorldToPixel(inInstance.mPosition, thePixel)) {
+    return;
+  }
+  char theLine[160];
+  std::snprintf(theLine, sizeof theLine, " %.1f %.1f\n", thePixel.x, thePixel.y);
+  ioText += "effect " + inInstance.mDefinition->mName.ToUTF8() + theLine;
+}
+
+void WriteEffectPoints(const std::string& inText) {
+  if (FILE* theFile = std::fopen(EffectPointsLogPath(), "a")) {
+    std::fputs(inText.c_str(), theFile);
+    std::fputs("end of shot\n", theFile);
+    std::fclose(theFile);
+  }
 }
 
 }  // namespace
@@ -66,6 +104,8 @@ int KDFXManager::PrepareDraw() {
   ClearBatches();
   mCameraShake = 0.0f;
   ProcessPendingInstances();
+  const bool theLogged = LogsEffectPoints();
+  std::string thePoints;
   if (mViewArea != nullptr) {
     const int32_t theCell = mRegions->GetCellSize();
     std::map<int32_t, std::pair<int32_t, int32_t>> theRows;
@@ -90,7 +130,9 @@ int KDFXManager::PrepareDraw() {
           if (theInstance->mQueuedForRemoval) continue;
           const bool theDrawTime = theInstance->mDefinition != nullptr && theInstance->mDefinition->mTimeMode == 2;
           if (!AdvanceForDraw(theInstance, theDrawTime)) continue;
-          if (PassesDrawFilters(theInstance)) AddToBatch(theInstance);
+          if (!PassesDrawFilters(theInstance)) continue;
+          AddToBatch(theInstance);
+          if (theLogged) AddEffectPoint(*theInstance, thePoints);
         }
       }
     }
@@ -100,6 +142,7 @@ int KDFXManager::PrepareDraw() {
   }
   ResetVertexBuffers();
   mDrawing = false;
+  if (theLogged) WriteEffectPoints(thePoints);
   return 0;
 }
 

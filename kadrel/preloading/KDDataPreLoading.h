@@ -110,6 +110,11 @@ class KDDataPreLoading {
   /// Opens the game through the interface's loader or the game state;
   /// false when it could not be opened.
   bool OpenGame(const KDGameOptions& inOptions, uint32_t inReplace);
+  /// Has the graphics thread release its scene and waits for it, so that no
+  /// frame filled from the running world is drawn once the world clears.
+  static void ReleaseSceneBeforeClear();
+  /// Has the graphics thread make its scene again after an open failed.
+  static void RestoreSceneAfterFailedOpen();
 
  private:
   void Enqueue(uint32_t inId, uintptr_t inA, uintptr_t inB, bool inAtFront);

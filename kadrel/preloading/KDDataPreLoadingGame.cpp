@@ -70,11 +70,31 @@ void KDDataPreLoading::LoadGame(void* inHeldMediaSets, uint32_t inReplace) {
   mThread->SetPriority(thePriority);
 }
 
+void KDDataPreLoading::ReleaseSceneBeforeClear() {
+  // The frame the graphics thread filled points at the running game's
+  // models and draws them without the world lock: the scene is released on
+  // that thread, after the frame it may be drawing, before the world clears
+  // and lets go of its media. Nothing is filled again until the new game
+  // makes its scene.
+  if (gGraphicsThread == nullptr) return;
+  gGraphicsThread->PostReleaseGameScene();
+  gGraphicsThread->WaitForQueue(false);
+}
+
+void KDDataPreLoading::RestoreSceneAfterFailedOpen() {
+  // The scene fills from whatever the world holds, the running game's when
+  // nothing was cleared.
+  if (gGraphicsThread != nullptr) gGraphicsThread->PostCreateGameScene();
+}
+
 bool KDDataPreLoading::OpenGame(const KDGameOptions& inOptions, uint32_t inReplace) {
   if (const GameLoader theLoader = sGameLoader.load(); theLoader != nullptr && inReplace == 0) {
     // The interface opens the game and answers the host; the loading
-    // screen it opened is drawn meanwhile.
-    return theLoader();
+    // screen it opened is drawn meanwhile. Opening clears the world.
+    ReleaseSceneBeforeClear();
+    const bool theOpened = theLoader();
+    if (!theOpened) RestoreSceneAfterFailedOpen();
+    return theOpened;
   }
   UWideString theError;
   if (!gGameState.Open(inOptions, theError)) {
@@ -84,10 +104,10 @@ bool KDDataPreLoading::OpenGame(const KDGameOptions& inOptions, uint32_t inRepla
     ESDebugOut("KDDataPreLoading: the game could not be loaded: %s\n", theError.ToUTF8().c_str());
     return false;
   }
+  // The layers must let go of the running game before the world does.
+  ReleaseSceneBeforeClear();
   if (inReplace == 1) {
-    // The layers must let go of the running game before the world does.
     if (gGraphicsThread != nullptr) {
-      gGraphicsThread->PostReleaseGameScene();
       gGraphicsThread->PostLetterboxOut(0);
       gGraphicsThread->WaitForQueue(false);
     }

@@ -4,34 +4,33 @@
 # device (its configuration file names the file). The sample "Zirn" is
 # hosted from the command line and started from the set-up lobby: its
 # watch tower's torch burns on the tower, its smoke rising from the tower's
-# top in the game's shot; the game is saved with F9, and a second run opens
-# the save from the command line: the torch burns on the tower in the
-# loaded game's shot too. Both runs end with 0.
-# Usage: orvane-world-effects-test.sh <folder of orvane> <input script> <input script of the load>
+# top in the game's shot, and its flame drawn where the game projects the
+# flame's point (the effect points log names it per shot); the game is saved with F9 and loaded again with
+# Shift+F9 in the same program, as a person does while frames are drawn:
+# the torch burns on the tower in the loaded game's shot too. The run ends
+# with 0.
+# Usage: orvane-world-effects-test.sh <folder of orvane> <input script>
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$1"
 template="$2"
-load_template="$3"
 log=orvane-world-effects-test.log
 folder="data/Saved Games"
 cues="$(mktemp -d)"
 script="$cues/effects.script"
-load_script="$cues/load.script"
-name="Watch At Zirn.kds"
 before="$cues/before"
 wave="$cues/orvane-sound.wav"
 ls "$folder" 2>/dev/null | sort >"$before" || true
 cleanup() {
   jobs -p | xargs -r kill 2>/dev/null || true
   # Every save the run made goes, so that the next run starts from the same folder.
-  rm -f "$folder/$name"
   ls "$folder" 2>/dev/null | sort | comm -13 "$before" - | while IFS= read -r theNew; do rm -f "$folder/$theNew"; done
   if [ -n "${ORVANE_KEEP_SHOT:-}" ]; then
     cp "$cues/game.bmp" "$ORVANE_KEEP_SHOT.game.bmp" 2>/dev/null || true
     cp "$cues/loaded.bmp" "$ORVANE_KEEP_SHOT.loaded.bmp" 2>/dev/null || true
     cp "$cues/game.wav" "$ORVANE_KEEP_SHOT.wav" 2>/dev/null || true
-    cp "$cues/game.log" "$ORVANE_KEEP_SHOT.log" 2>/dev/null || true
+    cp "$cues/points.txt" "$ORVANE_KEEP_SHOT.points.txt" 2>/dev/null || true
+    cp "$log" "$ORVANE_KEEP_SHOT.log" 2>/dev/null || true
   fi
   rm -rf "$cues"
   rm -f KD[0-9][0-9][0-9].bmp
@@ -44,14 +43,14 @@ fail() { echo "$1"; cat "$log"; exit 1; }
 index=$(cd "$here/../../data/scenarios" && LC_ALL=C ls -1 -- *.txt | sed 's/\.txt$//' | grep -n -x Zirn | cut -d: -f1)
 [ -n "$index" ] || { echo "no source of the sample Zirn"; exit 1; }
 sed -e "s|@CUES@|$cues|g" -e "s|@ROW@|$((86 + 18 * (index - 1)))|g" "$template" >"$script"
-sed -e "s|@CUES@|$cues|g" "$load_template" >"$load_script"
 printf 'drivers = wave\nchannels = stereo\nsample-type = int16\nfrequency = 22050\n[wave]\nfile = %s\n' "$wave" \
   >"$cues/alsoft.conf"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-# cue <log text> <seconds> <name>: makes the cue file that long after the
-# log first shows the text, for the input script's wait steps.
+# cue <log text> <seconds> <name> [<count>]: makes the cue file that long
+# after the log shows the text the count-th time (the first by default), for
+# the input script's wait steps.
 cue() {
-  (python3 "$here/logcue.py" "$log" "$1"; sleep "$2"; : >"$cues/$3") &
+  (python3 "$here/logcue.py" "$log" "$1" "${4:-1}"; sleep "$2"; : >"$cues/$3") &
 }
 rm -f KD[0-9][0-9][0-9].bmp "$log"
 cue "KDAJoinOrHostAGame: hosting on port $port" 1.0 lobby
@@ -60,8 +59,10 @@ cue "KDAJoinOrHostAGame: hosting on port $port" 3.5 start
 cue "KDShowScenarioInformation: the scenario's information opens over its game" 0.5 brief
 cue "KDUserInterface: the hosted game resumes" 6.0 played
 cue "KDUIEMGInGameLoadAndSave: every machine saved" 0.5 saved
+# The loaded game begins a second time in the same log.
+cue "KDUserInterface: the game begins" 4.0 loaded 2
 status=0
-ALSOFT_CONF="$cues/alsoft.conf" ORVANE_GAME_PORT=$port timeout -k 20 240 \
+ALSOFT_CONF="$cues/alsoft.conf" ORVANE_EFFECT_POINTS="$cues/points.txt" ORVANE_GAME_PORT=$port timeout -k 20 240 \
   ./orvane -hostgame Zirn -playername Tamsin -pid 1 -pass 1 -inputscript "$script" >"$log" 2>&1 || status=$?
 [ "$status" -eq 0 ] || fail "orvane ended with $status"
 grep -q "SEOpenALSoundDevice: playing on" "$log" || fail "no OpenAL device opened"
@@ -113,21 +114,44 @@ assert left - 100 <= source[0] <= right + 100 and upper - 100 <= source[1] <= lo
 PY
 }
 torch "$cues/game.bmp" || fail "the torch does not burn on the tower in the game's shot"
+# flame <shot> <shot number>: the torch's flame point as the game projects
+# it for that shot (the effect points log); the flame is an emitter that
+# draws no picture of its own, so the shot must show its youngest smoke
+# puff, the lowest, next to that point.
+flame() {
+  PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "$1" "$2" "$cues/points.txt" <<'PY'
+import sys
+import screenshots
+width, height, pixel = screenshots.load(sys.argv[1])
+shots, points = [], []
+for line in open(sys.argv[3]):
+    words = line.split()
+    if words[:3] == ["end", "of", "shot"]:
+        shots.append(points)
+        points = []
+    elif words[:2] == ["effect", "flame"]:
+        points.append((float(words[2]), float(words[3])))
+shot = shots[int(sys.argv[2])]
+assert shot, ("no flame drawn in the shot", len(shots))
+top, bottom = 30, 575
+smoke = [(x, y) for y in range(top, bottom) for x in range(width)
+         for r, g, b in [pixel(x, y)] if 15 <= r <= 70 and b <= r + 4 and 1.15 * r < g < 1.95 * r]
+assert smoke, "no smoke"
+source = max(smoke, key=lambda p: p[1])
+distance = min(((source[0] - x) ** 2 + (source[1] - y) ** 2) ** 0.5 for x, y in shot)
+print("flame projected at %s; the youngest smoke at %s, %.0f pixels away" % (shot[0], source, distance))
+assert distance <= 75, ("the smoke does not rise from the flame's point", shot, source)
+PY
+}
+flame "$cues/game.bmp" 0 || fail "the torch's flame is not at its projected point in the game's shot"
 line=$(grep -m1 'KDUIEMGInGameLoadAndSave: every machine saved' "$log") || fail "the game was not saved"
 saved=${line#*saved \"}
 saved=${saved%\"}
 [ -f "$folder/$saved" ] || fail "no \"$saved\" in $folder"
-mv "$folder/$saved" "$folder/$name"
-# The second run: the save opened from the command line, as a person opens it.
-jobs -p | xargs -r kill 2>/dev/null || true
-mv "$log" "$cues/game.log"
-cue "KDUserInterface: the game begins" 4.0 loaded
-status=0
-ALSOFT_CONF="$cues/alsoft.conf" timeout -k 20 180 ./orvane -loadgame "$name" -inputscript "$load_script" >"$log" 2>&1 ||
-  status=$?
-[ "$status" -eq 0 ] || fail "the loading run ended with $status"
-grep -q "KDMStartLoading: the saved game \"$name\" loads on this machine" "$log" || fail "the save was not loaded"
-[ -f KD000.bmp ] || fail "no shot of the loaded game"
-mv KD000.bmp "$cues/loaded.bmp"
+grep -q "KDMStartLoading: the file \"$saved\" loads on this machine" "$log" || fail "the save was not loaded in the running game"
+[ "$(grep -c 'KDUserInterface: the game begins' "$log")" -ge 2 ] || fail "the loaded game did not begin"
+[ -f KD001.bmp ] || fail "no shot of the loaded game"
+mv KD001.bmp "$cues/loaded.bmp"
 torch "$cues/loaded.bmp" || fail "the torch does not burn on the tower in the loaded game's shot"
+flame "$cues/loaded.bmp" 1 || fail "the torch's flame is not at its projected point in the loaded game's shot"
 echo "1 passed, 0 failed"
