@@ -4,7 +4,7 @@
 // one,
 // land units in water, building yaws, heights and off-map creation, mines
 // that run dry, the collapse of a destroyed building, and the simple units
-// of scenery and resources.
+// of scenery and resources; the shared script's watch on an enemy in sight.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -320,6 +320,32 @@ TEST_F(KDUnitKindBehaviourTest, TheIdleCountIsTakenAgainFromTheCitizensActions) 
   theDead->mHitPoints = 0;
   EXPECT_EQ(KDCountIdleCitizens(*mOwner), 2);
   EXPECT_EQ(KDCountIdleCitizens(*mEnemy), 0);
+}
+
+/// A unit running only the shared script keeps watch while an enemy it could
+/// hurt stands within its sight, and rests once none does; the sample
+/// citizens and buildings stay at rest.
+TEST_F(KDUnitKindBehaviourTest, TheSharedScriptWatchesAnEnemyInSightAndRestsOnceItIsGone) {
+  constexpr int32_t kLookForEnemies = 2015;
+  KDUnitClass* theWatcherClass = MakeScriptedClass(330, 5, "Watcher", {"Common.tai"});
+  mUpgrades.back()->mLineOfSight = 6.0f;
+  KDUnitClass* theCitizenClass = MakeScriptedClass(331, 6, "Citizen", {"Common.tai", "Citizen.tai"});
+  mUpgrades.back()->mLineOfSight = 6.0f;
+  KDUnitClass* theEnemyClass = MakeClass(332, 5);
+  mOwner->mStance[mEnemy->GetNumber()] = 1;
+  mOwner->mHasVision = 0;  // no fog: what stands within sight is seen
+  KDComplexUnit* theWatcher = MakeAt(theWatcherClass, 10.0f, 10.0f);
+  KDComplexUnit* theCitizen = MakeAt(theCitizenClass, 10.0f, 12.0f);
+  KDComplexUnit* theEnemy = MakeAt(theEnemyClass, 14.0f, 10.0f, mEnemy);
+  gWorld.FlushQueuedUnits();
+  ASSERT_TRUE(TickUntil([&] { return theWatcher->mActionID == kLookForEnemies; }, 20));
+  EXPECT_EQ(theCitizen->mActionID, kkdaidIdle);
+  // One hit point left does not count as an enemy to watch.
+  theEnemy->mHitPoints = 1;
+  ASSERT_TRUE(TickUntil([&] { return theWatcher->mActionID == kkdaidIdle; }, 20));
+  theEnemy->mHitPoints = 10;
+  ASSERT_TRUE(TickUntil([&] { return theWatcher->mActionID == kLookForEnemies; }, 20));
+  EXPECT_EQ(theCitizen->mActionID, kkdaidIdle);
 }
 
 TEST_F(KDUnitKindBehaviourTest, ALoadWithoutAnOrderGoesToTheNearestStorageThatTakesIt) {
