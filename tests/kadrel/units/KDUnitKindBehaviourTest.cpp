@@ -178,6 +178,38 @@ TEST_F(KDUnitKindBehaviourTest, TheResourceSearchTakesTheNearestWithinFiveTimesT
   EXPECT_EQ(thePlace.mY, 20);
 }
 
+TEST_F(KDUnitKindBehaviourTest, AHunterKeepsToItsSightAroundAnAnimalAndFinishesAFallenOneFirst) {
+  auto* theCitizenClass = static_cast<KDUCBasicCitizen*>(MakeScriptedClass(200, 6, "Citizen", {"Common.tai", "Citizen.tai"}));
+  theCitizenClass->mLineOfSight = 2.0f;  // 10 tiles round a tree or itself, 2 round an animal
+  KDUnitClass* theAnimalClass = MakeClass(52, 2, "ResourceType = 4\nResourceAmount = 100\n");
+  theAnimalClass->mFootprintSize = 1;
+  theAnimalClass->mPlayerValues.mCategory = 17;
+  KDUnitClass* theTreeClass = MakeClass(50, 2, "ResourceType = 3\nResourceAmount = 100\n");
+  theTreeClass->mFootprintSize = 1;
+  KDComplexUnit* theCitizen = MakeAt(theCitizenClass, 20.0f, 20.0f);
+  KDUnit* theHunted = MakeAt(theAnimalClass, 20.0f, 21.0f);
+  KDUnit* theTree = MakeAt(theTreeClass, 21.0f, 19.0f);
+  KDUnit* theAnimal = MakeAt(theAnimalClass, 25.0f, 20.0f);
+  gWorld.FlushQueuedUnits();
+  ASSERT_NE(theAnimal, nullptr);
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 4, {theHunted}), theAnimal) << "round the citizen";
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theTree, 4, {theHunted}), theAnimal) << "round a tree";
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theHunted, 4, {theHunted}), nullptr)
+      << "round an animal only its sight";
+  // A living animal nearer than a fallen one still gives way to the carcass.
+  KDUnit* theFallen = MakeAt(theAnimalClass, 16.0f, 24.0f);
+  gWorld.FlushQueuedUnits();
+  ASSERT_NE(theFallen, nullptr);
+  theAnimal->mHitPoints = 10;
+  theFallen->mHitPoints = 10;
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 4, {theHunted}), theAnimal);
+  theFallen->mHitPoints = 0;
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 4, {theHunted}), theFallen);
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 4, {theHunted, theFallen}), theAnimal);
+  // A tree that wins is never swapped for a carcass.
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 1, {theHunted}), theTree);
+}
+
 TEST_F(KDUnitKindBehaviourTest, ALandUnitInWaterStandsAtItsClassDepth) {
   for (int32_t x = 30; x <= 31; ++x) mMap->GetTile(x, 30)->SetTerrainType(kRTSTerrainWater, x, 30, *mMap);
   KDUnitClass* theWader = MakeScriptedClass(120, 5, "Soldier", {"Common.tai", "Soldier.tai"});
