@@ -9,6 +9,7 @@
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIPathArea.h"
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -73,6 +74,21 @@ bool CitNeedsPreciseArrival(const KDComplexUnit& inCitizen) {
 bool CitHoldsResource(const KDUnit& inUnit) {
   return inUnit.mResourceType != 0 && inUnit.mResourceAmount > 0 && inUnit.mComplexUnit != nullptr;
 }
+
+int32_t CitClassCategory(const KDUnit& inUnit) {
+  return inUnit.mUnitClass != nullptr ? KDGetPlayerClassValues(inUnit.mUnitClass).mCategory : 0;
+}
+
+/// Herd animals on land (17) or at sea (18).
+bool CitIsAnimalResource(const KDUnit& inUnit) {
+  const int32_t theCategory = CitClassCategory(inUnit);
+  return inUnit.mResourceType != 0 && (theCategory == 17 || theCategory == 18);
+}
+
+bool CitIsLandAnimal(const KDUnit& inUnit) { return CitClassCategory(inUnit) == 17; }
+
+/// A land animal whose life is spent: its carcass still holds its food.
+bool CitIsFallenLandAnimal(const KDUnit& inUnit) { return CitIsLandAnimal(inUnit) && inUnit.mHitPoints <= 0; }
 
 bool CitMatchesResource(const KDUnit& inUnit, int32_t inWanted) {
   return inWanted == kCitAnyResource || inUnit.mResourceType == inWanted;
@@ -318,12 +334,18 @@ KDUnit* KDUCBasicCitizen::FindNewResource(const KDComplexUnit& inCitizen, const 
                                           const std::vector<KDUnit*>& inSkip) const {
   const RTSMap* theMap = gWorld.mMap;
   if (theMap == nullptr) return nullptr;
-  const auto theRadius = static_cast<int32_t>(std::lround(kCitSearchSightFactor * mLineOfSight));
+  // Animals roam: a hunter keeps to the herd within its own sight rather
+  // than chasing game across the map.
+  const float theFactor = CitIsAnimalResource(inCentre) ? 1.0f : kCitSearchSightFactor;
+  const auto theRadius = static_cast<int32_t>(std::lround(theFactor * mLineOfSight));
   const float theLimit = 2.0f * static_cast<float>(theRadius) * static_cast<float>(theRadius);
   const GE2DPoint theFrom = inCitizen.GetPosition2D();
   const KDAIPathArea* const theOwnArea = CitPathAreaAt(inCitizen.mTileX, inCitizen.mTileY);
   KDUnit* theBest = nullptr;
   float theBestDistance = 0.0f;
+  // A land animal already brought down is finished before another is hunted.
+  KDUnit* theBestFallen = nullptr;
+  float theBestFallenDistance = 0.0f;
   std::vector<U2DPoint> theRing;
   std::vector<KDUnit*> theUnits;
   for (int32_t n = 0; n <= theRadius; ++n) {
@@ -358,12 +380,19 @@ KDUnit* KDUCBasicCitizen::FindNewResource(const KDComplexUnit& inCitizen, const 
             thePlaceArea != theOwnArea && !(inCitizen.mForestWalking != 0 && thePlaceArea != nullptr && thePlaceArea->GetKind() == kCitForestAreaKind)) {
           theDistanceSquared += kCitOtherAreaPenalty;
         }
+        if (CitIsFallenLandAnimal(*theUnit) && (theBestFallen == nullptr || theDistanceSquared < theBestFallenDistance)) {
+          theBestFallen = theUnit;
+          theBestFallenDistance = theDistanceSquared;
+        }
         if (theBest == nullptr || theDistanceSquared < theBestDistance) {
           theBest = theUnit;
           theBestDistance = theDistanceSquared;
         }
       }
     }
+  }
+  if (theBestFallen != nullptr && theBest != nullptr && CitIsLandAnimal(*theBest) && !CitIsFallenLandAnimal(*theBest)) {
+    return theBestFallen;
   }
   return theBest;
 }

@@ -10,6 +10,7 @@
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDAIPathArea.h"
+#include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTileVisibility.h"
 #include "kadrel/player/KDPlayer.h"
@@ -28,6 +29,8 @@ constexpr int32_t kActFindUnexploredArea = 11002;
 constexpr int32_t kCondNoUnexploredAreasLeft = 8009;
 constexpr int32_t kCondSearchingForAreaToExplore = 11003;
 constexpr uint32_t kRingStep = 5;
+constexpr int32_t kKindLandCitizen = 6;
+constexpr int32_t kKindNavalCitizen = 22;
 /// The limit of a unit in a larger group or outside every path area.
 constexpr uint32_t kDefaultLimit = 30;
 constexpr size_t kLargeGroup = 4;
@@ -111,8 +114,20 @@ uint32_t KDUGExplore::GetSearchLimit(const KDComplexUnit& inUnit) {
 }
 
 bool KDUGExplore::Explore(KDComplexUnit& ioUnit) {
-  // The unit behaviour records' explore entries come with the behaviour
-  // table's stances.
+  // A unit told to hold its ground (behaviour 2) could never walk off to
+  // explore: it takes the self-directed behaviour when armed, else the
+  // first one. Citizens never count as armed here.
+  constexpr uint32_t kHoldGroundBehavior = 2;
+  constexpr int32_t kArmedExplorerBehavior = 5;
+  constexpr int32_t kUnarmedExplorerBehavior = 0;
+  const KDUnitClass* const theClass = ioUnit.mUnitClass;
+  if (ioUnit.mBehavior != nullptr && ioUnit.mBehavior->GetIndex() == kHoldGroundBehavior && theClass != nullptr &&
+      theClass->mUnitBehavior != nullptr) {
+    const bool theArmed = theClass->mKind != kKindLandCitizen && theClass->mKind != kKindNavalCitizen &&
+                          ioUnit.GetAttackDamage() != 0.0f;
+    KDUnitBehavior* const theNext = KDUnitBehavior::Get(theArmed ? kArmedExplorerBehavior : kUnarmedExplorerBehavior);
+    if (theNext != nullptr) ioUnit.mBehavior = theNext;
+  }
   const KDPlayer* const theOwner = ioUnit.GetOwner();
   if (theOwner != nullptr && theOwner->IsComputerPlayer()) mNoUnexploredAreas = 1;
   // A player who sees the whole map has nothing left to uncover.

@@ -7,6 +7,11 @@
 #include <memory>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/ai/KDCPASGUProphet.h"
+#include "kadrel/ai/KDCPAttackCommander.h"
+#include "kadrel/ai/KDCPAttackSubGroup.h"
+#include "kadrel/ai/KDCPCombatManager.h"
+#include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/database/KDCivilizationTables.h"
 #include "kadrel/database/KDTerrainTables.h"
@@ -43,6 +48,7 @@ enum : int32_t {
   kActAnimalRetaliation = 2022,
   kActAnimalParentalVengeance = 2023,
   kActReturnToInitialContact = 2026,
+  kActPostCalamityFlee = 2029,
   kActPayForConversion = 2032,
   kActCheckRangeWhileMoving = 2038,
   kActDeathDueToDetection = 3000,
@@ -144,6 +150,26 @@ void ReturnToInitialContact(KDComplexUnit& ioUnit) {
   ioUnit.mNextTargetSearchTime = 0;
 }
 
+/// After a cast: a computer player's caster led as one of its attack
+/// subgroup's casters steps away from where it cast; any other unit of a
+/// computer player rests. Another player's unit is left for its script.
+void FinishPostCalamityFlee(KDComplexUnit& ioUnit) {
+  const KDPlayer* const theOwner = ioUnit.GetOwner();
+  const KDComputerPlayer* const theBrain = theOwner != nullptr ? theOwner->mComputerPlayer : nullptr;
+  if (theBrain == nullptr) return;
+  const KDCPAttackCommander* const theCommander =
+      theBrain->mCombatManager != nullptr ? theBrain->mCombatManager->mAttackCommander.get() : nullptr;
+  const KDCPAttackSubGroup* const theSubGroup =
+      theCommander != nullptr ? theCommander->FindSubGroupOfUnit(&ioUnit) : nullptr;
+  auto* const theCaster =
+      theSubGroup != nullptr ? dynamic_cast<KDCPASGUProphet*>(theSubGroup->FindController(&ioUnit)) : nullptr;
+  if (theCaster != nullptr) {
+    theCaster->StepAwayFromCastTarget();
+    return;
+  }
+  SetAndDispatch(ioUnit, kkdaidIdle);
+}
+
 void DispatchIdle(KDUnitClass& inClass, KDComplexUnit& ioUnit) {
   ioUnit.mPhysicsAction = kPhysicsIdle;
   ioUnit.SetStateBit(kFlagAttackBlocked, false);
@@ -233,6 +259,7 @@ void KDUnitClass::DispatchAction(KDUnit* inUnit) {
         if (u.mHerd != nullptr) u.mHerd->OnAnimalAttackedByUnit(&u, true);
         break;
       case kActReturnToInitialContact: ReturnToInitialContact(u); break;
+      case kActPostCalamityFlee: FinishPostCalamityFlee(u); break;
       case kActPayForConversion:
         u.mSpecialEnergy -= std::min(KDGetUnitMaxEnergy(&u), u.mSpecialEnergy);
         break;

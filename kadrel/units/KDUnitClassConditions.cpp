@@ -24,6 +24,7 @@
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitReach.h"
 #include "kadrel/units/KDUnitScriptEvaluation.h"
+#include "kadrel/units/KDUnitSearches.h"
 #include "kadrel/units/KDUnitVisibility.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
@@ -147,6 +148,10 @@ bool AmmoExhausted(KDUnit* u, void*) {
 bool TakingLightDamage(KDUnit* u, void*) { return u != nullptr && u->mHitPoints < u->GetMaxHitPoints(); }
 bool EnemyUnitSpotted(KDUnit* u, void* g) {
   return u != nullptr && u->mUnitClass != nullptr && u->mUnitClass->AutoAcquireTarget(u, static_cast<KDUnitGoal*>(g));
+}
+bool EnemyUnitInLOS(KDUnit* u, void*) {
+  const KDComplexUnit* c = ComplexOf(u);
+  return c != nullptr && KDIsEnemyInSight(*c);
 }
 bool GoalIsLocation(KDUnit*, void* g) { return GoalIs(g, kkdugtLocation); }
 bool GoalIsUnit(KDUnit*, void* g) { return GoalIs(g, kkdugtAttackUnit); }
@@ -417,6 +422,15 @@ bool ShouldIRetaliate(KDUnit* u, void* g) {
   return GroundDistanceSquared(c->GetPosition(), theAttacker->GetPosition()) < RetaliationDistanceSquared(*c) &&
          c->CanReachUnit(theAttacker);
 }
+/// A young animal grows its pace towards 1.0, when it is grown.
+bool IsBaby(KDUnit* u, void*) {
+  const KDComplexUnit* c = ComplexOf(u);
+  return c != nullptr && c->mPaceFactor < 1.0f;
+}
+bool IsAdult(KDUnit* u, void*) {
+  const KDComplexUnit* c = ComplexOf(u);
+  return c != nullptr && c->mPaceFactor >= 1.0f;
+}
 bool GoalIsNotAttack(KDUnit*, void* g) { return !GoalIs(g, kkdugtAttackUnit) && !GoalIs(g, kkdugtAttackGround); }
 bool CanISeeEnemy(KDUnit* u, void* g) {
   const KDComplexUnit* c = ComplexOf(u);
@@ -450,6 +464,7 @@ KDUnitConditionFunction KDFindCommonCondition(int32_t inConditionID) {
     case 5010: return &GoalIsUnit;
     case 5013: return &OwnerIsHuman;
     case 5014: return &OwnerIsComputer;
+    case 5015: return &EnemyUnitInLOS;
     case 5016: return &GoalIsPlayerInitiated;
     case 5017: return &GoalIsExplore;
     case 5018: return &AlwaysTrue;
@@ -485,6 +500,8 @@ KDUnitConditionFunction KDFindCommonCondition(int32_t inConditionID) {
     case 15001: return &EnemyUnitConverted;
     case 15008: return &HasEnoughManaForConversion;
     case 15009: return &AttackerIsLegalConversionTarget;
+    case 19004: return &IsBaby;
+    case 19005: return &IsAdult;
     case 20000: return &ShouldIRun;
     case 20001: return &ShouldIRetaliate;
     case 20002: return &CanISeeEnemy;

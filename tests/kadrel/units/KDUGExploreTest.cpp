@@ -9,12 +9,14 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "engine/u/URandom.h"
 #include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDTargetSearchFixture.h"
 #include "kadrel/units/KDUGExplore.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitTestSupport.h"
 #include "kadrel/world/KDSimulationSeam.h"
 
 namespace {
@@ -69,6 +71,37 @@ TEST_F(KDUGExploreTest, EachStepLooksAtTheNextFiveRings) {
   EXPECT_EQ(RingsTried(theGoal, {16, 16}), (std::vector<int32_t>{4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
   EXPECT_EQ(theGoal.mSearchRadius, 10u);
   EXPECT_FALSE(theGoal.GetConditionTest(8009)(theUnit, &theGoal));  // never "nothing left"
+}
+
+/// A unit told to hold its ground gives that up to explore: an armed one
+/// directs itself, a citizen takes the first behaviour. Another behaviour
+/// stays, and so does any of a class whose units keep theirs.
+TEST_F(KDUGExploreTest, AnExplorerHoldingItsGroundTakesABehaviourThatLetsItWalk) {
+  std::string theBehaviours = "table = DBUnitBehavior\n";
+  for (int32_t i = 0; i < 6; ++i) theBehaviours += "[record]\nMarker = 0\nAllUnits = 0\nFlags = 1 0 0 0\n";
+  KDTestLoadTableText(kkdttUnitBehavior, theBehaviours);
+  ASSERT_NE(KDUnitBehavior::Get(5), nullptr);
+  mScout->mUnitBehavior = KDUnitBehavior::Get(0);
+  KDUnitClass* theCitizen = MakeFighter(301, 2, 0, 2.0f, 6);
+  theCitizen->mUnitBehavior = KDUnitBehavior::Get(0);
+  KDUnitClass* theFixed = MakeFighter(302, 2, 0);
+  theFixed->mUnitBehavior = nullptr;
+  struct Case {
+    KDUnitClass* mClass;
+    int64_t mFrom;
+    int64_t mTo;
+  };
+  for (const Case& theCase : {Case{mScout, 2, 5}, Case{theCitizen, 2, 0}, Case{mScout, 1, 1}, Case{theFixed, 2, 2}}) {
+    KDComplexUnit* theUnit = MakePlaced(theCase.mClass, 16, 16);
+    theUnit->mBehavior = KDUnitBehavior::Get(theCase.mFrom);
+    KDUGExplore theGoal(1);
+    theGoal.Explore(*theUnit);
+    EXPECT_EQ(theUnit->mBehavior, KDUnitBehavior::Get(theCase.mTo)) << theCase.mClass->mClassID << " from " << theCase.mFrom;
+    theUnit->mBehavior = nullptr;
+  }
+  mScout->mUnitBehavior = nullptr;
+  theCitizen->mUnitBehavior = nullptr;
+  KDUnitBehavior::Release();
 }
 
 TEST_F(KDUGExploreTest, TheRingsNeverPassTheLimitAndThenTheFallbackTakesOver) {

@@ -2,8 +2,8 @@
 // its move preparation, the periodic enemy search's timer, the common
 // conditions at their boundaries, waypoints along a line, arrival and
 // stepping on, running from an attacker, planning a move on the spot, the
-// closest point on a segment, the creation headings and who may be
-// converted.
+// closest point on a segment, the creation headings, who may be converted
+// and who rests at the end of a cast.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/u/URandom.h"
+#include "kadrel/ai/KDComputerPlayer.h"
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/units/KDGoalTestSupport.h"
 #include "kadrel/units/KDUGAttackGround.h"
@@ -42,7 +43,7 @@ class KDUnitClassBehaviorTest : public KDUnitMapFixture {
  protected:
   void SetUp() override {
     KDUnitMapFixture::SetUp();
-    for (int32_t theAction : {2001, 2003, 2021, 2025, 2026, 5000, 6000, 6002, 8000, 9000, 9002, 10003}) {
+    for (int32_t theAction : {2001, 2003, 2021, 2025, 2026, 2029, 5000, 6000, 6002, 8000, 9000, 9002, 10003}) {
       mActions[theAction] = std::make_unique<KDUnitAction>(theAction);
     }
     gSimulationSeam.mSynchronizedRandom = &mRandom;
@@ -95,6 +96,35 @@ TEST_P(KDUnitClassDispatchStamp, OnlyActionsWithAnEntryStampTheGoal) {
 INSTANTIATE_TEST_SUITE_P(Actions, KDUnitClassDispatchStamp,
                          ::testing::Values(StampCase{0, false}, StampCase{2001, true}, StampCase{2003, false},
                                            StampCase{2021, true}, StampCase{2025, false}));
+
+/// After a cast a computer player's caster that leads no caster of an
+/// attack subgroup rests at once, its cast order done; another player's
+/// caster keeps the action for its script to end.
+class KDUnitClassPostCast : public KDUnitClassBehaviorTest {
+ protected:
+  void TearDown() override {
+    KDUnitClassBehaviorTest::TearDown();
+    gWorld.mPlayers[3] = nullptr;
+    delete mComputer;
+  }
+  KDComputerPlayer* mComputer = nullptr;
+};
+
+TEST_F(KDUnitClassPostCast, OnlyAComputerPlayersCasterIsSentToRest) {
+  MakeMap(8);
+  mComputer = new KDComputerPlayer(UWideString("computer"), 3);
+  gWorld.mPlayers[3] = mComputer;
+  KDComplexUnit* thePlayers = MakeActor(3, 3);
+  KDComplexUnit* theComputers = MakePlaced(MakeActingClass(), 5, 5, mComputer);
+  for (KDComplexUnit* theCaster : {thePlayers, theComputers}) {
+    theCaster->AddGoal(std::make_unique<AttackGoal>(), 0);
+    Dispatch(theCaster, 2029);
+  }
+  EXPECT_EQ(thePlayers->mActionID, 2029);
+  EXPECT_NE(thePlayers->mCurrentGoal, nullptr);
+  EXPECT_EQ(theComputers->mActionID, kkdaidIdle);
+  EXPECT_EQ(theComputers->mCurrentGoal, nullptr);
+}
 
 struct ReloadPoseCase {
   const char* mName;
@@ -288,6 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
                       [](KDComplexUnit& u) { PlaceAtX(u, -0.4f); }, false},
         ConditionCase{"OffMapFarOut", 5027, [](KDComplexUnit& u) { PlaceAtX(u, 30.0f); }, true},
         ConditionCase{"NotAttackWithoutGoal", 12014, [](KDComplexUnit&) {}, true},
+        ConditionCase{"BabyJustShortOfGrown", 19004, [](KDComplexUnit& u) { u.mPaceFactor = 0.99f; }, true},
+        ConditionCase{"BabyNoLongerOnceGrown", 19004, [](KDComplexUnit& u) { u.mPaceFactor = 1.0f; }, false},
+        ConditionCase{"AdultOnceGrown", 19005, [](KDComplexUnit& u) { u.mPaceFactor = 1.0f; }, true},
+        ConditionCase{"AdultNotYet", 19005, [](KDComplexUnit& u) { u.mPaceFactor = 0.99f; }, false},
         ConditionCase{"NotAttackWithAnAttack", 12014, [](KDComplexUnit& u) { StampedGoalAt(u, 5000); }, false},
         ConditionCase{"LightDamageAtFullHitPoints", 5000, [](KDComplexUnit&) {}, false},
         ConditionCase{"LightDamageOneBelow", 5000, [](KDComplexUnit& u) { u.mHitPoints = u.GetMaxHitPoints() - 1; }, true},

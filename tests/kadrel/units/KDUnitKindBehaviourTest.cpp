@@ -4,7 +4,7 @@
 // one,
 // land units in water, building yaws, heights and off-map creation, mines
 // that run dry, the collapse of a destroyed building, and the simple units
-// of scenery and resources.
+// of scenery and resources; the shared script's watch on an enemy in sight.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -178,6 +178,38 @@ TEST_F(KDUnitKindBehaviourTest, TheResourceSearchTakesTheNearestWithinFiveTimesT
   const U2DPoint thePlace = KDUCBasicCitizen::FindWorkingPlace(*theCitizen, *theNear, false);
   EXPECT_EQ(thePlace.mX, 25);
   EXPECT_EQ(thePlace.mY, 20);
+}
+
+TEST_F(KDUnitKindBehaviourTest, AHunterKeepsToItsSightAroundAnAnimalAndFinishesAFallenOneFirst) {
+  auto* theCitizenClass = static_cast<KDUCBasicCitizen*>(MakeScriptedClass(200, 6, "Citizen", {"Common.tai", "Citizen.tai"}));
+  theCitizenClass->mLineOfSight = 2.0f;  // 10 tiles round a tree or itself, 2 round an animal
+  KDUnitClass* theAnimalClass = MakeClass(52, 2, "ResourceType = 4\nResourceAmount = 100\n");
+  theAnimalClass->mFootprintSize = 1;
+  theAnimalClass->mPlayerValues.mCategory = 17;
+  KDUnitClass* theTreeClass = MakeClass(50, 2, "ResourceType = 3\nResourceAmount = 100\n");
+  theTreeClass->mFootprintSize = 1;
+  KDComplexUnit* theCitizen = MakeAt(theCitizenClass, 20.0f, 20.0f);
+  KDUnit* theHunted = MakeAt(theAnimalClass, 20.0f, 21.0f);
+  KDUnit* theTree = MakeAt(theTreeClass, 21.0f, 19.0f);
+  KDUnit* theAnimal = MakeAt(theAnimalClass, 25.0f, 20.0f);
+  gWorld.FlushQueuedUnits();
+  ASSERT_NE(theAnimal, nullptr);
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 4, {theHunted}), theAnimal) << "round the citizen";
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theTree, 4, {theHunted}), theAnimal) << "round a tree";
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theHunted, 4, {theHunted}), nullptr)
+      << "round an animal only its sight";
+  // A living animal nearer than a fallen one still gives way to the carcass.
+  KDUnit* theFallen = MakeAt(theAnimalClass, 16.0f, 24.0f);
+  gWorld.FlushQueuedUnits();
+  ASSERT_NE(theFallen, nullptr);
+  theAnimal->mHitPoints = 10;
+  theFallen->mHitPoints = 10;
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 4, {theHunted}), theAnimal);
+  theFallen->mHitPoints = 0;
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 4, {theHunted}), theFallen);
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 4, {theHunted, theFallen}), theAnimal);
+  // A tree that wins is never swapped for a carcass.
+  EXPECT_EQ(theCitizenClass->FindNewResource(*theCitizen, *theCitizen, 1, {theHunted}), theTree);
 }
 
 TEST_F(KDUnitKindBehaviourTest, ALandUnitInWaterStandsAtItsClassDepth) {
@@ -459,6 +491,32 @@ TEST_F(KDUnitKindBehaviourTest, TheIdleCountIsTakenAgainFromTheCitizensActions) 
   theDead->mHitPoints = 0;
   EXPECT_EQ(KDCountIdleCitizens(*mOwner), 2);
   EXPECT_EQ(KDCountIdleCitizens(*mEnemy), 0);
+}
+
+/// A unit running only the shared script keeps watch while an enemy it could
+/// hurt stands within its sight, and rests once none does; the sample
+/// citizens and buildings stay at rest.
+TEST_F(KDUnitKindBehaviourTest, TheSharedScriptWatchesAnEnemyInSightAndRestsOnceItIsGone) {
+  constexpr int32_t kLookForEnemies = 2015;
+  KDUnitClass* theWatcherClass = MakeScriptedClass(330, 5, "Watcher", {"Common.tai"});
+  mUpgrades.back()->mLineOfSight = 6.0f;
+  KDUnitClass* theCitizenClass = MakeScriptedClass(331, 6, "Citizen", {"Common.tai", "Citizen.tai"});
+  mUpgrades.back()->mLineOfSight = 6.0f;
+  KDUnitClass* theEnemyClass = MakeClass(332, 5);
+  mOwner->mStance[mEnemy->GetNumber()] = 1;
+  mOwner->mHasVision = 0;  // no fog: what stands within sight is seen
+  KDComplexUnit* theWatcher = MakeAt(theWatcherClass, 10.0f, 10.0f);
+  KDComplexUnit* theCitizen = MakeAt(theCitizenClass, 10.0f, 12.0f);
+  KDComplexUnit* theEnemy = MakeAt(theEnemyClass, 14.0f, 10.0f, mEnemy);
+  gWorld.FlushQueuedUnits();
+  ASSERT_TRUE(TickUntil([&] { return theWatcher->mActionID == kLookForEnemies; }, 20));
+  EXPECT_EQ(theCitizen->mActionID, kkdaidIdle);
+  // One hit point left does not count as an enemy to watch.
+  theEnemy->mHitPoints = 1;
+  ASSERT_TRUE(TickUntil([&] { return theWatcher->mActionID == kkdaidIdle; }, 20));
+  theEnemy->mHitPoints = 10;
+  ASSERT_TRUE(TickUntil([&] { return theWatcher->mActionID == kLookForEnemies; }, 20));
+  EXPECT_EQ(theCitizen->mActionID, kkdaidIdle);
 }
 
 TEST_F(KDUnitKindBehaviourTest, ALoadWithoutAnOrderGoesToTheNearestStorageThatTakesIt) {
