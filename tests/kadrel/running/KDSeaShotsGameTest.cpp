@@ -8,16 +8,21 @@
 // boat and strike it; the missile boat's missiles fly to theirs and strike
 // it; every shot then leaves the game. Each ship fires no faster than its
 // class's reload time, however short its attack animation. The game is
-// played twice and gives the same checksum at every turn.
+// played twice and gives the same checksum at every turn. A game saved
+// while a missile still sits in its launcher, pitched up in its launch
+// delay, loads and plays on tick for tick: the missile leaves when the
+// saved one did and strikes its boat alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
+#include "kadrel/communications/KDMLoadingMessages.h"
 #include "kadrel/communications/KDMMovementOrders.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
@@ -78,6 +83,12 @@ struct KDSSRecord {
   int32_t mSubmarineReload = 0, mMissileBoatReload = 0;  ///< the classes' reload times, ms
   size_t mShotsLeft = 0;  ///< player 1's shots still in the game at the end
   std::map<uint32_t, KDSSShot> mTorpedoes, mMissiles;
+  /// Per turn of play, player 1's missiles still in their launch delay
+  /// when the turn's messages ran; the first missile seen in its delay.
+  std::vector<uint32_t> mDelayed;
+  uint32_t mFirstDelayed = 0;
+  std::string mLoadReport;
+  std::string mSavedAgainDifference;
 };
 
 KDSSRecord* sRecord = nullptr;
@@ -155,12 +166,17 @@ class KDSSProbeMessage : public NEMessage {
   void Execute() override {
     const KDPlayer* const theOwner = gWorld.GetKDPlayer(1);
     if (theOwner == nullptr) return;
+    uint32_t theDelayed = 0;
     for (RTSUnit* u = theOwner->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
       const auto* const theUnit = static_cast<const KDUnit*>(u);
       const KDComplexUnit* const theShot = theUnit->mComplexUnit;
       if (theShot == nullptr || theShot->mUnitClass == nullptr || theShot->mHitPoints <= 0) continue;
       const int32_t theClass = theShot->mUnitClass->mClassID;
       if (theClass != kSSTorpedoClass && theClass != kSSMissileClass) continue;
+      if (theClass == kSSMissileClass && theShot->mFlightTime > 0) {
+        ++theDelayed;
+        if (sRecord->mFirstDelayed == 0) sRecord->mFirstDelayed = theUnit->mUnitID;
+      }
       auto& theShots = theClass == kSSTorpedoClass ? sRecord->mTorpedoes : sRecord->mMissiles;
       const GE3DPoint theAt = theShot->GetPosition();
       const auto [theEntry, theNew] = theShots.try_emplace(theUnit->mUnitID);
@@ -178,6 +194,7 @@ class KDSSProbeMessage : public NEMessage {
         theSeen.mNearest = std::min(theSeen.mNearest, std::hypot(theAt.x - theBoat.x, theAt.y - theBoat.y));
       }
     }
+    sRecord->mDelayed.push_back(theDelayed);
     sRecord->mShotsLeft = KDUnitIDsOf(1, kSSTorpedoClass).size() + KDUnitIDsOf(1, kSSMissileClass).size();
     sRecord->mTorpedoTargetEnd = HitPointsOf(sRecord->mTorpedoTarget);
     sRecord->mMissileTargetEnd = HitPointsOf(sRecord->mMissileTarget);
@@ -195,7 +212,34 @@ KDGameOptions InlandSeaOptions() {
   return theOptions;
 }
 
-KDSSRecord PlaySeaShots() {
+/// The turns of play from inFirst to inLast: the orders at their turns,
+/// the probe, and with inSaveTurn the save as "seashots" in the turn before
+/// it.
+void QueuePlay(uint32_t inFirst, uint32_t inLast, const KDSSRecord& inRecord, uint8_t inOwnerID, uint32_t inSaveTurn) {
+  const uint32_t theSubmarine = inRecord.mSubmarine, theMissileBoat = inRecord.mMissileBoat;
+  const uint32_t theTorpedoTarget = inRecord.mTorpedoTarget, theMissileTarget = inRecord.mMissileTarget;
+  KDQueueTurns(inFirst, inLast, kSSTickRate, [=](uint32_t inTurn) {
+    std::vector<NEMessage*> theTurn;
+    if (inSaveTurn != 0 && inTurn + 1 == inSaveTurn) {
+      // Player 1 plays at the host, on the selection it last numbered.
+      theTurn.push_back(KDFromOwner(new KDMLoadOrSaveGame(UWideString("seashots"), 0, false, true, 0, false), inOwnerID,
+                                    inTurn < 3 ? 1 : 2));
+    }
+    switch (inTurn) {
+      case 1: theTurn.push_back(KDFromOwner(new KDMSelectTheseUnits({theSubmarine}), inOwnerID, 1)); break;
+      case 2: theTurn.push_back(KDFromOwner(new KDMAttackUnit(theTorpedoTarget, false, false), inOwnerID, 1)); break;
+      case 3: theTurn.push_back(KDFromOwner(new KDMSelectTheseUnits({theMissileBoat}), inOwnerID, 2)); break;
+      case 4: theTurn.push_back(KDFromOwner(new KDMAttackUnit(theMissileTarget, false, false), inOwnerID, 2)); break;
+      default: break;
+    }
+    theTurn.push_back(new KDSSProbeMessage(inTurn));
+    return theTurn;
+  });
+}
+
+/// A new game played for inTurns turns of play after the set-up, saved
+/// before turn inSaveTurn when that is not 0.
+KDSSRecord PlaySeaShots(uint32_t inTurns, uint32_t inSaveTurn) {
   KDSSRecord theRecord;
   sRecord = &theRecord;
   KDTurnChecksums theSums;
@@ -204,7 +248,9 @@ KDSSRecord PlaySeaShots() {
     sRecord = nullptr;
     return theRecord;
   }
-  theSums.Listen();
+  // A save changes the session's share of the sum; the saving and loaded
+  // games leave it out.
+  theSums.Listen(inSaveTurn != 0);
   KDQueueTurns(kSSSetupTurns, kSSTickRate, {{kSSPlaceTurn, new KDSSPlaceFleetsMessage}});
   theSums.RunUntil(kSSSetupTurns);
   uint8_t theOwnerID = 0;
@@ -228,19 +274,41 @@ KDSSRecord PlaySeaShots() {
     theRecord.mMissileBoatReload = ReloadOf(theRecord.mMissileBoat);
     theLock->ReadUnlock();
   }
-  KDQueueTurns(kSSTurns, kSSTickRate, [&](uint32_t inTurn) {
-    std::vector<NEMessage*> theTurn;
-    switch (inTurn) {
-      case 1: theTurn.push_back(KDFromOwner(new KDMSelectTheseUnits({theRecord.mSubmarine}), theOwnerID, 1)); break;
-      case 2: theTurn.push_back(KDFromOwner(new KDMAttackUnit(theRecord.mTorpedoTarget, false, false), theOwnerID, 1)); break;
-      case 3: theTurn.push_back(KDFromOwner(new KDMSelectTheseUnits({theRecord.mMissileBoat}), theOwnerID, 2)); break;
-      case 4: theTurn.push_back(KDFromOwner(new KDMAttackUnit(theRecord.mMissileTarget, false, false), theOwnerID, 2)); break;
-      default: break;
-    }
-    theTurn.push_back(new KDSSProbeMessage(inTurn));
-    return theTurn;
-  });
-  theSums.RunUntil(kSSSetupTurns + kSSTurns);
+  QueuePlay(0, inTurns, theRecord, theOwnerID, inSaveTurn);
+  theSums.RunUntil(kSSSetupTurns + inTurns);
+  theRecord.mChecksums = theSums.Sums();
+  theSums.Stop();
+  sRecord = nullptr;
+  return theRecord;
+}
+
+/// The saving game's record, whose unit ids the loaded game's probe uses.
+KDSSRecord sSaved;
+
+/// Loads "seashots" saved before inSaveTurn and plays on to inTurns.
+KDSSRecord LoadAndPlayOn(uint32_t inSaveTurn, uint32_t inTurns) {
+  KDSSRecord theRecord;
+  theRecord.mStarted = KDLoadSavedGame("seashots", &theRecord.mLoadReport);
+  if (!theRecord.mStarted) {
+    if (gKDGameServices.mLastSaveLoadError != nullptr) theRecord.mLoadReport = gKDGameServices.mLastSaveLoadError().ToUTF8();
+    return theRecord;
+  }
+  theRecord.mPlaced = sSaved.mPlaced;
+  theRecord.mSubmarine = sSaved.mSubmarine;
+  theRecord.mMissileBoat = sSaved.mMissileBoat;
+  theRecord.mTorpedoTarget = sSaved.mTorpedoTarget;
+  theRecord.mMissileTarget = sSaved.mMissileTarget;
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("seashots");
+  sRecord = &theRecord;
+  KDTurnChecksums theSums;
+  theSums.Listen(true);
+  uint8_t theOwnerID = 0;
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    if (const KDPlayer* const theOwner = gWorld.GetKDPlayer(1)) theOwnerID = theOwner->mCommID;
+  }
+  QueuePlay(inSaveTurn, inTurns, theRecord, theOwnerID, 0);
+  theSums.RunUntil(inTurns - inSaveTurn);
   theRecord.mChecksums = theSums.Sums();
   theSums.Stop();
   sRecord = nullptr;
@@ -280,7 +348,7 @@ uint32_t ShortestGap(const std::map<uint32_t, KDSSShot>& inShots) {
 
 TEST_F(KDSeaShotsGameTest, ASubmarinesTorpedoesAndABoatsMissilesRunToTheShipsTheyWereOrderedAtAndStrikeThemTwiceAlike) {
   if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the random-map module is not built";
-  const std::vector<KDSSRecord> theGames = PlayTwiceInProgram<KDSSRecord>(&PlaySeaShots);
+  const std::vector<KDSSRecord> theGames = PlayTwiceInProgram<KDSSRecord>([] { return PlaySeaShots(kSSTurns, 0); });
 
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDSSRecord& theGame : theGames) {
@@ -324,6 +392,57 @@ TEST_F(KDSeaShotsGameTest, ASubmarinesTorpedoesAndABoatsMissilesRunToTheShipsThe
   EXPECT_TRUE(theGames[0].mTorpedoes == theGames[1].mTorpedoes);
   EXPECT_TRUE(theGames[0].mMissiles == theGames[1].mMissiles);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+constexpr uint32_t kSSFindTurns = 200;   ///< the first missile leaves well within this
+constexpr uint32_t kSSPlayOnTurns = 200;  ///< turns the saved game plays on after the save
+
+TEST_F(KDSeaShotsGameTest, AGameSavedWhileAMissileWaitsOutItsLaunchDelayLoadsAndPlaysOnTickForTick) {
+  if (!CopyRandomMapGame()) GTEST_SKIP() << "the sample data or the random-map module is not built";
+  uint32_t theSaveTurn = 0;
+  const std::vector<KDSSRecord> theGames = PlaySavedAndLoadedInProgram<KDSSRecord>(
+      [&theSaveTurn] {
+        // A first game finds the turn a missile first waits in its
+        // launcher; the second saves right then.
+        const KDSSRecord theFirst = PlaySeaShots(kSSFindTurns, 0);
+        const auto theDelayed = std::find_if(theFirst.mDelayed.begin(), theFirst.mDelayed.end(), [](uint32_t n) { return n > 0; });
+        if (!theFirst.mStarted || theDelayed == theFirst.mDelayed.end()) return KDSSRecord{};
+        theSaveTurn = static_cast<uint32_t>(theDelayed - theFirst.mDelayed.begin()) + 1;
+        sSaved = PlaySeaShots(theSaveTurn + kSSPlayOnTurns, theSaveTurn);
+        return sSaved;
+      },
+      [&theSaveTurn] { return LoadAndPlayOn(theSaveTurn, theSaveTurn + kSSPlayOnTurns); });
+  ASSERT_EQ(theGames.size(), 2u) << "a missile left its launcher in the first game";
+  const KDSSRecord& theSaving = theGames[0];
+  const KDSSRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mPlaced);
+  ASSERT_GT(theSaveTurn, 4u) << "saved after the orders";
+  ASSERT_EQ(theSaving.mDelayed.size(), theSaveTurn + kSSPlayOnTurns);
+  EXPECT_GT(theSaving.mDelayed[theSaveTurn - 1], 0u) << "saved with a missile in its launch delay";
+  ASSERT_NE(theSaving.mFirstDelayed, 0u);
+  ASSERT_TRUE(theLoaded.mStarted) << theLoaded.mLoadReport;
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_NE(theLoaded.mSavedAgainDifference, "not saved again");
+  ASSERT_EQ(theLoaded.mChecksums.size(), kSSPlayOnTurns);
+  ASSERT_FALSE(theLoaded.mDelayed.empty());
+  EXPECT_GT(theLoaded.mDelayed[0], 0u) << "the loaded game's missile still waits in its launcher";
+  for (uint32_t t = theSaveTurn; t < theSaveTurn + kSSPlayOnTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - theSaveTurn], theSaving.mChecksums[kSSSetupTurns + t]) << "turn " << t;
+  }
+  // The waiting missile stayed in its launcher as long, left, and came as
+  // near its boat in both games; the boat was hurt alike.
+  for (uint32_t t = theSaveTurn; t < theSaveTurn + kSSPlayOnTurns; ++t) {
+    EXPECT_EQ(theLoaded.mDelayed[t - theSaveTurn], theSaving.mDelayed[t]) << "turn " << t;
+  }
+  const auto theSaved = theSaving.mMissiles.find(theSaving.mFirstDelayed);
+  const auto theReloaded = theLoaded.mMissiles.find(theSaving.mFirstDelayed);
+  ASSERT_NE(theSaved, theSaving.mMissiles.end());
+  ASSERT_NE(theReloaded, theLoaded.mMissiles.end()) << "the waiting missile came back with the game";
+  EXPECT_LT(theSaved->second.mNearest, 1.2f) << "it reached its boat";
+  EXPECT_EQ(theReloaded->second.mNearest, theSaved->second.mNearest);
+  EXPECT_LT(theSaving.mMissileTargetEnd, theSaving.mMissileTargetStart);
+  EXPECT_EQ(theLoaded.mMissileTargetEnd, theSaving.mMissileTargetEnd);
+  EXPECT_EQ(theLoaded.mTorpedoTargetEnd, theSaving.mTorpedoTargetEnd);
 }
 
 }  // namespace kdseashotsgame
