@@ -304,7 +304,9 @@ bool KDCanReachMeleeTarget(KDComplexUnit& inAttacker, const KDComplexUnit& inTar
     std::copy(thePassability.mKinds.begin(), thePassability.mKinds.end(), theKinds.mKinds.begin());
     if (theLast->IsBorderPassable(theTargets, theKinds)) return true;
   }
-  if (theClass->mTargetsAlongLine != 0) return false;
+  // A class that picks its targets by the melee row must come into the
+  // target's own area: ending within range beside it is not enough.
+  if (theClass->mTargetValues.mMelee != 0) return false;
   const float theRange = inAttacker.GetAttackRange();
   const float theBound = theRange * theRange;
   if (!inFlag) return static_cast<float>(MrSquaredTiles(theLast->GetKeyTile(), theTo)) <= theBound;

@@ -60,8 +60,8 @@ void KDGetAttackApproachPointMoving(const KDComplexUnit& inAttacker, const KDCom
 /// either is carried. Otherwise a coarse route within the search radius (1
 /// to 25; else 10, or 25 beyond 8 tiles) must end in the target's
 /// sub-sector, or beside a gate or border sub-sector of the target's whose
-/// border the attacker may cross, or (for an attacker that does not strike
-/// along a line) within its attack range of the target: measured from the
+/// border the attacker may cross, or (for a class that does not search its
+/// targets by the melee row) within its attack range of the target: from the
 /// last sub-sector's key tile, or with inFlag from its tile nearest the
 /// target, which outPoint then holds. outPoint otherwise holds the key tile
 /// of the target's sub-sector once a route was found, else (0, 0).

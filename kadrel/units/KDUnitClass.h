@@ -465,10 +465,6 @@ class KDUnitClass : public UReferenceCounter {
   /// raising it. The object record's byte is not read yet, so every class
   /// keeps its sites clear.
   uint8_t mClearsBuildSite = 1;
-  /// Units of the class strike along a line rather than at a point, so a
-  /// route that ends beside the target's area does not bring them in reach
-  /// (not read from the record yet: no class has it).
-  uint8_t mTargetsAlongLine = 0;
 
   // Movement model: the entry of gPhysicsModels the kind uses and the class
   // values the models read. Those the object record holds are read from
