@@ -122,7 +122,7 @@ class KDPlaceCrewMessage : public NEMessage {
     for (int32_t i = 0; i < 2; ++i) {
       const float theStep = static_cast<float>(i);
       if (sCrewSoldiersOnSite) {
-        MakeCrewUnit(kCrewSoldierClass, theHost, kCrewSiteX - theStep, kCrewSiteY - theStep);
+        MakeCrewUnit(kCrewSoldierClass, theHost, kCrewSiteX + theStep, kCrewSiteY + theStep);
       } else {
         MakeCrewUnit(kCrewSoldierClass, theHost, 13.0f + theStep, 14.0f);
       }
