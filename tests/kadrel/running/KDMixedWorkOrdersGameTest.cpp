@@ -83,15 +83,19 @@ struct KDCrewRecord {
   int32_t mWoodCarried = 0;        ///< still carried by the citizens
   int32_t mSoldiersNearOak = 0;     ///< within four tiles
   // The game with the soldiers standing on the site.
-  int32_t mSoldiersOnSiteAtOrder = 0;
+  int32_t mSoldiersOnFootprintAtOrder = 0;
+  int32_t mSoldiersInBoundsAtOrder = 0;
   bool mSiteCompleteAtOrder = true;
-  int32_t mSoldiersOnSiteAtEnd = 0;
+  int32_t mSoldiersInBoundsAtEnd = 0;
+  int32_t mSoldiersMoved = 0;  ///< off the tile each started on
 };
 
 KDTurnChecksums sCrewChecksums;
 KDCrewRecord* sCrewRecord = nullptr;
 uint32_t sCrewHost = 0;
-bool sCrewSoldiersOnSite = false;  ///< the soldiers start on the site's ground
+/// Where the two soldiers start when they stand on the site's ground; empty
+/// for the mixed-work game, whose soldiers stand beside the citizens.
+std::vector<GE2DPoint> sCrewSoldierTiles;
 
 KDPlayer* CrewHost() { return gWorld.GetKDPlayer(sCrewHost); }
 
@@ -120,11 +124,10 @@ class KDPlaceCrewMessage : public NEMessage {
     MakeCrewUnit(kCrewStorehouseClass, theHost, 10.0f, 10.0f);
     for (int32_t i = 0; i < 4; ++i) MakeCrewUnit(kCrewCitizenClass, theHost, 8.0f + static_cast<float>(i), 14.0f);
     for (int32_t i = 0; i < 2; ++i) {
-      const float theStep = static_cast<float>(i);
-      if (sCrewSoldiersOnSite) {
-        MakeCrewUnit(kCrewSoldierClass, theHost, kCrewSiteX + theStep, kCrewSiteY + theStep);
+      if (static_cast<size_t>(i) < sCrewSoldierTiles.size()) {
+        MakeCrewUnit(kCrewSoldierClass, theHost, sCrewSoldierTiles[i].x, sCrewSoldierTiles[i].y);
       } else {
-        MakeCrewUnit(kCrewSoldierClass, theHost, 13.0f + theStep, 14.0f);
+        MakeCrewUnit(kCrewSoldierClass, theHost, 13.0f + static_cast<float>(i), 14.0f);
       }
     }
     for (int32_t i = 0; i < kCrewOaks; ++i) {
@@ -142,10 +145,11 @@ bool HasGoalOn(KDComplexUnit& inUnit, uint8_t inType, const KDUnit* inTarget) {
   return false;
 }
 
-/// How many of the units stand on the site's tiles.
-int32_t CountOnSite(const KDComplexUnit& inSite, const std::vector<uint32_t>& inUnits) {
+/// How many of the units stand on the site's tiles: its footprint, or with
+/// inWithBounds the wider bounds its builders keep clear.
+int32_t CountOnSite(const KDComplexUnit& inSite, const std::vector<uint32_t>& inUnits, bool inWithBounds) {
   std::vector<U2DPoint> theTiles;
-  KDGetUnitTiles(inSite, theTiles, true, true);
+  KDGetUnitTiles(inSite, theTiles, true, !inWithBounds);
   int32_t theCount = 0;
   for (uint32_t theID : inUnits) {
     const KDComplexUnit* const theUnit = CrewUnit(theID);
@@ -185,7 +189,8 @@ class KDObserveCrewMessage : public NEMessage {
       const KDComplexUnit* const theSite = CrewUnit(theRecord.mSite);
       if (mWhat == 2) {
         if (theSite == nullptr) return;
-        theRecord.mSoldiersOnSiteAtOrder = CountOnSite(*theSite, theRecord.mSoldiers);
+        theRecord.mSoldiersOnFootprintAtOrder = CountOnSite(*theSite, theRecord.mSoldiers, false);
+        theRecord.mSoldiersInBoundsAtOrder = CountOnSite(*theSite, theRecord.mSoldiers, true);
         theRecord.mSiteCompleteAtOrder = theSite->mIsComplete != 0;
         for (size_t i = 0; i < 2; ++i) {
           if (HasGoalOn(*CrewUnit(theRecord.mCitizens[i]), kkdugtBuildRepair, theSite)) ++theRecord.mBuildersOnSite;
@@ -258,7 +263,14 @@ void ReadCrewEnd(KDCrewRecord& ioRecord) {
   if (theHost == nullptr) return;
   if (const KDComplexUnit* const theSite = CrewUnit(ioRecord.mSite); theSite != nullptr) {
     ioRecord.mSiteComplete = theSite->mIsComplete != 0 && theSite->mHitPoints == theSite->GetMaxHitPoints();
-    ioRecord.mSoldiersOnSiteAtEnd = CountOnSite(*theSite, ioRecord.mSoldiers);
+    ioRecord.mSoldiersInBoundsAtEnd = CountOnSite(*theSite, ioRecord.mSoldiers, true);
+  }
+  for (size_t i = 0; i < ioRecord.mSoldiers.size() && i < sCrewSoldierTiles.size(); ++i) {
+    const KDComplexUnit* const theSoldier = CrewUnit(ioRecord.mSoldiers[i]);
+    if (theSoldier != nullptr && (theSoldier->mTileX != static_cast<int32_t>(sCrewSoldierTiles[i].x) ||
+                                  theSoldier->mTileY != static_cast<int32_t>(sCrewSoldierTiles[i].y))) {
+      ++ioRecord.mSoldiersMoved;
+    }
   }
   ioRecord.mWoodGained = theHost->GetResourceAmount(kCrewWood) - ioRecord.mWoodAfterBuild;
   // What the oaks held at the start less what they hold now; a felled oak
@@ -322,10 +334,10 @@ KDCrewRecord PlayCrewWork() {
 
 /// The two soldiers stand on the ground of the coming site; only the first
 /// two citizens are ordered to build there.
-KDCrewRecord PlaySoldiersOnSite() {
+KDCrewRecord PlaySoldiersOnSite(const std::vector<GE2DPoint>& inSoldierTiles) {
   KDCrewRecord theRecord;
   sCrewRecord = &theRecord;
-  sCrewSoldiersOnSite = true;
+  sCrewSoldierTiles = inSoldierTiles;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
   theRecord.mStarted = KDStartSeededGame(29, theOptions);
@@ -337,16 +349,17 @@ KDCrewRecord PlaySoldiersOnSite() {
   }
   if (theRecord.mCitizens.size() == 4 && theRecord.mSoldiers.size() == 2) {
     const std::vector<uint32_t> theBuilders{theRecord.mCitizens[0], theRecord.mCitizens[1]};
-    KDQueueTurns(kCrewTurns, kCrewTickRate,
-                 {{kCrewBuildTurn - 1, KDSendAsHost(new KDMSelectTheseUnits(theBuilders))},
-                  {kCrewBuildTurn, KDSendAsHost(new KDMBuildUnit(kCrewSiteX, kCrewSiteY, kCrewStorehouseTechnology, false, 0.0f))},
-                  {kCrewBuildTurn + 1, new KDObserveCrewMessage(2)}});
+    const std::vector<std::pair<uint32_t, NEMessage*>> theMessages{
+        {kCrewBuildTurn - 1, KDSendAsHost(new KDMSelectTheseUnits(theBuilders))},
+        {kCrewBuildTurn, KDSendAsHost(new KDMBuildUnit(kCrewSiteX, kCrewSiteY, kCrewStorehouseTechnology, false, 0.0f))},
+        {kCrewBuildTurn + 1, new KDObserveCrewMessage(2)}};
+    KDQueueTurns(kCrewTurns, kCrewTickRate, theMessages);
     sCrewChecksums.RunUntil(kCrewSetupTurns + kCrewTurns);
     theRecord.mChecksums = sCrewChecksums.Sums();
     ReadCrewEnd(theRecord);
   }
   sCrewChecksums.Stop();
-  sCrewSoldiersOnSite = false;
+  sCrewSoldierTiles.clear();
   sCrewRecord = nullptr;
   return theRecord;
 }
@@ -389,24 +402,38 @@ TEST_F(KDMixedWorkOrdersGameTest, OnlyTheCitizensOfAMixedSelectionBuildAndGather
 
 TEST_F(KDMixedWorkOrdersGameTest, TwoBuildersAskSoldiersStandingOnTheSiteOffAndRaiseItTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDCrewRecord> theGames = PlayTwiceInProgram<KDCrewRecord>(&PlaySoldiersOnSite);
-
-  ASSERT_EQ(theGames.size(), 2u);
-  for (const KDCrewRecord& theGame : theGames) {
-    ASSERT_TRUE(theGame.mStarted);
-    ASSERT_EQ(theGame.mSoldiers.size(), 2u);
-    ASSERT_EQ(theGame.mChecksums.size(), kCrewSetupTurns + kCrewTurns);
-    // Ordered onto ground the soldiers stand on: the site is laid out
-    // unfinished under them, and both citizens take it.
-    ASSERT_NE(theGame.mSite, 0u);
-    EXPECT_GT(theGame.mSoldiersOnSiteAtOrder, 0);
-    EXPECT_FALSE(theGame.mSiteCompleteAtOrder);
-    EXPECT_EQ(theGame.mBuildersOnSite, 2);
-    // The soldiers made room and the two builders finished the storehouse.
-    EXPECT_EQ(theGame.mSoldiersOnSiteAtEnd, 0);
-    EXPECT_TRUE(theGame.mSiteComplete);
+  // The order at the site's point lays the two-tile storehouse out on the
+  // tiles south-east of it: both soldiers on its footprint, on opposite
+  // corners and on one row.
+  const std::vector<std::vector<GE2DPoint>> theRows{
+      {{kCrewSiteX + 1.0f, kCrewSiteY + 1.0f}, {kCrewSiteX + 2.0f, kCrewSiteY + 2.0f}},
+      {{kCrewSiteX + 1.0f, kCrewSiteY + 1.0f}, {kCrewSiteX + 2.0f, kCrewSiteY + 1.0f}},
+  };
+  for (const std::vector<GE2DPoint>& theRow : theRows) {
+    SCOPED_TRACE(testing::Message() << "soldiers at " << theRow[0].x << "," << theRow[0].y << " and " << theRow[1].x
+                                    << "," << theRow[1].y);
+    const std::vector<KDCrewRecord> theGames =
+        PlayTwiceInProgram<KDCrewRecord>([&theRow] { return PlaySoldiersOnSite(theRow); });
+    ASSERT_EQ(theGames.size(), 2u);
+    for (const KDCrewRecord& theGame : theGames) {
+      ASSERT_TRUE(theGame.mStarted);
+      ASSERT_EQ(theGame.mSoldiers.size(), 2u);
+      ASSERT_EQ(theGame.mChecksums.size(), kCrewSetupTurns + kCrewTurns);
+      // Ordered onto ground the soldiers stand on: the site is laid out
+      // unfinished under them, and both citizens take it.
+      ASSERT_NE(theGame.mSite, 0u);
+      EXPECT_EQ(theGame.mSoldiersOnFootprintAtOrder, 2);
+      EXPECT_EQ(theGame.mSoldiersInBoundsAtOrder, 2);
+      EXPECT_FALSE(theGame.mSiteCompleteAtOrder);
+      EXPECT_EQ(theGame.mBuildersOnSite, 2);
+      // Both soldiers were asked off, none stands on the site, and the two
+      // builders finished the storehouse.
+      EXPECT_EQ(theGame.mSoldiersMoved, 2);
+      EXPECT_EQ(theGame.mSoldiersInBoundsAtEnd, 0);
+      EXPECT_TRUE(theGame.mSiteComplete);
+    }
+    KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
   }
-  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
 }  // namespace kdmixedworkordersgame
