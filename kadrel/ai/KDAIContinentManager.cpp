@@ -361,6 +361,7 @@ void KDAIContinentManager::DeletePathSectors() {
 }
 
 void KDAIContinentManager::ClearAll() {
+  mExcludedTiles.clear();
   mDirtySectors.clear();
   mSeenTiles.clear();
   mReadTiles.clear();

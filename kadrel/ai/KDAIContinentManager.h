@@ -169,6 +169,11 @@ class KDAIContinentManager {
   /// resources left), −1 for none.
   int32_t GetBlockingUnitIdAt(const U2DPoint& inPoint) const;
   const std::vector<U2DPoint>& GetFordTiles() const { return mFordTiles; }
+  /// Tiles on which no wall piece (class ability 26) may be placed, in the
+  /// order they were added. Nothing in the analysis adds any yet: which
+  /// tiles belong here is not decided by the map's analysis itself.
+  const std::vector<U2DPoint>& GetExcludedTiles() const { return mExcludedTiles; }
+  void AddExcludedTile(const U2DPoint& inTile) { mExcludedTiles.push_back(inTile); }
   const std::vector<KDAIPathSector*>& GetPathSectors() const { return mPathSectors; }
   const std::vector<KDAIPathSubSector*>& GetPathSubSectors() const { return mPathSubSectors; }
   const std::vector<KDAIPathArea*>& GetPathAreas() const { return mPathAreas; }
@@ -361,6 +366,7 @@ class KDAIContinentManager {
   std::vector<KDAIChokePoint*> mChokePoints;      ///< owned, by chokepoint id; [0] null
   std::vector<KDAIRectangleArea*> mRectangleAreas;  ///< owned, by rectangle id; [0] null
   std::vector<U2DPoint> mFordTiles;               ///< sorted
+  std::vector<U2DPoint> mExcludedTiles;           ///< derived: cleared with the analysis
   std::vector<KDAIPathSector*> mPathSectors;      ///< owned, by sector id; [0] null
   std::vector<KDAIPathSubSector*> mPathSubSectors;  ///< by id; the sectors own them
   std::vector<KDAIForest*> mForests;              ///< owned, by forest id; [0] null

@@ -237,8 +237,8 @@ void KDRandomMap::PlaceInitialUnits() {
 void KDRandomMap::BuildWallLine(KDPlayer* inPlayer, KDUnitClass* inClass, float inFromX, float inFromY, float inToX,
                                 float inToY) {
   std::vector<KDWallSegment> theSegments;
-  KDComputeWallSegments(GE2DPoint{inFromX, inFromY}, GE2DPoint{inToX, inToY}, inPlayer, inClass, 0, true,
-                        theSegments);
+  KDLayOutWallSegments(GE2DPoint{inFromX, inFromY}, GE2DPoint{inToX, inToY}, inPlayer, inClass, 0, true,
+                       theSegments);
   for (const KDWallSegment& theSegment : theSegments) {
     const int32_t x = KDRMRound(theSegment.mX);
     const int32_t y = KDRMRound(theSegment.mY);

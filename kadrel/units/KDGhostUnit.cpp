@@ -384,7 +384,7 @@ void KDCreateWallGhostsForClass(const GE2DPoint& inStart, const GE2DPoint& inEnd
   const int32_t theClassID = inWallClassID;
   const KDUnitClass* theClass = KDGetUnitClass(theClassID);
   std::vector<KDWallSegment> thePieces;
-  if (theClass != nullptr) KDComputeWallSegments(inStart, inEnd, inPlayer, theClass, 0, false, thePieces);
+  if (theClass != nullptr) KDPlanWallPieces(inStart, inEnd, inPlayer, theClass, 0, false, thePieces);
   for (const KDWallSegment& thePiece : thePieces) {
     KDGhostUnit* theGhost = AppendGhostLocked(theClassID, inPlayer, true);
     theGhost->SetAnimation(thePiece.mPieceType);

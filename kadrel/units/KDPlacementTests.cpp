@@ -60,7 +60,7 @@ bool HasBlockerOnTile(const KDPlayer* inPlayer, int32_t inClassID, int32_t inX, 
   bool theMustClear = false;
   for (const KDUnit* theUnit : theUnits) {
     const bool theMobileBuilding = theUnit->mUnitClass != nullptr && theUnit->mUnitClass->mKind == kMobileBuildingKind;
-    const int32_t theKind = KDClassifyTargetForClass(*theUnit, inPlayer, inClassID, inMode != 0, false);
+    const int32_t theKind = KDCheckUnitOnBuildSite(*theUnit, inPlayer, inClassID, inMode != 0, false);
     if (theKind == 2 || theMobileBuilding) return true;
     if (theKind == 1) theMustClear = true;
   }
@@ -81,6 +81,16 @@ bool BuilderReaches(const KDComplexUnit& inBuilder, int32_t inX, int32_t inY) {
 }
 }  // namespace
 
+int32_t KDCheckUnitOnBuildSite(const KDUnit& inUnit, const KDPlayer* inPlayer, int32_t inClassID, bool inForced,
+                               bool inAsImage) {
+  return KDClassifyTargetForClass(inUnit, inPlayer, inClassID, inForced, inAsImage);
+}
+
+bool KDIsExcludedTile(const KDAIContinentManager& inAnalysis, const U2DPoint& inTile) {
+  const std::vector<U2DPoint>& theTiles = inAnalysis.GetExcludedTiles();
+  return std::find(theTiles.begin(), theTiles.end(), inTile) != theTiles.end();
+}
+
 bool KDCanPlaceClassAt(const KDPlayer* inPlayer, const KDComplexUnit* inBuilder, int32_t inClassID, int32_t inX,
                        int32_t inY, bool inEditorPlacement, int32_t inMode, uint8_t* outMustClear, bool inNeedExplored,
                        float inTolerance) {
@@ -100,8 +110,8 @@ bool KDCanPlaceClassAt(const KDPlayer* inPlayer, const KDComplexUnit* inBuilder,
   if (!HasAllNeighbours(inX, inY)) return false;
   if (!AllowsTerrain(*theClass, *theTile)) return false;
   if (!IsLevelEnough(*theClass, inX, inY, inTolerance)) return false;
-  // The analysis's excluded tiles and the players' no-build areas come with
-  // their own work; no tile is excluded yet.
+  if (theClass->TestFlag(kWallAbility) && KDIsExcludedTile(gContinentManager, U2DPoint{inX, inY})) return false;
+  // The players' no-build areas come with their own work.
   return !HasBlockerOnTile(inPlayer, inClassID, inX, inY, inMode, outMustClear);
 }
 

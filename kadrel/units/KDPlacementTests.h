@@ -8,8 +8,10 @@
 #include "engine/ge/GETypes.h"
 #include "engine/u/U2DPoint.h"
 
+class KDAIContinentManager;
 class KDComplexUnit;
 class KDPlayer;
+class KDUnit;
 class KDUnitClass;
 
 /// 1 while the scenario editor runs: the wrappers pick the editor rules.
@@ -18,6 +20,16 @@ extern uint8_t gEditorMode;
 /// Level tolerance of the ground under a placed class, in height units.
 inline constexpr float kkdDefaultLevelTolerance = 0.225f;
 
+/// How a unit standing on a building site of class inClassID treats the
+/// site for the player: 0 no effect, 1 it gives way, 2 it blocks the site.
+/// inForced treats the unit as the player's to move; inAsImage classes the
+/// unit the player last saw through a fog-of-war image, which counts even
+/// when the unit has died since.
+int32_t KDCheckUnitOnBuildSite(const KDUnit& inUnit, const KDPlayer* inPlayer, int32_t inClassID, bool inForced,
+                               bool inAsImage);
+/// Whether the map analysis lists the tile as one where no wall piece may
+/// be placed.
+bool KDIsExcludedTile(const KDAIContinentManager& inAnalysis, const U2DPoint& inTile);
 /// Whether player inPlayer (or builder inBuilder) may place a unit of class
 /// inClassID on the tile. outMustClear (may be null) tells whether units
 /// standing there must make room.

@@ -65,8 +65,17 @@ class KDUGBuildRepair : public KDUnitGoal {
   /// when the goal is the unit's current goal.
   bool FinishIfComplete(KDComplexUnit& inUnit);
   /// Whether the site is clear for raising; a clear hidden building is
-  /// brought onto the map.
+  /// brought onto the map, else the units on the site are asked to leave.
   bool TestSiteClear(KDComplexUnit& inUnit);
+  /// A construction whose class keeps its site clear (farms never do): no
+  /// unit on its tiles blocks it, and none that must give way stands there
+  /// other than the worker and the units whose current work is raising the
+  /// same building, unless every unit in the way is a part of the same
+  /// gate. Repairs are always clear.
+  bool IsSiteClear(const KDComplexUnit& inUnit) const;
+  /// Tells the idle, waiting and gathering units on a construction site
+  /// that keeps its site clear to make room.
+  void AskUnitsToLeaveSite();
   /// Condition 4041: true at most four times.
   bool ReportBetterSite(KDComplexUnit& inUnit);
   KDComplexUnit* GetTarget() const { return mTarget; }
@@ -96,6 +105,8 @@ class KDUGBuildRepair : public KDUnitGoal {
   void Cancel(KDComplexUnit& inUnit);
   void ReportShortage(KDComplexUnit& inUnit);
   void TaskSmartCitizen(KDComplexUnit& inUnit);
+  /// A construction of a class that keeps its site clear (never a farm).
+  bool ClearsItsSite() const;
 
   KDPlayer* mPlayer = nullptr;
   KDComplexUnit* mTarget = nullptr;  ///< one reference

@@ -7,6 +7,7 @@
 
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
+#include "kadrel/units/KDPlacementTests.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUGBuildRepair.h"
@@ -43,6 +44,30 @@ constexpr int32_t kBsHelpRadius = 4;
 constexpr int32_t kBsFirstRefund = 2;
 constexpr int32_t kBsLastRefund = 6;
 constexpr uint32_t kBsAliveStateBit = 4;
+
+constexpr int32_t kBsSiteMarkerClass = 240;
+constexpr int32_t kBsMaxChainParts = 64;
+
+/// Whether the unit is a part of the chain that the building heads.
+bool BsIsPartOfChain(const KDComplexUnit& inHead, const KDUnit* inUnit) {
+  int32_t theCount = 0;
+  for (const KDComplexUnit* thePart = &inHead; thePart != nullptr && theCount < kBsMaxChainParts;
+       thePart = thePart->mTargetState.mNextChainPart, ++theCount) {
+    if (thePart == inUnit) return true;
+    if (thePart->mTargetState.mNextChainPart == &inHead) break;
+  }
+  return false;
+}
+
+/// Whether the unit's current work is raising the building. Builders find
+/// their places beside a site each on its own, and one walking in may be
+/// pushed onto the site by another; a builder waiting there is not among
+/// the units asked to make room, so it must not hold the site up.
+bool BsIsBuilderOf(const KDUnit* inUnit, const KDComplexUnit& inSite) {
+  const KDComplexUnit* const theUnit = inUnit != nullptr ? inUnit->mComplexUnit : nullptr;
+  const auto* const theGoal = theUnit != nullptr ? dynamic_cast<const KDUGBuildRepair*>(theUnit->mCurrentGoal) : nullptr;
+  return theGoal != nullptr && theGoal->mIsRepair == 0 && theGoal->GetTarget() == &inSite;
+}
 
 KDUGBuildRepair* BsGoal(void* inGoal) { return dynamic_cast<KDUGBuildRepair*>(static_cast<KDUnitGoal*>(inGoal)); }
 KDComplexUnit* BsUnit(KDUnit* inUnit) { return inUnit != nullptr ? inUnit->mComplexUnit : nullptr; }
@@ -175,24 +200,50 @@ bool KDUGBuildRepair::FinishIfComplete(KDComplexUnit& inUnit) {
   return true;
 }
 
+bool KDUGBuildRepair::ClearsItsSite() const {
+  const KDUnitClass* theClass = mTarget != nullptr ? mTarget->mUnitClass : nullptr;
+  return mIsRepair == 0 && theClass != nullptr && theClass->mClearsBuildSite != 0 && !theClass->TestFlag(kBsFarmFlag);
+}
+
+bool KDUGBuildRepair::IsSiteClear(const KDComplexUnit& inUnit) const {
+  if (!ClearsItsSite()) return true;
+  const KDUnitClass& theClass = *mTarget->mUnitClass;
+  std::vector<U2DPoint> theTiles;
+  KDGetUnitTiles(*mTarget, theTiles, true, false);
+  std::vector<KDUnit*> theListed, theGivingWay;
+  for (const U2DPoint& theTile : theTiles) {
+    KDGetUnitsOnTile(mPlayer, theClass.mClassID, theTile, false, theListed, false);
+    const KDUnit* const theOnly = theListed.size() == 1 ? theListed.front() : nullptr;
+    const bool theOnlyMarker = theOnly != nullptr && theOnly->mUnitClass != nullptr &&
+                               theOnly->mUnitClass->mClassID == kBsSiteMarkerClass && mTarget->IsBuildingClass();
+    if (theListed.empty() || theOnly == mTarget || theOnlyMarker) {
+      KDIsBuildTileFree(mPlayer, theClass.mClassID, theTile, false, theGivingWay);
+      // The building never gives way to itself, nor its parts to each other,
+      // nor its own builders (the asking worker among them) to the site.
+      std::erase_if(theGivingWay, [this, &inUnit](const KDUnit* inOther) {
+        return inOther == &inUnit || BsIsPartOfChain(*mTarget, inOther) || BsIsBuilderOf(inOther, *mTarget);
+      });
+      if (!theGivingWay.empty()) return false;
+      continue;
+    }
+    // Parts of the same gate never hold each other up.
+    for (const KDUnit* theUnit : theListed) {
+      if (!BsIsPartOfChain(*mTarget, theUnit)) return false;
+    }
+  }
+  return true;
+}
+
+void KDUGBuildRepair::AskUnitsToLeaveSite() {
+  if (!ClearsItsSite()) return;
+  KDNotifyUnitsOnFootprint(mTarget, *mTarget->mUnitClass, mPlayer, U2DPoint{mTarget->mTileX, mTarget->mTileY}, false);
+}
+
 bool KDUGBuildRepair::TestSiteClear(KDComplexUnit& inUnit) {
   if (mTarget == nullptr) return false;
-  if (mIsRepair == 0) {
-    // Only standing units other than the building and the worker hold the
-    // site up.
-    std::vector<U2DPoint> theTiles;
-    KDGetUnitTiles(*mTarget, theTiles, true, false);
-    std::vector<KDUnit*> theUnits;
-    for (const U2DPoint& theTile : theTiles) {
-      KDCollectUnitsOnTile(theTile.mX, theTile.mY, theUnits, true);
-      for (const KDUnit* theUnit : theUnits) {
-        const KDComplexUnit* theOther = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
-        if (theOther == nullptr || theOther == mTarget || theOther == &inUnit || theOther->mHitPoints <= 0) continue;
-        if (theOther->IsBuildingClass() || theOther->IsHidden()) continue;
-        if (theOther->mUnitClass != nullptr && theOther->mUnitClass->mPassThrough != 0) continue;
-        return false;
-      }
-    }
+  if (!IsSiteClear(inUnit)) {
+    AskUnitsToLeaveSite();
+    return false;
   }
   if (mTarget->IsHidden()) {
     mTarget->SetHiddenFlag(false);
@@ -219,6 +270,7 @@ void KDUGBuildRepair::WaitForSite(KDComplexUnit& inUnit) {
   inUnit.mCurrentSpeed = 0.0f;
   inUnit.ClearWaypoints();
   inUnit.PlayAnimation(kBsWaitSlot, -1, 0, false);
+  AskUnitsToLeaveSite();
 }
 
 void KDUGBuildRepair::Cancel(KDComplexUnit& inUnit) {

@@ -6,13 +6,20 @@
 #include <memory>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/ai/KDAIAStarPathGraphGoal.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDAIPathSector.h"
+#include "kadrel/ai/KDPathManager.h"
+#include "kadrel/ai/KDPathRequest.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUGCastCalamity.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/units/KDUnitClassTypes.h"
 #include "kadrel/units/KDUnitConversion.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
@@ -245,4 +252,65 @@ bool KDCheckCollisionAttack(KDComplexUnit& inUnit, KDUnit& inTarget, bool& outHa
     return true;
   }
   return false;
+}
+
+namespace {
+constexpr int32_t kMrDefaultRadius = 10;
+constexpr int32_t kMrFarRadius = 25;
+constexpr int32_t kMrFarSquaredDistance = 64;
+constexpr int32_t kMrRouteGraph = 1;
+constexpr int32_t kMrFirstBorderKind = 12, kMrLastBorderKind = 14;
+
+int32_t MrSquaredTiles(const U2DPoint& inA, const U2DPoint& inB) {
+  const int32_t dx = inA.mX - inB.mX, dy = inA.mY - inB.mY;
+  return dx * dx + dy * dy;
+}
+}  // namespace
+
+bool KDCanReachMeleeTarget(KDComplexUnit& inAttacker, const KDComplexUnit& inTarget, GE2DPoint& outPoint, bool inFlag,
+                           int32_t inSearchRadius) {
+  outPoint = GE2DPoint{0.0f, 0.0f};
+  KDUnitClass* const theClass = inAttacker.mUnitClass;
+  if (theClass == nullptr) return false;
+  const KDAIPathSubSector* const theOwn = gContinentManager.GetPathSubSectorAtTile(inAttacker.mTileX, inAttacker.mTileY);
+  const KDAIPathSubSector* const theTargets = gContinentManager.GetPathSubSectorAtTile(inTarget.mTileX, inTarget.mTileY);
+  const bool theMoves = theClass->mSettleRate != 0.0f && (theClass->mMovementDomain & (kkdmdLand | kkdmdWater)) != 0;
+  if (!theMoves || theOwn == theTargets || theOwn == nullptr || theTargets == nullptr) return true;
+  if (inAttacker.mContainer != nullptr || inTarget.mContainer != nullptr) return false;
+  const U2DPoint theFrom{inAttacker.mTileX, inAttacker.mTileY};
+  const U2DPoint theTo{inTarget.mTileX, inTarget.mTileY};
+  int32_t theRadius = inSearchRadius;
+  if (theRadius < 1 || theRadius > kMrFarRadius) {
+    theRadius = MrSquaredTiles(theFrom, theTo) > kMrFarSquaredDistance ? kMrFarRadius : kMrDefaultRadius;
+  }
+  KDPathPassability thePassability;
+  theClass->GetPassableTerrains(&inAttacker, thePassability.mKinds.data());
+  const int32_t thePlayer = inAttacker.GetOwner() != nullptr ? static_cast<int32_t>(inAttacker.GetOwner()->GetNumber()) : 0;
+  KDAutoPathRequest* const theRequest =
+      gPathManager.RequestAutoPath(thePlayer, theFrom, theTo, thePassability, kMrRouteGraph, theRadius, nullptr, true);
+  if (theRequest == nullptr) return false;
+  std::vector<U2DPoint> theRoute;
+  if (theRequest->mDone) theRoute = theRequest->mRoutePoints;
+  gPathManager.CancelPathRequest(theRequest);
+  theRequest->Dereference();
+  if (theRoute.empty()) return false;
+  const KDAIPathSubSector* const theLast = gContinentManager.GetPathSubSectorAtTile(theRoute.back().mX, theRoute.back().mY);
+  outPoint = GE2DPoint{static_cast<float>(theTargets->GetKeyTile().mX), static_cast<float>(theTargets->GetKeyTile().mY)};
+  if (theLast == theTargets) return true;
+  if (theLast == nullptr) return false;
+  const int32_t theKind = theTargets->GetKind();
+  if (theKind >= kMrFirstBorderKind && theKind <= kMrLastBorderKind && theTargets->IsNeighbour(theLast)) {
+    KDAIPassableKinds theKinds;
+    std::copy(thePassability.mKinds.begin(), thePassability.mKinds.end(), theKinds.mKinds.begin());
+    if (theLast->IsBorderPassable(theTargets, theKinds)) return true;
+  }
+  // A class that picks its targets by the melee row must come into the
+  // target's own area: ending within range beside it is not enough.
+  if (theClass->mTargetValues.mMelee != 0) return false;
+  const float theRange = inAttacker.GetAttackRange();
+  const float theBound = theRange * theRange;
+  if (!inFlag) return static_cast<float>(MrSquaredTiles(theLast->GetKeyTile(), theTo)) <= theBound;
+  const U2DPoint theNearest = theLast->GetTiles().GetClosestPoint(theTo);
+  outPoint = GE2DPoint{static_cast<float>(theNearest.mX), static_cast<float>(theNearest.mY)};
+  return static_cast<float>(MrSquaredTiles(theNearest, theTo)) <= theBound;
 }

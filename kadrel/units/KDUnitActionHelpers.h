@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/ge/GETypes.h"
+#include "engine/u/U2DPoint.h"
+#include "engine/um/UMTypes.h"
 
 class KDComplexUnit;
 class KDUnit;
@@ -52,6 +54,19 @@ bool KDCanAttackClassByFlags(const KDUnitClass& inAttacker, const KDUnitClass& i
 /// speed along its facing.
 void KDGetAttackApproachPointMoving(const KDComplexUnit& inAttacker, const KDComplexUnit& inTarget, GE3DPoint& outPoint,
                                     bool inUseProjectile);
+/// Whether a melee attacker can come to blows with the target through the
+/// route graph. At once true when the attacker cannot walk or swim, when
+/// both stand in one path sub-sector or either stands in none; false when
+/// either is carried. Otherwise a coarse route within the search radius (1
+/// to 25; else 10, or 25 beyond 8 tiles) must end in the target's
+/// sub-sector, or beside a gate or border sub-sector of the target's whose
+/// border the attacker may cross, or (for a class that does not search its
+/// targets by the melee row) within its attack range of the target: from the
+/// last sub-sector's key tile, or with inFlag from its tile nearest the
+/// target, which outPoint then holds. outPoint otherwise holds the key tile
+/// of the target's sub-sector once a route was found, else (0, 0).
+bool KDCanReachMeleeTarget(KDComplexUnit& inAttacker, const KDComplexUnit& inTarget, GE2DPoint& outPoint, bool inFlag,
+                           int32_t inSearchRadius);
 /// Living units of kinds that fight while moving.
 bool KDIsMobileCombatKind(const KDUnit& inUnit);
 /// The command that packs or unpacks a unit, and the last command that
@@ -119,3 +134,30 @@ std::vector<int32_t> KDSpreadRoutePoints(int32_t inPoints, int32_t inMembers);
 /// member then drops its goals and goes Idle. Answers each member's point.
 std::vector<int32_t> KDSpreadGroupOverRoute(const std::vector<KDComplexUnit*>& inMembers,
                                             const std::vector<GE3DPoint>& inRoute);
+
+// Building sites and shapes (KDUnitActionHelpersSite.cpp).
+
+/// The units on the tile that stand in the way of a building of class
+/// inClassID for the player: those of the tile's list that the site test
+/// classes as blockers, and mobile buildings; with inVisibleOnly only those
+/// the player sees on a tile it sees, and then also the units behind the
+/// player's own images on a tile it has explored. Units of the other
+/// players standing on the tile are added when missing. True when any.
+bool KDGetUnitsOnTile(const KDPlayer* inPlayer, int32_t inClassID, const U2DPoint& inTile, bool inFlag,
+                      std::vector<KDUnit*>& outUnits, bool inVisibleOnly);
+/// outUnits gets the units on the tile that must give way to the building;
+/// the tile is free when there are none (and when the tile exists).
+bool KDIsBuildTileFree(const KDPlayer* inPlayer, int32_t inClassID, const U2DPoint& inTile, bool inFlag,
+                       std::vector<KDUnit*>& outUnits);
+/// Puts the point on height 0.
+void KDZeroHeight(GE3DPoint& ioPoint);
+/// The unit's transformation scaled by its model scale; the position stays.
+void KDGetScaledTransformation(const KDComplexUnit& inUnit, UMMatrix& outTransformation);
+/// Appends the eight corners of the bounding box of the model that the
+/// unit's current animation shows, carried by the scaled transformation;
+/// nothing when the unit has no such model loaded.
+void KDGetModelBoxCorners(const KDComplexUnit& inUnit, std::vector<GE3DPoint>& ioPoints);
+/// The unit may work the other: the same player's living wall piece still
+/// under construction, or a resource the unit can gather from where it
+/// stands.
+bool KDCanGatherOrUseStructure(const KDComplexUnit& inUnit, const KDUnit& inOther);

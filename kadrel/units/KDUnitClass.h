@@ -461,6 +461,10 @@ class KDUnitClass : public UReferenceCounter {
   /// Units of the class may be placed on a continent their builder does not
   /// reach (not read from the record yet either).
   uint8_t mPlacesOnOtherContinents = 0;
+  /// Builders wait for the units on a site of the class to make room before
+  /// raising it. The object record's byte is not read yet, so every class
+  /// keeps its sites clear.
+  uint8_t mClearsBuildSite = 1;
 
   // Movement model: the entry of gPhysicsModels the kind uses and the class
   // values the models read. Those the object record holds are read from

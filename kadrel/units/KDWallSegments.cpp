@@ -259,6 +259,9 @@ void KDBuildWallSegments(const GE2DPoint& inStart, const GE2DPoint& inEnd, KDUni
     // The piece type picks the piece's shape among the class's animations.
     theComplex->PlayAnimation(thePiece.mPieceType, -1, 0, true);
     theComplex->mWallConnections = thePiece.mConnectionMask;
+    // Marks the piece as laid by a wall order: its builders may work it
+    // before it stands complete.
+    theComplex->mWallSegmentIndex = 1;
     theComplex->SetPosition({thePiece.mX, thePiece.mY, thePiece.mZ}, true);
     theComplex->SetOrientation(KDOrientation{thePiece.mHeading, 0.0f, 0.0f}, true);
     if (inAsConstructionSite) {

@@ -51,6 +51,10 @@ KDWallLeg KDChooseWallLeg(const U2DPoint& inCurrent, const U2DPoint& inEnd, cons
 void KDComputeWallSegments(const GE2DPoint& inStart, const GE2DPoint& inEnd, const KDPlayer* inPlayer,
                            const KDUnitClass* inWallClass, uint32_t inPlacementFlags, bool inPlaceableOnly,
                            std::vector<KDWallSegment>& outSegments);
+/// The names the random-map walls and the wall ghosts know the same
+/// function by.
+inline constexpr auto& KDLayOutWallSegments = KDComputeWallSegments;
+inline constexpr auto& KDPlanWallPieces = KDComputeWallSegments;
 
 /// Creates the player's wall pieces along the wall from start to end. Where
 /// the player's own wall piece stands, the wall joins that piece instead

@@ -6,7 +6,10 @@
 // the work: the two builders raise the storehouse from their own goals, the
 // two woodcutters gather as one group, and the soldiers, who can do
 // neither, walk as a group of their own to the site and then to the oak.
-// The game is played twice with the same checksum at every turn.
+// The game is played twice with the same checksum at every turn. A second
+// game puts both soldiers idle on the site's ground and orders the
+// storehouse from the two citizens alone: the waiting builders ask the
+// soldiers off, and the site rises and is finished.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,6 +30,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/world/KDWorld.h"
@@ -78,11 +82,20 @@ struct KDCrewRecord {
   int32_t mWoodGained = 0;         ///< delivered since the build order
   int32_t mWoodCarried = 0;        ///< still carried by the citizens
   int32_t mSoldiersNearOak = 0;     ///< within four tiles
+  // The game with the soldiers standing on the site.
+  int32_t mSoldiersOnFootprintAtOrder = 0;
+  int32_t mSoldiersInBoundsAtOrder = 0;
+  bool mSiteCompleteAtOrder = true;
+  int32_t mSoldiersInBoundsAtEnd = 0;
+  int32_t mSoldiersMoved = 0;  ///< off the tile each started on
 };
 
 KDTurnChecksums sCrewChecksums;
 KDCrewRecord* sCrewRecord = nullptr;
 uint32_t sCrewHost = 0;
+/// Where the two soldiers start when they stand on the site's ground; empty
+/// for the mixed-work game, whose soldiers stand beside the citizens.
+std::vector<GE2DPoint> sCrewSoldierTiles;
 
 KDPlayer* CrewHost() { return gWorld.GetKDPlayer(sCrewHost); }
 
@@ -110,7 +123,13 @@ class KDPlaceCrewMessage : public NEMessage {
     sCrewHost = theHost->GetNumber();
     MakeCrewUnit(kCrewStorehouseClass, theHost, 10.0f, 10.0f);
     for (int32_t i = 0; i < 4; ++i) MakeCrewUnit(kCrewCitizenClass, theHost, 8.0f + static_cast<float>(i), 14.0f);
-    for (int32_t i = 0; i < 2; ++i) MakeCrewUnit(kCrewSoldierClass, theHost, 13.0f + static_cast<float>(i), 14.0f);
+    for (int32_t i = 0; i < 2; ++i) {
+      if (static_cast<size_t>(i) < sCrewSoldierTiles.size()) {
+        MakeCrewUnit(kCrewSoldierClass, theHost, sCrewSoldierTiles[i].x, sCrewSoldierTiles[i].y);
+      } else {
+        MakeCrewUnit(kCrewSoldierClass, theHost, 13.0f + static_cast<float>(i), 14.0f);
+      }
+    }
     for (int32_t i = 0; i < kCrewOaks; ++i) {
       MakeCrewUnit(kCrewOakClass, theNature, 22.0f + static_cast<float>(i % 3), 9.0f + static_cast<float>(i / 3));
     }
@@ -124,6 +143,22 @@ bool HasGoalOn(KDComplexUnit& inUnit, uint8_t inType, const KDUnit* inTarget) {
     if (theGoal->mGoalType == inType && (inTarget == nullptr || theGoal->GetTargetUnit() == inTarget)) return true;
   }
   return false;
+}
+
+/// How many of the units stand on the site's tiles: its footprint, or with
+/// inWithBounds the wider bounds its builders keep clear.
+int32_t CountOnSite(const KDComplexUnit& inSite, const std::vector<uint32_t>& inUnits, bool inWithBounds) {
+  std::vector<U2DPoint> theTiles;
+  KDGetUnitTiles(inSite, theTiles, true, !inWithBounds);
+  int32_t theCount = 0;
+  for (uint32_t theID : inUnits) {
+    const KDComplexUnit* const theUnit = CrewUnit(theID);
+    if (theUnit != nullptr &&
+        std::find(theTiles.begin(), theTiles.end(), U2DPoint{theUnit->mTileX, theUnit->mTileY}) != theTiles.end()) {
+      ++theCount;
+    }
+  }
+  return theCount;
 }
 
 /// Whether the unit's first goal is a move that ends within three tiles of
@@ -144,7 +179,7 @@ class KDObserveCrewMessage : public NEMessage {
     KDCrewRecord& theRecord = *sCrewRecord;
     KDPlayer* const theHost = CrewHost();
     if (theHost == nullptr) return;
-    if (mWhat == 0) {
+    if (mWhat == 0 || mWhat == 2) {
       for (RTSUnit* u = theHost->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
         const auto* const theUnit = static_cast<KDUnit*>(u);
         if (theUnit->mUnitClass->mClassID == kCrewStorehouseClass && theUnit->mComplexUnit->mIsComplete == 0) {
@@ -152,6 +187,16 @@ class KDObserveCrewMessage : public NEMessage {
         }
       }
       const KDComplexUnit* const theSite = CrewUnit(theRecord.mSite);
+      if (mWhat == 2) {
+        if (theSite == nullptr) return;
+        theRecord.mSoldiersOnFootprintAtOrder = CountOnSite(*theSite, theRecord.mSoldiers, false);
+        theRecord.mSoldiersInBoundsAtOrder = CountOnSite(*theSite, theRecord.mSoldiers, true);
+        theRecord.mSiteCompleteAtOrder = theSite->mIsComplete != 0;
+        for (size_t i = 0; i < 2; ++i) {
+          if (HasGoalOn(*CrewUnit(theRecord.mCitizens[i]), kkdugtBuildRepair, theSite)) ++theRecord.mBuildersOnSite;
+        }
+        return;
+      }
       for (size_t i = 0; i < 2 && theSite != nullptr; ++i) {
         KDComplexUnit* const theBuilder = CrewUnit(theRecord.mCitizens[i]);
         if (HasGoalOn(*theBuilder, kkdugtBuildRepair, theSite)) ++theRecord.mBuildersOnSite;
@@ -218,6 +263,14 @@ void ReadCrewEnd(KDCrewRecord& ioRecord) {
   if (theHost == nullptr) return;
   if (const KDComplexUnit* const theSite = CrewUnit(ioRecord.mSite); theSite != nullptr) {
     ioRecord.mSiteComplete = theSite->mIsComplete != 0 && theSite->mHitPoints == theSite->GetMaxHitPoints();
+    ioRecord.mSoldiersInBoundsAtEnd = CountOnSite(*theSite, ioRecord.mSoldiers, true);
+  }
+  for (size_t i = 0; i < ioRecord.mSoldiers.size() && i < sCrewSoldierTiles.size(); ++i) {
+    const KDComplexUnit* const theSoldier = CrewUnit(ioRecord.mSoldiers[i]);
+    if (theSoldier != nullptr && (theSoldier->mTileX != static_cast<int32_t>(sCrewSoldierTiles[i].x) ||
+                                  theSoldier->mTileY != static_cast<int32_t>(sCrewSoldierTiles[i].y))) {
+      ++ioRecord.mSoldiersMoved;
+    }
   }
   ioRecord.mWoodGained = theHost->GetResourceAmount(kCrewWood) - ioRecord.mWoodAfterBuild;
   // What the oaks held at the start less what they hold now; a felled oak
@@ -279,6 +332,38 @@ KDCrewRecord PlayCrewWork() {
   return theRecord;
 }
 
+/// The two soldiers stand on the ground of the coming site; only the first
+/// two citizens are ordered to build there.
+KDCrewRecord PlaySoldiersOnSite(const std::vector<GE2DPoint>& inSoldierTiles) {
+  KDCrewRecord theRecord;
+  sCrewRecord = &theRecord;
+  sCrewSoldierTiles = inSoldierTiles;
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mMapSize = 1;
+  theRecord.mStarted = KDStartSeededGame(29, theOptions);
+  if (theRecord.mStarted) {
+    sCrewChecksums.Listen();
+    KDQueueTurns(kCrewSetupTurns, kCrewTickRate, {{kCrewPlaceTurn, new KDPlaceCrewMessage}});
+    sCrewChecksums.RunUntil(kCrewSetupTurns);
+    FindCrewUnits(theRecord);
+  }
+  if (theRecord.mCitizens.size() == 4 && theRecord.mSoldiers.size() == 2) {
+    const std::vector<uint32_t> theBuilders{theRecord.mCitizens[0], theRecord.mCitizens[1]};
+    const std::vector<std::pair<uint32_t, NEMessage*>> theMessages{
+        {kCrewBuildTurn - 1, KDSendAsHost(new KDMSelectTheseUnits(theBuilders))},
+        {kCrewBuildTurn, KDSendAsHost(new KDMBuildUnit(kCrewSiteX, kCrewSiteY, kCrewStorehouseTechnology, false, 0.0f))},
+        {kCrewBuildTurn + 1, new KDObserveCrewMessage(2)}};
+    KDQueueTurns(kCrewTurns, kCrewTickRate, theMessages);
+    sCrewChecksums.RunUntil(kCrewSetupTurns + kCrewTurns);
+    theRecord.mChecksums = sCrewChecksums.Sums();
+    ReadCrewEnd(theRecord);
+  }
+  sCrewChecksums.Stop();
+  sCrewSoldierTiles.clear();
+  sCrewRecord = nullptr;
+  return theRecord;
+}
+
 class KDMixedWorkOrdersGameTest : public KDEntryGameTest {
  protected:
   KDMixedWorkOrdersGameTest() : KDEntryGameTest("kdmixedworkordersgame") {}
@@ -313,6 +398,42 @@ TEST_F(KDMixedWorkOrdersGameTest, OnlyTheCitizensOfAMixedSelectionBuildAndGather
     EXPECT_EQ(theGame.mSoldiersNearOak, 2);
   }
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+TEST_F(KDMixedWorkOrdersGameTest, TwoBuildersAskSoldiersStandingOnTheSiteOffAndRaiseItTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  // The order at the site's point lays the two-tile storehouse out on the
+  // tiles south-east of it: both soldiers on its footprint, on opposite
+  // corners and on one row.
+  const std::vector<std::vector<GE2DPoint>> theRows{
+      {{kCrewSiteX + 1.0f, kCrewSiteY + 1.0f}, {kCrewSiteX + 2.0f, kCrewSiteY + 2.0f}},
+      {{kCrewSiteX + 1.0f, kCrewSiteY + 1.0f}, {kCrewSiteX + 2.0f, kCrewSiteY + 1.0f}},
+  };
+  for (const std::vector<GE2DPoint>& theRow : theRows) {
+    SCOPED_TRACE(testing::Message() << "soldiers at " << theRow[0].x << "," << theRow[0].y << " and " << theRow[1].x
+                                    << "," << theRow[1].y);
+    const std::vector<KDCrewRecord> theGames =
+        PlayTwiceInProgram<KDCrewRecord>([&theRow] { return PlaySoldiersOnSite(theRow); });
+    ASSERT_EQ(theGames.size(), 2u);
+    for (const KDCrewRecord& theGame : theGames) {
+      ASSERT_TRUE(theGame.mStarted);
+      ASSERT_EQ(theGame.mSoldiers.size(), 2u);
+      ASSERT_EQ(theGame.mChecksums.size(), kCrewSetupTurns + kCrewTurns);
+      // Ordered onto ground the soldiers stand on: the site is laid out
+      // unfinished under them, and both citizens take it.
+      ASSERT_NE(theGame.mSite, 0u);
+      EXPECT_EQ(theGame.mSoldiersOnFootprintAtOrder, 2);
+      EXPECT_EQ(theGame.mSoldiersInBoundsAtOrder, 2);
+      EXPECT_FALSE(theGame.mSiteCompleteAtOrder);
+      EXPECT_EQ(theGame.mBuildersOnSite, 2);
+      // Both soldiers were asked off, none stands on the site, and the two
+      // builders finished the storehouse.
+      EXPECT_EQ(theGame.mSoldiersMoved, 2);
+      EXPECT_EQ(theGame.mSoldiersInBoundsAtEnd, 0);
+      EXPECT_TRUE(theGame.mSiteComplete);
+    }
+    KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+  }
 }
 
 }  // namespace kdmixedworkordersgame

@@ -6,8 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDPlacementTests.h"
+#include "kadrel/units/KDUGBuildRepair.h"
+#include "kadrel/units/KDUnitActionHelpers.h"
 #include "kadrel/units/KDUnitGoal.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "rts/map/RTSTile.h"
@@ -214,5 +218,92 @@ INSTANTIATE_TEST_SUITE_P(Filters, KDNotifyFootprint,
                          ::testing::Values(NotifyCase{"OnlyTheOwnAndFriendly", false, false},
                                            NotifyCase{"AllUnits", true, true}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+}  // namespace
+
+namespace {
+
+// Building sites: who stands in a site's way, who must give way, the
+// builder's wait for a clear site and the wall pieces' excluded tiles.
+class KDBuildSiteTest : public KDPlacementTestsTest {
+ protected:
+  void SetUp() override {
+    KDPlacementTestsTest::SetUp();
+    mWalker = MakeRegistered(402, 1);
+    mOwner->GetClassUpgrade(402)->mSpeed = 2.0f;
+    mHouse->mFootprintSize = 2;
+  }
+  void TearDown() override {
+    for (KDComplexUnit* theUnit : mUnits) theUnit->ClearGoals(0);
+    gContinentManager.ClearAll();
+    KDPlacementTestsTest::TearDown();
+  }
+  KDComplexUnit* Idle(int32_t inX, int32_t inY) {
+    KDComplexUnit* theUnit = MakePlaced(mWalker, inX, inY);
+    theUnit->mActionID = kkdaidIdle;
+    return theUnit;
+  }
+  /// An unfinished house of the owner on tiles (8, 8) to (9, 9).
+  KDComplexUnit* MakeSite() {
+    KDComplexUnit* theSite = MakePlaced(mHouse, 8, 8);
+    theSite->mHitPoints = 1;
+    theSite->mIsComplete = 0;
+    return theSite;
+  }
+
+  KDUnitClass* mWalker = nullptr;
+};
+
+TEST_F(KDBuildSiteTest, BlockersStandInTheWayAndWalkersMustGiveWay) {
+  mOwner->GetClassUpgrade(401)->mSpeed = 0.0f;  // a piece that cannot move blocks
+  KDComplexUnit* thePiece = MakePlaced(mWall, 5, 5);  // the owner's standing wall piece
+  KDComplexUnit* theWalker = Idle(5, 5);
+  std::vector<KDUnit*> theUnits{theWalker};
+  EXPECT_TRUE(KDGetUnitsOnTile(mOwner, 400, {5, 5}, false, theUnits, false));
+  EXPECT_EQ(theUnits, std::vector<KDUnit*>{thePiece});
+  EXPECT_FALSE(KDIsBuildTileFree(mOwner, 400, {5, 5}, false, theUnits));
+  EXPECT_EQ(theUnits, std::vector<KDUnit*>{theWalker});
+  // An empty tile: nothing in the way, free; a tile off the map is neither.
+  EXPECT_FALSE(KDGetUnitsOnTile(mOwner, 400, {6, 6}, false, theUnits, false));
+  EXPECT_TRUE(theUnits.empty());
+  EXPECT_TRUE(KDIsBuildTileFree(mOwner, 400, {6, 6}, false, theUnits));
+  EXPECT_FALSE(KDIsBuildTileFree(mOwner, 400, {-1, 6}, false, theUnits));
+  EXPECT_FALSE(KDGetUnitsOnTile(mOwner, 400, {-1, 6}, false, theUnits, false));
+}
+
+TEST_F(KDBuildSiteTest, TheBuilderWaitsWhileAWalkerIsToldToLeaveTheSite) {
+  KDComplexUnit* theSite = MakeSite();
+  KDComplexUnit* theWorker = MakePlaced(mWalker, 11, 8);
+  KDUGBuildRepair theGoal(mOwner, theSite, 1);
+  EXPECT_TRUE(theGoal.TestSiteClear(*theWorker)) << "only the site stands on its tiles";
+  KDComplexUnit* theWalker = Idle(9, 9);
+  EXPECT_FALSE(theGoal.TestSiteClear(*theWorker));
+  ASSERT_NE(theWalker->mCurrentGoal, nullptr) << "asked to make room";
+  GE3DPoint theTarget;
+  theWalker->mCurrentGoal->GetTargetPoint(theTarget);
+  EXPECT_FALSE(theTarget.x >= 7.5f && theTarget.x <= 9.5f && theTarget.y >= 7.5f && theTarget.y <= 9.5f);
+  // A farm's site never waits.
+  mHouse->mFlags.Set(53);
+  EXPECT_TRUE(theGoal.TestSiteClear(*theWorker));
+}
+
+TEST_F(KDBuildSiteTest, AnotherBuildingOnTheSiteIsNotAskedAndHoldsItUp) {
+  KDComplexUnit* theSite = MakeSite();
+  mOwner->GetClassUpgrade(401)->mSpeed = 0.0f;
+  MakePlaced(mWall, 9, 8);
+  KDComplexUnit* theWorker = MakePlaced(mWalker, 11, 8);
+  KDUGBuildRepair theGoal(mOwner, theSite, 1);
+  EXPECT_FALSE(theGoal.TestSiteClear(*theWorker));
+  EXPECT_FALSE(theGoal.TestSiteClear(*theWorker));
+}
+
+TEST_F(KDBuildSiteTest, WallPiecesStayOffTheAnalysisExcludedTiles) {
+  gContinentManager.AddExcludedTile({6, 6});
+  EXPECT_TRUE(KDIsExcludedTile(gContinentManager, {6, 6}));
+  EXPECT_FALSE(KDIsExcludedTile(gContinentManager, {6, 7}));
+  EXPECT_FALSE(Place(401, 6, 6));
+  EXPECT_TRUE(Place(401, 6, 7));
+  EXPECT_TRUE(Place(400, 6, 6)) << "only wall pieces are kept off";
+}
 
 }  // namespace

@@ -288,4 +288,26 @@ TEST_F(KDSmoothPathTest, WaypointsNearRegisteredUnitsStay) {
   EXPECT_EQ(theKept.back(), 12);
 }
 
+TEST_F(KDHullGroundTest, TheScaledTransformationGrowsTheAxesAndKeepsThePosition) {
+  KDComplexUnit* theUnit = MakePlaced(mBoat, 5, 6);
+  theUnit->mModelScale = 2.5f;
+  // A quarter turn: x along y, y along -x.
+  theUnit->mModelTransformation(0, 0) = 0.0f;
+  theUnit->mModelTransformation(0, 1) = 1.0f;
+  theUnit->mModelTransformation(1, 0) = -1.0f;
+  theUnit->mModelTransformation(1, 1) = 0.0f;
+  UMMatrix theScaled;
+  KDGetScaledTransformation(*theUnit, theScaled);
+  EXPECT_FLOAT_EQ(theScaled(0, 1), 2.5f);
+  EXPECT_FLOAT_EQ(theScaled(1, 0), -2.5f);
+  EXPECT_FLOAT_EQ(theScaled(2, 2), 2.5f);
+  EXPECT_FLOAT_EQ(theScaled(3, 0), 5.0f);
+  EXPECT_FLOAT_EQ(theScaled(3, 1), 6.0f);
+  EXPECT_FLOAT_EQ(theScaled(3, 3), 1.0f);
+  // Without a loaded model there is no box to add.
+  std::vector<GE3DPoint> theCorners{GE3DPoint{}};
+  KDGetModelBoxCorners(*theUnit, theCorners);
+  EXPECT_EQ(theCorners.size(), 1u);
+}
+
 }  // namespace

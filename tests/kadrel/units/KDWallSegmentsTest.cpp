@@ -11,6 +11,7 @@
 #include "engine/um/UMFastMath.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "kadrel/units/KDUnitActionHelpers.h"
 #include "kadrel/units/KDWallSegments.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 #include "rts/map/RTSTile.h"
@@ -236,6 +237,15 @@ TEST_F(KDWallBuildTest, SitesStartAtOneHitPointAndJoinThePlayersWallsUnderConstr
   for (KDUnit* theUnit : theWhole) mUnits.push_back(theUnit->mComplexUnit);
   ASSERT_EQ(theWhole.size(), 1u);
   EXPECT_EQ(theWhole.front()->mHitPoints, theWhole.front()->GetMaxHitPoints());
+  // The pieces are marked as the wall's: the player's units may work those
+  // still unfinished, other players' units may not.
+  KDUnitClass* theWalker = MakeClass(402, 5);
+  const KDComplexUnit* theOwn = MakePlaced(theWalker, 10, 10);
+  const KDComplexUnit* theStranger = MakePlaced(theWalker, 11, 10, mEnemy);
+  EXPECT_NE(theCreated.front()->mComplexUnit->mWallSegmentIndex, 0);
+  EXPECT_TRUE(KDCanGatherOrUseStructure(*theOwn, *theCreated.front()));
+  EXPECT_FALSE(KDCanGatherOrUseStructure(*theStranger, *theCreated.front()));
+  EXPECT_FALSE(KDCanGatherOrUseStructure(*theOwn, *theWhole.front())) << "a finished piece";
   EXPECT_EQ(mOwner->mWallsUnderConstruction.size(), 3u);
   for (KDComplexUnit* theWall : std::vector<KDComplexUnit*>(mOwner->mWallsUnderConstruction)) {
     mOwner->RemoveWallUnderConstruction(theWall);

@@ -321,15 +321,32 @@ TEST_F(KDWorkGoalsTest, ACancelledSiteRefundsResourcesTwoToSixOnlyWhenItNeverRos
   mBuildingClass->mTechTreeID = 0;
 }
 
-TEST_F(KDWorkGoalsTest, TheWorkerStandingOnItsSiteDoesNotHoldItUpButAnotherUnitDoes) {
-  KDComplexUnit* theSite = MakeSite(1);  // tiles (20, 20) to (21, 21)
+// Whoever must give way on a site holds it up until it has left, except
+// the units raising it: the worker and a second builder of the same site may
+// stand on it; an idle citizen or the builder of another site may not.
+TEST_F(KDWorkGoalsTest, TheSitesOwnBuildersNeverHoldItUpOtherUnitsDo) {
+  mOwner->GetClassUpgrade(500)->mSpeed = 2.0f;  // citizens walk, so they give way
+  KDComplexUnit* theSite = MakeSite(1);          // tiles (20, 20) to (21, 21)
+  KDComplexUnit* theOtherSite = MakePlaced(mBuildingClass, 30, 20);
+  theOtherSite->mHitPoints = 1;
+  theOtherSite->mIsComplete = 0;
   KDComplexUnit* theWorker = MakePlaced(mCitizenClass, 20, 20);
-  KDUGBuildRepair theGoal(mOwner, theSite, 1);
-  const KDUnitConditionFunction theClear = theGoal.GetConditionTest(4021);
+  KDComplexUnit* theSecond = MakePlaced(mCitizenClass, 21, 21);
+  theWorker->PushGoalFront(std::make_unique<KDUGBuildRepair>(mOwner, theSite, 1), false, 0);
+  auto* theGoal = dynamic_cast<KDUGBuildRepair*>(theWorker->mCurrentGoal);
+  ASSERT_NE(theGoal, nullptr);
+  ASSERT_EQ(theGoal->mIsRepair, 0);
+  const KDUnitConditionFunction theClear = theGoal->GetConditionTest(4021);
   ASSERT_NE(theClear, nullptr);
-  EXPECT_TRUE(theClear(theWorker, &theGoal));
-  KDComplexUnit* theOther = MakePlaced(mCitizenClass, 21, 21);
-  EXPECT_FALSE(theClear(theWorker, &theGoal));
+  EXPECT_FALSE(theClear(theWorker, theGoal)) << "an idle citizen on the site";
+  theSecond->PushGoalFront(std::make_unique<KDUGBuildRepair>(mOwner, theSite, 1), false, 0);
+  auto* theSecondGoal = dynamic_cast<KDUGBuildRepair*>(theSecond->mCurrentGoal);
+  ASSERT_NE(theSecondGoal, nullptr);
+  EXPECT_TRUE(theClear(theWorker, theGoal)) << "two builders of the site";
+  EXPECT_TRUE(theClear(theSecond, theSecondGoal));
+  theSecond->ClearGoals(0);
+  theSecond->PushGoalFront(std::make_unique<KDUGBuildRepair>(mOwner, theOtherSite, 1), false, 0);
+  EXPECT_FALSE(theClear(theWorker, theGoal)) << "the builder of another site";
 }
 
 // Move to the waiting area: a citizen waits beside a crowded resource, or
