@@ -24,6 +24,7 @@
 #include "kadrel/units/KDUnitDelivery.h"
 #include "kadrel/units/KDUnitScript.h"
 #include "kadrel/units/KDUnitSearches.h"
+#include "kadrel/units/KDUnitUtilities.h"
 #include "kadrel/units/KDUnitWorkPoints.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSTile.h"
@@ -259,16 +260,36 @@ bool GsGoalIsStorage(KDUnit*, void* g) {
   return GsGoal(g) != nullptr && GsGoal(g)->mGathering == 0 && GsGoal(g)->mWaiting == 0;
 }
 bool GsGoalIsWaitingArea(KDUnit*, void* g) { return GsGoal(g) != nullptr && GsGoal(g)->mWaiting != 0; }
+// Paths to a resource or drop site are short ones: the search is bounded so
+// that a gatherer cut off from its work gives up instead of wandering.
+constexpr int32_t kGsPathSearchLimit = 16;
+
+/// Where the gatherer would stand to work the target: a resource or a drop
+/// site covers its own tiles, so no path ends on them. False when no tile
+/// beside the target takes the gatherer.
+bool GsStandingTileBeside(const KDComplexUnit& inGatherer, const KDUnit& inTarget, U2DPoint& outTile) {
+  GE3DPoint thePoint;
+  if (!KDFindGatherPosition(&inGatherer, inTarget, thePoint)) return false;
+  outTile = U2DPoint{KDRoundHalfUp(thePoint.x), KDRoundHalfUp(thePoint.y)};
+  return true;
+}
+
 bool GsCannotPathToTarget(KDUnit* u, void* g) {
-  const KDComplexUnit* c = GsUnit(u);
+  KDComplexUnit* c = GsUnit(u);
   const KDUGGather* theGoal = GsGoal(g);
   if (c == nullptr || theGoal == nullptr) return false;
   const KDUnit* theTarget = theGoal->GetResource() != nullptr ? static_cast<const KDUnit*>(theGoal->GetResource())
                                                               : theGoal->GetStorage();
-  if (theTarget != nullptr) return !gContinentManager.IsTileReachableByUnit(c, theTarget->mTileX, theTarget->mTileY);
-  if (theGoal->mWaiting == 0) return false;
-  return !gContinentManager.IsTileReachableByUnit(c, KDRoundHalfUp(theGoal->mWaitingArea.x),
-                                                  KDRoundHalfUp(theGoal->mWaitingArea.y));
+  U2DPoint theTile;
+  if (theTarget != nullptr) {
+    if (!GsStandingTileBeside(*c, *theTarget, theTile)) return true;
+  } else if (theGoal->mWaiting != 0) {
+    theTile = U2DPoint{KDRoundHalfUp(theGoal->mWaitingArea.x), KDRoundHalfUp(theGoal->mWaitingArea.y)};
+  } else {
+    return false;
+  }
+  if (theTile.mX == c->mTileX && theTile.mY == c->mTileY) return false;
+  return KDEstimatePathDistance(*c, theTile, kGsPathSearchLimit, false) == kkdNoPathDistance;
 }
 
 }  // namespace

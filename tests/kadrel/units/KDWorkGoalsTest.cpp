@@ -188,6 +188,37 @@ TEST_F(KDWorkGoalsTest, ALiveAnimalIsHuntedBeforeItIsGathered) {
   mCitizenClass->mBehaviorScript = nullptr;
 }
 
+// The path test of a gather order ends beside the resource, where the
+// gatherer stands, never on the resource's own tile, and gives up beyond
+// its short search.
+TEST_F(KDWorkGoalsTest, CannotPathLooksForAShortPathToATileBesideTheResource) {
+  mCitizenClass->mTerrainPassable.fill(1);
+  KDComplexUnit* theMine = MakeResource(8, 8, kMine, 100);
+  KDUGGather theGoal(theMine, nullptr, 1, 0);
+  const KDUnitConditionFunction theCannotPath = theGoal.GetConditionTest(8011);
+  ASSERT_NE(theCannotPath, nullptr);
+  struct Case {
+    int32_t mX;
+    int32_t mY;
+    bool mCannot;
+  };
+  // Beside it, a few tiles off, and across the map beyond the search.
+  const Case theCases[] = {{7, 8, false}, {4, 11, false}, {30, 30, true}};
+  for (const Case& c : theCases) {
+    SCOPED_TRACE(testing::Message() << "gatherer at " << c.mX << ", " << c.mY);
+    KDComplexUnit* theCitizen = MakePlaced(mCitizenClass, c.mX, c.mY);
+    EXPECT_EQ(theCannotPath(theCitizen, &theGoal), c.mCannot);
+  }
+  // Waiting with no resource or drop site: the waiting area is the goal.
+  KDUGGather theWaiting(nullptr, nullptr, 1, 0);
+  theWaiting.mWaiting = 1;
+  theWaiting.mWaitingArea = GE3DPoint{5.0f, 5.0f, 0.0f};
+  KDComplexUnit* theNear = MakePlaced(mCitizenClass, 3, 3);
+  EXPECT_FALSE(theCannotPath(theNear, &theWaiting));
+  theWaiting.mWaitingArea = GE3DPoint{31.0f, 31.0f, 0.0f};
+  EXPECT_TRUE(theCannotPath(theNear, &theWaiting));
+}
+
 TEST_F(KDWorkGoalsTest, GatheringFillsTheLoadAndTakesFromTheResource) {
   KDComplexUnit* theMine = MakeResource(8, 8, kMine, 3);
   theMine->mHitPoints = 0;  // a source, not a living thing
