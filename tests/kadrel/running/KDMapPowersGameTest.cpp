@@ -1,9 +1,11 @@
 // End to end through the program's own paths: the sample data's map and
 // sight powers are registered at start-up; a new game on a 64 x 64 map
-// gets a town of player 2's buildings and five casters of player 1's; the
-// casters cast an earthquake on the town, an infiltration and a blackout
-// over it, a night and a volcano, and a storm is cast at the town as a
-// scenario does, without a caster. The tick plays every power out
+// gets a town of player 2's buildings and five seers of player 1's. Player 1
+// selects each seer and orders it to cast, as its interface sends the
+// orders: an earthquake on the town, an infiltration and a blackout over
+// it, a night and a volcano; each seer casts through its cast goal and
+// pays its mana. A storm is cast at the town as a scenario does, without a
+// caster. The tick plays every power out
 // to its end; a second game gives the same checksum at every turn of its
 // first 30 seconds, while every power runs. A game saved by its host 3 s
 // after the casts, mid-quake and mid-night with every power running, and
@@ -11,6 +13,8 @@
 // later turn until the volcano sinks, and plays every power out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,7 +24,9 @@
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/graphics/KDCameraShake.h"
@@ -49,7 +55,7 @@ constexpr uint32_t kPowersCastTurn = 4;
 /// 3 s after the casts: the quake shakes, night has fallen, the storm roams,
 /// the volcano stands and both sight powers hold.
 constexpr uint32_t kPowersSaveTurn = kPowersCastTurn + 12;
-constexpr int32_t kPowersCasterClass = 1905;
+constexpr int32_t kPowersSeerClass = 1993;
 constexpr int32_t kPowersTownClass = 10;
 constexpr int32_t kPowersEarthquake = 3;
 constexpr int32_t kPowersStorm = 4;
@@ -67,7 +73,11 @@ struct KDPowersRecord {
   bool mNightAtSave = false;
   std::vector<int32_t> mActive;     ///< active calamities after each turn
   std::vector<int32_t> mTypesSeen;  ///< calamity types that ever ran
-  int32_t mCasts = 0;               ///< casts the manager accepted
+  bool mStormCast = false;          ///< the manager took the storm
+  std::vector<uint32_t> mSeers;     ///< player 1's seers, in order
+  std::vector<int32_t> mRanBySeer;  ///< power types seen running with the seer ordered to cast them
+  std::vector<int32_t> mManaAtEnd;  ///< each seer's mana at the end
+  uint8_t mOwner = 0;               ///< the sender of player 1's orders
   int32_t mTownDamage = 0;          ///< hit points the town lost
   bool mNightSeen = false;          ///< the world's night sight was set
   uint32_t mCameraPosts = 0;
@@ -77,16 +87,16 @@ struct KDPowersRecord {
 KDTurnChecksums sChecksumsPowers;
 KDPowersRecord* sRecordPowers = nullptr;
 
-/// Player 2's town of buildings and player 1's five casters.
+/// Player 2's town of buildings and player 1's five seers.
 class KDPlaceTownMessage : public NEMessage {
  public:
   KDPlaceTownMessage() : NEMessage(231, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDUnitClass* const theBuilding = KDGetUnitClass(kPowersTownClass);
-    KDUnitClass* const theSoldier = KDGetUnitClass(kPowersCasterClass);
+    KDUnitClass* const theSeer = KDGetUnitClass(kPowersSeerClass);
     KDPlayer* const theTown = gWorld.GetKDPlayer(2);
     KDPlayer* const theCasters = gWorld.GetKDPlayer(1);
-    if (theBuilding == nullptr || theSoldier == nullptr || theTown == nullptr || theCasters == nullptr) return;
+    if (theBuilding == nullptr || theSeer == nullptr || theTown == nullptr || theCasters == nullptr) return;
     for (int32_t i = 0; i < 16; ++i) {
       const auto theX = static_cast<float>(36 + 2 * (i % 4));
       const auto theY = static_cast<float>(36 + 2 * (i / 4));
@@ -97,7 +107,7 @@ class KDPlaceTownMessage : public NEMessage {
     }
     for (int32_t i = 0; i < 5; ++i) {
       const float theX = 26.0f + static_cast<float>(2 * i);
-      if (KDUnit* theUnit = theSoldier->CreateUnitAt(theCasters, UMVector3{theX, 30.0f, 0.0f}, 0.0f)) {
+      if (KDUnit* theUnit = theSeer->CreateUnitAt(theCasters, UMVector3{theX, 30.0f, 0.0f}, 0.0f)) {
         theUnit->Dereference();
       }
     }
@@ -107,38 +117,50 @@ class KDPlaceTownMessage : public NEMessage {
   }
 };
 
-std::vector<KDComplexUnit*> CastersPowers() {
-  std::vector<KDComplexUnit*> theCasters;
-  const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1);
-  for (RTSUnit* theUnit = thePlayer != nullptr ? thePlayer->GetFirstUnit() : nullptr; theUnit != nullptr;
-       theUnit = theUnit->mNextPlayerUnit) {
-    if (KDComplexUnit* theComplex = static_cast<KDUnit*>(theUnit)->mComplexUnit; theComplex != nullptr) {
-      theCasters.push_back(theComplex);
-    }
-  }
-  return theCasters;
-}
-
-/// The casters' powers, cast through the calamity manager as the cast
-/// order does once its caster's script reaches the cast, and the storm
-/// cast as a scenario does, without a caster.
-class KDCastPowersMessage : public NEMessage {
+/// The storm, cast at the town as a scenario does, without a caster.
+class KDCastStormMessage : public NEMessage {
  public:
-  KDCastPowersMessage() : NEMessage(232, kNEAddressAll, 1, 0) {}
+  KDCastStormMessage() : NEMessage(232, kNEAddressAll, 1, 0) {}
   void Execute() override {
-    const std::vector<KDComplexUnit*> theCasters = CastersPowers();
-    if (theCasters.size() < 5) return;
-    KDCalamityManager& theManager = KDCalamityManager::Instance();
-    const GE3DPoint theTown{40.0f, 40.0f, 0.0f};
-    const auto IDOf = [&theCasters](size_t inIndex) { return static_cast<int32_t>(theCasters[inIndex]->mUnitID); };
-    sRecordPowers->mCasts += theManager.CastLocationCalamity(kPowersEarthquake, IDOf(0), theTown, 1, -1) ? 1 : 0;
-    sRecordPowers->mCasts += theManager.CastLocationCalamity(kPowersInfiltration, IDOf(1), theTown, 1, -1) ? 1 : 0;
-    sRecordPowers->mCasts += theManager.CastLocationCalamity(kPowersBlackout, IDOf(2), theTown, 1, -1) ? 1 : 0;
-    sRecordPowers->mCasts += theManager.CastGlobalCalamity(kPowersNight, IDOf(3), 1) ? 1 : 0;
-    sRecordPowers->mCasts += theManager.CastLocationCalamity(kPowersVolcano, IDOf(4), GE3DPoint{20.0f, 44.0f, 0.0f}, 1, -1) ? 1 : 0;
-    sRecordPowers->mCasts += theManager.CastLocationCalamity(kPowersStorm, -1, GE3DPoint{40.0f, 34.0f, 0.0f}, 1, -1) ? 1 : 0;
+    sRecordPowers->mStormCast = KDCalamityManager::Instance().CastLocationCalamity(
+        kPowersStorm, -1, GE3DPoint{40.0f, 34.0f, 0.0f}, 1, -1);
   }
 };
+
+/// Each seer's order: the power's technology, the type it casts and where.
+struct KDSeerOrder {
+  int32_t mTech;
+  int32_t mType;
+  GE3DPoint mAt;
+};
+const GE3DPoint kPowersTownAt{40.0f, 40.0f, 0.0f};
+const KDSeerOrder kSeerOrders[] = {
+    {1031, kPowersEarthquake, kPowersTownAt},   {1032, kPowersInfiltration, kPowersTownAt},
+    {1033, kPowersBlackout, kPowersTownAt},     {1034, kPowersNight, kPowersTownAt},
+    {1035, kPowersVolcano, GE3DPoint{28.0f, 40.0f, 0.0f}},
+};
+
+/// The messages of the cast turn: player 1 selects each seer in turn and
+/// orders it to cast its power, as its interface sends the orders; the
+/// storm is cast without a caster.
+std::vector<NEMessage*> CastTurnMessages(const std::vector<uint32_t>& inSeers, uint8_t inOwner) {
+  std::vector<NEMessage*> theMessages{new KDCastStormMessage};
+  for (size_t i = 0; i < inSeers.size() && i < std::size(kSeerOrders); ++i) {
+    const KDSeerOrder& o = kSeerOrders[i];
+    theMessages.push_back(KDFromOwner(new KDMSelectTheseUnits({inSeers[i]}), inOwner, 1));
+    theMessages.push_back(KDFromOwner(new KDMCastCalamity(0, 0xFFFFFFFFu, {o.mAt.x, o.mAt.y, 0.0f},
+                                                          static_cast<uint32_t>(o.mTech)),
+                                      inOwner, 1));
+  }
+  return theMessages;
+}
+
+/// The index of the seer ordered to cast the type; past the end for none.
+size_t SeerOrderOf(int32_t inType) {
+  size_t i = 0;
+  while (i < std::size(kSeerOrders) && kSeerOrders[i].mType != inType) ++i;
+  return i;
+}
 
 /// Notes what runs, each turn.
 class KDObserveMessagePowers : public NEMessage {
@@ -149,6 +171,13 @@ class KDObserveMessagePowers : public NEMessage {
     sRecordPowers->mActive.push_back(static_cast<int32_t>(theActive.size()));
     for (const auto& theCalamity : theActive) {
       const int32_t theType = theCalamity->GetType();
+      const size_t theSeer = SeerOrderOf(theType);
+      if (theSeer < sRecordPowers->mSeers.size() && theCalamity->mCaster != nullptr &&
+          theCalamity->mCaster->mUnitID == sRecordPowers->mSeers[theSeer] &&
+          std::find(sRecordPowers->mRanBySeer.begin(), sRecordPowers->mRanBySeer.end(), theType) ==
+              sRecordPowers->mRanBySeer.end()) {
+        sRecordPowers->mRanBySeer.push_back(theType);
+      }
       if (std::find(sRecordPowers->mTypesSeen.begin(), sRecordPowers->mTypesSeen.end(), theType) == sRecordPowers->mTypesSeen.end()) {
         sRecordPowers->mTypesSeen.push_back(theType);
       }
@@ -173,24 +202,34 @@ class KDNoteSavedPowersMessage : public NEMessage {
 };
 
 /// Queues turns [inFirst, inLast) and runs them; with inSave the host saves
-/// the game as "powers" in the turn before the save turn.
+/// the game as "powers" in the turn before the save turn. The cast turn
+/// carries player 1's orders to its seers.
 void RunTurnsPowers(uint32_t inFirst, uint32_t inLast, bool inSave = false) {
   // The game state's share of each turn's checksum: a save is an input of
   // the session's.
   sChecksumsPowers.Resume(true);
+  const size_t theDone = sChecksumsPowers.Count();
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
     if (inSave && t + 1 == kPowersSaveTurn) {
       theMessages.push_back(new KDNoteSavedPowersMessage);
-      theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("powers"), 0, false, true, 0, false)));
+      // The host is player 1, whose orders came with selection 1: a
+      // request under another selection would not run.
+      NEMessage* const theSave = KDSendAsHost(new KDMLoadOrSaveGame(UWideString("powers"), 0, false, true, 0, false));
+      if (auto* const theMessage = dynamic_cast<KDMessage*>(theSave); theMessage != nullptr) theMessage->mSelectionNumber = 1;
+      theMessages.push_back(theSave);
     }
     if (t == kPowersPlaceTurn) theMessages.push_back(new KDPlaceTownMessage);
-    if (t == kPowersCastTurn) theMessages.push_back(new KDCastPowersMessage);
+    if (t == kPowersCastTurn) {
+      for (NEMessage* theMessage : CastTurnMessages(sRecordPowers->mSeers, sRecordPowers->mOwner)) {
+        theMessages.push_back(theMessage);
+      }
+    }
     if (t > kPowersCastTurn) theMessages.push_back(new KDObserveMessagePowers);
     gPhysicsThread->QueueServerMessage(new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kPowersTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  sChecksumsPowers.RunUntil(inLast - inFirst);
+  sChecksumsPowers.RunUntil(theDone + inLast - inFirst);
 }
 
 void FinishPowers(KDPowersRecord& ioRecord) {
@@ -202,6 +241,11 @@ void FinishPowers(KDPowersRecord& ioRecord) {
       const auto* const theBuilding = static_cast<KDUnit*>(theUnit);
       ioRecord.mTownDamage += theBuilding->GetMaxHitPoints() - theBuilding->mHitPoints;
     }
+  }
+  for (const uint32_t theSeer : ioRecord.mSeers) {
+    const auto* const theUnit = static_cast<KDUnit*>(gWorld.FindUnit(theSeer));
+    const KDComplexUnit* const theComplex = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
+    ioRecord.mManaAtEnd.push_back(theComplex != nullptr ? theComplex->mSpecialEnergy : -1);
   }
   theLock->ReadUnlock();
   ioRecord.mCameraPosts = gCameraShake.GetPostCount();
@@ -219,7 +263,15 @@ KDPowersRecord PlayPowersGame(uint32_t inTurns, bool inSave = false) {
   theRecord.mStarted = KDStartSeededGame(47, theOptions);
   if (!theRecord.mStarted) return theRecord;
   sChecksumsPowers.Clear();
-  RunTurnsPowers(0, inTurns, inSave);
+  // Set up until the seers stand, then read who they are and who sends
+  // player 1's orders.
+  RunTurnsPowers(0, kPowersCastTurn, inSave);
+  {
+    TSReadLockGuard theGuard(*gWorld.GetLock());
+    theRecord.mSeers = KDUnitIDsOf(1, kPowersSeerClass);
+    if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) theRecord.mOwner = thePlayer->mCommID;
+  }
+  RunTurnsPowers(kPowersCastTurn, inTurns, inSave);
   FinishPowers(theRecord);
   return theRecord;
 }
@@ -261,7 +313,13 @@ TEST_F(KDMapPowersGameTest, ThePowersOverTheMapPlayOutAndTwiceAlike) {
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDPowersRecord& theGame : theGames) ASSERT_TRUE(theGame.mStarted);
   const KDPowersRecord& theFirst = theGames[0];
-  EXPECT_EQ(theFirst.mCasts, 6);
+  EXPECT_TRUE(theFirst.mStormCast);
+  // Each seer cast the power it was ordered to, and paid its mana.
+  std::vector<int32_t> theRanBySeer = theFirst.mRanBySeer;
+  std::sort(theRanBySeer.begin(), theRanBySeer.end());
+  EXPECT_EQ(theRanBySeer, (std::vector<int32_t>{kPowersEarthquake, kPowersVolcano, kPowersInfiltration,
+                                                kPowersBlackout, kPowersNight}));
+  EXPECT_EQ(theFirst.mManaAtEnd, (std::vector<int32_t>{300 - 80, 300, 300, 300 - 60, 300 - 100}));
   for (const int32_t theType : {kPowersEarthquake, kPowersStorm, kPowersVolcano, kPowersInfiltration, kPowersBlackout, kPowersNight}) {
     EXPECT_NE(std::find(theFirst.mTypesSeen.begin(), theFirst.mTypesSeen.end(), theType), theFirst.mTypesSeen.end())
         << "type " << theType << " ran";
