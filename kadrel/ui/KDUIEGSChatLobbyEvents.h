@@ -10,6 +10,7 @@
 
 #include "kadrel/ui/KDUIScreenEvents.h"
 
+class UIButton;
 class UIEditBox;
 class UIForm;
 struct UIPoint;
