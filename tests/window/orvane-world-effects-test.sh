@@ -115,32 +115,50 @@ PY
 }
 torch "$cues/game.bmp" || fail "the torch does not burn on the tower in the game's shot"
 # flame <shot> <shot number>: the torch's flame point as the game projects
-# it for that shot (the effect points log); the flame is an emitter that
-# draws no picture of its own, so the shot must show its youngest smoke
-# puff, the lowest, next to that point.
+# it for that shot, with its smoke puffs' points (the effect points log).
+# The flame is an emitter that draws no picture of its own and a puff
+# leaves it every so often, so the shot shows its youngest smoke puff
+# somewhere between the flame and the puff before it: the lowest smoke in
+# the shot must lie on a puff's projected point, and the puffs' trail,
+# followed back from the youngest, must come to the flame's point.
 flame() {
   PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$here" python3 - "$1" "$2" "$cues/points.txt" <<'PY'
 import sys
 import screenshots
 width, height, pixel = screenshots.load(sys.argv[1])
-shots, points = [], []
+shots, flames, puffs = [], [], []
 for line in open(sys.argv[3]):
     words = line.split()
     if words[:3] == ["end", "of", "shot"]:
-        shots.append(points)
-        points = []
+        shots.append((flames, puffs))
+        flames, puffs = [], []
     elif words[:2] == ["effect", "flame"]:
-        points.append((float(words[2]), float(words[3])))
-shot = shots[int(sys.argv[2])]
-assert shot, ("no flame drawn in the shot", len(shots))
+        flames.append((float(words[2]), float(words[3])))
+    elif words[:2] == ["effect", "smoke"]:
+        puffs.append((float(words[2]), float(words[3])))
+flames, puffs = shots[int(sys.argv[2])]
+assert flames, ("no flame drawn in the shot", len(shots))
+assert len(puffs) >= 2, ("the flame's smoke has fewer than two puffs", puffs)
+def apart(a, b):
+    return ((a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2) ** 0.5
+flame = flames[0]
 top, bottom = 30, 575
 smoke = [(x, y) for y in range(top, bottom) for x in range(width)
          for r, g, b in [pixel(x, y)] if 15 <= r <= 70 and b <= r + 4 and 1.15 * r < g < 1.95 * r]
 assert smoke, "no smoke"
 source = max(smoke, key=lambda p: p[1])
-distance = min(((source[0] - x) ** 2 + (source[1] - y) ** 2) ** 0.5 for x, y in shot)
-print("flame projected at %s; the youngest smoke at %s, %.0f pixels away" % (shot[0], source, distance))
-assert distance <= 75, ("the smoke does not rise from the flame's point", shot, source)
+nearest = min(puffs, key=lambda p: apart(p, source))
+print("flame projected at %s; the youngest smoke at %s, %.0f pixels from the puff at %s"
+      % (flame, source, apart(nearest, source), nearest))
+assert apart(nearest, source) <= 40, ("the youngest smoke is on no puff's point", puffs, source)
+# The two puffs nearest the flame, and the trail from the older one back
+# through the younger and on by up to one and a half of their steps.
+young, older = sorted(puffs, key=lambda p: apart(p, flame))[:2]
+step = (young[0] - older[0], young[1] - older[1])
+back = min(apart((young[0] + step[0] * t / 20, young[1] + step[1] * t / 20), flame) for t in range(31))
+print("the trail back from the puff at %s passes %.0f pixels from the flame" % (young, back))
+assert apart(young, flame) < apart(older, flame) and back <= 30, \
+    ("the smoke does not rise from the flame's point", flame, puffs)
 PY
 }
 flame "$cues/game.bmp" 0 || fail "the torch's flame is not at its projected point in the game's shot"
