@@ -25,15 +25,6 @@ constexpr int32_t kGoldClass = 961;
 constexpr int32_t kStoneClass = 962;
 constexpr int32_t kGold = 5, kStone = 4;
 
-KDUnitClass* MakeClass(int32_t inClassID, int32_t inKind) {
-  KDParsedTable theTable;
-  std::string theError;
-  KDParseTable("table = DBUnits\n[record]\nName = \"gathering\"\nClassID = " + std::to_string(inClassID) +
-                   "\nIsEnabled = 1\nKind = " + std::to_string(inKind) + "\nBaseHitPoints = 50\n",
-               theTable, theError);
-  return KDMakeUnitClass(inKind, theTable.mRecords.at(0));
-}
-
 struct GatherWorld {
   GatherWorld() : mWorld(0, 0) {
     mComputer = new KDComputerPlayer(UWideString("computer"), 3);
@@ -41,7 +32,7 @@ struct GatherWorld {
     gWorld.mPlayers[3] = mComputer;
     gWorld.mNumberOfPlayers = 4;
     for (const auto& [theID, theKind] : {std::pair{kCitizenClass, 6}, std::pair{kGoldClass, 1}, std::pair{kStoneClass, 1}}) {
-      KDUnitClass* const theClass = MakeClass(theID, theKind);
+      KDUnitClass* const theClass = KDBenchMakeClass(theID, theKind, 50);
       mClasses.push_back(theClass);
       mUpgrades.push_back(std::make_unique<KDUnitClassUpgrade>(*theClass));
       mUpgrades.back()->mHitPoints = 50;
