@@ -198,6 +198,8 @@ class KDComputerPlayer : public KDPlayer {
   }
   bool IsTimeForIslandExpansion(uint32_t inNow) const;
   static bool IsPastEarlyGame();
+  /// Whether a slot of the game holds a human player (one who left counts).
+  static bool IsHumanInGame();
   int32_t GetDropoffBonus(int32_t inAmount) const;
   /// The largest population among the human players, capped at inCap.
   /// With inByRoom (the population limit's count) a human whose units take

@@ -45,6 +45,14 @@ enum Decision : int32_t { kDropoff = 1, kResearch = 2, kCitizens = 3, kPopulatio
 
 bool KDComputerPlayer::IsPastEarlyGame() { return KDGetGameClock() > kEarlyGameEnd; }
 
+bool KDComputerPlayer::IsHumanInGame() {
+  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(i);
+    if (thePlayer != nullptr && thePlayer->IsHuman()) return true;
+  }
+  return false;
+}
+
 bool KDComputerPlayer::IsTimeForIslandExpansion(uint32_t inNow) const {
   return (mMapKind == 27004 || mMapKind == 27011) && inNow >= static_cast<uint32_t>(mNextTimeForIslandExpansion);
 }
@@ -332,12 +340,7 @@ void KDComputerPlayer::RecomputePopulationLimit() {
   }
   // Computer players alone keep pace with no one: a human term of 0 would
   // hold every one of them to a fraction of its room and stop its training.
-  bool theHumanPlays = false;
-  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
-    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(i);
-    if (thePlayer != nullptr && thePlayer->IsHuman()) theHumanPlays = true;
-  }
-  const int32_t H = theHumanPlays ? GetLargestHumanPopulation(F, true) : F;
+  const int32_t H = IsHumanInGame() ? GetLargestHumanPopulation(F, true) : F;
   const float a = KDComputerPlayerBehaviorTable::GetAdjusted(92, KDComputerPlayerBehaviorTable::kSlotC, 0);
   const float b = KDComputerPlayerBehaviorTable::GetAdjusted(93, KDComputerPlayerBehaviorTable::kSlotC, 0);
   // Without the weights (rows 92 and 93 missing) the base limit serves.
