@@ -51,8 +51,23 @@ struct KDHerdLook {
   int32_t mYoung = 0;  ///< animals not fully grown
   int32_t mWolves = 0;       ///< wolves in a herd
   int32_t mWolvesAway = 0;   ///< of them, those off the map
+  int32_t mHunting = 0;      ///< hunter herds stalking or attacking a living animal
+  int32_t mWolvesAttacking = 0;  ///< wolves holding an attack order
   std::string mDump;   ///< the herds' out-of-sync dump
 };
+
+/// One play of nature's animals: where the wolves start and when the host
+/// saves.
+struct KDHerdScenario {
+  const char* mSaveName;
+  float mWolfX;  ///< the first wolf's place; the second stands one tile east
+  float mWolfY;
+  uint32_t mSaveTurn;  ///< saved at the end of the turn before
+  uint32_t mTurns;
+};
+
+constexpr KDHerdScenario kWanderingScenario{"herds", 44.5f, 40.5f, kHerdSaveTurn, kHerdTurns};
+const KDHerdScenario* sScenario = &kWanderingScenario;
 
 struct KDHerdRecord {
   bool mStarted = false;
@@ -83,11 +98,17 @@ KDHerdLook LookAtHerds() {
   theLook.mHerds = theNature->GetHerds().size();
   for (const KDHerd* theHerd : theNature->GetHerds()) {
     theHerd->DumpOOSInformation(theLook.mDump);
+    const KDComplexUnit* const theStalked = theHerd->GetStalkingUnit();
+    if ((theHerd->mState == KDHerd::kStalk || theHerd->mState == KDHerd::kAttack) && theStalked != nullptr &&
+        theStalked->mHitPoints > 0) {
+      ++theLook.mHunting;
+    }
     for (const KDComplexUnit* theAnimal : theHerd->GetAnimals()) {
       ++theLook.mAnimals;
       if (theAnimal->mUnitClass != nullptr && theAnimal->mUnitClass->mClassID == kWolfClass) {
         ++theLook.mWolves;
         if (theAnimal->mTileX == kRTSOffMap || theAnimal->mTileY == kRTSOffMap) ++theLook.mWolvesAway;
+        if (theAnimal->mCurrentGoal != nullptr && theAnimal->mCurrentGoal->mGoalType == kkdugtAttackUnit) ++theLook.mWolvesAttacking;
       }
       if (theAnimal->mPaceFactor < 1.0f) ++theLook.mYoung;
       bool thePlacedHere = false;
@@ -114,7 +135,7 @@ class KDPlaceAnimalsMessage : public NEMessage {
       if (KDUnit* theUnit = theDeer->CreateUnitAt(theNature, AnimalPlace(i), 0.0f)) theUnit->Dereference();
     }
     for (int32_t i = 0; i < kPlacedWolves; ++i) {
-      const UMVector3 thePlace{44.5f + static_cast<float>(i), 40.5f, 0.0f};
+      const UMVector3 thePlace{sScenario->mWolfX + static_cast<float>(i), sScenario->mWolfY, 0.0f};
       if (KDUnit* theUnit = theWolf->CreateUnitAt(theNature, thePlace, 0.0f)) theUnit->Dereference();
     }
   }
@@ -134,12 +155,13 @@ KDHerdRecord PlayHerds() {
   if (!theRecord.mStarted) return theRecord;
   KDTurnChecksums theSums;
   theSums.Listen(true);
-  constexpr uint32_t theSave = kHerdSaveTurn;
-  KDQueueTurns(kHerdTurns, kHerdTickRate,
+  const uint32_t theSave = sScenario->mSaveTurn;
+  KDQueueTurns(sScenario->mTurns, kHerdTickRate,
                {{kHerdPlaceTurn, new KDPlaceAnimalsMessage},
                 {theSave - 1, new KDLookAtHerdsMessage},
-                {theSave - 1, KDSendAsHost(new KDMLoadOrSaveGame(UWideString("herds"), 0, false, true, 0, false))}});
-  theSums.RunUntil(kHerdTurns);
+                {theSave - 1,
+                 KDSendAsHost(new KDMLoadOrSaveGame(UWideString(sScenario->mSaveName), 0, false, true, 0, false))}});
+  theSums.RunUntil(sScenario->mTurns);
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
   TSReadWriteLock* const theLock = gWorld.GetLock();
@@ -159,17 +181,17 @@ KDHerdRecord PlayHerds() {
 
 KDHerdRecord LoadAndPlayOn() {
   KDHerdRecord theRecord;
-  theRecord.mStarted = KDLoadSavedGame("herds", &theRecord.mLoadReport);
+  theRecord.mStarted = KDLoadSavedGame(sScenario->mSaveName, &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     theRecord.mAtSave = LookAtHerds();
   }
-  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("herds");
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare(sScenario->mSaveName);
   KDTurnChecksums theSums;
   theSums.Listen(true);
-  KDQueueTurns(kHerdTurns - kHerdSaveTurn, kHerdTickRate, std::vector<std::pair<uint32_t, NEMessage*>>{});
-  theSums.RunUntil(kHerdTurns - kHerdSaveTurn);
+  KDQueueTurns(sScenario->mTurns - sScenario->mSaveTurn, kHerdTickRate, std::vector<std::pair<uint32_t, NEMessage*>>{});
+  theSums.RunUntil(sScenario->mTurns - sScenario->mSaveTurn);
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
   TSReadLockGuard theGuard(*gWorld.GetLock());
@@ -212,6 +234,42 @@ TEST_F(KDHerdGameTest, NaturesHerdsWanderSavedHalfwayLoadAndPlayOnTickForTick) {
   EXPECT_EQ(theLoaded.mAtEnd.mDump, theSaving.mAtEnd.mDump);
   EXPECT_EQ(theLoaded.mAtEnd.mWolves, theSaving.mAtEnd.mWolves);
   EXPECT_EQ(theLoaded.mAtEnd.mWolvesAway, theSaving.mAtEnd.mWolvesAway);
+}
+
+// The wolves start five tiles from the deer: they stalk them at once and
+// set upon one some thousand turns later. The host saves while both wolves
+// hold their attack orders; the loaded game keeps the hunt and plays on alike.
+// Disabled until mended: the wolves' script has no attack states, so the
+// attack order leaves them without an action; such a unit is saved with
+// action 0 and comes back idle, and saving again writes another file (every
+// turn's checksum still matches).
+constexpr KDHerdScenario kHuntingScenario{"hunt", 35.5f, 40.5f, 1040, 1400};
+
+TEST_F(KDHerdGameTest, DISABLED_AHuntInProgressSavedLoadsAndPlaysOnTickForTick) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  sScenario = &kHuntingScenario;
+  const std::vector<KDHerdRecord> theGames = PlaySavedAndLoadedInProgram<KDHerdRecord>(&PlayHerds, &LoadAndPlayOn);
+  sScenario = &kWanderingScenario;
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDHerdRecord& theSaving = theGames[0];
+  const KDHerdRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_EQ(theSaving.mAtSave.mHunting, 1) << theSaving.mAtSave.mDump;
+  ASSERT_EQ(theSaving.mAtSave.mWolvesAttacking, kPlacedWolves) << "the hunt is under way at the save";
+  ASSERT_EQ(theSaving.mChecksums.size(), kHuntingScenario.mTurns);
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  // The stalked deer and the wolves' attack orders came back with the herd.
+  EXPECT_EQ(theLoaded.mAtSave.mHunting, 1) << theLoaded.mAtSave.mDump;
+  EXPECT_EQ(theLoaded.mAtSave.mWolvesAttacking, kPlacedWolves);
+  EXPECT_EQ(theLoaded.mAtSave.mDump, theSaving.mAtSave.mDump);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  ASSERT_EQ(theLoaded.mChecksums.size(), kHuntingScenario.mTurns - kHuntingScenario.mSaveTurn);
+  for (uint32_t t = kHuntingScenario.mSaveTurn; t < kHuntingScenario.mTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - kHuntingScenario.mSaveTurn], theSaving.mChecksums[t]) << "turn " << t;
+  }
+  EXPECT_EQ(theLoaded.mAtEnd.mDump, theSaving.mAtEnd.mDump);
+  EXPECT_EQ(theLoaded.mAtEnd.mAnimals, theSaving.mAtEnd.mAnimals);
 }
 
 }  // namespace kdherdgame
@@ -386,3 +444,4 @@ TEST_F(KDHerdAttackGameTest, AnAttackedDeerRunsAndAnAttackedWolfSometimesTurnsOn
 }
 
 }  // namespace kdherdattack
+
