@@ -52,7 +52,8 @@ struct KDHerdLook {
   int32_t mWolves = 0;       ///< wolves in a herd
   int32_t mWolvesAway = 0;   ///< of them, those off the map
   int32_t mHunting = 0;      ///< hunter herds stalking or attacking a living animal
-  int32_t mWolvesAttacking = 0;  ///< wolves holding an attack order
+  int32_t mWolvesAttacking = 0;  ///< wolves holding an attack order, closing in or biting
+  uint32_t mPrey = 0xFFFFFFFFu;  ///< the animal a herd stalks or attacks
   std::string mDump;   ///< the herds' out-of-sync dump
 };
 
@@ -76,6 +77,7 @@ struct KDHerdRecord {
   KDHerdLook mAtEnd;
   uint32_t mGameTime = 0;
   int32_t mDeerBorn = 0;  ///< deer beyond those placed, alive or not
+  bool mPreyKilled = false;  ///< the animal hunted at the save is dead at the end
   std::string mLoadReport;
   std::string mSavedAgainDifference;
 };
@@ -90,6 +92,12 @@ UMVector3 AnimalPlace(int32_t inIndex) {
   return UMVector3{static_cast<float>(30 + inIndex % 2) + 0.5f, static_cast<float>(40 + inIndex / 2) + 0.5f, 0.0f};
 }
 
+/// Whether the unit is gone or has no hit points left; under the world lock.
+bool IsDead(uint32_t inUnitID) {
+  const auto* const theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(inUnitID));
+  return theUnit == nullptr || theUnit->mHitPoints <= 0;
+}
+
 /// Nature's herds, read under the world lock.
 KDHerdLook LookAtHerds() {
   KDHerdLook theLook;
@@ -102,13 +110,21 @@ KDHerdLook LookAtHerds() {
     if ((theHerd->mState == KDHerd::kStalk || theHerd->mState == KDHerd::kAttack) && theStalked != nullptr &&
         theStalked->mHitPoints > 0) {
       ++theLook.mHunting;
+      theLook.mPrey = theStalked->mUnitID;
     }
     for (const KDComplexUnit* theAnimal : theHerd->GetAnimals()) {
       ++theLook.mAnimals;
       if (theAnimal->mUnitClass != nullptr && theAnimal->mUnitClass->mClassID == kWolfClass) {
         ++theLook.mWolves;
         if (theAnimal->mTileX == kRTSOffMap || theAnimal->mTileY == kRTSOffMap) ++theLook.mWolvesAway;
-        if (theAnimal->mCurrentGoal != nullptr && theAnimal->mCurrentGoal->mGoalType == kkdugtAttackUnit) ++theLook.mWolvesAttacking;
+        // An attack order stays behind the walk that brings the wolf within reach.
+        const KDGoalQueueContainer& theOrders = theAnimal->mGoalQueues[0];
+        for (size_t i = 0; i < theOrders.GetCount(); ++i) {
+          if (theOrders.GetAt(i)->mGoalType == kkdugtAttackUnit) {
+            ++theLook.mWolvesAttacking;
+            break;
+          }
+        }
       }
       if (theAnimal->mPaceFactor < 1.0f) ++theLook.mYoung;
       bool thePlacedHere = false;
@@ -168,6 +184,7 @@ KDHerdRecord PlayHerds() {
   theLock->ReadLock();
   theRecord.mAtEnd = LookAtHerds();
   theRecord.mGameTime = KDGetGameClock();
+  theRecord.mPreyKilled = theRecord.mAtSave.mHunting > 0 && IsDead(theRecord.mAtSave.mPrey);
   if (const KDPlayer* const theNature = gWorld.GetKDPlayer(0)) {
     theNature->ForEachOwnUnit([&theRecord](KDUnit& inUnit) {
       if (inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mClassID == kDeerClass) ++theRecord.mDeerBorn;
@@ -196,6 +213,7 @@ KDHerdRecord LoadAndPlayOn() {
   theRecord.mChecksums = theSums.Sums();
   TSReadLockGuard theGuard(*gWorld.GetLock());
   theRecord.mAtEnd = LookAtHerds();
+  theRecord.mPreyKilled = theRecord.mAtSave.mHunting > 0 && IsDead(theRecord.mAtSave.mPrey);
   return theRecord;
 }
 
@@ -238,14 +256,11 @@ TEST_F(KDHerdGameTest, NaturesHerdsWanderSavedHalfwayLoadAndPlayOnTickForTick) {
 
 // The wolves start five tiles from the deer: they stalk them at once and
 // set upon one some thousand turns later. The host saves while both wolves
-// hold their attack orders; the loaded game keeps the hunt and plays on alike.
-// Disabled until mended: the wolves' script has no attack states, so the
-// attack order leaves them without an action; such a unit is saved with
-// action 0 and comes back idle, and saving again writes another file (every
-// turn's checksum still matches).
-constexpr KDHerdScenario kHuntingScenario{"hunt", 35.5f, 40.5f, 1040, 1400};
+// hold their attack orders and the deer still lives; the loaded game keeps
+// the hunt, the wolves kill the deer and the game plays on alike.
+constexpr KDHerdScenario kHuntingScenario{"hunt", 35.5f, 40.5f, 1090, 1400};
 
-TEST_F(KDHerdGameTest, DISABLED_AHuntInProgressSavedLoadsAndPlaysOnTickForTick) {
+TEST_F(KDHerdGameTest, AHuntInProgressSavedLoadsAndPlaysOnTickForTick) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
   sScenario = &kHuntingScenario;
   const std::vector<KDHerdRecord> theGames = PlaySavedAndLoadedInProgram<KDHerdRecord>(&PlayHerds, &LoadAndPlayOn);
@@ -270,6 +285,9 @@ TEST_F(KDHerdGameTest, DISABLED_AHuntInProgressSavedLoadsAndPlaysOnTickForTick) 
   }
   EXPECT_EQ(theLoaded.mAtEnd.mDump, theSaving.mAtEnd.mDump);
   EXPECT_EQ(theLoaded.mAtEnd.mAnimals, theSaving.mAtEnd.mAnimals);
+  EXPECT_TRUE(theSaving.mPreyKilled) << "the wolves bite until their prey dies";
+  EXPECT_TRUE(theLoaded.mPreyKilled);
+  EXPECT_EQ(theLoaded.mAtEnd.mHunting, theSaving.mAtEnd.mHunting);
 }
 
 }  // namespace kdherdgame
