@@ -307,7 +307,10 @@ constexpr int32_t kHuntingSoldierClass = 1905;
 constexpr UMVector3 kHuntedDeerAt{30.5f, 40.5f, 0.0f};
 constexpr UMVector3 kDeerHunterAt{27.5f, 40.5f, 0.0f};
 constexpr UMVector3 kHuntedWolfAt{44.5f, 30.5f, 0.0f};
-constexpr UMVector3 kWolfHunterAt{45.5f, 31.5f, 0.0f};
+/// Where the wolf's hunter stands. The map is 48 tiles wide: a point at
+/// x 47.5 lies on tile 48, off the map, and a unit made there is dropped
+/// from its owner's selection at once, so it never gets an order.
+const UMVector3* sWolfHunterAt = nullptr;
 
 struct KDHuntRecord {
   bool mStarted = false;
@@ -319,6 +322,7 @@ struct KDHuntRecord {
   bool mWolfHurt = false;
   bool mWolfTurned = false;      ///< the wolf held an attack order on the soldier
   bool mWolfRanAway = false;
+  bool mWolfBit = false;         ///< the soldier lost hit points while the wolf attacked it
   std::vector<uint32_t> mChecksums;
 };
 
@@ -343,7 +347,7 @@ class KDPlaceHuntMessage : public NEMessage {
     thePlace(kHuntedDeerClass, theNature, kHuntedDeerAt);
     thePlace(kHuntedWolfClass, theNature, kHuntedWolfAt);
     thePlace(kHuntingSoldierClass, theHunters, kDeerHunterAt);
-    thePlace(kHuntingSoldierClass, theHunters, kWolfHunterAt);
+    thePlace(kHuntingSoldierClass, theHunters, *sWolfHunterAt);
   }
 };
 
@@ -385,7 +389,10 @@ class KDProbeHuntMessage : public NEMessage {
       const bool theHurt = theWolf->mHitPoints < theWolf->GetMaxHitPoints();
       sRecord->mWolfHurt = sRecord->mWolfHurt || theHurt;
       if (theHurt && WalksAwayFrom(*theWolf, *theWolfHunter)) sRecord->mWolfRanAway = true;
-      if (AttacksUnit(*theWolf, theWolfHunter)) sRecord->mWolfTurned = true;
+      if (AttacksUnit(*theWolf, theWolfHunter)) {
+        sRecord->mWolfTurned = true;
+        if (theWolfHunter->mHitPoints < theWolfHunter->GetMaxHitPoints()) sRecord->mWolfBit = true;
+      }
     }
   }
 };
@@ -439,14 +446,23 @@ KDHuntRecord PlayAttacks() {
   return theRecord;
 }
 
-class KDHerdAttackGameTest : public KDEntryGameTest {
+/// Where the soldier that attacks the wolf stands.
+struct KDWolfHunterCase {
+  const char* mName;
+  UMVector3 mAt;
+  bool mBitten;  ///< the wolf, turning on it, surely reaches it before it runs again or falls
+};
+
+class KDHerdAttackGameTest : public KDEntryGameTest, public ::testing::WithParamInterface<KDWolfHunterCase> {
  protected:
   KDHerdAttackGameTest() : KDEntryGameTest("kdherdattackgame") {}
 };
 
-TEST_F(KDHerdAttackGameTest, AnAttackedDeerRunsAndAnAttackedWolfSometimesTurnsOnItsAttackerAlikeTwice) {
+TEST_P(KDHerdAttackGameTest, AnAttackedDeerRunsAndAnAttackedWolfSometimesTurnsOnItsAttackerAlikeTwice) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  sWolfHunterAt = &GetParam().mAt;
   const std::vector<KDHuntRecord> theGames = PlayTwiceInProgram<KDHuntRecord>(&PlayAttacks);
+  sWolfHunterAt = nullptr;
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDHuntRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
@@ -456,10 +472,18 @@ TEST_F(KDHerdAttackGameTest, AnAttackedDeerRunsAndAnAttackedWolfSometimesTurnsOn
     EXPECT_FALSE(theGame.mDeerFought) << "a grazer never fights back";
     EXPECT_TRUE(theGame.mWolfHurt);
     EXPECT_TRUE(theGame.mWolfTurned);
+    if (GetParam().mBitten) EXPECT_TRUE(theGame.mWolfBit) << "a wolf that turns on the soldier beside it bites it";
   }
   EXPECT_EQ(theGames[0].mWolfRanAway, theGames[1].mWolfRanAway);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
+
+// The soldier beside the wolf, and three tiles from it: it walks no step
+// before it shoots, the wolf has to close in before it bites.
+INSTANTIATE_TEST_SUITE_P(Hunters, KDHerdAttackGameTest,
+                         ::testing::Values(KDWolfHunterCase{"BesideTheWolf", UMVector3{45.5f, 31.5f, 0.0f}, true},
+                                           KDWolfHunterCase{"ThreeTilesFromTheWolf", UMVector3{41.5f, 30.5f, 0.0f}, false}),
+                         [](const ::testing::TestParamInfo<KDWolfHunterCase>& inInfo) { return inInfo.param.mName; });
 
 }  // namespace kdherdattack
 
