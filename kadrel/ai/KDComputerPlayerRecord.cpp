@@ -262,14 +262,23 @@ ESResult KDComputerPlayer::RepairComputerPlayer(uint32_t inMajor, uint32_t inMin
   // they stood; asking for a refresh would make a game that was saved and
   // loaded play apart from one that never stopped.
   mUpdateResourceCenters = mInitialTimerSet != 0 && mHasLeft == 0 && GetUnitCount() != 0 ? 0 : 1;
-  // A favourite whose class is gone is chosen again; until the favourite
-  // choice is built the default of its domain serves.
+  // A favourite whose class is gone is chosen again; when the new choice
+  // does not exist either, the default of its domain serves.
   const auto Exists = [](int32_t inClass) {
     return inClass >= 0 && static_cast<uint32_t>(inClass) < kkdUnitClassCount && gUnitClasses[inClass] != nullptr;
   };
-  if (!Exists(mAirFavorite)) mAirFavorite = kDefaultAirFavorite;
-  if (!Exists(mLandFavorite)) mLandFavorite = kDefaultLandFavorite;
-  if (!Exists(mSeaFavorite)) mSeaFavorite = kDefaultSeaFavorite;
+  if (!Exists(mAirFavorite)) {
+    ChooseAirFavorite();
+    if (!Exists(mAirFavorite)) mAirFavorite = kDefaultAirFavorite;
+  }
+  if (!Exists(mLandFavorite)) {
+    ChooseLandFavorite();
+    if (!Exists(mLandFavorite)) mLandFavorite = kDefaultLandFavorite;
+  }
+  if (!Exists(mSeaFavorite)) {
+    ChooseSeaFavorite();
+    if (!Exists(mSeaFavorite)) mSeaFavorite = kDefaultSeaFavorite;
+  }
   mPersonalityType = static_cast<int32_t>(mNumber % 10);
   if (mInteractionManager != nullptr) mInteractionManager->SetPersonalityType(mPersonalityType);
   if (r == keseOK) {
