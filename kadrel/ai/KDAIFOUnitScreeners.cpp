@@ -1,6 +1,7 @@
 // The computer player's screeners of buildable and explorer classes.
 #include "kadrel/ai/KDAIFOUnitScreeners.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "kadrel/ai/KDCPCombatUnitTests.h"
@@ -39,6 +40,7 @@ bool ScreenIsExploringFamily(int32_t inFamily) {
       return true;
   }
 }
+
 // The favourite screens.
 constexpr uint32_t kFavoriteConverterFlag = 28;
 constexpr int32_t kFavoriteHeroFamily = 27;
@@ -49,10 +51,7 @@ constexpr int64_t kFavoriteNoSeaSet = 116;
 constexpr int64_t kFavoriteNoAirSet = 117;
 
 bool FavoriteIsOneOf(int32_t inFamily, std::initializer_list<int32_t> inFamilies) {
-  for (const int32_t theFamily : inFamilies) {
-    if (theFamily == inFamily) return true;
-  }
-  return false;
+  return std::find(inFamilies.begin(), inFamilies.end(), inFamily) != inFamilies.end();
 }
 
 /// What every domain refuses: a class that does not move or is unarmed.
