@@ -132,14 +132,14 @@ TEST_F(KDComputerPlayerFavoritesTest, AVanishedFavouriteIsChosenAgainAfterALoadA
   EXPECT_EQ(mComputer->mFavoritesHistory[1].first, mComputer->mLandFavorite);
   EXPECT_EQ(mComputer->mFavoritesHistory[2].first, kGone);
 
-  // Favourites that exist are left alone; the default sea class is not in
-  // this game either, so only the sea is drawn again.
+  // Favourites that exist are left alone, and so is a default the game
+  // does not have: nothing vanished, so nothing is drawn again.
   const int32_t theLand = mComputer->mLandFavorite;
   ASSERT_EQ(mComputer->RepairComputerPlayer(2, 85), keseOK);
   EXPECT_EQ(mComputer->mLandFavorite, theLand);
   EXPECT_EQ(mComputer->mAirFavorite, kBomber);
-  ASSERT_EQ(mComputer->mFavoritesHistory.size(), 4u);
-  EXPECT_EQ(mComputer->mFavoritesHistory[3].first, KDComputerPlayer::kDefaultSeaFavorite);
+  EXPECT_EQ(mComputer->mSeaFavorite, KDComputerPlayer::kDefaultSeaFavorite);
+  EXPECT_EQ(mComputer->mFavoritesHistory.size(), 3u);
 }
 
 }  // namespace
