@@ -355,16 +355,14 @@ void KDComputerPlayer::RecomputePopulationLimit() {
 
 // ------------------------------------------------------------ epoch step
 void KDComputerPlayer::OnEpochStep(int32_t inEpoch) {
-  // The epoch's unit upgrades (technologies of kind 7) come at once; the
-  // world never stashes its players, so the favourites are drawn anew.
+  // The epoch's unit upgrades (technologies of kind 7) come at once. The
+  // favourites are not drawn here: this step also runs while a saved game
+  // is read, where a draw would move the synchronized generator.
   if (mTechTree != nullptr) {
     if (KDTechTreeEpoch* const theEpoch = mTechTree->GetEpoch(inEpoch); theEpoch != nullptr) {
       theEpoch->ResearchKind(kUnitUpgradeKind);
     }
   }
-  ChooseLandFavorite();
-  ChooseSeaFavorite();
-  ChooseAirFavorite();
   mCombatManager->RefreshPersonnel();
   mCombatManager->OnEpoch(inEpoch);
   const int32_t theAhead = mCivilizationManager->GetPlayerAhead();

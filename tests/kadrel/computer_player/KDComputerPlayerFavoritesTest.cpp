@@ -98,7 +98,7 @@ TEST_F(KDComputerPlayerFavoritesTest, AClosedProducerNeedsABuildingStanding) {
   EXPECT_FALSE(theScreener.Screen(KDGetUnitClass(kOldSpearman)));
 }
 
-TEST_F(KDComputerPlayerFavoritesTest, AnEpochStepTakesItsUnitUpgradesAndChoosesLandSeaAndAirInThatOrder) {
+TEST_F(KDComputerPlayerFavoritesTest, AnEpochStepTakesTheUnitUpgradesOfThatEpoch) {
   // A unit upgrade (kind 7) of the epoch reached, and one of the next.
   KDTechTreeNode* const theUpgrade = AddTech(3100, 7, 0, {});
   KDTechTreeNode* const theLater = AddTech(4100, 7, 0, {});
@@ -107,14 +107,9 @@ TEST_F(KDComputerPlayerFavoritesTest, AnEpochStepTakesItsUnitUpgradesAndChoosesL
   for (KDTechTreeNode* theNode : {theUpgrade, theLater}) {
     const_cast<KDTechTreeNodeData*>(theNode->mData)->mCivilizations.set();  // every civilization takes them
   }
-  mComputer->mSeaFavorite = KDComputerPlayer::kDefaultSeaFavorite;
   mComputer->OnEpochReached(kEpoch);
   EXPECT_EQ(theUpgrade->mIsResearched, 1);
   EXPECT_EQ(theLater->mIsResearched, 0);
-  ASSERT_EQ(mComputer->mFavoritesHistory.size(), 3u);
-  EXPECT_TRUE(mComputer->mFavoritesHistory[0].first == kSwordsman || mComputer->mFavoritesHistory[0].first == kRider);
-  EXPECT_EQ(mComputer->mFavoritesHistory[1], std::make_pair(KDComputerPlayer::kDefaultSeaFavorite, kEpoch));
-  EXPECT_EQ(mComputer->mFavoritesHistory[2], std::make_pair(kBomber, kEpoch));
 }
 
 TEST_F(KDComputerPlayerFavoritesTest, AVanishedFavouriteIsChosenAgainAfterALoadAirFirst) {
