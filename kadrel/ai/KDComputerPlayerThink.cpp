@@ -15,6 +15,7 @@
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeEpoch.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kMinute = 60000;
 constexpr int32_t kFightingState = 2;
 constexpr uint32_t kCalmAfter = 60000;  ///< ms without an attack before a fight is over
 constexpr uint32_t kPopLimitPeriod = 60000;
+constexpr int32_t kUnitUpgradeKind = 7;
 
 /// A synchronized draw in [0, 1); 0 while no generator is installed, so that
 /// no machine draws on its own.
@@ -356,9 +358,14 @@ void KDComputerPlayer::RecomputePopulationLimit() {
 
 // ------------------------------------------------------------ epoch step
 void KDComputerPlayer::OnEpochStep(int32_t inEpoch) {
-  // The epoch node's refresh of its kind-7 technologies and the new
-  // favourites join with the technology and favourite-unit work; the world
-  // does not stash its players yet.
+  // The epoch's unit upgrades (technologies of kind 7) come at once. The
+  // favourites are not drawn here: this step also runs while a saved game
+  // is read, where a draw would move the synchronized generator.
+  if (mTechTree != nullptr) {
+    if (KDTechTreeEpoch* const theEpoch = mTechTree->GetEpoch(inEpoch); theEpoch != nullptr) {
+      theEpoch->ResearchKind(kUnitUpgradeKind);
+    }
+  }
   mCombatManager->RefreshPersonnel();
   mCombatManager->OnEpoch(inEpoch);
   const int32_t theAhead = mCivilizationManager->GetPlayerAhead();
