@@ -15,7 +15,7 @@
 #include "kadrel/units/KDUnitSetManager.h"
 
 namespace {
-constexpr uint32_t kTrainableFlag = 1;
+constexpr uint32_t kCPTrainableClassFlag = 1;
 /// The civilization power whose units a land favourite may also be drawn
 /// from (civilization attribute bit 0), and the class flag they carry.
 constexpr int32_t kFavoriteUnitPower = KDCivPowersManager::kFirstPower;
@@ -28,7 +28,7 @@ void KDComputerPlayer::CollectUnitTypesByAIFamily(std::map<int32_t, std::vector<
                                                   bool inTrainableOnly) const {
   for (int32_t theID = 0; theID < kkdMaxUnitClassID; ++theID) {
     const KDUnitClass* const theClass = KDGetUnitClass(theID);
-    if (theClass == nullptr || (inTrainableOnly && !theClass->TestFlag(kTrainableFlag)) || !inScreener.Screen(theClass))
+    if (theClass == nullptr || (inTrainableOnly && !theClass->TestFlag(kCPTrainableClassFlag)) || !inScreener.Screen(theClass))
       continue;
     const int32_t theFamily = KDCPGetAIFamily(theClass);
     if (theFamily != 0) outTypes[theFamily].push_back(theID);
