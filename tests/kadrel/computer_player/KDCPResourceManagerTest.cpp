@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDCPResourceCenter.h"
 #include "kadrel/ai/KDCPResourceManager.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTileVisibility.h"
+#include "kadrel/player/KDTown.h"
 #include "kadrel/units/KDUGGather.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
 
@@ -311,3 +315,89 @@ TEST_F(KDCPResourcePass, BoatsFishAwayFromOwnDocksFirstElseTheNearestFish) {
   theNear->mResourceAmount = 0;
   EXPECT_EQ(M().FindFishNearDock(theDock), nullptr);
 }
+
+// ---------------------------------------------------------- food sites, mines
+class KDCPResourceSearch : public KDCPResourcePass {
+ protected:
+  static constexpr int32_t kFoodSite = 55;
+  static constexpr int32_t kGold = 5;
+
+  void SetUp() override {
+    KDCPResourcePass::SetUp();
+    mFoodSiteClass = MakeClass(kFoodSite, 1);
+    mFoodSiteClass->mResourceType = 2;
+    mGoldClass = MakeClass(961, 1);
+    mGoldClass->mResourceType = kGold;
+  }
+  void TearDown() override {
+    mComputer->mResourceCenters.clear();
+    KDCPResourcePass::TearDown();
+  }
+  KDComplexUnit* Site(KDUnitClass* inClass, int32_t inX, int32_t inY, int32_t inAmount) {
+    KDComplexUnit* const theSite = Own(inClass, inX, inY);
+    theSite->mResourceAmount = inAmount;
+    return theSite;
+  }
+  KDCPResourceCenter& Centre(std::vector<KDComplexUnit*> inSites) {
+    auto theCentre = std::make_unique<KDCPResourceCenter>(mComputer);
+    for (KDComplexUnit* theSite : inSites) theCentre->AddSite(theSite);
+    mComputer->mResourceCenters.push_back(std::move(theCentre));
+    return *mComputer->mResourceCenters.back();
+  }
+  /// The computer player has seen the tile.
+  void Explore(int32_t inX, int32_t inY) {
+    RTSTile* const theTile = gWorld.mMap->GetTile(inX, inY);
+    ASSERT_NE(theTile, nullptr);
+    theTile->SetPlayerValue(1, mComputer->GetIndex());
+    ASSERT_TRUE(KDTileIsExploredBy(*gWorld.mMap, theTile, *mComputer));
+  }
+  KDUnitClass* mFoodSiteClass = nullptr;
+  KDUnitClass* mGoldClass = nullptr;
+};
+
+TEST_F(KDCPResourceSearch, FoodSitesAreTakenByCentreRichestFirstAndAnUnexploredOneEndsTheSearch) {
+  KDComplexUnit* const thePoor = Site(mFoodSiteClass, 20, 20, 100);
+  KDComplexUnit* const theRich = Site(mFoodSiteClass, 22, 20, 300);
+  KDComplexUnit* const theFar = Site(mFoodSiteClass, 40, 40, 500);
+  Centre({thePoor, theRich});
+  Centre({theFar});
+  // Without a starting position no site is measured from it.
+  B().SetStartingPosition(KDCPBuildManager::kUnset, KDCPBuildManager::kUnset);
+  Explore(40, 40);
+  Explore(20, 20);
+  EXPECT_EQ(M().FindFoodSite(false, false, nullptr), nullptr) << "the first centre's best site is unexplored";
+  Explore(22, 20);
+  EXPECT_EQ(M().FindFoodSite(false, false, nullptr), theRich) << "the first centre's richest site";
+  theRich->mResourceAmount = 0;
+  EXPECT_EQ(M().FindFoodSite(false, false, nullptr), thePoor) << "the richest of what is left";
+  thePoor->mResourceAmount = 0;
+  EXPECT_EQ(M().FindFoodSite(false, false, nullptr), theFar) << "the next centre";
+  EXPECT_EQ(M().FindFoodSite(true, false, nullptr), nullptr) << "no centre has its main building";
+}
+
+struct EnemyTownCase {
+  const char* mName;
+  U2DPoint mTown;
+  bool mHostile;
+  bool mTaken;
+};
+class KDCPMineNearEnemyTown : public KDCPResourceSearch, public ::testing::WithParamInterface<EnemyTownCase> {};
+
+TEST_P(KDCPMineNearEnemyTown, IsRefusedWithinTenTiles) {
+  mComputer->mSeesAll = 1;
+  mComputer->mStance[mEnemy->GetNumber()] = GetParam().mHostile ? 1 : 0;
+  KDComplexUnit* const theMine = Site(mGoldClass, 30, 30, 800);
+  Centre({theMine});
+  auto* const theTown = new KDTown(mEnemy, 9);
+  theTown->AddPoint(GetParam().mTown);
+  mEnemy->mTowns.push_back(theTown);
+  mEnemy->mTownsByID[9] = theTown;
+  EXPECT_EQ(M().FindMine(kGold, nullptr, false, true), GetParam().mTaken ? theMine : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Towns, KDCPMineNearEnemyTown,
+                         ::testing::Values(EnemyTownCase{"Squared100", {40, 30}, true, false},
+                                           EnemyTownCase{"Squared101", {40, 31}, true, true},
+                                           EnemyTownCase{"Beside", {31, 30}, true, false},
+                                           EnemyTownCase{"NotHostile", {31, 30}, false, true}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
