@@ -1,19 +1,24 @@
-// The resource manager: targets from needs, needs arithmetic, and its
-// record, checksum and dump.
+// The resource manager: targets from needs, needs arithmetic, the searches
+// (food sites, mines, forests of the map analysis), the closer drop-off, and
+// its record, checksum and dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDCPResourceCenter.h"
 #include "kadrel/ai/KDCPResourceManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTileVisibility.h"
 #include "kadrel/player/KDTown.h"
+#include "kadrel/units/KDUGBuildRepair.h"
 #include "kadrel/units/KDUGGather.h"
+#include "tests/kadrel/ai/KDAIAreaStageFixtures.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
 
 namespace {
@@ -400,4 +405,107 @@ INSTANTIATE_TEST_SUITE_P(Towns, KDCPMineNearEnemyTown,
                                            EnemyTownCase{"Squared101", {40, 31}, true, true},
                                            EnemyTownCase{"Beside", {31, 30}, true, false},
                                            EnemyTownCase{"NotHostile", {31, 30}, false, true}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+// ------------------------------------------------------------------- forests
+/// Forests come from the map analysis: each tree is a wood unit on its tile
+/// and a tree object the analysis reads there.
+class KDCPForests : public KDCPResourcePass {
+ protected:
+  static constexpr int32_t kStorehouse = 43;  ///< define 5: the drop-off the gatherers' hook builds
+
+  void SetUp() override {
+    KDCPResourcePass::SetUp();
+    gContinentManager.SetTileObjectQuery(&mObjects);
+    B().SetStartingPosition(10, 10);
+    mStorehouseClass = Kind(kStorehouse, 2);
+    mComputer->mBuildRepairEnabled = 1;
+    mComputer->mResourceToDropoffMaximumDistance = 10;
+    M().mCanSpendForCloserDropoffs = 1;
+  }
+  void TearDown() override {
+    gContinentManager.ClearAll();
+    gContinentManager.SetTileObjectQuery(nullptr);
+    KDCPResourcePass::TearDown();
+  }
+  /// A row of inCount trees eastward from (inX, inY).
+  std::vector<KDComplexUnit*> Forest(int32_t inX, int32_t inY, int32_t inCount) {
+    std::vector<KDComplexUnit*> theTrees;
+    for (int32_t i = 0; i < inCount; ++i) {
+      mObjects.mObjects[gWorld.mMap->GetTile(inX + i, inY)].push_back(KDTestTree(1));
+      theTrees.push_back(MakePlaced(mTreeClass, inX + i, inY));
+      theTrees.back()->mResourceAmount = 100;
+    }
+    return theTrees;
+  }
+  /// Runs the map analysis and lets the manager list its forests.
+  void Analyse() {
+    gContinentManager.AnalyzeContinents(*mMap);
+    KDAIAreaStageInputs theInputs;
+    theInputs.mPlayerCount = 8;
+    gContinentManager.AnalyzeAreas(*mMap, theInputs);
+    M().RefreshResourceLists();
+  }
+  KDTestTileObjects mObjects;
+  KDUnitClass* mStorehouseClass = nullptr;
+};
+
+TEST_F(KDCPForests, AOneTreeForestServesOnlyFewerThanEightGatherers) {
+  const std::vector<KDComplexUnit*> theLone = Forest(13, 10, 1);
+  const std::vector<KDComplexUnit*> theWood = Forest(30, 30, 3);
+  Analyse();
+  ASSERT_NE(gContinentManager.GetForestAtPoint({13, 10}), nullptr);
+  ASSERT_NE(gContinentManager.GetForestAtPoint({13, 10}), gContinentManager.GetForestAtPoint({30, 30}));
+  EXPECT_EQ(M().FindTree(7, nullptr), theLone[0]) << "the nearest forest";
+  EXPECT_EQ(M().FindTree(8, nullptr), theWood[0]) << "eight gatherers pass the lone tree by";
+  theLone[0]->mResourceAmount = 0;
+  EXPECT_EQ(M().FindTree(1, nullptr), theWood[0]) << "a felled tree is no target";
+}
+
+struct CloserDropoffCase {
+  const char* mName;
+  int32_t mTrees;
+  int32_t mDistance;      ///< the player's longest walk to a drop-off
+  bool mStorageNearby;    ///< the gatherer's drop-off stands beside the forest
+  bool mRequested;        ///< a drop-off is already asked of the build manager
+  bool mBuilt;
+};
+class KDCPCloserDropoff : public KDCPForests, public ::testing::WithParamInterface<CloserDropoffCase> {};
+
+TEST_P(KDCPCloserDropoff, IsBuiltAtTheForestOnlyWhenTheWalkIsTooLong) {
+  const CloserDropoffCase& c = GetParam();
+  mComputer->mResourceToDropoffMaximumDistance = c.mDistance;
+  // The forest's point nearest the start is (30, 30); the tree gathered is
+  // four tiles east of it.
+  const std::vector<KDComplexUnit*> theTrees = Forest(30, 30, c.mTrees);
+  Analyse();
+  KDComplexUnit* const theStorage = c.mStorageNearby ? Own(mStorehouseClass, 36, 30) : Own(mStorehouseClass, 10, 10);
+  if (c.mRequested) B().RequestBuilding(kStorehouse, true, false);
+  KDComplexUnit* const theGatherer = Citizen(33, 31);
+  theGatherer->PushGoalFront(std::make_unique<KDUGGather>(theTrees[static_cast<size_t>(c.mTrees - 1)], theStorage, 1, 0), false, 0);
+  // The far storehouse is the nearest drop-off too: no other stands nearer.
+  EXPECT_EQ(M().CheckCloserDropoff(theGatherer), c.mBuilt);
+  // The new drop-off's site at the forest's point nearest the start, and
+  // the gatherer goes to raise it.
+  const auto* const theBuild = dynamic_cast<const KDUGBuildRepair*>(theGatherer->mCurrentGoal);
+  ASSERT_EQ(theBuild != nullptr, c.mBuilt);
+  if (theBuild != nullptr) {
+    const KDComplexUnit* const theSite = theBuild->GetTarget();
+    ASSERT_NE(theSite, nullptr);
+    EXPECT_EQ(theSite->mUnitClass->mClassID, kStorehouse);
+    EXPECT_EQ(theSite->mTileX, 30);
+    EXPECT_EQ(theSite->mTileY, 30);
+    EXPECT_EQ(theSite->mPlayer, mComputer);
+  }
+  mComputer->ClearPendingUnits();
+  EXPECT_EQ(AdoptMade(), c.mBuilt ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDCPCloserDropoff,
+                         ::testing::Values(CloserDropoffCase{"FarWalkAtABigForest", 5, 10, false, false, true},
+                                           CloserDropoffCase{"StorageWithinReach", 5, 10, true, false, false},
+                                           CloserDropoffCase{"ForestOfFour", 4, 10, false, false, false},
+                                           CloserDropoffCase{"AlreadyRequested", 5, 10, false, true, false},
+                                           // The site (30, 30) lies four tiles from the tree.
+                                           CloserDropoffCase{"SiteTooFar", 5, 3, false, false, false}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
