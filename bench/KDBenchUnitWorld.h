@@ -36,6 +36,18 @@ inline void KDBenchLoadTable(uint32_t inType, const std::string& inText) {
   KDLoadDatabaseTable(inType, theFile);
 }
 
+/// A class made from a plain object record of the given kind and hit
+/// points.
+inline KDUnitClass* KDBenchMakeClass(int32_t inClassID, int32_t inKind, int32_t inHitPoints) {
+  KDParsedTable theTable;
+  std::string theError;
+  KDParseTable("table = DBUnits\n[record]\nName = \"bench\"\nClassID = " + std::to_string(inClassID) +
+                   "\nIsEnabled = 1\nKind = " + std::to_string(inKind) + "\nBaseHitPoints = " +
+                   std::to_string(inHitPoints) + "\n",
+               theTable, theError);
+  return KDMakeUnitClass(inKind, theTable.mRecords.at(0));
+}
+
 /// The sample data's computer-player behaviour values, read from the
 /// source tree.
 inline void KDBenchLoadSampleBehavior() {

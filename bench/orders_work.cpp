@@ -44,14 +44,7 @@ class KDBenchCalamities : public KDCalamityServices {
   KDCalamityClassInfo mClass;
 };
 
-KDUnitClass* MakeBenchClass(int32_t inClassID, int32_t inKind) {
-  KDParsedTable theTable;
-  std::string theError;
-  KDParseTable("table = DBUnits\n[record]\nName = \"worker\"\nClassID = " + std::to_string(inClassID) +
-                   "\nIsEnabled = 1\nKind = " + std::to_string(inKind) + "\nBaseHitPoints = 10\n",
-               theTable, theError);
-  return KDMakeUnitClass(inKind, theTable.mRecords.at(0));
-}
+KDUnitClass* MakeBenchClass(int32_t inClassID, int32_t inKind) { return KDBenchMakeClass(inClassID, inKind, 10); }
 
 KDTechTreeNode* AddTech(std::deque<KDTechTreeNodeData>& ioData, KDPlayer& ioPlayer, int32_t inID, int32_t inClass) {
   KDTechTreeNodeData& theData = ioData.emplace_back();

@@ -48,3 +48,38 @@ class KDAIFOGatherAllDeathMatchDefenseBuildUpUnits : public KDAIFOCurrentlyBuild
   using KDAIFOCurrentlyBuildableUnitScreener::KDAIFOCurrentlyBuildableUnitScreener;
   bool Screen(const KDUnitClass* inClass) const override;
 };
+
+/// The domain tests of a favourite unit type (air, sea or land): a moving,
+/// armed class of no hero, special or converting family, no transport and
+/// outside the domain's unit set of classes never to favour.
+class KDCPUSFavoriteUnitsScreen {
+ public:
+  KDCPUSFavoriteUnitsScreen(const KDComputerPlayer* inPlayer, bool inAir, bool inSea, bool inLand)
+      : mPlayer(inPlayer), mAir(inAir), mSea(inSea), mLand(inLand) {}
+  virtual ~KDCPUSFavoriteUnitsScreen() = default;
+  bool IsAirFavorite(const KDUnitClass& inClass) const;
+  bool IsSeaFavorite(const KDUnitClass& inClass) const;
+  bool IsLandFavorite(const KDUnitClass& inClass) const;
+
+  const KDComputerPlayer* mPlayer;  ///< not owned
+  bool mAir, mSea, mLand;
+};
+
+/// A class the player may take as a favourite: of the reference epoch (or
+/// at most inWindow epochs older), moving and armed, no citizen, of a
+/// wanted domain, with a technology that is neither obsolete nor locked,
+/// made by a producer whose technology is open or that the player already
+/// has, and passing its domain's test.
+class KDAIFOFavoriteUnitScreener : public KDAIFOUnitSelectionScreener {
+ public:
+  KDAIFOFavoriteUnitScreener(const KDComputerPlayer* inPlayer, int32_t inEpoch, int32_t inWindow, bool inAir,
+                             bool inSea, bool inLand)
+      : mPlayer(inPlayer), mEpoch(inEpoch), mWindow(inWindow), mAir(inAir), mSea(inSea), mLand(inLand) {}
+  bool Screen(const KDUnitClass* inClass) const override;
+
+ private:
+  const KDComputerPlayer* mPlayer;  ///< not owned
+  int32_t mEpoch;
+  int32_t mWindow;
+  bool mAir, mSea, mLand;
+};

@@ -36,6 +36,10 @@ bool HasStuckBuilderTime(uint32_t inMajor, uint32_t inMinor) { return inMajor > 
 /// From 2.26 the record holds the unfinished-buildings time (absolute game
 /// clock); older records arm it again at the next turn.
 bool HasUnfinishedCheckTime(uint32_t inMajor, uint32_t inMinor) { return inMajor > 2 || (inMajor == 2 && inMinor >= 26); }
+/// From 2.88 the record ends with the turn among the resource centres: a
+/// loaded game searches its next site where the saving game would have.
+/// Older records start again at the first centre.
+bool HasResourceCenterIndex(uint32_t inMajor, uint32_t inMinor) { return inMajor > 2 || (inMajor == 2 && inMinor >= 88); }
 
 
 /// The technology node that enables the class, in the player's tree.
@@ -419,6 +423,7 @@ ESResult KDCPBuildManager::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFi
   if (r == keseOK && HasStuckBuilderTime(inMajor, inMinor))
     r = outFile.Write(static_cast<int32_t>(mNextTimeToClearStuckBuilders - theNow));
   if (r == keseOK && HasUnfinishedCheckTime(inMajor, inMinor)) r = outFile.Write(mNextTimeToCheckUnfinishedBuildings);
+  if (r == keseOK && HasResourceCenterIndex(inMajor, inMinor)) r = outFile.Write(mResourceCenterIndex);
   return r;
 }
 
@@ -461,6 +466,8 @@ ESResult KDCPBuildManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFi
   if (r == keseOK && theHasStuckTime) r = inFile.Read(theStuckTime);
   uint32_t theUnfinishedTime = 0;
   if (r == keseOK && HasUnfinishedCheckTime(inMajor, inMinor)) r = inFile.Read(theUnfinishedTime);
+  int32_t theCenterIndex = 0;
+  if (r == keseOK && HasResourceCenterIndex(inMajor, inMinor)) r = inFile.Read(theCenterIndex);
   if (r != keseOK) return r;
   mBuildQueues = std::move(theQueues);
   mStartingPosition = theStart;
@@ -470,7 +477,8 @@ ESResult KDCPBuildManager::Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFi
   mShoreTilesCreated = theShore;
   if (theHasStuckTime) mNextTimeToClearStuckBuilders = static_cast<uint32_t>(theStuckTime);
   mNextTimeToCheckUnfinishedBuildings = theUnfinishedTime;
-  mResourceCenterIndex = 0;
+  // An index past the centres the search finds starts it at the first.
+  mResourceCenterIndex = theCenterIndex;
   return keseOK;
 }
 

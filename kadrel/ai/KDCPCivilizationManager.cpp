@@ -158,7 +158,7 @@ void KDCPCivilizationManager::Update(uint32_t inNow) {
   const int32_t theEpoch = p.mTechTree != nullptr ? p.mTechTree->mCurrentEpoch : 0;
   if (!mMeetingResourceRequirements && (KDIsDeathMatchGame() || KDComputerPlayer::IsPastEarlyGame())) {
     if (mBuildManager->HasRequestsAboveCurrentEpoch() || mResearchManager->HasLaterEpochTechs() ||
-        mTrainingManager->HasPendingAboveEpoch() || theEpoch <= GetHighestHumanEpoch(nullptr))
+        mTrainingManager->HasPendingAboveEpoch() || theEpoch <= GetPaceEpoch())
       AttemptEpochAdvance(inNow);
   }
   if (mBuildingCheckDone) {
@@ -200,7 +200,9 @@ void KDCPCivilizationManager::SetNextEpochAdvanceTime(uint32_t inTime, bool inAc
     const auto theMaximum = static_cast<float>(p.mEpochAdvanceFrequencyMaximum);
     float m = theMinimum + theDraw * (theMaximum - theMinimum);
     m *= p.GetEpochAdvanceFrequencyModifier();
-    if (p.mIgnoreHumanPlayers == 0) {
+    // Computer players alone keep the time as drawn: there is no human to
+    // catch up with or to wait for.
+    if (p.mIgnoreHumanPlayers == 0 && KDComputerPlayer::IsHumanInGame()) {
       const int32_t e = p.mTechTree != nullptr ? p.mTechTree->mCurrentEpoch : 0;
       const int32_t h = GetHighestHumanEpoch(nullptr);
       const float theCatchUp = GetEpochCatchUpFactor();
@@ -247,7 +249,7 @@ void KDCPCivilizationManager::AttemptEpochAdvance(uint32_t inNow) {
   mMeetingSOLRequirements = false;
   mTrainingManager->DropObsoleteEntries(e + 1);
   mBuildManager->PrepareEpoch(e + 1);
-  if (p.mIgnoreHumanPlayers == 0 && e > GetHighestHumanEpoch(nullptr)) {
+  if (p.mIgnoreHumanPlayers == 0 && e > GetPaceEpoch()) {
     SetNextEpochAdvanceTime(inNow + kRetryDelay, true);
     return;
   }
@@ -290,6 +292,13 @@ int32_t KDCPCivilizationManager::GetHighestHumanEpoch(int32_t* outPlayer) const 
     }
   }
   return theHighest;
+}
+
+int32_t KDCPCivilizationManager::GetPaceEpoch() const {
+  // Computer players alone are ahead of no one: a human epoch of 0 would
+  // hold every one of them in its first epoch for good.
+  if (!KDComputerPlayer::IsHumanInGame()) return mPlayer->mTechTree != nullptr ? mPlayer->mTechTree->mCurrentEpoch : 0;
+  return GetHighestHumanEpoch(nullptr);
 }
 
 bool KDCPCivilizationManager::IsBehindHumanPlayers(int32_t* outPlayer) const {

@@ -60,6 +60,9 @@ class KDCPCivilizationManager {
   /// outPlayer (−1 none).
   int32_t GetHighestHumanEpoch(int32_t* outPlayer) const;
   bool IsBehindHumanPlayers(int32_t* outPlayer) const;
+  /// The epoch this player keeps pace with: the highest human's, or its own
+  /// when no human is in the game.
+  int32_t GetPaceEpoch() const;
   float GetEpochCatchUpFactor() const;
 
   // Units (KDCPCivilizationManager.cpp)

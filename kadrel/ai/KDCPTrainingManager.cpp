@@ -199,7 +199,8 @@ KDUnit* KDCPTrainingManager::TakeStuckBuilder() const {
   return nullptr;
 }
 
-KDUnit* KDCPTrainingManager::FindBuilder(const U2DPoint& inTile, int32_t inType) const {
+KDUnit* KDCPTrainingManager::FindBuilder(const U2DPoint& inTile, int32_t inType,
+                                         const std::vector<KDComplexUnit*>& inPicked) const {
   std::vector<KDUnit*> theBuilders;
   if (inType == kTransportSite) {
     GetUnitsOfClass(kTransportBuilder, theBuilders);
@@ -210,6 +211,7 @@ KDUnit* KDCPTrainingManager::FindBuilder(const U2DPoint& inTile, int32_t inType)
   KDUnit* theBest = nullptr;
   int32_t theBestDistance = 0;
   for (KDUnit* theUnit : theBuilders) {
+    if (std::find(inPicked.begin(), inPicked.end(), theUnit->mComplexUnit) != inPicked.end()) continue;
     const int32_t theDistance = KDCPSquaredDistance({theUnit->mTileX, theUnit->mTileY}, inTile);
     if (theBest == nullptr || theDistance < theBestDistance) {
       theBest = theUnit;

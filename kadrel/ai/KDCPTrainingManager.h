@@ -27,6 +27,7 @@
 
 class FSBasicFile;
 class KDCPCivilizationManager;
+class KDComplexUnit;
 class KDComputerPlayer;
 class KDPlayer;
 class KDTechTreeNode;
@@ -76,8 +77,9 @@ class KDCPTrainingManager {
   /// The citizens IsCitizenAvailable accepts, in list order.
   void CollectAvailableBuilders(std::vector<KDUnit*>& outUnits) const;
   /// The available builder nearest the tile (squared tiles; the first
-  /// listed wins a tie); for class 1365 the units of class 1364.
-  KDUnit* FindBuilder(const U2DPoint& inTile, int32_t inType) const;
+  /// listed wins a tie); for class 1365 the units of class 1364. Units of
+  /// inPicked (builders already taken for one order) are passed over.
+  KDUnit* FindBuilder(const U2DPoint& inTile, int32_t inType, const std::vector<KDComplexUnit*>& inPicked = {}) const;
   KDUnit* FindBuilderForUnit(const KDUnit& inUnit, int32_t inType) const;
   /// The first listed unit of the class whose construction is not complete.
   KDUnit* FindUnfinishedBuilding(int32_t inType) const;

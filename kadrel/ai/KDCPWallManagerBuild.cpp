@@ -13,6 +13,7 @@
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDGatePlacement.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitCollection.h"
@@ -41,16 +42,21 @@ void KDCPWallManager::BuildWall(const U2DPoint& inStart, const U2DPoint& inEnd, 
   const float dy = static_cast<float>(inEnd.mY - inStart.mY);
   const int32_t n = std::max(1, static_cast<int32_t>(std::ceil(std::sqrt(dx * dx + dy * dy) * 0.1f)));
   KDCPTrainingManager& theTraining = *mCivilization->mTrainingManager;
+  KDSelectedGroup* const theSelection = Player().mSelection.get();
+  if (theSelection == nullptr) return;
+  // The wall order acts on the sender's selection: the builders picked here
+  // are selected for it and let go once it has run.
   std::vector<KDComplexUnit*> theBuilders;
   const auto Pick = [&](const U2DPoint& inNear) {
     for (int32_t i = 0; i < n; ++i) {
-      KDUnit* const theUnit = theTraining.FindBuilder(inNear, inWallClass);
+      KDUnit* const theUnit = theTraining.FindBuilder(inNear, inWallClass, theBuilders);
       KDComplexUnit* const theBuilder = theUnit != nullptr ? theUnit->mComplexUnit : nullptr;
-      if (theBuilder == nullptr || std::find(theBuilders.begin(), theBuilders.end(), theBuilder) != theBuilders.end()) break;
+      if (theBuilder == nullptr) break;
       theBuilder->ClearGoals(0);
       theBuilder->SetAction(kkdIdleActionID);
       if (theBuilder->mUnitClass != nullptr) theBuilder->mUnitClass->DispatchAction(theBuilder);
       theBuilders.push_back(theBuilder);
+      theSelection->Add(theBuilder);
     }
   };
   Pick(inStart);
@@ -61,6 +67,7 @@ void KDCPWallManager::BuildWall(const U2DPoint& inStart, const U2DPoint& inEnd, 
                         static_cast<float>(inEnd.mY), WmbTechnologyOf(inWallClass), Player().GetNumber());
   theOrder.mSource = static_cast<uint8_t>(Player().GetNumber());
   theOrder.Execute();
+  Player().ClearTrackedUnit();
   gWorld.FlushQueuedUnits();
   mAcquireNewWalls = 0;
 }

@@ -198,6 +198,8 @@ class KDComputerPlayer : public KDPlayer {
   }
   bool IsTimeForIslandExpansion(uint32_t inNow) const;
   static bool IsPastEarlyGame();
+  /// Whether a slot of the game holds a human player (one who left counts).
+  static bool IsHumanInGame();
   int32_t GetDropoffBonus(int32_t inAmount) const;
   /// The largest population among the human players, capped at inCap.
   /// With inByRoom (the population limit's count) a human whose units take
@@ -229,9 +231,19 @@ class KDComputerPlayer : public KDPlayer {
 
   // Unit types (KDComputerPlayerUnitTypes.cpp)
   /// Every class the screener accepts, in ascending id, filed under its AI
-  /// family; family 0 is left out.
+  /// family; family 0 is left out. With inTrainableOnly only classes with
+  /// the trainable flag are offered to the screener.
   void CollectUnitTypesByAIFamily(std::map<int32_t, std::vector<int32_t>>& outTypes,
-                                  const KDAIFOUnitSelectionScreener& inScreener) const;
+                                  const KDAIFOUnitSelectionScreener& inScreener, bool inTrainableOnly = false) const;
+  /// The favourites drawn anew among the classes of the player's current
+  /// epoch (a family, then a class of it, by synchronized draws); with none
+  /// to choose the favourite keeps its value. Every choice is written to
+  /// the history with the epoch.
+  void ChooseLandFavorite() { ChooseFavorite(false, false, true, mLandFavorite); }
+  void ChooseSeaFavorite() { ChooseFavorite(false, true, false, mSeaFavorite); }
+  void ChooseAirFavorite() { ChooseFavorite(true, false, false, mAirFavorite); }
+
+  void ChooseFavorite(bool inAir, bool inSea, bool inLand, int32_t& ioFavorite);
 
   // Resignation (KDComputerPlayerResignation.cpp)
   void OfferResignation(KDUnit* inUnit, bool inFlag, bool inByConversion, KDUnit* inKiller);

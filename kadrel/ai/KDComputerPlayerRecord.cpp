@@ -262,14 +262,23 @@ ESResult KDComputerPlayer::RepairComputerPlayer(uint32_t inMajor, uint32_t inMin
   // they stood; asking for a refresh would make a game that was saved and
   // loaded play apart from one that never stopped.
   mUpdateResourceCenters = mInitialTimerSet != 0 && mHasLeft == 0 && GetUnitCount() != 0 ? 0 : 1;
-  // A favourite whose class is gone is chosen again; until the favourite
-  // choice is built the default of its domain serves.
+  // A favourite whose class is gone is chosen again; when the new choice
+  // does not exist either, the default of its domain serves. A favourite
+  // still at its default was never drawn or found nothing to draw, and
+  // stays: drawing it again at every load would grow the history and move
+  // the synchronized draws, so that a loaded game would play apart from
+  // one that never stopped.
   const auto Exists = [](int32_t inClass) {
     return inClass >= 0 && static_cast<uint32_t>(inClass) < kkdUnitClassCount && gUnitClasses[inClass] != nullptr;
   };
-  if (!Exists(mAirFavorite)) mAirFavorite = kDefaultAirFavorite;
-  if (!Exists(mLandFavorite)) mLandFavorite = kDefaultLandFavorite;
-  if (!Exists(mSeaFavorite)) mSeaFavorite = kDefaultSeaFavorite;
+  const auto ChooseAgain = [this, &Exists](int32_t& ioFavorite, int32_t inDefault, void (KDComputerPlayer::*inChoose)()) {
+    if (ioFavorite == inDefault || Exists(ioFavorite)) return;
+    (this->*inChoose)();
+    if (!Exists(ioFavorite)) ioFavorite = inDefault;
+  };
+  ChooseAgain(mAirFavorite, kDefaultAirFavorite, &KDComputerPlayer::ChooseAirFavorite);
+  ChooseAgain(mLandFavorite, kDefaultLandFavorite, &KDComputerPlayer::ChooseLandFavorite);
+  ChooseAgain(mSeaFavorite, kDefaultSeaFavorite, &KDComputerPlayer::ChooseSeaFavorite);
   mPersonalityType = static_cast<int32_t>(mNumber % 10);
   if (mInteractionManager != nullptr) mInteractionManager->SetPersonalityType(mPersonalityType);
   if (r == keseOK) {

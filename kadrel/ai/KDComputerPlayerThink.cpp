@@ -15,6 +15,7 @@
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/tech_tree/KDTechTreeEpoch.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kMinute = 60000;
 constexpr int32_t kFightingState = 2;
 constexpr uint32_t kCalmAfter = 60000;  ///< ms without an attack before a fight is over
 constexpr uint32_t kPopLimitPeriod = 60000;
+constexpr int32_t kUnitUpgradeKind = 7;
 
 /// A synchronized draw in [0, 1); 0 while no generator is installed, so that
 /// no machine draws on its own.
@@ -44,6 +46,14 @@ enum Decision : int32_t { kDropoff = 1, kResearch = 2, kCitizens = 3, kPopulatio
 }  // namespace
 
 bool KDComputerPlayer::IsPastEarlyGame() { return KDGetGameClock() > kEarlyGameEnd; }
+
+bool KDComputerPlayer::IsHumanInGame() {
+  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(i);
+    if (thePlayer != nullptr && thePlayer->IsHuman()) return true;
+  }
+  return false;
+}
 
 bool KDComputerPlayer::IsTimeForIslandExpansion(uint32_t inNow) const {
   return (mMapKind == 27004 || mMapKind == 27011) && inNow >= static_cast<uint32_t>(mNextTimeForIslandExpansion);
@@ -332,12 +342,7 @@ void KDComputerPlayer::RecomputePopulationLimit() {
   }
   // Computer players alone keep pace with no one: a human term of 0 would
   // hold every one of them to a fraction of its room and stop its training.
-  bool theHumanPlays = false;
-  for (uint32_t i = 1; i < gWorld.mNumberOfPlayers && i < RTSWorld::kMaxPlayers; ++i) {
-    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(i);
-    if (thePlayer != nullptr && thePlayer->IsHuman()) theHumanPlays = true;
-  }
-  const int32_t H = theHumanPlays ? GetLargestHumanPopulation(F, true) : F;
+  const int32_t H = IsHumanInGame() ? GetLargestHumanPopulation(F, true) : F;
   const float a = KDComputerPlayerBehaviorTable::GetAdjusted(92, KDComputerPlayerBehaviorTable::kSlotC, 0);
   const float b = KDComputerPlayerBehaviorTable::GetAdjusted(93, KDComputerPlayerBehaviorTable::kSlotC, 0);
   // Without the weights (rows 92 and 93 missing) the base limit serves.
@@ -353,9 +358,14 @@ void KDComputerPlayer::RecomputePopulationLimit() {
 
 // ------------------------------------------------------------ epoch step
 void KDComputerPlayer::OnEpochStep(int32_t inEpoch) {
-  // The epoch node's refresh of its kind-7 technologies and the new
-  // favourites join with the technology and favourite-unit work; the world
-  // does not stash its players yet.
+  // The epoch's unit upgrades (technologies of kind 7) come at once. The
+  // favourites are not drawn here: this step also runs while a saved game
+  // is read, where a draw would move the synchronized generator.
+  if (mTechTree != nullptr) {
+    if (KDTechTreeEpoch* const theEpoch = mTechTree->GetEpoch(inEpoch); theEpoch != nullptr) {
+      theEpoch->ResearchKind(kUnitUpgradeKind);
+    }
+  }
   mCombatManager->RefreshPersonnel();
   mCombatManager->OnEpoch(inEpoch);
   const int32_t theAhead = mCivilizationManager->GetPlayerAhead();

@@ -1,6 +1,7 @@
 // The camouflage, capture and radar zones.
 #include "kadrel/calamities/KDZUnitSetZones.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kadrel/graphics/KDMiniMap.h"
@@ -221,9 +222,11 @@ KDZRadarUnits::KDZRadarUnits(uint32_t inZoneID, KDComplexUnit* inUnit)
 KDZRadarUnits::~KDZRadarUnits() = default;
 
 float KDZRadarUnits::RangeOf(const KDComplexUnit* inUnit) {
-  const float thePower = kdzunitset::PowerOf(kPower).mValue;
-  if (thePower > 0.0f) return thePower;
-  return inUnit != nullptr && inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mLineOfSight : 0.0f;
+  // The class record's radar range (the value that gives a class its radar
+  // zone); data that is no number, or a range past the map's reach, is held
+  // within 0 to kMostRange tiles.
+  const float theRange = inUnit != nullptr && inUnit->mUnitClass != nullptr ? inUnit->mUnitClass->mRecordFloat456 : 0.0f;
+  return std::isfinite(theRange) ? std::clamp(theRange, 0.0f, kMostRange) : 0.0f;
 }
 
 void KDZRadarUnits::BuildShapeDescriptor(KDZoneShapeDescriptor& outDescriptor, float inX, float inY) const {

@@ -75,8 +75,8 @@ class KDZCapturableUnits : public KDZoneBase {
 /// updated; the local player's radars show on the minimap.
 class KDZRadarUnits : public KDZoneBase {
  public:
-  static constexpr int32_t kPower = 55;
   static constexpr int32_t kPulse = 2000;
+  static constexpr float kMostRange = 256.0f;  ///< tiles
 
   KDZRadarUnits(uint32_t inZoneID, KDComplexUnit* inUnit);
   ~KDZRadarUnits() override;

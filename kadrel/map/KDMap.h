@@ -127,6 +127,9 @@ class KDMap : public RTSMap, public FSPersistent {
                          bool inUnderwaterOnly);
   void RemoveVisionInCircle(KDPlayer* inPlayer, float inX, float inY, float inRadius, bool inIncludeAllies,
                             bool inUnderwaterOnly);
+  /// After a load: the player's tiles keep only whether they were explored
+  /// (every unit adds its sight again); with inMarkVertices a shown vertex
+  /// of such a tile likewise, an unshown one stays unshown.
   void RestoreVisibilityForPlayer(KDPlayer* inPlayer, bool inMarkVertices);
   void SetMapRevealedForPlayer(KDPlayer* inPlayer, bool inMarkVertices, bool inThroughVision);
   void BlackOutExploredTiles(KDPlayer* inPlayer, bool inMarkVertices);

@@ -82,7 +82,12 @@ void KDMap::RestoreVisibilityForPlayer(KDPlayer* inPlayer, bool inMarkVertices) 
       KDTile* theTile = GetKDTile(theColumn, theRow);
       if (theTile == nullptr || theTile->GetPlayerValue(thePlayer) == 0) continue;
       theTile->SetPlayerValue(1, thePlayer);
-      if (inMarkVertices) mTerrainMesh.SetViewCount(theColumn, theRow, 1);
+      // The viewers go, the ground stays as it was shown: a tile counted
+      // through a unit that every player sees never showed its ground, and
+      // its vertex stays unseen.
+      if (inMarkVertices && mTerrainMesh.GetViewCount(theColumn, theRow) > 1) {
+        mTerrainMesh.SetViewCount(theColumn, theRow, 1);
+      }
     }
   }
 }

@@ -41,6 +41,7 @@ int sExitStatus = 1;
 std::mutex sLock;
 uint32_t sTurnsDone = 0;   ///< guarded by sLock
 uint32_t sLastChecksum = 0;
+uint32_t sGameOverAt = 0;  ///< guarded by sLock: the turns done when the game was seen over, 0 while it goes on
 /// Guarded by sLock: per tick, the turn's checksum less the session's share
 /// (its count of input messages and the selection's sum), which a load
 /// starts afresh while the game's state goes on.
@@ -79,6 +80,9 @@ void WatchChecksum(uint32_t, uint32_t inSum) {
   sLastChecksum = inSum;
   sStateChecksums.push_back(inSum - theSession);
   ++sTurnsDone;
+  // The game over, its clock runs out the turns it was sent and nothing else
+  // changes.
+  if (sGameOverAt == 0 && gPhysicsThread->mGameOver) sGameOverAt = sTurnsDone;
 }
 
 void WaitForTurns(uint32_t inTurns) {
@@ -117,6 +121,15 @@ bool PlayTicksUpTo(uint32_t inLast) {
   return true;
 }
 
+/// Marks the game under way, as the loading screen marks a game played in a
+/// window: the end check of every tick and the computer players' hand-over
+/// of their free units wait for it.
+void MarkGameInProgress() {
+  gWorld.GetLock()->WriteLock();
+  gWorld.mGameInProgress = true;
+  gWorld.GetLock()->WriteUnlock();
+}
+
 /// Saves the stopped game under a name of this run's own, loads it back as
 /// the load screen does (the simulation reset first) and removes the file.
 bool SaveAndReload() {
@@ -139,6 +152,7 @@ bool SaveAndReload() {
     std::fprintf(stderr, "The game saved after %u ticks could not be loaded.\n", sRequest.mReloadAt);
     return false;
   }
+  MarkGameInProgress();
   return true;
 }
 
@@ -184,10 +198,12 @@ int32_t PlayHeadless(const UWideString&) {
   }
   gPhysicsThread->PostAndWait(kKDPhysicsReset);
   gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  MarkGameInProgress();
   {
     std::lock_guard<std::mutex> theGuard(sLock);
     sTurnsDone = 0;
     sStateChecksums.clear();
+    sGameOverAt = 0;
   }
   const bool theReload = sRequest.mReloadAt != 0;
   bool thePlayed = PlayTicksUpTo(theReload ? sRequest.mReloadAt : sRequest.mTicks);
@@ -218,6 +234,7 @@ int32_t PlayHeadless(const UWideString&) {
                 thePlayer->mStatistics.GetStat(KDPlayerStatistics::kUnitsLost),
                 thePlayer->mStatistics.GetStat(KDPlayerStatistics::kEpoch));
   }
+  if (sGameOverAt != 0) std::printf("game over after %u ticks\n", sGameOverAt);
   std::printf("checksum %08x after %u ticks, %d units\n", sLastChecksum, sRequest.mTicks, theUnits);
   std::fflush(stdout);
   sExitStatus = 0;

@@ -9,6 +9,7 @@
 #include "engine/um/UMFastMath.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -197,7 +198,15 @@ bool KDPMLand::CanEnterTile(const KDComplexUnit* inUnit, int32_t inX, int32_t in
   for (const RTSTUnitList* theNode = theTile->GetUnitList(); theNode != nullptr; theNode = theNode->mNext) {
     const auto* theOther = dynamic_cast<const KDUnit*>(theNode->mUnit);
     const KDComplexUnit* theComplex = theOther != nullptr ? theOther->mComplexUnit : nullptr;
-    if (theComplex == nullptr || theComplex == inUnit || theComplex->IsPassableFor(false, inUnit)) continue;
+    if (theComplex == nullptr || theComplex == inUnit) continue;
+    // A unit whose class lets others cross its tile still keeps a walker
+    // off it while it stands idle outside the walker's group: the walker
+    // steps round it as round anything else that holds its tile, instead of
+    // walking through it. The hidden and the dead are no obstacle.
+    if (theComplex->IsPassableFor(false, inUnit) &&
+        (theComplex->mIsHidden != 0 || theComplex->mHitPoints <= 0 || !KDStandsInTheWayOf(*theComplex, *inUnit))) {
+      continue;
+    }
     // A building site does not stop units yet.
     if (theComplex->mUnitClass != nullptr && theComplex->mUnitClass->IsBuilding() && theComplex->mIsComplete == 0) continue;
     if (theBlocker == nullptr || theComplex->mUnitID < theBlocker->mUnitID) theBlocker = theComplex;

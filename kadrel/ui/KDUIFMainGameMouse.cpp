@@ -42,6 +42,8 @@
 #include "kadrel/ui/KDUIMiniMap.h"
 #include "kadrel/ui/KDUIPointerMode.h"
 #include "kadrel/ui/KDUserInterface.h"
+#include "kadrel/units/KDGhostUnit.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/ui/KDUserInterfaceHelpers.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDSelectedGroup.h"
@@ -349,14 +351,20 @@ int32_t KDUIFMainGame::HandlePlacement(const UIPoint& inPoint) {
   Pointer(0);
   if (mButtons[kLeftButton].mPressed || mButtons[kLeftButton].mHeld) return 0;
   if (mButtons[kLeftButton].mReleased && IsPointInGameView(inPoint)) {
-    // Placeability is the placement ghosts' to judge; without them the
-    // building goes to the tile under the pointer, facing 0.
+    // The order names the preview's tile and facing, so the building
+    // stands where its preview showed it; without a preview it takes the
+    // tile the preview would, facing 0.
     GE3DPoint theGround;
     int32_t theColumn = 0, theRow = 0;
     if (GroundUnder(inPoint, theGround, theColumn, theRow)) {
       const bool theShift = ShiftHeld();
       mBuild->mBuildOption = theShift ? 1 : 0;
-      mBuild->PlaceBuilding({static_cast<float>(theColumn), static_cast<float>(theRow), theGround.z}, 0.0f);
+      U2DPoint theTile;
+      float theYaw = 0.0f;
+      if (!KDGetLeadGhostPlacement(FormToGE(inPoint), theTile, theYaw)) {
+        theTile = KDPlacementTileForPoint(KDGetUnitClass(mBuild->GetBuildingClassID()), theGround);
+      }
+      mBuild->PlaceBuilding({static_cast<float>(theTile.mX), static_cast<float>(theTile.mY), theGround.z}, theYaw);
       const KDPlayer* thePlayer = gWorld.GetLocalPlayer();
       const bool theCivFour = thePlayer != nullptr && thePlayer->GetCivSpecificUnitClassID(4) == mBuild->GetBuildingClassID();
       if (!theShift || theCivFour) Leave();

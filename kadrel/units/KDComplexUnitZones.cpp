@@ -269,6 +269,11 @@ void KDComplexUnit::BuildOwnAreaEffects() {
       InPowerSet(kdcuzones::kPowerCamouflage)) {
     theUnitSetKinds.push_back(KDZoneManager::kKindCamouflage);
   }
+  // A building taken by capture may be taken back: its capture zone goes on.
+  if (TestStateBit(kdcuzones::kBitCapturableZone)) theUnitSetKinds.push_back(KDZoneManager::kKindCapturable);
+  // A class with a radar range tracks the enemies within it.
+  const float theRadarRange = mClassUpgrade != nullptr ? mClassUpgrade->mRecordFloat456Value : mUnitClass->mRecordFloat456;
+  if (theRadarRange > 0.0f) theUnitSetKinds.push_back(KDZoneManager::kKindRadar);
   const int32_t thePlayer = theOwner != nullptr ? static_cast<int32_t>(theOwner->GetNumber()) : 0;
   for (const int32_t theID : theTemplateIDs) {
     const KDAreaEffectTemplate* const theTemplate = theID > 0 ? gAEManager.GetTemplate(theID) : nullptr;

@@ -71,14 +71,12 @@ bool IsGhostWaterTerrain(int32_t inType) { return inType == kGhostTerrainWaterA 
 
 int32_t GhostRoundToTile(float inValue) { return static_cast<int32_t>(std::floor(inValue + 0.5f)); }
 
-/// The tile of a position: the nearest for an odd footprint, the next
-/// whole number upward for an even one (rounded where that tile is off
-/// the map).
+/// The tile of a position for a footprint of side inSize: see
+/// KDPlacementTileForPoint.
 U2DPoint GhostTileForFootprint(const GE3DPoint& inPoint, int32_t inSize) {
-  const U2DPoint theRounded{GhostRoundToTile(inPoint.x), GhostRoundToTile(inPoint.y)};
-  if (inSize % 2 != 0) return theRounded;
-  const U2DPoint theUp{static_cast<int32_t>(std::ceil(inPoint.x)), static_cast<int32_t>(std::ceil(inPoint.y))};
-  return GhostTile(theUp.mX, theUp.mY) != nullptr ? theUp : theRounded;
+  if (inSize <= 1) return U2DPoint{GhostRoundToTile(inPoint.x), GhostRoundToTile(inPoint.y)};
+  const float theHalf = static_cast<float>(inSize) * 0.5f;
+  return U2DPoint{GhostRoundToTile(inPoint.x - theHalf) + inSize / 2, GhostRoundToTile(inPoint.y - theHalf) + inSize / 2};
 }
 
 void ClearGhostsLocked() {
@@ -96,6 +94,10 @@ bool IsGhostRingClass(const KDGhostUnit& inGhost) {
          inGhost.mPlayer->GetCivSpecificUnitClassID(kGhostRingDefine) == inGhost.mUnitClass->mClassID;
 }
 }  // namespace
+
+U2DPoint KDPlacementTileForPoint(const KDUnitClass* inClass, const GE3DPoint& inPoint) {
+  return GhostTileForFootprint(inPoint, inClass != nullptr ? inClass->mFootprintSize : 1);
+}
 
 U2DPoint KDGhostChainStep(float inYaw) {
   return U2DPoint{GhostRoundToTile(-UMFastSinFullFunction(inYaw)), GhostRoundToTile(UMFastCosFullFunction(inYaw))};
@@ -267,13 +269,17 @@ void KDGhostUnit::SnapToGround(const GE3DPoint& inPoint, GE3DPoint& outPoint) co
   int32_t d = GhostRoundToTile(inPoint.y);
   const int32_t s = GetFootprintSize();
   if (theMap != nullptr && theMap->GetTerrainMesh().GetIsValidTile(c, d) && SnapsToTiles()) {
-    if (s % 2 != 0) {
+    if (s <= 1) {
       outPoint = GE3DPoint{static_cast<float>(c), static_cast<float>(d), inPoint.z};
     } else {
+      // A wider preview stands where its building will: at the footprint's
+      // corner plus half its side.
       const U2DPoint theTile = GhostTileForFootprint(inPoint, s);
       c = theTile.mX;
       d = theTile.mY;
-      outPoint = GE3DPoint{static_cast<float>(c) - 0.5f, static_cast<float>(d) - 0.5f, inPoint.z};
+      float theX = 0.0f, theY = 0.0f;
+      mUnitClass->GetTileCenter(c - s / 2, d - s / 2, theX, theY);
+      outPoint = GE3DPoint{theX, theY, inPoint.z};
     }
     if (GhostTile(c, d) != nullptr) {
       outPoint.z = std::max(theMap->GetTerrainMesh().GetMeshZ(outPoint.x, outPoint.y), 0.0f);
@@ -492,6 +498,15 @@ void KDMoveGhostsToCursor(const GE2DPoint& inScreenPoint) {
       theGhost.mTransformation = theTilted;
     }
   }
+}
+
+bool KDGetLeadGhostPlacement(const GE2DPoint& inScreenPoint, U2DPoint& outTile, float& outYaw) {
+  KDMoveGhostsToCursor(inScreenPoint);
+  TSCriticalSectionGuard theGuard(gGhostUnitLock);
+  if (sGhosts.empty()) return false;
+  outTile = U2DPoint{sGhosts.front()->mTileX, sGhosts.front()->mTileY};
+  outYaw = sGhosts.front()->mYaw;
+  return true;
 }
 
 void KDMoveGateGhostsToCursor(const GE2DPoint& inScreenPoint, int32_t& ioDirection) {

@@ -89,6 +89,17 @@ class KDGhostUnit {
 
 };
 
+/// The tile a preview of the class takes at a point, which the build order
+/// passes. A footprint wider than a tile is laid from the corner that puts
+/// the building (which stands at its corner plus half its side) nearest the
+/// point, so the preview stays within half a tile of the pointer; the tile
+/// is that corner plus half the side, rounded down, as the build order
+/// turns it back into the corner. A single tile is the point rounded.
+U2DPoint KDPlacementTileForPoint(const KDUnitClass* inClass, const GE3DPoint& inPoint);
+/// The lead preview's tile and yaw, after moving the previews to the
+/// screen point; false without previews.
+bool KDGetLeadGhostPlacement(const GE2DPoint& inScreenPoint, U2DPoint& outTile, float& outYaw);
+
 /// The tile step of a chain laid along a yaw (one of the eight neighbours).
 U2DPoint KDGhostChainStep(float inYaw);
 

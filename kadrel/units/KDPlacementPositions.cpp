@@ -297,15 +297,18 @@ bool KDCanUnitPassTile(const U2DPoint& inTile, const KDComplexUnit& inUnit) {
     const auto* const theOther = dynamic_cast<const KDUnit*>(theNode->mUnit);
     const KDComplexUnit* const theComplex = theOther != nullptr ? theOther->mComplexUnit : nullptr;
     if (theComplex == nullptr || theComplex == &inUnit) continue;
-    if (!theComplex->IsPassableFor(false, &inUnit)) return false;
-    // Units belong to no group yet, and none holds its place: an idle unit
-    // of some size is one to go round.
-    if (theComplex->mUnitClass != nullptr && BodySizeOf(*theComplex->mUnitClass) >= 1.0f &&
-        theComplex->GetActionID() == kkdaidIdle) {
-      return false;
-    }
+    if (!theComplex->IsPassableFor(false, &inUnit) || KDStandsInTheWayOf(*theComplex, inUnit)) return false;
   }
   return true;
+}
+
+bool KDStandsInTheWayOf(const KDComplexUnit& inStanding, const KDComplexUnit& inMover) {
+  if (&inStanding == &inMover || inStanding.mUnitClass == nullptr) return false;
+  if (inStanding.mActiveGroup != nullptr && inStanding.mActiveGroup == inMover.mActiveGroup) return false;
+  // A unit's size is its class's spacing: the sample soldier is one tile
+  // across. No goal marks a unit as holding its place, so only idle units
+  // stand in the way.
+  return inStanding.mUnitClass->GetScaledRate(false) >= 1.0f && inStanding.GetActionID() == kkdaidIdle;
 }
 
 namespace {

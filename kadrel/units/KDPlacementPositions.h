@@ -93,3 +93,8 @@ void KDCollectUnitsAlongFacing(const UMMatrix& inTransformation, const KDUnitCla
 /// unit that takes up room, where every unit lets it through and no other
 /// unit of size 1 or more stands idle.
 bool KDCanUnitPassTile(const U2DPoint& inTile, const KDComplexUnit& inUnit);
+/// Whether a unit standing on a tile keeps a moving unit off it even when
+/// it lets others through: a unit of size 1 or more that stands idle, other
+/// than the mover and outside the mover's active group (members of one
+/// group walk through each other's ranks).
+bool KDStandsInTheWayOf(const KDComplexUnit& inStanding, const KDComplexUnit& inMover);

@@ -5,12 +5,15 @@
 #include <array>
 #include <vector>
 
+#include "kadrel/communications/KDCommunications.h"
+#include "kadrel/database/KDMediaTables.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/tech_tree/KDTechTreeNodeData.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDSavedGroup.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitCreation.h"
@@ -36,6 +39,22 @@ constexpr int32_t kTeNoItem = 100000;
 constexpr int32_t kTeCreateEffect = 136;
 constexpr int32_t kTeRefillEffect = 155;
 constexpr int32_t kTeHealEffect = 12;
+constexpr int32_t kTeProduceSound = 1298;
+constexpr int32_t kTeRefillSound = 1301;
+constexpr int32_t kTeHealSound = 1169;
+
+/// Plays a sound object once; with inHeld its media are taken for the
+/// play and let go after it.
+void TePlaySound(int32_t inIndex, bool inHeld) {
+  KDSoundObject* const theSound = KDGetSoundObject(inIndex);
+  if (theSound == nullptr) return;
+  if (!inHeld) {
+    theSound->PlayOneShotDefault();
+    return;
+  }
+  if (theSound->AcquireMedia() == keseOK) theSound->PlayOneShotDefault();
+  theSound->ReleaseMedia();
+}
 
 template <size_t N>
 bool TeIn(const int32_t (&inIDs)[N], int32_t inID) {
@@ -104,6 +123,8 @@ void TeFinishProductions(KDPlayer& ioPlayer, int32_t inLimit) {
       ++theCount;
     }
   }
+  KDPostRefreshGameStatus();
+  if (ioPlayer.IsLocalPlayer()) TePlaySound(kTeProduceSound, false);
 }
 
 void TeCreateAtKeyBuilding(KDPlayer& ioPlayer) {
@@ -118,6 +139,7 @@ void TeCreateAtKeyBuilding(KDPlayer& ioPlayer) {
     // shows that it made them.
     KDCreatePlayerUnitsNear(ioPlayer, theUnit->mTileX, theUnit->mTileY);
     theUnit->mUnitClass->StartUnitEffects(kTeCreateEffect, 0, theUnit, nullptr, false);
+    TePlaySound(kTeProduceSound, false);
     return;
   }
 }
@@ -129,6 +151,7 @@ void TeRefillEnergy(KDPlayer& ioPlayer) {
     if (theUnit->mSpecialEnergy != theEnergy) theUnit->mSpecialEnergy = theEnergy;
     theUnit->mUnitClass->StartUnitEffects(kTeRefillEffect, 0, theUnit, nullptr, false);
   }
+  if (ioPlayer.IsLocalPlayer()) TePlaySound(kTeRefillSound, false);
 }
 
 void TeHealAll(KDPlayer& ioPlayer) {
@@ -137,6 +160,7 @@ void TeHealAll(KDPlayer& ioPlayer) {
     theUnit->SetHitPoints(theUnit->GetMaxHitPoints(), false);
     theUnit->mUnitClass->StartUnitEffects(kTeHealEffect, 0, theUnit, nullptr, false);
   }
+  if (ioPlayer.IsLocalPlayer()) TePlaySound(kTeHealSound, true);
 }
 
 }  // namespace
@@ -153,10 +177,14 @@ bool KDApplyTechnologyEffect(int32_t inTechnologyID, uint32_t inPlayerIndex) {
     case TeEffect::kCreate: TeCreateAtKeyBuilding(*thePlayer); break;
     case TeEffect::kRefill: TeRefillEnergy(*thePlayer); break;
     case TeEffect::kHeal: TeHealAll(*thePlayer); break;
-    // The statistics screens open on the local player's interface, which
-    // shows them; nothing in the game changes.
+    // The statistics screens open on the local player's interface only;
+    // nothing in the game changes.
     case TeEffect::kArmyGraph:
-    case TeEffect::kEconomyGraph: break;
+    case TeEffect::kEconomyGraph:
+      if (thePlayer->IsLocalPlayer()) {
+        KDPostToInterface({kkdipShowStatisticGraph, TeEffectOf(inTechnologyID) == TeEffect::kEconomyGraph ? 1 : 0});
+      }
+      break;
   }
   return true;
 }

@@ -66,6 +66,12 @@ KDUGAttackUnit* AttackGoal(const KDComplexUnit& inUnit) {
   return theGoal != nullptr && theGoal->mGoalType == kkdugtAttackUnit ? dynamic_cast<KDUGAttackUnit*>(theGoal) : nullptr;
 }
 
+/// A move order that is not forced: the plane may take on what it meets.
+bool IsMoveThatMayEngage(const KDUnitGoal* inGoal) {
+  return inGoal != nullptr && inGoal->mGoalType == kkdugtLocation &&
+         static_cast<const KDUGLocation*>(inGoal)->mForcedMove == 0;
+}
+
 /// A target the aircraft may still go for: alive, on the map and one it can
 /// hurt.
 bool CanStillEngage(KDComplexUnit& inUnit, KDUnit& inTarget) {
@@ -100,6 +106,12 @@ bool ShouldStopFlying(KDUnit* inUnit, void*) {
   if (u->mCurrentGoal == nullptr && u->GetCurrentAttacker() != nullptr) {
     const KDUnitConditionFunction theCanFlee = u->mUnitClass->KDUnitClass::GetConditionFunction(kCanFlee);
     if (theCanFlee != nullptr && theCanFlee(inUnit, u->mPrimaryGoal)) return PostAction(*u, kRunFromAttacker);
+  }
+  // On a move that may engage (not a forced one) an enemy in sight becomes
+  // the plane's target, the move waiting behind it; with none the leg runs
+  // on, so a plane that meets nobody still reaches its point and circles.
+  if (IsMoveThatMayEngage(u->mCurrentGoal) && u->mUnitClass->AutoAcquireTarget(inUnit, u->mCurrentGoal)) {
+    return PostAction(*u, kCheckRange);
   }
   if (KDUGAttackUnit* theAttack = AttackGoal(*u)) {
     KDUnit* t = theAttack->GetTargetUnit();

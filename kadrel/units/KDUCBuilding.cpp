@@ -23,6 +23,7 @@
 #include "kadrel/units/KDUnitClassKinds.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitGoal.h"
+#include "kadrel/units/KDUnitUtilities.h"
 #include "kadrel/world/KDSimulationSeam.h"
 #include "kadrel/world/KDWorld.h"
 
@@ -253,23 +254,9 @@ void KDUCBuilding::InitUnit(KDUnit* inUnit) {
 
 void KDUCBuilding::AddToTile(KDUnit* inUnit) { AddFootprintToTiles(inUnit); }
 
-void KDUCBuilding::AddToSector(KDUnit* inUnit) {
-  constexpr int32_t kNavalBuildingKind = 21;
-  constexpr uint32_t kKeepsGroundFlag = 29;
-  constexpr uint32_t kChainLimit = 64;
-  KDUnitClass::AddToSector(inUnit);
-  if (inUnit == nullptr || gWorld.mLoadingSavedGame || mKind == kNavalBuildingKind || TestFlag(kKeepsGroundFlag)) return;
-  const KDUnit* thePart = inUnit;
-  for (uint32_t i = 0; i < kChainLimit && thePart != nullptr; ++i) {
-    const KDUnitClass* const theClass = thePart->mUnitClass;
-    const int32_t n = std::max(theClass != nullptr ? theClass->mFootprintSize : 1, 1);
-    if (thePart->mTileX != kRTSOffMap) {
-      KDRemoveAmbientUnitsInSquare(thePart->mTileX + (n - 1) / 2, thePart->mTileY + (n - 1) / 2, n);
-      KDMarkDeadUnitsInSquare(thePart->mTileX, thePart->mTileY, n);
-    }
-    thePart = thePart->mComplexUnit != nullptr ? thePart->mComplexUnit->mTargetState.mNextChainPart : nullptr;
-  }
-}
+void KDUCBuilding::AddToSector(KDUnit* inUnit) { KDAddBuildingToRegionTable(inUnit); }
+
+void KDUCBuilding::RemoveFromSector(KDUnit* inUnit) { KDRemoveBuildingFromRegionTable(inUnit); }
 
 bool KDUCBuilding::IsListedOnTheMap(const KDUnit* inUnit) {
   // The dying step takes the building out of its tiles and sector, and

@@ -398,6 +398,59 @@ bool KDUCFortress::IsUnloadTileValid(const KDUnit* inTransport, const U2DPoint& 
   return KDUCLandTransport::IsUnloadTileValid(inTransport, inTile);
 }
 
+void KDUCFortress::UpdateUnit(KDUnit* inUnit) {
+  KDComplexUnit* const theFortress = KDComplexOf(inUnit);
+  if (theFortress != nullptr && TestFlag(KDComplexUnit::kFlagSharedGarrison)) {
+    // A passenger let out leaves the list: walk a copy.
+    const std::vector<KDComplexUnit*> thePassengers = theFortress->mPassengers;
+    for (KDComplexUnit* thePassenger : thePassengers) {
+      if (theFortress->HasCargoUnit(thePassenger)) thePassenger->UpdateUnloadCountdown(nullptr);
+    }
+  }
+  KDUCLandTransport::UpdateUnit(inUnit);
+}
+
+void KDUCFortress::OnPassengerEnter(KDUnit* inUnit, KDUnit* inPassenger) {
+  KDUCLandTransport::OnPassengerEnter(inUnit, inPassenger);
+  KDPlayer* const theOwner = inUnit != nullptr ? inUnit->GetOwner() : nullptr;
+  KDComplexUnit* const thePassenger = KDComplexOf(inPassenger);
+  if (theOwner == nullptr || thePassenger == nullptr || !TestFlag(KDComplexUnit::kFlagSharedGarrison)) return;
+  const auto& theList = theOwner->mGarrisonedUnits;
+  if (std::find(theList.begin(), theList.end(), thePassenger) == theList.end()) theOwner->AddToGarrison(thePassenger);
+}
+
+void KDUCFortress::OnPassengerLeave(KDUnit* inUnit, KDUnit* inPassenger) {
+  KDUCLandTransport::OnPassengerLeave(inUnit, inPassenger);
+  KDPlayer* const theOwner = inUnit != nullptr ? inUnit->GetOwner() : nullptr;
+  KDComplexUnit* const thePassenger = KDComplexOf(inPassenger);
+  if (theOwner == nullptr || thePassenger == nullptr || !TestFlag(KDComplexUnit::kFlagSharedGarrison)) return;
+  // The room given back is what joining took, so that going in and out
+  // leaves the garrison's room as it was.
+  if (theOwner->ReplaceGarrisonedUnit(thePassenger, nullptr)) {
+    theOwner->mGarrisonRoom += theOwner->GetPopulationCost(thePassenger->mUnitClass);
+  }
+}
+
+void KDUCFortress::UnloadAllAt(KDComplexUnit& inTransport, const U2DPoint& inTile) {
+  KDPlayer* const theOwner = inTransport.GetOwner();
+  if (theOwner == nullptr || !TestFlag(KDComplexUnit::kFlagSharedGarrison)) {
+    KDUCLandTransport::UnloadAllAt(inTransport, inTile);
+    return;
+  }
+  bool theRefused = false;
+  // Calling a unit out reorders the list: walk a copy, each unit held.
+  const std::vector<KDComplexUnit*> theGarrison = theOwner->mGarrisonedUnits;
+  for (KDComplexUnit* theUnit : theGarrison) theUnit->Reference();
+  for (KDComplexUnit* theUnit : theGarrison) {
+    if (!theOwner->CallOutOfSharedGarrison(&inTransport, theUnit)) theRefused = true;
+  }
+  for (KDComplexUnit* theUnit : theGarrison) theUnit->Dereference();
+  if (theRefused) {
+    theOwner->mEvents.AddEventAtPointByStringID(KDEventTile{inTransport.mTileX, inTransport.mTileY}, 2, theOwner,
+                                                static_cast<int32_t>(GetUnloadDelay(inTransport)), false, 0);
+  }
+}
+
 uint32_t KDUCTowerTransport::GetUnloadDelay(const KDComplexUnit&) const {
   return TestFlag(kTrFlagShowsOnTop) ? kTrTowerOnTopUnloadString : kTrTowerUnloadString;
 }

@@ -200,6 +200,19 @@ class KDUCFortress : public KDUCLandTransport {
   bool CanUnloadPassenger(const KDUnit* inTransport, const KDUnit* inPassenger) override;
   /// Within the unload range of the fortress, and the land transport's test.
   bool IsUnloadTileValid(const KDUnit* inTransport, const U2DPoint& inTile) override;
+  /// A fortress of the shared garrison first lets out each passenger whose
+  /// exit countdown has run out, then steps as every land transport.
+  void UpdateUnit(KDUnit* inUnit) override;
+  /// A fortress of the shared garrison keeps its owner's garrison list: a
+  /// unit that enters joins it, one that leaves comes off it and gives back
+  /// the room it took.
+  void OnPassengerEnter(KDUnit* inUnit, KDUnit* inPassenger) override;
+  void OnPassengerLeave(KDUnit* inUnit, KDUnit* inPassenger) override;
+  /// A fortress of the shared garrison calls every unit of its owner's
+  /// garrison out through itself, each leaving when its countdown ends; a
+  /// refusal is reported to the owner at the fortress. Other fortresses let
+  /// their own passengers out as every transport does.
+  void UnloadAllAt(KDComplexUnit& inTransport, const U2DPoint& inTile) override;
 };
 
 /// Tower transports (kind code 30): buildings that may show their

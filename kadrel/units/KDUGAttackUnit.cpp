@@ -44,6 +44,14 @@ bool IsFirstChainSegment(const KDUnit* inTarget) {
          theTarget->mTargetState.mPreviousChainPart == nullptr;
 }
 
+/// Nature's herds all belong to one player, so a pack hunting a herd of
+/// grazers attacks its own player's units: an animal of one herd may attack
+/// an animal of another, never one of its own herd.
+bool IsHuntAcrossHerds(const KDComplexUnit& inUnit, const KDUnit& inTarget) {
+  const KDComplexUnit* const theTarget = inTarget.mComplexUnit;
+  return inUnit.mHerd != nullptr && theTarget != nullptr && theTarget->mHerd != nullptr && theTarget->mHerd != inUnit.mHerd;
+}
+
 }  // namespace
 
 KDUGAttackUnit::KDUGAttackUnit(KDComplexUnit* inAttacker, KDUnit* inTarget, uint8_t inPlayerInitiated)
@@ -330,7 +338,7 @@ bool KDUGAttackUnit::CanStartOnUnit(KDComplexUnit* inUnit) {
   if (mTarget == nullptr || inUnit == nullptr || inUnit->mUnitClass == nullptr) return false;
   const KDPlayer* theOwner = inUnit->GetOwner();
   const bool theHostile = mTarget->mPlayer != inUnit->mPlayer && theOwner != nullptr && theOwner->IsHostileToward(mTarget->mPlayer);
-  if (!theHostile && inUnit->mTargetState.mAttacksEveryone == 0) return false;
+  if (!theHostile && inUnit->mTargetState.mAttacksEveryone == 0 && !IsHuntAcrossHerds(*inUnit, *mTarget)) return false;
   if (inUnit->mUnitClass->mAttackType < 0) return true;
   KDUnitClass* const theClass = mTarget->mUnitClass;
   return theClass != nullptr && theClass->IsAttackable(mTarget) &&

@@ -3,6 +3,7 @@
 #include "kadrel/units/KDUnitClass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/es/ESDebugOut.h"
@@ -36,11 +37,15 @@ constexpr uint32_t kPopulationOffset = 340;
 constexpr uint32_t kHousingOffset = 344;
 constexpr uint32_t kBonusRateOffset = 348;
 constexpr uint32_t kBonusCapOffset = 352;
+constexpr uint32_t kHeroMoraleOffset = 652;
+constexpr uint32_t kEconomyLevelOffset = 656;
+constexpr uint32_t kDetectionRadiusOffset = 660;
 
 // Record floats from data: a value that is no number or past any integer
 // gives a defined integer.
 int32_t Milliseconds(float inSeconds) { return UMTruncateToInt32(inSeconds * 1000.0f); }
 int32_t Truncated(float inValue) { return UMTruncateToInt32(inValue); }
+float FiniteOrZero(float inValue) { return std::isfinite(inValue) ? inValue : 0.0f; }
 }  // namespace
 
 void KDUnitClassRef::Set(KDUnitClass* inClass) {
@@ -200,6 +205,11 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   mRecordWord632 = r.GetInt32(632);
   mRecordWord644 = r.GetInt32(644) < 0 ? 0 : r.GetInt32(644);
   mZoneValue = r.GetInt32(648);
+  // The zones' class values, in bytes the record otherwise leaves unread:
+  // a value that is no number counts as none.
+  mHeroMoraleValue = FiniteOrZero(r.GetFloat(kHeroMoraleOffset));
+  mEconomyLevel = FiniteOrZero(r.GetFloat(kEconomyLevelOffset));
+  mDetectionRadius = FiniteOrZero(r.GetFloat(kDetectionRadiusOffset));
   mRecordWord692 = r.GetInt32(692);
   mAnimationValueA = r.GetInt32(704);
   mAnimationValueB = r.GetInt32(708);

@@ -521,9 +521,9 @@ class KDUnitClass : public UReferenceCounter {
   /// at most mBonusCap workers.
   float mBonusRate = 0.0f;
   int32_t mBonusCap = 0;
-  /// Class values the zones read, not read from the record yet: the morale
-  /// level a hero spreads, the economy level (0 to 10) a unit spreads, and
-  /// the detection radius (tiles) of the detection auras 65 to 68.
+  /// Class values the zones read: the morale level a hero spreads, the
+  /// economy level (0 to 10) a unit spreads, and the detection radius
+  /// (tiles) of the detection auras 65 to 68.
   float mHeroMoraleValue = 0.0f;
   float mEconomyLevel = 0.0f;
   float mDetectionRadius = 0.0f;

@@ -136,11 +136,13 @@ class KDUCBuilding : public KDUnitClass {
   void InitUnit(KDUnit* inUnit) override;
   void AddToTile(KDUnit* inUnit) override;
   void RemoveFromTile(KDUnit* inUnit) override;
-  /// A building entered in its sector clears the ground under its footprint
-  /// (and its linked parts'): scenery goes and carcasses rot away at once.
-  /// Not while a saved game is read, not for a naval building, nor for a
-  /// class of flag 29.
+  /// A building stands in every cell of the unit table its footprint
+  /// covers; entering them clears the ground under its footprint (and its
+  /// linked parts'): scenery goes and carcasses rot away at once. Not while
+  /// a saved game is read, not for a naval building, nor for a class of
+  /// flag 29.
   void AddToSector(KDUnit* inUnit) override;
+  void RemoveFromSector(KDUnit* inUnit) override;
   /// A building felled or dying left its tiles and sector as it fell.
   bool IsListedOnTheMap(const KDUnit* inUnit) override;
   KDUnitConditionFunction GetConditionFunction(int32_t inConditionID) override;

@@ -14,6 +14,7 @@
 #include "kadrel/physics/KDPhysicsModel.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDStandingTests.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUGLocation.h"
@@ -62,7 +63,12 @@ KDComplexUnit* LastBlockerOn(const KDComplexUnit& inUnit, int32_t inX, int32_t i
     auto* theOther = dynamic_cast<KDUnit*>(n->mUnit);
     KDComplexUnit* theComplex = theOther != nullptr ? theOther->mComplexUnit : nullptr;
     if (theComplex == nullptr || theComplex == &inUnit || theComplex->mHitPoints <= 0) continue;
-    if (theComplex->IsPassableFor(false, &inUnit)) continue;
+    // An idle unit outside the walker's group stands in its way even when
+    // its class lets others through.
+    if (theComplex->IsPassableFor(false, &inUnit) &&
+        (theComplex->mIsHidden != 0 || !KDStandsInTheWayOf(*theComplex, inUnit))) {
+      continue;
+    }
     if (theLast == nullptr || theComplex->mUnitID < theLast->mUnitID) theLast = theComplex;
   }
   return theLast;

@@ -17,6 +17,7 @@
 #include "kadrel/world/KDWorld.h"
 #include "engine/tm/TMTime.h"
 #include "kadrel/units/KDUnitDamageRules.h"
+#include "kadrel/units/KDUnitUtilities.h"
 #include "engine/um/UMFastMath.h"
 #include "rts/units/RTSTurret.h"
 #include "rts/units/RTSUnitDescriptor.h"
@@ -429,6 +430,7 @@ void KDUnitClass::RunLandUpdate(KDUnit* inUnit) {
       c.mLastRegeneration = 0;
     }
   }
+  KDUpdateIdleAnimation(*theUnit, theTick);
 }
 
 void KDUnitClass::UpdateConversionStep(KDUnit* inUnit) {

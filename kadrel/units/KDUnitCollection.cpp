@@ -171,6 +171,15 @@ bool SplitCells(const U2DPoint& inCentre, const KDTileRect& inRect, std::vector<
   return true;
 }
 
+/// A building stands in every cell its footprint covers; the candidate
+/// searches meet it once, in the cell of its own tile.
+bool IsMetInOwnCell(const KDComplexUnit& inUnit, const RTSRegion<KDComplexUnit>* inCell) {
+  if (FootprintOf(inUnit) < 2) return true;
+  KDMap* const theMap = MapOf();
+  RTSRegionTable<KDComplexUnit>* const theTable = theMap != nullptr ? theMap->GetComplexUnitTable() : nullptr;
+  return theTable == nullptr || theTable->GetRegionOfTile(inUnit.mTileX, inUnit.mTileY) == inCell;
+}
+
 /// Offers each candidate of the shuffled group's cells (last to first) to
 /// the screen; accepted units are appended. False once the screen is done.
 bool OfferGroup(std::vector<RTSRegion<KDComplexUnit>*>& ioGroup, const KDTileRect& inRect,
@@ -180,7 +189,10 @@ bool OfferGroup(std::vector<RTSRegion<KDComplexUnit>*>& ioGroup, const KDTileRec
     const std::vector<KDComplexUnit*>& theEntries = (*theCell)->GetEntries();
     for (auto theIt = theEntries.rbegin(); theIt != theEntries.rend(); ++theIt) {
       KDComplexUnit& theUnit = **theIt;
-      if (!inRect.Contains(theUnit.mTileX, theUnit.mTileY) || !KDIsTargetCandidate(ioScreen, theUnit)) continue;
+      if (!inRect.Contains(theUnit.mTileX, theUnit.mTileY) || !IsMetInOwnCell(theUnit, *theCell) ||
+          !KDIsTargetCandidate(ioScreen, theUnit)) {
+        continue;
+      }
       if (ioScreen.Evaluate(theUnit)) ioUnits.push_back(&theUnit);
       if (ioScreen.mDone != 0) return false;
     }
@@ -442,7 +454,10 @@ uint32_t KDGatherTargetCandidatesByDistance(const GE2DPoint& inPoint, const U2DP
     const std::vector<KDComplexUnit*>& theEntries = theCell->GetEntries();
     for (auto theIt = theEntries.rbegin(); theIt != theEntries.rend(); ++theIt) {
       KDComplexUnit& theUnit = **theIt;
-      if (!inRect.Contains(theUnit.mTileX, theUnit.mTileY) || !KDIsTargetCandidate(inScreen, theUnit)) continue;
+      if (!inRect.Contains(theUnit.mTileX, theUnit.mTileY) || !IsMetInOwnCell(theUnit, theCell) ||
+          !KDIsTargetCandidate(inScreen, theUnit)) {
+        continue;
+      }
       const GE2DPoint thePosition = theUnit.GetPosition2D();
       const float theDx = thePosition.x - inPoint.x;
       const float theDy = thePosition.y - inPoint.y;

@@ -12,6 +12,9 @@
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDSelectedGroup.h"
+#include "kadrel/units/KDUnitCollection.h"
+#include "rts/map/RTSRegionTable.h"
+#include "rts/physics/RTSPhysics.h"
 #include "rts/units/RTSUnitDescriptor.h"
 #include "kadrel/units/KDUGBuildRepair.h"
 #include "kadrel/units/KDUGGather.h"
@@ -248,6 +251,7 @@ constexpr int32_t kFirstIdleSlot = 7;
 constexpr int32_t kSecondIdleSlot = 8;
 constexpr float kSecondIdleDraw = 0.85f;
 constexpr int32_t kMostIdleTimerShift = 1000;
+constexpr uint32_t kIdlePoseSeedFactor = 2654435761u;  ///< spreads neighbouring unit ids
 
 bool AllowsSecondIdle(const KDComplexUnit& inUnit) {
   return inUnit.mClassUpgrade == nullptr || inUnit.mClassUpgrade->mNoSecondIdle == 0;
@@ -259,21 +263,26 @@ bool IsIdleSlot(const KDComplexUnit& inUnit, int32_t inSlot) {
 
 }  // namespace
 
-int32_t KDPickIdleAnimationSlot(const KDComplexUnit& inUnit) {
+int32_t KDPickIdleAnimationSlot(const KDComplexUnit& inUnit, URandom* ioRandom) {
   float r = 0.0f;
-  KDDrawSynchronizedRandom(r);
+  if (ioRandom != nullptr) {
+    r = ioRandom->Generate();
+  } else {
+    KDDrawSynchronizedRandom(r);
+  }
   return r >= kSecondIdleDraw && AllowsSecondIdle(inUnit) ? kSecondIdleSlot : kFirstIdleSlot;
 }
 
-uint64_t KDPlayIdleAnimation(KDComplexUnit& ioUnit, bool inForce, bool inSetTimer) {
+uint64_t KDPlayIdleAnimation(KDComplexUnit& ioUnit, bool inForce, bool inSetTimer, URandom* ioRandom) {
   if (gWorld.mClearing) return 0;
   const int32_t thePrevious = ioUnit.mAnimation;
   if (!inForce && IsIdleSlot(ioUnit, ioUnit.mAnimationState) && IsIdleSlot(ioUnit, thePrevious)) return 0;
-  const int32_t theSlot = KDPickIdleAnimationSlot(ioUnit);
+  const int32_t theSlot = KDPickIdleAnimationSlot(ioUnit, ioRandom);
   const uint64_t theResult = ioUnit.PlayAnimation(theSlot, -1, 0, false);
   if (inSetTimer && theSlot == thePrevious) {
     ioUnit.mIdleVariantPlayed = 1;
-    const int32_t theOffset = -KDSynchronizedRandomInt(0, kMostIdleTimerShift);
+    const int32_t theOffset = -(ioRandom != nullptr ? RTSPhysics::RandomIntFromDraw(ioRandom->Generate(), 0, kMostIdleTimerShift)
+                                                    : KDSynchronizedRandomInt(0, kMostIdleTimerShift));
     if (ioUnit.mIdleTimerOffset != theOffset) ioUnit.mIdleTimerOffset = theOffset;
   }
   return theResult;
@@ -295,7 +304,14 @@ void KDUpdateIdleAnimation(KDComplexUnit& ioUnit, uint32_t inTick) {
   const int64_t theNow = static_cast<int64_t>(KDGetGameClock()) + ioUnit.mIdleTimerOffset;
   const int64_t theBefore = theNow - static_cast<int64_t>(inTick);
   if (theNow <= 0 || theBefore < 0 || theNow / kkdIdlePoseBeat == theBefore / kkdIdlePoseBeat) return;
-  KDPlayIdleAnimation(ioUnit, true, true);
+  // A resting pose is the unit's look, not the game's course: drawn from the
+  // game's shared generator, every idle unit would move each later draw of
+  // the game (targets, hits, the computer players' choices) on every beat.
+  // Its draws come from a generator of its own, seeded by the unit and the
+  // moment, so they repeat alike in every run and after a load.
+  URandom thePoseRandom;
+  thePoseRandom.SetSeed(ioUnit.mUnitID * kIdlePoseSeedFactor ^ static_cast<uint32_t>(KDGetGameClock()));
+  KDPlayIdleAnimation(ioUnit, true, true, &thePoseRandom);
 }
 
 int32_t KDEstimatePathDistance(KDComplexUnit& inUnit, U2DPoint& ioTile, int32_t inLimit, bool inWallsDoNotBlock) {
@@ -338,6 +354,75 @@ void KDSinkUnfinishedBuilding(KDComplexUnit& ioUnit) {
   GE3DPoint thePoint = gWorld.GetGroundPoint(ioUnit.GetPosition());
   thePoint.z -= std::clamp(theMissing, 0.0f, 1.0f) * theHeight;
   ioUnit.SetPosition(thePoint, false);
+}
+
+namespace {
+
+constexpr int32_t kClassOutsideRegionTable = 260;
+
+/// The cells of the map's unit table under the unit's footprint, as a
+/// rectangle of cell coordinates; false when the unit is not entered.
+bool FootprintCells(const KDUnit* inUnit, RTSRegionTable<KDComplexUnit>*& outTable, U2DRectangle& outCells) {
+  if (inUnit == nullptr || inUnit->mComplexUnit == nullptr || inUnit->mTile == nullptr || inUnit->mUnitClass == nullptr ||
+      inUnit->mUnitClass->mClassID == kClassOutsideRegionTable) {
+    return false;
+  }
+  auto* const theMap = dynamic_cast<KDMap*>(gWorld.mMap);
+  outTable = theMap != nullptr ? theMap->GetComplexUnitTable() : nullptr;
+  if (outTable == nullptr || inUnit->mTileX < 0 || inUnit->mTileY < 0) return false;
+  const int32_t n = std::max(inUnit->mUnitClass->mFootprintSize, 1);
+  const int32_t s = std::max(outTable->GetCellSize(), 1);
+  outCells.mLeastX = inUnit->mTileX / s;
+  outCells.mLeastY = inUnit->mTileY / s;
+  outCells.mGreatestX = (inUnit->mTileX + n - 1) / s;
+  outCells.mGreatestY = (inUnit->mTileY + n - 1) / s;
+  return true;
+}
+
+}  // namespace
+
+void KDAddBuildingToRegionTable(KDUnit* inUnit) {
+  RTSRegionTable<KDComplexUnit>* theTable = nullptr;
+  U2DRectangle theCells;
+  if (!FootprintCells(inUnit, theTable, theCells)) return;
+  for (int32_t x = theCells.mLeastX; x <= theCells.mGreatestX; ++x) {
+    for (int32_t y = theCells.mLeastY; y <= theCells.mGreatestY; ++y) {
+      RTSRegion<KDComplexUnit>* const theCell = theTable->GetRegion(x, y);
+      if (theCell == nullptr) continue;
+      const std::vector<KDComplexUnit*>& theEntries = theCell->GetEntries();
+      if (std::find(theEntries.begin(), theEntries.end(), inUnit->mComplexUnit) == theEntries.end()) {
+        theCell->Add(inUnit->mComplexUnit);
+      }
+    }
+  }
+  constexpr int32_t kNavalBuildingKind = 21;
+  constexpr uint32_t kKeepsGroundFlag = 29;
+  constexpr uint32_t kChainLimit = 64;
+  const KDUnitClass* const theClass = inUnit->mUnitClass;
+  if (gWorld.mLoadingSavedGame || theClass->mKind == kNavalBuildingKind || theClass->TestFlag(kKeepsGroundFlag)) return;
+  const KDUnit* thePart = inUnit;
+  for (uint32_t i = 0; i < kChainLimit && thePart != nullptr; ++i) {
+    const KDUnitClass* const thePartClass = thePart->mUnitClass;
+    const int32_t n = std::max(thePartClass != nullptr ? thePartClass->mFootprintSize : 1, 1);
+    if (thePart->mTileX != kRTSOffMap) {
+      KDRemoveAmbientUnitsInSquare(thePart->mTileX + (n - 1) / 2, thePart->mTileY + (n - 1) / 2, n);
+      KDMarkDeadUnitsInSquare(thePart->mTileX, thePart->mTileY, n);
+    }
+    thePart = thePart->mComplexUnit != nullptr ? thePart->mComplexUnit->mTargetState.mNextChainPart : nullptr;
+  }
+}
+
+void KDRemoveBuildingFromRegionTable(KDUnit* inUnit) {
+  RTSRegionTable<KDComplexUnit>* theTable = nullptr;
+  U2DRectangle theCells;
+  if (!FootprintCells(inUnit, theTable, theCells)) return;
+  for (int32_t x = theCells.mLeastX; x <= theCells.mGreatestX; ++x) {
+    for (int32_t y = theCells.mLeastY; y <= theCells.mGreatestY; ++y) {
+      if (RTSRegion<KDComplexUnit>* const theCell = theTable->GetRegion(x, y); theCell != nullptr) {
+        theCell->Remove(inUnit->mComplexUnit);
+      }
+    }
+  }
 }
 
 bool KDGetSliderValueFromTop(const UIControl* inEntity, int32_t& outValue) {

@@ -47,18 +47,21 @@ int32_t KDPickUnitModelVariant3(const KDComplexUnit& inUnit);
 
 /// The idle pose a unit takes: the second (slot 8) on a synchronized draw
 /// of 0.85 or more when its player's class record allows it, else slot 7.
-int32_t KDPickIdleAnimationSlot(const KDComplexUnit& inUnit);
+/// With ioRandom the draw comes from that generator instead.
+int32_t KDPickIdleAnimationSlot(const KDComplexUnit& inUnit, URandom* ioRandom = nullptr);
 /// Plays an idle pose drawn by KDPickIdleAnimationSlot: 0 and nothing
 /// while the world is torn down, or without inForce when the unit already
 /// stands in idle poses (its drawn and its requested slot). With
 /// inSetTimer, a draw of the pose the unit stood in marks the variant
 /// played and moves the unit's next change by up to a second. The answer
-/// is PlayAnimation's.
-uint64_t KDPlayIdleAnimation(KDComplexUnit& ioUnit, bool inForce, bool inSetTimer);
+/// is PlayAnimation's. With ioRandom both draws come from that generator
+/// instead of the synchronized one.
+uint64_t KDPlayIdleAnimation(KDComplexUnit& ioUnit, bool inForce, bool inSetTimer, URandom* ioRandom = nullptr);
 /// Every kkdIdlePoseBeat ms of game time (shifted by the unit's own timer
 /// offset) an idle unit standing in an idle pose draws its pose again;
-/// leaving Idle clears the variant played. Called from the idle unit's
-/// tick with the tick's length.
+/// leaving Idle clears the variant played. Called from the land tick with
+/// the tick's length. Its draws come from a generator seeded by the unit's
+/// id and the game clock, never from the game's shared one.
 inline constexpr int64_t kkdIdlePoseBeat = 6000;
 void KDUpdateIdleAnimation(KDComplexUnit& ioUnit, uint32_t inTick);
 
@@ -75,6 +78,17 @@ int32_t KDEstimatePathDistance(KDComplexUnit& inUnit, U2DPoint& ioTile, int32_t 
 /// Nothing for a finished one. Measured from the ground, so that a second
 /// call leaves it where it is.
 void KDSinkUnfinishedBuilding(KDComplexUnit& ioUnit);
+
+/// A building stands in every cell of the map's unit table that its
+/// footprint covers (cell columns outer, rows inner), so that searches of
+/// any of those cells meet it; nothing for a unit without a complex part,
+/// off the map, or of the class kept out of the table. Entering it, unless
+/// a saved game is being loaded, also clears the ground under the building
+/// and its chained parts (ambient units removed, carcasses rotted away),
+/// except for naval buildings and classes with flag 29.
+void KDAddBuildingToRegionTable(KDUnit* inUnit);
+/// Takes the building out of the same cells.
+void KDRemoveBuildingFromRegionTable(KDUnit* inUnit);
 
 class UIControl;
 /// 100 less the slider's position when the entity is a slider.

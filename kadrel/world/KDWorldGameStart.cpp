@@ -277,6 +277,16 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   } else {
     RebuildTeams();
   }
+  if (theLoaded) {
+    // A settled player has left and is in no team: its record keeps only
+    // its game-over state, and a loaded game must not count it in play.
+    for (uint32_t p = 1; p < mNumberOfPlayers && p < kMaxPlayers; ++p) {
+      KDPlayer* const thePlayer = GetKDPlayer(p);
+      if (thePlayer == nullptr || thePlayer->mGameOverState == 0) continue;
+      thePlayer->mHasLeft = 1;
+      RemovePlayerFromTeams(p);
+    }
+  }
   mWondersRequired = theOptions.mWondersForVictory;
   mStandardVictory = theOptions.mVictoryChangeAllowed != 0;
   SetTimeOfDay(ioState.mTimeOfDay);

@@ -10,7 +10,8 @@
 # citizen's attack icon and value), the count on the button before and
 # after the removal, the
 # placement mode's Cancel button with the storehouse's preview under the
-# pointer, and the mode left and the site standing once it is ordered. The
+# pointer, and the mode left and the site standing where the preview stood
+# once it is ordered. The
 # program ends with 0.
 # Usage: orvane-command-panel-test.sh <folder of orvane> <input script>
 set -euo pipefail
@@ -97,21 +98,21 @@ def cancel(shot):
 assert cancel(citizen) == 0, ("Cancel before the build button", cancel(citizen))
 assert cancel(placing) > 10, ("the build button did not enter placement", cancel(placing))
 assert cancel(ordered) == 0, ("placement did not end with the order", cancel(ordered))
-# The storehouse's preview stands under the pointer (window 450,300) while
-# placing, and is gone once the site is ordered; the site stands at the
-# preview's tile, its 2 x 2 footprint back from it by half its size, which in
-# this view is left of the preview (the same view in all three shots).
+# The storehouse's preview stands at the pointer (window 450,300) while
+# placing, on the ground its site takes once ordered (the same view in all
+# three shots). A new site stands sunk by its missing hit points, so only
+# its top and its ground marks show at first: far fewer pixels than the whole
+# preview, far more than the untouched ground before the order.
 def changed(a, b, left, top, width, height):
     return sum(1 for p, q in zip(pixels(a, left, top, width, height), pixels(b, left, top, width, height))
                if max(abs(p[i] - q[i]) for i in range(3)) > 25)
-ghost = (440, 235, 40, 80)
-assert changed(citizen, placing, *ghost) > 800, ("no preview under the pointer", changed(citizen, placing, *ghost))
-assert changed(citizen, ordered, *ghost) < 100, ("the preview stayed after the order", changed(citizen, ordered, *ghost))
-# A new site stands sunk by its missing hit points, so only its top and its
-# ground marks show at first: far fewer pixels than a whole building, far
-# more than the untouched ground before the order.
 site = (392, 240, 40, 70)
-assert changed(citizen, placing, *site) < 100, ("something stood on the site before the order", changed(citizen, placing, *site))
+assert changed(citizen, placing, *site) > 800, ("no preview under the pointer", changed(citizen, placing, *site))
+assert changed(citizen, ordered, *site) < 800, ("the preview stayed after the order", changed(citizen, ordered, *site))
 assert changed(citizen, ordered, *site) > 200, ("no site after the order", changed(citizen, ordered, *site))
+# Nothing stands half a tile beside it, where the preview of this footprint
+# used to be drawn.
+beside = (440, 235, 40, 80)
+assert changed(citizen, placing, *beside) < 100, ("the preview stands beside its site", changed(citizen, placing, *beside))
 PY
 echo "1 passed, 0 failed"

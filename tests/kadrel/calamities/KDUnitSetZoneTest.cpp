@@ -2,6 +2,7 @@
 // zone manager's saved section, with the units' own auras it holds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
@@ -117,6 +118,38 @@ TEST_F(KDUnitSetZoneTest, AStillUnitHidesAndAMovingOneShowsThenLeavesTheMap) {
   gZoneManager.RemoveGeneratedZones(theScout);
   EXPECT_EQ(theScout->mIsCamouflaged, 0);
   EXPECT_EQ(theScout->mTargetState.mCamouflageCapable, 0);
+}
+
+TEST_F(KDUnitSetZoneTest, AClassWithARadarRangeTracksTheEnemiesWithinItAndATakenBuildingStaysCapturable) {
+  const auto ZoneOf = [](const KDComplexUnit* inUnit, int32_t inKind) -> KDZoneBase* {
+    for (KDZoneBase* const theZone : inUnit->mGeneratedZones) {
+      if (theZone->GetKind() == inKind) return theZone;
+    }
+    return nullptr;
+  };
+  KDUnitClass* const theRadarClass = MakeClass(101, 5, "RecordFloat456 = 6");
+  KDComplexUnit* const theRadar = MakePlaced(theRadarClass, 20, 20);
+  KDComplexUnit* const theNear = MakePlaced(mClass, 25, 20, mEnemy);
+  MakePlaced(mClass, 28, 20, mEnemy);
+  MakePlaced(mClass, 22, 20);
+  theRadar->BuildOwnAreaEffects();
+  const KDZoneBase* const theZone = ZoneOf(theRadar, KDZoneManager::kKindRadar);
+  ASSERT_NE(theZone, nullptr);
+  EXPECT_EQ(theZone->GetUnits(), std::vector<KDComplexUnit*>{theNear}) << "only the enemy within 6 tiles";
+  // Building the zones again makes no second radar.
+  theRadar->BuildOwnAreaEffects();
+  EXPECT_EQ(std::count_if(theRadar->mGeneratedZones.begin(), theRadar->mGeneratedZones.end(),
+                          [](const KDZoneBase* inZone) { return inZone->GetKind() == KDZoneManager::kKindRadar; }),
+            1);
+  // A class without a range has none; a building its capture gave a new
+  // owner can be taken back.
+  KDComplexUnit* const theBuilding = MakePlaced(mClass, 10, 10);
+  theBuilding->BuildOwnAreaEffects();
+  EXPECT_EQ(ZoneOf(theBuilding, KDZoneManager::kKindRadar), nullptr);
+  EXPECT_EQ(ZoneOf(theBuilding, KDZoneManager::kKindCapturable), nullptr);
+  theBuilding->SetStateBit(5, true);
+  theBuilding->BuildOwnAreaEffects();
+  EXPECT_NE(ZoneOf(theBuilding, KDZoneManager::kKindCapturable), nullptr);
 }
 
 struct CaptureCase {

@@ -236,6 +236,33 @@ TEST_F(KDCPBuildManagerTest, AnOldSaveLeavesTheStuckBuilderTimerAtItsValueBefore
   EXPECT_NE(Load(theNewer, theBytes, 20), keseOK);
 }
 
+TEST_F(KDCPBuildManagerTest, TheTurnAmongTheResourceCentresIsKeptFrom288AndStartsAtTheFirstBefore) {
+  Fill();
+  B().mResourceCenterIndex = 2;
+  struct IndexCase {
+    uint32_t mMinor;
+    size_t mExtraBytes;
+    int32_t mLoaded;
+  };
+  const std::vector<uint8_t> theOld = Save(B(), 85);
+  for (const IndexCase& theCase : {IndexCase{85, 0, 0}, IndexCase{88, 4, 2}}) {
+    SCOPED_TRACE(theCase.mMinor);
+    const std::vector<uint8_t> theBytes = Save(B(), theCase.mMinor);
+    ASSERT_EQ(theBytes.size(), theOld.size() + theCase.mExtraBytes);
+    KDCPBuildManager theCopy(C(1).mCivilizationManager.get());
+    theCopy.mResourceCenterIndex = 5;
+    ASSERT_EQ(Load(theCopy, theBytes, theCase.mMinor), keseOK);
+    EXPECT_EQ(theCopy.mResourceCenterIndex, theCase.mLoaded);
+    if (theCase.mExtraBytes == 0) continue;
+    EXPECT_EQ(Save(theCopy, theCase.mMinor), theBytes);
+    EXPECT_EQ(theCopy.GetChecksum(), B().GetChecksum());
+    // A record cut inside the index fails.
+    std::vector<uint8_t> theCut(theBytes.begin(), theBytes.end() - 2);
+    KDCPBuildManager theShort(C(1).mCivilizationManager.get());
+    EXPECT_NE(Load(theShort, theCut, theCase.mMinor), keseOK);
+  }
+}
+
 TEST_F(KDCPBuildManagerTest, TheGoldenDumpNamesEveryField) {
   Fill();
   EXPECT_EQ(Dump(B()),

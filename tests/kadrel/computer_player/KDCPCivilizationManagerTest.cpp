@@ -3,6 +3,7 @@
 // research manager's starts, picks and record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -138,6 +139,29 @@ TEST_F(KDCPCivilization, AheadOfEveryHumanNoAttemptIsMadeAndAReachedAttemptWaits
   Civ().AttemptEpochAdvance(600000);
   EXPECT_EQ(Civ().mNextEpochAdvanceTime, 660000u);
   EXPECT_FALSE(Civ().mMeetingResourceRequirements);
+}
+
+TEST_F(KDCPCivilization, ComputerPlayersAloneAreAheadOfNoOneAndKeepTheirDrawnTime) {
+  AddTech(3, 2, 0, {});
+  Own(mCentreClass, 10, 10);
+  Epochs(2, 1);
+  // The person's seat empty: no human is in the game.
+  gWorld.mPlayers[1] = nullptr;
+  mComputer->mDifficultySlider = 1;
+  Civ().SetNextEpochAdvanceTime(1000, false);
+  // As drawn, 2 minutes: neither the catch-up factor nor the wait of
+  // slider 1 at a human's epoch applies.
+  EXPECT_EQ(Civ().mNextEpochAdvanceTime, 121000u);
+  gSimulationSeam.mGameTime = 600000;
+  Civ().mNextEpochAdvanceTime = 0;
+  Civ().mSetNextEpochAdvanceTime = false;
+  Civ().Update(600000);
+  gWorld.mPlayers[1] = mHuman;
+  EXPECT_TRUE(Civ().mMeetingResourceRequirements) << "the epoch is attempted";
+  bool theQueued = false;
+  for (const std::vector<int32_t>& theQueue : R().mEpochQueues)
+    theQueued = theQueued || std::find(theQueue.begin(), theQueue.end(), 3) != theQueue.end();
+  EXPECT_TRUE(theQueued) << "the epoch technology is queued for research";
 }
 
 TEST_F(KDCPCivilization, WithoutAnEpochTechnologyTheAttemptIsMadeAgainAMinuteOn) {

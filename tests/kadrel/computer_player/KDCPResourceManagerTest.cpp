@@ -1,15 +1,24 @@
-// The resource manager: targets from needs, needs arithmetic, and its
-// record, checksum and dump.
+// The resource manager: targets from needs, needs arithmetic, the searches
+// (food sites, mines, forests of the map analysis), the closer drop-off, and
+// its record, checksum and dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
+#include "kadrel/ai/KDCPResourceCenter.h"
 #include "kadrel/ai/KDCPResourceManager.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/map/KDTileVisibility.h"
+#include "kadrel/player/KDTown.h"
+#include "kadrel/units/KDUGBuildRepair.h"
 #include "kadrel/units/KDUGGather.h"
+#include "tests/kadrel/ai/KDAIAreaStageFixtures.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
 
 namespace {
@@ -311,3 +320,192 @@ TEST_F(KDCPResourcePass, BoatsFishAwayFromOwnDocksFirstElseTheNearestFish) {
   theNear->mResourceAmount = 0;
   EXPECT_EQ(M().FindFishNearDock(theDock), nullptr);
 }
+
+// ---------------------------------------------------------- food sites, mines
+class KDCPResourceSearch : public KDCPResourcePass {
+ protected:
+  static constexpr int32_t kFoodSite = 55;
+  static constexpr int32_t kGold = 5;
+
+  void SetUp() override {
+    KDCPResourcePass::SetUp();
+    mFoodSiteClass = MakeClass(kFoodSite, 1);
+    mFoodSiteClass->mResourceType = 2;
+    mGoldClass = MakeClass(961, 1);
+    mGoldClass->mResourceType = kGold;
+  }
+  void TearDown() override {
+    mComputer->mResourceCenters.clear();
+    KDCPResourcePass::TearDown();
+  }
+  KDComplexUnit* Site(KDUnitClass* inClass, int32_t inX, int32_t inY, int32_t inAmount) {
+    KDComplexUnit* const theSite = Own(inClass, inX, inY);
+    theSite->mResourceAmount = inAmount;
+    return theSite;
+  }
+  KDCPResourceCenter& Centre(std::vector<KDComplexUnit*> inSites) {
+    auto theCentre = std::make_unique<KDCPResourceCenter>(mComputer);
+    for (KDComplexUnit* theSite : inSites) theCentre->AddSite(theSite);
+    mComputer->mResourceCenters.push_back(std::move(theCentre));
+    return *mComputer->mResourceCenters.back();
+  }
+  /// The computer player has seen the tile.
+  void Explore(int32_t inX, int32_t inY) {
+    RTSTile* const theTile = gWorld.mMap->GetTile(inX, inY);
+    ASSERT_NE(theTile, nullptr);
+    theTile->SetPlayerValue(1, mComputer->GetIndex());
+    ASSERT_TRUE(KDTileIsExploredBy(*gWorld.mMap, theTile, *mComputer));
+  }
+  KDUnitClass* mFoodSiteClass = nullptr;
+  KDUnitClass* mGoldClass = nullptr;
+};
+
+TEST_F(KDCPResourceSearch, FoodSitesAreTakenByCentreRichestFirstAndAnUnexploredOneEndsTheSearch) {
+  KDComplexUnit* const thePoor = Site(mFoodSiteClass, 20, 20, 100);
+  KDComplexUnit* const theRich = Site(mFoodSiteClass, 22, 20, 300);
+  KDComplexUnit* const theFar = Site(mFoodSiteClass, 40, 40, 500);
+  Centre({thePoor, theRich});
+  Centre({theFar});
+  // Without a starting position no site is measured from it.
+  B().SetStartingPosition(KDCPBuildManager::kUnset, KDCPBuildManager::kUnset);
+  Explore(40, 40);
+  Explore(20, 20);
+  EXPECT_EQ(M().FindFoodSite(false, false, nullptr), nullptr) << "the first centre's best site is unexplored";
+  Explore(22, 20);
+  EXPECT_EQ(M().FindFoodSite(false, false, nullptr), theRich) << "the first centre's richest site";
+  theRich->mResourceAmount = 0;
+  EXPECT_EQ(M().FindFoodSite(false, false, nullptr), thePoor) << "the richest of what is left";
+  thePoor->mResourceAmount = 0;
+  EXPECT_EQ(M().FindFoodSite(false, false, nullptr), theFar) << "the next centre";
+  EXPECT_EQ(M().FindFoodSite(true, false, nullptr), nullptr) << "no centre has its main building";
+}
+
+struct EnemyTownCase {
+  const char* mName;
+  U2DPoint mTown;
+  bool mHostile;
+  bool mTaken;
+};
+class KDCPMineNearEnemyTown : public KDCPResourceSearch, public ::testing::WithParamInterface<EnemyTownCase> {};
+
+TEST_P(KDCPMineNearEnemyTown, IsRefusedWithinTenTiles) {
+  mComputer->mSeesAll = 1;
+  mComputer->mStance[mEnemy->GetNumber()] = GetParam().mHostile ? 1 : 0;
+  KDComplexUnit* const theMine = Site(mGoldClass, 30, 30, 800);
+  Centre({theMine});
+  auto* const theTown = new KDTown(mEnemy, 9);
+  theTown->AddPoint(GetParam().mTown);
+  mEnemy->mTowns.push_back(theTown);
+  mEnemy->mTownsByID[9] = theTown;
+  EXPECT_EQ(M().FindMine(kGold, nullptr, false, true), GetParam().mTaken ? theMine : nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Towns, KDCPMineNearEnemyTown,
+                         ::testing::Values(EnemyTownCase{"Squared100", {40, 30}, true, false},
+                                           EnemyTownCase{"Squared101", {40, 31}, true, true},
+                                           EnemyTownCase{"Beside", {31, 30}, true, false},
+                                           EnemyTownCase{"NotHostile", {31, 30}, false, true}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+// ------------------------------------------------------------------- forests
+/// Forests come from the map analysis: each tree is a wood unit on its tile
+/// and a tree object the analysis reads there.
+class KDCPForests : public KDCPResourcePass {
+ protected:
+  static constexpr int32_t kStorehouse = 43;  ///< define 5: the drop-off the gatherers' hook builds
+
+  void SetUp() override {
+    KDCPResourcePass::SetUp();
+    gContinentManager.SetTileObjectQuery(&mObjects);
+    B().SetStartingPosition(10, 10);
+    mStorehouseClass = Kind(kStorehouse, 2);
+    mComputer->mBuildRepairEnabled = 1;
+    mComputer->mResourceToDropoffMaximumDistance = 10;
+    M().mCanSpendForCloserDropoffs = 1;
+  }
+  void TearDown() override {
+    gContinentManager.ClearAll();
+    gContinentManager.SetTileObjectQuery(nullptr);
+    KDCPResourcePass::TearDown();
+  }
+  /// A row of inCount trees eastward from (inX, inY).
+  std::vector<KDComplexUnit*> Forest(int32_t inX, int32_t inY, int32_t inCount) {
+    std::vector<KDComplexUnit*> theTrees;
+    for (int32_t i = 0; i < inCount; ++i) {
+      mObjects.mObjects[gWorld.mMap->GetTile(inX + i, inY)].push_back(KDTestTree(1));
+      theTrees.push_back(MakePlaced(mTreeClass, inX + i, inY));
+      theTrees.back()->mResourceAmount = 100;
+    }
+    return theTrees;
+  }
+  /// Runs the map analysis and lets the manager list its forests.
+  void Analyse() {
+    gContinentManager.AnalyzeContinents(*mMap);
+    KDAIAreaStageInputs theInputs;
+    theInputs.mPlayerCount = 8;
+    gContinentManager.AnalyzeAreas(*mMap, theInputs);
+    M().RefreshResourceLists();
+  }
+  KDTestTileObjects mObjects;
+  KDUnitClass* mStorehouseClass = nullptr;
+};
+
+TEST_F(KDCPForests, AOneTreeForestServesOnlyFewerThanEightGatherers) {
+  const std::vector<KDComplexUnit*> theLone = Forest(13, 10, 1);
+  const std::vector<KDComplexUnit*> theWood = Forest(30, 30, 3);
+  Analyse();
+  ASSERT_NE(gContinentManager.GetForestAtPoint({13, 10}), nullptr);
+  ASSERT_NE(gContinentManager.GetForestAtPoint({13, 10}), gContinentManager.GetForestAtPoint({30, 30}));
+  EXPECT_EQ(M().FindTree(7, nullptr), theLone[0]) << "the nearest forest";
+  EXPECT_EQ(M().FindTree(8, nullptr), theWood[0]) << "eight gatherers pass the lone tree by";
+  theLone[0]->mResourceAmount = 0;
+  EXPECT_EQ(M().FindTree(1, nullptr), theWood[0]) << "a felled tree is no target";
+}
+
+struct CloserDropoffCase {
+  const char* mName;
+  int32_t mTrees;
+  int32_t mDistance;      ///< the player's longest walk to a drop-off
+  bool mStorageNearby;    ///< the gatherer's drop-off stands beside the forest
+  bool mRequested;        ///< a drop-off is already asked of the build manager
+  bool mBuilt;
+};
+class KDCPCloserDropoff : public KDCPForests, public ::testing::WithParamInterface<CloserDropoffCase> {};
+
+TEST_P(KDCPCloserDropoff, IsBuiltAtTheForestOnlyWhenTheWalkIsTooLong) {
+  const CloserDropoffCase& c = GetParam();
+  mComputer->mResourceToDropoffMaximumDistance = c.mDistance;
+  // The forest's point nearest the start is (30, 30); the tree gathered is
+  // four tiles east of it.
+  const std::vector<KDComplexUnit*> theTrees = Forest(30, 30, c.mTrees);
+  Analyse();
+  KDComplexUnit* const theStorage = c.mStorageNearby ? Own(mStorehouseClass, 36, 30) : Own(mStorehouseClass, 10, 10);
+  if (c.mRequested) B().RequestBuilding(kStorehouse, true, false);
+  KDComplexUnit* const theGatherer = Citizen(33, 31);
+  theGatherer->PushGoalFront(std::make_unique<KDUGGather>(theTrees[static_cast<size_t>(c.mTrees - 1)], theStorage, 1, 0), false, 0);
+  // The far storehouse is the nearest drop-off too: no other stands nearer.
+  EXPECT_EQ(M().CheckCloserDropoff(theGatherer), c.mBuilt);
+  // The new drop-off's site at the forest's point nearest the start, and
+  // the gatherer goes to raise it.
+  const auto* const theBuild = dynamic_cast<const KDUGBuildRepair*>(theGatherer->mCurrentGoal);
+  ASSERT_EQ(theBuild != nullptr, c.mBuilt);
+  if (theBuild != nullptr) {
+    const KDComplexUnit* const theSite = theBuild->GetTarget();
+    ASSERT_NE(theSite, nullptr);
+    EXPECT_EQ(theSite->mUnitClass->mClassID, kStorehouse);
+    EXPECT_EQ(theSite->mTileX, 30);
+    EXPECT_EQ(theSite->mTileY, 30);
+    EXPECT_EQ(theSite->mPlayer, mComputer);
+  }
+  mComputer->ClearPendingUnits();
+  EXPECT_EQ(AdoptMade(), c.mBuilt ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KDCPCloserDropoff,
+                         ::testing::Values(CloserDropoffCase{"FarWalkAtABigForest", 5, 10, false, false, true},
+                                           CloserDropoffCase{"StorageWithinReach", 5, 10, true, false, false},
+                                           CloserDropoffCase{"ForestOfFour", 4, 10, false, false, false},
+                                           CloserDropoffCase{"AlreadyRequested", 5, 10, false, true, false},
+                                           // The site (30, 30) lies four tiles from the tree.
+                                           CloserDropoffCase{"SiteTooFar", 5, 3, false, false, false}),
+                         [](const auto& inInfo) { return std::string(inInfo.param.mName); });

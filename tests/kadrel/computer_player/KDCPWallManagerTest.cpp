@@ -1,13 +1,20 @@
 // The wall manager: the search table, the route window, runs between
-// obstacles, the candidate order, and its record, checksum and dump.
+// obstacles, the candidate order, the fall-back after a fruitless search of
+// a real route, and its record, checksum and dump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDCPWallManager.h"
+#include "kadrel/ai/KDPathManager.h"
+#include "kadrel/map/KDMap.h"
+#include "kadrel/units/KDSelectedGroup.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
 
 namespace {
@@ -194,4 +201,103 @@ TEST_F(KDCPWallSections, ALostSectionAbandonsTheWallAndALostFinishedPieceIsRebui
   KDComplexUnit* const theOld = Own(mWallClass, 20, 20);
   W().OnUnitRemoved(theOld, false);
   EXPECT_EQ(Requests(kWall), 1);
+}
+
+// ------------------------------------------------------------- the search
+/// A land corridor five tiles wide (rows 30 to 34) between two rows of
+/// water runs from the computer player's town centre in the west to an
+/// enemy's in the east; the map analysis has run and the path manager
+/// answers the search's route requests. No cross line finds a run of six
+/// tiles, so no row of the table finds an ideal wall.
+class KDCPWallRoute : public KDCPWalls {
+ protected:
+  static constexpr int32_t kSide = 65;
+  static constexpr int32_t kWall = 469;  ///< the wall class of epoch 5
+
+  void SetUp() override {
+    KDCPWalls::SetUp();
+    mMap = std::make_unique<KDMap>(kSide, kSide, 4, 0);
+    gWorld.mMap = mMap.get();
+    for (int32_t y = 0; y < kSide; ++y) {
+      for (int32_t x = 0; x < kSide; ++x) {
+        mMap->GetTile(x, y)->SetTerrainType(y == 29 || y == 35 ? kRTSTerrainWater : 3, x, y, *mMap);
+      }
+    }
+    gContinentManager.AnalyzeContinents(*mMap);
+    KDAIAreaStageInputs theInputs;
+    theInputs.mPlayerCount = 8;
+    gContinentManager.AnalyzeAreas(*mMap, theInputs);
+    gPathManager.Reset();
+    gSimulationSeam.mGameTime = 600000;
+    mComputer->mTechTree->mCurrentEpoch = 5;
+    mComputer->mBuildRepairEnabled = 1;
+    mComputer->mStance[mEnemy->GetNumber()] = 1;
+    KDUnitClass* const theTownCentre = Kind(kTownCentre, 2);
+    // The route's legs are searched for the town centre: it stands on land.
+    theTownCentre->mTerrainPassable[3] = 1;
+    KDUnitClass* const theCitizen = Kind(kCitizen, 6, {kTownCentre});
+    theCitizen->mTerrainPassable[0] = 1;
+    theCitizen->mTerrainPassable[3] = 1;
+    mWallClass = Kind(kWall, 2, {kCitizen});
+    mWallClass->mFlags.Set(kkdcpWallFlag);
+    B().SetStartingPosition(5, 32);
+    KDComplexUnit* const theEnemyTown = MakePlaced(theTownCentre, 58, 32, mEnemy);
+    mEnemy->AddUnit(theEnemyTown, false);
+    mTown = Own(theTownCentre, 5, 32);
+    W().OnBuildingCompleted(mTown);  // a finished town centre is paired with the enemies
+    for (int32_t y : {31, 33}) mCitizens.push_back(Own(theCitizen, 8, y));
+  }
+  void TearDown() override {
+    gPathManager.Reset();
+    W().ResetSearch();
+    gContinentManager.ClearAll();
+    KDCPWallSearchParams::Reset();
+    AdoptQueuedUnits();
+    KDCPWalls::TearDown();
+  }
+  /// One wall check: the search starts, the path manager answers its route
+  /// request, and the next turn examines the route.
+  void Check() {
+    gSimulationSeam.mGameTime += KDCPWallManager::kSearchDelay;
+    W().Update(gSimulationSeam.mGameTime);
+    ASSERT_EQ(W().mPathStarted, 1);
+    if (!W().mPathRequest->mDone) gPathManager.FinishAutoPathRequest(W().mPathRequest);
+    ASSERT_TRUE(W().mPathRequest->mDone);
+    W().Update(gSimulationSeam.mGameTime);
+    EXPECT_EQ(W().mPathStarted, 0);
+  }
+  KDUnitClass* mWallClass = nullptr;
+  KDComplexUnit* mTown = nullptr;
+  std::vector<KDComplexUnit*> mCitizens;
+};
+
+TEST_F(KDCPWallRoute, AfterNineRowsWithoutAnIdealWallTheNearestFallBackIsBuilt) {
+  ASSERT_EQ(W().mBuildingsToCheck.size(), 1u) << "the new town centre is paired with the enemy";
+  for (int32_t theRow = 1; theRow < KDCPWallSearchParams::kRows; ++theRow) {
+    Check();
+    ASSERT_EQ(W().mSearchParamsIndex, theRow);
+    EXPECT_EQ(W().mBuildingsToCheck.size(), 1u) << "the pair waits for the next row";
+    EXPECT_TRUE(W().mNewWallSections.empty());
+  }
+  // Runs of five tiles across the corridor were kept for the fall-back.
+  const std::vector<KDCPWallSegment> theKept = W().mNonIdealWalls;
+  ASSERT_FALSE(theKept.empty());
+  for (const KDCPWallSegment& theSegment : theKept) {
+    EXPECT_EQ(theSegment.mFirst.mX, theSegment.mSecond.mX);
+    EXPECT_EQ(std::abs(theSegment.mFirst.mY - theSegment.mSecond.mY), 4);
+  }
+  Check();
+  EXPECT_EQ(W().mSearchParamsIndex, 0);
+  EXPECT_TRUE(W().mNonIdealWalls.empty());
+  // The kept run whose middle lies nearest the starting position (5, 32).
+  const U2DPoint theStart = W().mCurrentWallStart;
+  const U2DPoint theEnd = W().mCurrentWallEnd;
+  EXPECT_EQ(theStart.mX, theEnd.mX);
+  EXPECT_EQ(std::min(theStart.mY, theEnd.mY), 30);
+  EXPECT_EQ(std::max(theStart.mY, theEnd.mY), 34);
+  for (const KDCPWallSegment& theSegment : theKept) EXPECT_LE(theStart.mX, theSegment.mFirst.mX);
+  // The wall order ran on the picked builder's selection, which is let go
+  // afterwards.
+  EXPECT_TRUE(mComputer->mSelection->GetMembers().empty());
+  EXPECT_EQ(W().mBuildingsToCheck.size(), 1u) << "the town centre is paired again";
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
+#include "kadrel/database/KDTableText.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "tests/kadrel/computer_player/KDComputerPlayerFixture.h"
 
 namespace {
@@ -38,6 +40,25 @@ class KDComputerPlayerRecord : public KDComputerPlayerFixture {
     if (theResult == keseOK) theResult = thePlayer->RepairComputerPlayer(2, inMinor);
     return theResult;
   }
+  std::vector<int32_t> mRegistered;
+  /// Registers a plain unit class of the id, as the game's table has it.
+  void RegisterClass(int32_t inClassID) {
+    KDParsedTable theTable;
+    std::string theError;
+    ASSERT_EQ(KDParseTable("table = DBUnits\n[record]\nName = \"probe\"\nClassID = " + std::to_string(inClassID) +
+                               "\nIsEnabled = 1\nKind = 5\n",
+                           theTable, theError),
+              keseOK)
+        << theError;
+    KDUnitClass* const theClass = KDMakeUnitClass(5, theTable.mRecords.at(0));
+    ASSERT_TRUE(KDRegisterUnitClass(theClass));
+    theClass->Dereference();  // the table holds it now
+    mRegistered.push_back(inClassID);
+  }
+  void TearDown() override {
+    for (const int32_t theID : mRegistered) KDReleaseUnitClass(theID);
+    KDComputerPlayerFixture::TearDown();
+  }
   /// A player in the middle of a game: a think, queued state and odd values.
   KDComputerPlayer& Played() {
     KDComputerPlayer& p = C(1);
@@ -55,6 +76,11 @@ class KDComputerPlayerRecord : public KDComputerPlayerFixture {
 
 TEST_F(KDComputerPlayerRecord, RoundTripSavesTheSameBytesChecksumAndDump) {
   KDTestLoadBehavior({{14, 900, 0, 0.0f}, {97, 300, 240, 180.0f}, {1, 8, 12, 0.0f}, {142, 300, 250, 200.0f}});
+  // The favourites' classes are in the game, so none is chosen again.
+  for (const int32_t theID : {KDComputerPlayer::kDefaultLandFavorite, KDComputerPlayer::kDefaultSeaFavorite,
+                              KDComputerPlayer::kDefaultAirFavorite}) {
+    RegisterClass(theID);
+  }
   Seat("hcc");
   KDComputerPlayer& p = Played();
   const std::vector<uint8_t> theFirst = Save(p);

@@ -351,6 +351,29 @@ INSTANTIATE_TEST_SUITE_P(
                       WideCase{"Forget", kForget, false, ForgetBoth, 0, 0, Unchanged}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
+// A tile counted through a unit every player sees is explored without its
+// ground ever being shown: restoring after a load keeps that vertex unshown,
+// as the saved game had it, while shown vertices drop their viewers.
+TEST_F(KDMapVisionFixture, RestoringKeepsWhetherAVertexWasShown) {
+  gWorld.mLocalPlayerIndex = 1;
+  const struct {
+    uint32_t mTileCount, mVertexBefore, mVertexAfter;
+  } theCases[] = {{1, 0, 0}, {3, 0, 0}, {3, 3, 1}, {1, 1, 1}, {0, 3, 3}, {2, 2, 1}};
+  int32_t theColumn = 0;
+  for (const auto& theCase : theCases) {
+    mMap->GetKDTile(theColumn, 5)->SetPlayerValue(theCase.mTileCount, 1);
+    mMap->GetTerrainMesh().SetViewCount(theColumn, 5, static_cast<uint16_t>(theCase.mVertexBefore));
+    ++theColumn;
+  }
+  mMap->RestoreVisibilityForPlayer(&P(1), true);
+  theColumn = 0;
+  for (const auto& theCase : theCases) {
+    EXPECT_EQ(mMap->GetKDTile(theColumn, 5)->GetPlayerValue(1), theCase.mTileCount != 0 ? 1u : 0u) << "column " << theColumn;
+    EXPECT_EQ(mMap->GetTerrainMesh().GetViewCount(theColumn, 5), theCase.mVertexAfter) << "column " << theColumn;
+    ++theColumn;
+  }
+}
+
 // ------------------------------------------------------ repositioning units
 
 struct RepositionCase {

@@ -379,15 +379,27 @@ class KDWatchStrikeMessage : public NEMessage {
   uint32_t mTurn;
 };
 
+/// How the fighters are sent: at the citizen, or to its place by a move
+/// that may engage what it meets or by a plain (forced) move.
+enum class KDStrikeOrder { kAttack, kMoveThatMayEngage, kPlainMove };
+
 /// The strike's turns from inFirst to inLast: the order at its turn, the
 /// probes, and with inSaveTurn the save as "airstrike".
 void QueueStrikeTurns(uint32_t inFirst, uint32_t inLast, const std::vector<uint32_t>& inStrikers, uint32_t inTarget,
-                      uint32_t inSaveTurn) {
+                      uint32_t inSaveTurn, KDStrikeOrder inOrder = KDStrikeOrder::kAttack) {
   KDQueueTurns(inLast - inFirst, kAirTickRate, [=](uint32_t inTurn) {
     const uint32_t t = inFirst + inTurn;
     std::vector<NEMessage*> theMessages;
     if (t == kStrikeOrderTurn + 1) theMessages.push_back(KDSendAsHost(new KDMSelectTheseUnits(inStrikers)));
-    if (t == kStrikeOrderTurn + 2) theMessages.push_back(KDSendAsHost(new KDMAttackUnit(inTarget, false, false)));
+    if (t == kStrikeOrderTurn + 2) {
+      if (inOrder == KDStrikeOrder::kAttack) {
+        theMessages.push_back(KDSendAsHost(new KDMAttackUnit(inTarget, false, false)));
+      } else {
+        const bool theForced = inOrder == KDStrikeOrder::kPlainMove;
+        theMessages.push_back(
+            KDSendAsHost(new KDMPathTo(kStrikeX, kStrikeY, theForced, false, 0.0f, false, false, false, false)));
+      }
+    }
     if (t % kAirProbeEvery == 0) theMessages.push_back(new KDWatchStrikeMessage(t));
     if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
       theMessages.push_back(KDSendAsHost(new KDMLoadOrSaveGame(UWideString("airstrike"), 0, false, true, 0, false)));
@@ -396,7 +408,7 @@ void QueueStrikeTurns(uint32_t inFirst, uint32_t inLast, const std::vector<uint3
   });
 }
 
-KDStrikeRecord PlayStrike(uint32_t inSaveTurn, uint32_t inTurns) {
+KDStrikeRecord PlayStrike(uint32_t inSaveTurn, uint32_t inTurns, KDStrikeOrder inOrder = KDStrikeOrder::kAttack) {
   KDStrikeRecord theRecord;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
@@ -447,7 +459,7 @@ KDStrikeRecord PlayStrike(uint32_t inSaveTurn, uint32_t inTurns) {
   theLock->WriteUnlock();
   std::sort(theRecord.mStrikers.begin(), theRecord.mStrikers.end());
   sStrike = &theRecord;
-  QueueStrikeTurns(kStrikeOrderTurn, inTurns, theRecord.mStrikers, theRecord.mTarget, inSaveTurn);
+  QueueStrikeTurns(kStrikeOrderTurn, inTurns, theRecord.mStrikers, theRecord.mTarget, inSaveTurn, inOrder);
   theSums.RunUntil(inTurns);
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
@@ -577,6 +589,36 @@ TEST_F(KDAirfieldGameTest, FightersOrderedAtAnEnemyFlyOutHitItAndComeHomeTwiceAl
   }
   EXPECT_EQ(theGames[0], theGames[1]);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+// Fighters sent by a move that may engage take on the enemy citizen they
+// meet at its end and hurt it; sent by a plain move to the same place they
+// fly over it and leave it be. Each alike twice.
+TEST_F(KDAirfieldGameTest, FightersOnAMoveThatMayEngageTakeOnTheCitizenTheyMeetAndOnAPlainMoveLeaveItBe) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  for (const KDStrikeOrder theOrder : {KDStrikeOrder::kMoveThatMayEngage, KDStrikeOrder::kPlainMove}) {
+    const bool theEngages = theOrder == KDStrikeOrder::kMoveThatMayEngage;
+    SCOPED_TRACE(theEngages ? "a move that may engage" : "a plain move");
+    const std::vector<KDStrikeRecord> theGames =
+        PlayTwiceInProgram<KDStrikeRecord>([theOrder] { return PlayStrike(0, kStrikeTurns, theOrder); });
+    ASSERT_EQ(theGames.size(), 2u);
+    for (const KDStrikeRecord& r : theGames) {
+      ASSERT_TRUE(r.mStarted);
+      ASSERT_NE(r.mTarget, 0u) << "the enemy citizen was placed";
+      ASSERT_FALSE(r.mStrikers.empty()) << "a fighter was in the air at the order";
+      EXPECT_LT(r.mClosest, 3.0f) << "the fighters came over the citizen";
+      if (theEngages) {
+        EXPECT_GT(r.mOrderedTurn, kStrikeOrderTurn) << "a fighter took the citizen as its target";
+        EXPECT_GT(r.mFiringTurn, r.mOrderedTurn) << "and fired at it";
+        EXPECT_LT(r.mTargetLeast, r.mTargetFull) << "the citizen was hurt";
+      } else {
+        EXPECT_EQ(r.mOrderedTurn, 0u) << "no fighter took the citizen on";
+        EXPECT_EQ(r.mTargetLeast, r.mTargetFull) << "the citizen was left unhurt";
+      }
+    }
+    EXPECT_EQ(theGames[0], theGames[1]);
+    KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+  }
 }
 
 // The same strike saved while the fighters attack: the loaded game attacks

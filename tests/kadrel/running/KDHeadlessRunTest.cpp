@@ -2,7 +2,8 @@
 // print the same checksum; three computer players play twenty thousand ticks
 // alike twice, still all in play, and a save and load halfway plays on tick for
 // tick as the unsaved game; three computer players of a death match train,
-// attack and clash alike twice; a type without a script fails with a message;
+// attack, clash and fight it out to one winner alike twice and after a save
+// and load; a type without a script fails with a message;
 // the running game's units hold their effect trees and sound definitions
 // through the caches and give them all back by shutdown.
 #include <gtest/gtest.h>
@@ -27,11 +28,14 @@
 namespace {
 
 /// The death match below: 25 ms ticks, so this is eight and a third minutes
-/// of game clock; its computer players start with seven units each and
-/// their first attacks fall due by the fifth minute.
+/// of game clock; its computer players start with seven units each, their
+/// first attacks fall due by the fifth minute and one side has won before
+/// the end.
 constexpr uint32_t kkdDeathMatchTicks = 20000;
 constexpr int kkdDeathMatchStartingUnits = 7;
 constexpr int kkdDeathMatchFirstAttackMs = 300000;
+/// Mid-war: the first attacks have met and the war is not yet decided.
+constexpr uint32_t kkdDeathMatchReloadTick = 10000;
 
 struct KDRunResult {
   int mStatus = -1;
@@ -173,10 +177,13 @@ KDSideLine ReadSideLine(const std::string& inLine) {
 }
 
 /// A death match between three computer players on a random map, played
-/// twice side by side: each trains beyond the units it starts with, their
-/// first attacks march out within the opening minutes, and the armies clash:
-/// units are killed and lost, alike in both runs at every tick.
-TEST(KDHeadlessRunTest, ThreeComputerPlayersOfADeathMatchTrainAttackAndClashAlikeTwice) {
+/// twice side by side and once more saved and loaded mid-war: each trains
+/// beyond the units it starts with, their first attacks march out within the
+/// opening minutes, the armies clash, and the war ends with one side
+/// victorious once the others' town centres have fallen, alike in every run.
+TEST(KDHeadlessRunTest, ThreeComputerPlayersOfADeathMatchFightItOutAlikeTwiceAndAfterASaveAndLoad) {
+  // About a minute of the machine's time per run under the sanitizers; the
+  // three go side by side.
   const std::string theGame =
       "-randomgame \"Continental\" -seed \"4242\" -players \"3\" -computers \"3\" -deathmatch \"1\" "
       "-ticks \"" + std::to_string(kkdDeathMatchTicks) + "\" -everytick \"1\"";
@@ -187,33 +194,39 @@ TEST(KDHeadlessRunTest, ThreeComputerPlayersOfADeathMatchTrainAttackAndClashAlik
   };
   auto theFirstRun = Run(theGame, "-dm-a");
   auto theSecondRun = Run(theGame, "-dm-b");
+  auto theReloadRun = Run(theGame + " -reloadat \"" + std::to_string(kkdDeathMatchReloadTick) + "\"", "-dm-c");
   const KDRunResult theFirst = theFirstRun.get();
   const KDRunResult theSecond = theSecondRun.get();
+  const KDRunResult theReload = theReloadRun.get();
   ASSERT_EQ(theFirst.mStatus, 0) << theFirst.mOutput.substr(0, 4000);
   ASSERT_EQ(theSecond.mStatus, 0) << theSecond.mOutput.substr(0, 4000);
+  ASSERT_EQ(theReload.mStatus, 0) << theReload.mOutput.substr(0, 4000);
+  EXPECT_NE(theReload.mOutput.find("(checksum OK)"), std::string::npos) << "the loaded world matched its file";
   const std::vector<std::string> theTicks = LinesStartingWith(theFirst.mOutput, "tick ");
   ASSERT_EQ(theTicks.size(), kkdDeathMatchTicks);
   EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "tick "), theTicks) << "the second run";
   EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "computer player "),
             LinesStartingWith(theFirst.mOutput, "computer player "));
 
-  // The first attack of a death match falls due within the opening
-  // minutes: each computer player has set its next attack time since.
-  const std::vector<std::string> theSeats = LinesStartingWith(theFirst.mOutput, "computer player ");
-  ASSERT_EQ(theSeats.size(), 3u);
-  for (const std::string& theSeat : theSeats) {
-    int theCombat = 0;
-    const size_t theStart = theSeat.find("combat at ");
-    ASSERT_NE(theStart, std::string::npos) << theSeat;
-    std::sscanf(theSeat.c_str() + theStart, "combat at %d", &theCombat);
-    EXPECT_GT(theCombat, kkdDeathMatchFirstAttackMs) << "the next attack after the first: " << theSeat;
-  }
+  // The war is over before the last tick: one side is victorious, the
+  // others defeated, at the same tick in every run, the loaded one too.
+  const std::vector<std::string> theEnd = LinesStartingWith(theFirst.mOutput, "game over after ");
+  ASSERT_EQ(theEnd.size(), 1u) << "the death match ends";
+  uint32_t theEndTick = 0;
+  std::sscanf(theEnd[0].c_str(), "game over after %u", &theEndTick);
+  EXPECT_GT(theEndTick, kkdDeathMatchReloadTick) << "the save falls mid-war";
+  EXPECT_LT(theEndTick, kkdDeathMatchTicks);
+  EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "game over after "), theEnd);
+  EXPECT_EQ(LinesStartingWith(theReload.mOutput, "game over after "), theEnd);
 
   const std::vector<std::string> theStandings = LinesStartingWith(theFirst.mOutput, "player ");
   ASSERT_EQ(theStandings.size(), 3u);
   EXPECT_EQ(LinesStartingWith(theSecond.mOutput, "player "), theStandings);
-  int theMost = 0, theKilled = 0, theLost = 0;
+  EXPECT_EQ(LinesStartingWith(theReload.mOutput, "player "), theStandings) << "the run saved and loaded";
+  int theWinners = 0, theLosers = 0, theMost = 0, theKilled = 0, theLost = 0;
   for (const std::string& theStanding : theStandings) {
+    if (theStanding.find(": victorious,") != std::string::npos) ++theWinners;
+    if (theStanding.find(": defeated,") != std::string::npos) ++theLosers;
     const KDSideLine theSide = ReadSideLine(theStanding);
     ASSERT_GE(theSide.mUnits, 0) << theStanding;
     // Units a side has now or has lost, beyond the seven it started with,
@@ -222,9 +235,31 @@ TEST(KDHeadlessRunTest, ThreeComputerPlayersOfADeathMatchTrainAttackAndClashAlik
     theKilled += theSide.mKilled;
     theLost += theSide.mLost;
   }
+  EXPECT_EQ(theWinners, 1) << theStandings[0] << "\n" << theStandings[1] << "\n" << theStandings[2];
+  EXPECT_EQ(theLosers, 2);
   EXPECT_GT(theMost, kkdDeathMatchStartingUnits) << "a side trained";
   EXPECT_GT(theKilled, 0) << "the armies clashed";
   EXPECT_GT(theLost, 0) << "the armies clashed";
+
+  // The first attack of a death match falls due within the opening
+  // minutes: the winner has set its next attack time since.
+  const std::vector<std::string> theSeats = LinesStartingWith(theFirst.mOutput, "computer player ");
+  ASSERT_EQ(theSeats.size(), 3u);
+  int theLatest = 0;
+  for (const std::string& theSeat : theSeats) {
+    int theCombat = 0;
+    const size_t theStart = theSeat.find("combat at ");
+    ASSERT_NE(theStart, std::string::npos) << theSeat;
+    std::sscanf(theSeat.c_str() + theStart, "combat at %d", &theCombat);
+    theLatest = std::max(theLatest, theCombat);
+  }
+  EXPECT_GT(theLatest, kkdDeathMatchFirstAttackMs) << "the next attack after the first";
+
+  // The loaded game plays on as the unsaved one: every side's standing and
+  // the end above; its state sums tick for tick up to the save.
+  const std::vector<std::string> theReloaded = LinesStartingWith(theReload.mOutput, "tick ");
+  ASSERT_EQ(theReloaded.size(), theTicks.size());
+  for (size_t t = 0; t < kkdDeathMatchReloadTick; ++t) ASSERT_EQ(theReloaded[t], theTicks[t]) << "before the save";
 }
 
 TEST(KDHeadlessRunTest, ATypeWithoutAScriptFailsWithAMessage) {

@@ -51,8 +51,24 @@ struct KDHerdLook {
   int32_t mYoung = 0;  ///< animals not fully grown
   int32_t mWolves = 0;       ///< wolves in a herd
   int32_t mWolvesAway = 0;   ///< of them, those off the map
+  int32_t mHunting = 0;      ///< hunter herds stalking or attacking a living animal
+  int32_t mWolvesAttacking = 0;  ///< wolves holding an attack order, closing in or biting
+  uint32_t mPrey = 0xFFFFFFFFu;  ///< the animal a herd stalks or attacks
   std::string mDump;   ///< the herds' out-of-sync dump
 };
+
+/// One play of nature's animals: where the wolves start and when the host
+/// saves.
+struct KDHerdScenario {
+  const char* mSaveName;
+  float mWolfX;  ///< the first wolf's place; the second stands one tile east
+  float mWolfY;
+  uint32_t mSaveTurn;  ///< saved at the end of the turn before
+  uint32_t mTurns;
+};
+
+constexpr KDHerdScenario kWanderingScenario{"herds", 44.5f, 40.5f, kHerdSaveTurn, kHerdTurns};
+const KDHerdScenario* sScenario = &kWanderingScenario;
 
 struct KDHerdRecord {
   bool mStarted = false;
@@ -61,6 +77,7 @@ struct KDHerdRecord {
   KDHerdLook mAtEnd;
   uint32_t mGameTime = 0;
   int32_t mDeerBorn = 0;  ///< deer beyond those placed, alive or not
+  bool mPreyKilled = false;  ///< the animal hunted at the save is dead at the end
   std::string mLoadReport;
   std::string mSavedAgainDifference;
 };
@@ -75,6 +92,12 @@ UMVector3 AnimalPlace(int32_t inIndex) {
   return UMVector3{static_cast<float>(30 + inIndex % 2) + 0.5f, static_cast<float>(40 + inIndex / 2) + 0.5f, 0.0f};
 }
 
+/// Whether the unit is gone or has no hit points left; under the world lock.
+bool IsDead(uint32_t inUnitID) {
+  const auto* const theUnit = static_cast<const KDUnit*>(gWorld.FindUnit(inUnitID));
+  return theUnit == nullptr || theUnit->mHitPoints <= 0;
+}
+
 /// Nature's herds, read under the world lock.
 KDHerdLook LookAtHerds() {
   KDHerdLook theLook;
@@ -83,11 +106,25 @@ KDHerdLook LookAtHerds() {
   theLook.mHerds = theNature->GetHerds().size();
   for (const KDHerd* theHerd : theNature->GetHerds()) {
     theHerd->DumpOOSInformation(theLook.mDump);
+    const KDComplexUnit* const theStalked = theHerd->GetStalkingUnit();
+    if ((theHerd->mState == KDHerd::kStalk || theHerd->mState == KDHerd::kAttack) && theStalked != nullptr &&
+        theStalked->mHitPoints > 0) {
+      ++theLook.mHunting;
+      theLook.mPrey = theStalked->mUnitID;
+    }
     for (const KDComplexUnit* theAnimal : theHerd->GetAnimals()) {
       ++theLook.mAnimals;
       if (theAnimal->mUnitClass != nullptr && theAnimal->mUnitClass->mClassID == kWolfClass) {
         ++theLook.mWolves;
         if (theAnimal->mTileX == kRTSOffMap || theAnimal->mTileY == kRTSOffMap) ++theLook.mWolvesAway;
+        // An attack order stays behind the walk that brings the wolf within reach.
+        const KDGoalQueueContainer& theOrders = theAnimal->mGoalQueues[0];
+        for (size_t i = 0; i < theOrders.GetCount(); ++i) {
+          if (theOrders.GetAt(i)->mGoalType == kkdugtAttackUnit) {
+            ++theLook.mWolvesAttacking;
+            break;
+          }
+        }
       }
       if (theAnimal->mPaceFactor < 1.0f) ++theLook.mYoung;
       bool thePlacedHere = false;
@@ -114,7 +151,7 @@ class KDPlaceAnimalsMessage : public NEMessage {
       if (KDUnit* theUnit = theDeer->CreateUnitAt(theNature, AnimalPlace(i), 0.0f)) theUnit->Dereference();
     }
     for (int32_t i = 0; i < kPlacedWolves; ++i) {
-      const UMVector3 thePlace{44.5f + static_cast<float>(i), 40.5f, 0.0f};
+      const UMVector3 thePlace{sScenario->mWolfX + static_cast<float>(i), sScenario->mWolfY, 0.0f};
       if (KDUnit* theUnit = theWolf->CreateUnitAt(theNature, thePlace, 0.0f)) theUnit->Dereference();
     }
   }
@@ -134,18 +171,20 @@ KDHerdRecord PlayHerds() {
   if (!theRecord.mStarted) return theRecord;
   KDTurnChecksums theSums;
   theSums.Listen(true);
-  constexpr uint32_t theSave = kHerdSaveTurn;
-  KDQueueTurns(kHerdTurns, kHerdTickRate,
+  const uint32_t theSave = sScenario->mSaveTurn;
+  KDQueueTurns(sScenario->mTurns, kHerdTickRate,
                {{kHerdPlaceTurn, new KDPlaceAnimalsMessage},
                 {theSave - 1, new KDLookAtHerdsMessage},
-                {theSave - 1, KDSendAsHost(new KDMLoadOrSaveGame(UWideString("herds"), 0, false, true, 0, false))}});
-  theSums.RunUntil(kHerdTurns);
+                {theSave - 1,
+                 KDSendAsHost(new KDMLoadOrSaveGame(UWideString(sScenario->mSaveName), 0, false, true, 0, false))}});
+  theSums.RunUntil(sScenario->mTurns);
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
   TSReadWriteLock* const theLock = gWorld.GetLock();
   theLock->ReadLock();
   theRecord.mAtEnd = LookAtHerds();
   theRecord.mGameTime = KDGetGameClock();
+  theRecord.mPreyKilled = theRecord.mAtSave.mHunting > 0 && IsDead(theRecord.mAtSave.mPrey);
   if (const KDPlayer* const theNature = gWorld.GetKDPlayer(0)) {
     theNature->ForEachOwnUnit([&theRecord](KDUnit& inUnit) {
       if (inUnit.mUnitClass != nullptr && inUnit.mUnitClass->mClassID == kDeerClass) ++theRecord.mDeerBorn;
@@ -159,21 +198,22 @@ KDHerdRecord PlayHerds() {
 
 KDHerdRecord LoadAndPlayOn() {
   KDHerdRecord theRecord;
-  theRecord.mStarted = KDLoadSavedGame("herds", &theRecord.mLoadReport);
+  theRecord.mStarted = KDLoadSavedGame(sScenario->mSaveName, &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     theRecord.mAtSave = LookAtHerds();
   }
-  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("herds");
+  theRecord.mSavedAgainDifference = KDSaveAgainAndCompare(sScenario->mSaveName);
   KDTurnChecksums theSums;
   theSums.Listen(true);
-  KDQueueTurns(kHerdTurns - kHerdSaveTurn, kHerdTickRate, std::vector<std::pair<uint32_t, NEMessage*>>{});
-  theSums.RunUntil(kHerdTurns - kHerdSaveTurn);
+  KDQueueTurns(sScenario->mTurns - sScenario->mSaveTurn, kHerdTickRate, std::vector<std::pair<uint32_t, NEMessage*>>{});
+  theSums.RunUntil(sScenario->mTurns - sScenario->mSaveTurn);
   theSums.Stop();
   theRecord.mChecksums = theSums.Sums();
   TSReadLockGuard theGuard(*gWorld.GetLock());
   theRecord.mAtEnd = LookAtHerds();
+  theRecord.mPreyKilled = theRecord.mAtSave.mHunting > 0 && IsDead(theRecord.mAtSave.mPrey);
   return theRecord;
 }
 
@@ -214,6 +254,42 @@ TEST_F(KDHerdGameTest, NaturesHerdsWanderSavedHalfwayLoadAndPlayOnTickForTick) {
   EXPECT_EQ(theLoaded.mAtEnd.mWolvesAway, theSaving.mAtEnd.mWolvesAway);
 }
 
+// The wolves start five tiles from the deer: they stalk them at once and
+// set upon one some thousand turns later. The host saves while both wolves
+// hold their attack orders and the deer still lives; the loaded game keeps
+// the hunt, the wolves kill the deer and the game plays on alike.
+constexpr KDHerdScenario kHuntingScenario{"hunt", 35.5f, 40.5f, 1090, 1400};
+
+TEST_F(KDHerdGameTest, AHuntInProgressSavedLoadsAndPlaysOnTickForTick) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  sScenario = &kHuntingScenario;
+  const std::vector<KDHerdRecord> theGames = PlaySavedAndLoadedInProgram<KDHerdRecord>(&PlayHerds, &LoadAndPlayOn);
+  sScenario = &kWanderingScenario;
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDHerdRecord& theSaving = theGames[0];
+  const KDHerdRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_EQ(theSaving.mAtSave.mHunting, 1) << theSaving.mAtSave.mDump;
+  ASSERT_EQ(theSaving.mAtSave.mWolvesAttacking, kPlacedWolves) << "the hunt is under way at the save";
+  ASSERT_EQ(theSaving.mChecksums.size(), kHuntingScenario.mTurns);
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  // The stalked deer and the wolves' attack orders came back with the herd.
+  EXPECT_EQ(theLoaded.mAtSave.mHunting, 1) << theLoaded.mAtSave.mDump;
+  EXPECT_EQ(theLoaded.mAtSave.mWolvesAttacking, kPlacedWolves);
+  EXPECT_EQ(theLoaded.mAtSave.mDump, theSaving.mAtSave.mDump);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  ASSERT_EQ(theLoaded.mChecksums.size(), kHuntingScenario.mTurns - kHuntingScenario.mSaveTurn);
+  for (uint32_t t = kHuntingScenario.mSaveTurn; t < kHuntingScenario.mTurns; ++t) {
+    ASSERT_EQ(theLoaded.mChecksums[t - kHuntingScenario.mSaveTurn], theSaving.mChecksums[t]) << "turn " << t;
+  }
+  EXPECT_EQ(theLoaded.mAtEnd.mDump, theSaving.mAtEnd.mDump);
+  EXPECT_EQ(theLoaded.mAtEnd.mAnimals, theSaving.mAtEnd.mAnimals);
+  EXPECT_TRUE(theSaving.mPreyKilled) << "the wolves bite until their prey dies";
+  EXPECT_TRUE(theLoaded.mPreyKilled);
+  EXPECT_EQ(theLoaded.mAtEnd.mHunting, theSaving.mAtEnd.mHunting);
+}
+
 }  // namespace kdherdgame
 
 // Player 1's soldiers set upon a deer and a wolf of nature. The deer's herd
@@ -231,7 +307,10 @@ constexpr int32_t kHuntingSoldierClass = 1905;
 constexpr UMVector3 kHuntedDeerAt{30.5f, 40.5f, 0.0f};
 constexpr UMVector3 kDeerHunterAt{27.5f, 40.5f, 0.0f};
 constexpr UMVector3 kHuntedWolfAt{44.5f, 30.5f, 0.0f};
-constexpr UMVector3 kWolfHunterAt{45.5f, 31.5f, 0.0f};
+/// Where the wolf's hunter stands. The map is 48 tiles wide: a point at
+/// x 47.5 lies on tile 48, off the map, and a unit made there is dropped
+/// from its owner's selection at once, so it never gets an order.
+const UMVector3* sWolfHunterAt = nullptr;
 
 struct KDHuntRecord {
   bool mStarted = false;
@@ -243,6 +322,7 @@ struct KDHuntRecord {
   bool mWolfHurt = false;
   bool mWolfTurned = false;      ///< the wolf held an attack order on the soldier
   bool mWolfRanAway = false;
+  bool mWolfBit = false;         ///< the soldier lost hit points while the wolf attacked it
   std::vector<uint32_t> mChecksums;
 };
 
@@ -267,7 +347,7 @@ class KDPlaceHuntMessage : public NEMessage {
     thePlace(kHuntedDeerClass, theNature, kHuntedDeerAt);
     thePlace(kHuntedWolfClass, theNature, kHuntedWolfAt);
     thePlace(kHuntingSoldierClass, theHunters, kDeerHunterAt);
-    thePlace(kHuntingSoldierClass, theHunters, kWolfHunterAt);
+    thePlace(kHuntingSoldierClass, theHunters, *sWolfHunterAt);
   }
 };
 
@@ -309,7 +389,10 @@ class KDProbeHuntMessage : public NEMessage {
       const bool theHurt = theWolf->mHitPoints < theWolf->GetMaxHitPoints();
       sRecord->mWolfHurt = sRecord->mWolfHurt || theHurt;
       if (theHurt && WalksAwayFrom(*theWolf, *theWolfHunter)) sRecord->mWolfRanAway = true;
-      if (AttacksUnit(*theWolf, theWolfHunter)) sRecord->mWolfTurned = true;
+      if (AttacksUnit(*theWolf, theWolfHunter)) {
+        sRecord->mWolfTurned = true;
+        if (theWolfHunter->mHitPoints < theWolfHunter->GetMaxHitPoints()) sRecord->mWolfBit = true;
+      }
     }
   }
 };
@@ -363,14 +446,23 @@ KDHuntRecord PlayAttacks() {
   return theRecord;
 }
 
-class KDHerdAttackGameTest : public KDEntryGameTest {
+/// Where the soldier that attacks the wolf stands.
+struct KDWolfHunterCase {
+  const char* mName;
+  UMVector3 mAt;
+  bool mBitten;  ///< the wolf, turning on it, surely reaches it before it runs again or falls
+};
+
+class KDHerdAttackGameTest : public KDEntryGameTest, public ::testing::WithParamInterface<KDWolfHunterCase> {
  protected:
   KDHerdAttackGameTest() : KDEntryGameTest("kdherdattackgame") {}
 };
 
-TEST_F(KDHerdAttackGameTest, AnAttackedDeerRunsAndAnAttackedWolfSometimesTurnsOnItsAttackerAlikeTwice) {
+TEST_P(KDHerdAttackGameTest, AnAttackedDeerRunsAndAnAttackedWolfSometimesTurnsOnItsAttackerAlikeTwice) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  sWolfHunterAt = &GetParam().mAt;
   const std::vector<KDHuntRecord> theGames = PlayTwiceInProgram<KDHuntRecord>(&PlayAttacks);
+  sWolfHunterAt = nullptr;
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDHuntRecord& theGame : theGames) {
     ASSERT_TRUE(theGame.mStarted);
@@ -380,9 +472,18 @@ TEST_F(KDHerdAttackGameTest, AnAttackedDeerRunsAndAnAttackedWolfSometimesTurnsOn
     EXPECT_FALSE(theGame.mDeerFought) << "a grazer never fights back";
     EXPECT_TRUE(theGame.mWolfHurt);
     EXPECT_TRUE(theGame.mWolfTurned);
+    if (GetParam().mBitten) EXPECT_TRUE(theGame.mWolfBit) << "a wolf that turns on the soldier beside it bites it";
   }
   EXPECT_EQ(theGames[0].mWolfRanAway, theGames[1].mWolfRanAway);
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
+// The soldier beside the wolf, and three tiles from it: it walks no step
+// before it shoots, the wolf has to close in before it bites.
+INSTANTIATE_TEST_SUITE_P(Hunters, KDHerdAttackGameTest,
+                         ::testing::Values(KDWolfHunterCase{"BesideTheWolf", UMVector3{45.5f, 31.5f, 0.0f}, true},
+                                           KDWolfHunterCase{"ThreeTilesFromTheWolf", UMVector3{41.5f, 30.5f, 0.0f}, false}),
+                         [](const ::testing::TestParamInfo<KDWolfHunterCase>& inInfo) { return inInfo.param.mName; });
+
 }  // namespace kdherdattack
+

@@ -422,7 +422,7 @@ TEST_F(KDSeaShotsGameTest, AGameSavedWhileAMissileWaitsOutItsLaunchDelayLoadsAnd
   ASSERT_NE(theSaving.mFirstDelayed, 0u);
   ASSERT_TRUE(theLoaded.mStarted) << theLoaded.mLoadReport;
   KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
-  EXPECT_NE(theLoaded.mSavedAgainDifference, "not saved again");
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "") << "the loaded game saved again gives the same bytes";
   ASSERT_EQ(theLoaded.mChecksums.size(), kSSPlayOnTurns);
   ASSERT_FALSE(theLoaded.mDelayed.empty());
   EXPECT_GT(theLoaded.mDelayed[0], 0u) << "the loaded game's missile still waits in its launcher";

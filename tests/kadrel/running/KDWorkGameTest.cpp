@@ -353,7 +353,8 @@ KDWorkRecord LoadAndPlayOn(const KDWorkRecord& inSaving) {
 }
 
 /// Where a unit is listed on the map: in how many search sectors and on
-/// how many tiles, its hit points and the resources it holds.
+/// how many tiles, its hit points and the resources it holds, and how many
+/// sectors its footprint covers.
 struct KDMapListing {
   uint32_t mID = 0;
   int32_t mClass = 0;
@@ -361,12 +362,13 @@ struct KDMapListing {
   int32_t mResources = 0;
   int32_t mSectors = 0;
   int32_t mTiles = 0;
+  int32_t mCovered = 0;
   bool operator==(const KDMapListing&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& outStream, const KDMapListing& inListing) {
   return outStream << std::hex << inListing.mID << std::dec << " (hit points " << inListing.mHitPoints << ", holding "
-                   << inListing.mResources << ", " << inListing.mSectors << " sectors, " << inListing.mTiles << " tiles)";
+                   << inListing.mResources << ", " << inListing.mSectors << " of " << inListing.mCovered << " sectors, " << inListing.mTiles << " tiles)";
 }
 
 /// Nature's units as the map lists them, by id, read under the world lock.
@@ -378,12 +380,19 @@ std::vector<KDMapListing> ReadNaturesListings() {
   const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
   if (theMap != nullptr && theNature != nullptr) {
     std::map<const RTSUnit*, KDMapListing> theByUnit;
+    RTSRegionTable<KDComplexUnit>* const theTable = theMap->GetComplexUnitTable();
+    const int32_t theCell = theTable != nullptr ? std::max(theTable->GetCellSize(), 1) : 1;
     for (RTSUnit* u = theNature->GetFirstUnit(); u != nullptr; u = u->mNextPlayerUnit) {
       const auto* const theUnit = static_cast<KDUnit*>(u);
-      theByUnit[u] =
-          KDMapListing{u->mUnitID, theUnit->mUnitClass->mClassID, theUnit->mHitPoints, theUnit->mResourceAmount, 0, 0};
+      // A unit off the map covers no sector.
+      const int32_t n = std::max(theUnit->mUnitClass->mFootprintSize, 1) - 1;
+      const int32_t theCovered = u->mTileX < 0 ? 0
+                                               : ((u->mTileX + n) / theCell - u->mTileX / theCell + 1) *
+                                                     ((u->mTileY + n) / theCell - u->mTileY / theCell + 1);
+      theByUnit[u] = KDMapListing{u->mUnitID, theUnit->mUnitClass->mClassID, theUnit->mHitPoints,
+                                  theUnit->mResourceAmount, 0, 0, theCovered};
     }
-    if (RTSRegionTable<KDComplexUnit>* const theTable = theMap->GetComplexUnitTable(); theTable != nullptr) {
+    if (theTable != nullptr) {
       for (int32_t y = 0; y < theTable->GetCellsY(); ++y) {
         for (int32_t x = 0; x < theTable->GetCellsX(); ++x) {
           for (const KDComplexUnit* theUnit : theTable->GetRegion(x, y)->GetEntries()) {
@@ -530,13 +539,13 @@ TEST_F(KDWorkGameTest, AFelledDepositKeepsItsTilesAndSectorUntilSpentAlsoInTheLo
   theOptions.mSaveLoad = KDGetSaveLoadHooks();
   EXPECT_EQ(KDMain(theOptions), 0);
   // A deposit fell before the save; every deposit holding resources, felled
-  // or standing, is listed in one sector and on its footprint, and a spent
-  // one on none.
+  // or standing, is listed in each sector its footprint covers and on its
+  // footprint, and a spent one on none.
   ASSERT_TRUE(AnyFelled(theSaving));
   for (const KDMapListing& theListing : theSaving) {
     if (theListing.mClass != kWorkOakClass && theListing.mClass != kWorkSeamClass) continue;
     const bool theHolding = theListing.mResources > 0;
-    EXPECT_EQ(theListing.mSectors, theHolding ? 1 : 0) << theListing;
+    EXPECT_EQ(theListing.mSectors, theHolding ? theListing.mCovered : 0) << theListing;
     if (theHolding) {
       EXPECT_GE(theListing.mTiles, 1) << theListing;
     } else {

@@ -494,7 +494,9 @@ TEST_F(KDCommandPanelTest, ABuildingBeingPlacedShowsItsPreviewUnderThePointerUnt
     mManager->UpdateMouse(static_cast<int32_t>(thePixel.x), static_cast<int32_t>(thePixel.y));
     mForm->Update();
   };
-  PointAt(12.5f, 12.5f);
+  // Inside a tile, away from where the preview of an even footprint passes
+  // from one tile to the next.
+  PointAt(12.2f, 12.2f);
   KDUINamedEvent* theBuild = KDCreateProductionButtonEvent(theRecord, 950, static_cast<int32_t>(theCitizen->mUnitID));
   ASSERT_NE(theBuild, nullptr);
   theBuild->ProcessEvent(mForm.get(), 0);
@@ -505,7 +507,7 @@ TEST_F(KDCommandPanelTest, ABuildingBeingPlacedShowsItsPreviewUnderThePointerUnt
   EXPECT_EQ(gGhostsShown, 1);
   const int32_t theFirstColumn = KDGetGhost(0)->mTileX;
   // Each frame brings it under the pointer.
-  PointAt(20.5f, 12.5f);
+  PointAt(20.2f, 12.2f);
   Frame();
   ASSERT_EQ(KDGetGhostCount(), 1u);
   EXPECT_EQ(KDGetGhost(0)->mTileX - theFirstColumn, 8);

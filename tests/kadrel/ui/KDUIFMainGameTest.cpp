@@ -47,7 +47,9 @@
 #include "kadrel/ui/KDUIFMainGame.h"
 #include "kadrel/ui/KDUIManager.h"
 #include "kadrel/ui/KDUIPointerMode.h"
+#include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/units/KDGoalQueueContainer.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUGExplore.h"
 #include "kadrel/units/KDUGLocation.h"
 #include "kadrel/units/KDUnitClass.h"
@@ -632,7 +634,10 @@ class KDUIFMainGameShapes : public KDUIFMainGameTest {
     mOwner->mSeesAll = 1;
   }
   void TearDown() override {
+    KDDeleteGhosts();
+    gGhostPicker = nullptr;
     KDUIFMainGameTest::TearDown();
+    for (const int32_t theID : mRegistered) KDReleaseUnitClass(theID);
     KDReleaseDatabaseTables();
   }
   /// The shape with the pointer over inTarget.
@@ -669,7 +674,76 @@ class KDUIFMainGameShapes : public KDUIFMainGameTest {
   static constexpr int32_t kCitizenClass = 40;
   KDUnitClass* mCitizenClass = nullptr;
   std::deque<KDTechTreeNodeData> mData;
+  std::vector<int32_t> mRegistered;  ///< classes the tests entered in the class table
 };
+
+// The preview of a building follows the pointer; a click orders the building
+// on the preview's tile, and the site the order raises stands where the
+// preview stood, for odd and even footprints alike.
+TEST_F(KDUIFMainGameShapes, ABuildingStandsWhereItsPreviewStood) {
+  for (int32_t k = KDPlayer::kFirstResource; k <= KDPlayer::kLastResource; ++k) mOwner->SetResourceAmount(k, 1000);
+  KDComplexUnit* theBuilder = Citizen(4, 4);
+  Select({theBuilder});
+  struct Case {
+    int32_t mFootprint;
+    float mX, mY;  ///< the ground point under the pointer
+  };
+  const Case theCases[] = {{1, 12.3f, 12.6f}, {2, 12.3f, 12.6f}, {2, 14.8f, 11.2f}, {3, 12.3f, 12.6f},
+                           {3, 17.6f, 15.4f}, {4, 13.7f, 14.4f}};
+  int32_t theClassID = 150;
+  int32_t theRecord = 1601;
+  for (const Case& theCase : theCases) {
+    SCOPED_TRACE("footprint " + std::to_string(theCase.mFootprint) + " at " + std::to_string(theCase.mX) + ", " +
+                 std::to_string(theCase.mY));
+    KDUnitClass* theClass = MakeClass(theClassID, 2, "TechTreeID = " + std::to_string(theRecord) + "\n");
+    theClass->mFootprintSize = theCase.mFootprint;
+    theClass->mTerrainPassable[0] = 1;
+    ASSERT_TRUE(KDRegisterUnitClass(theClass));
+    mRegistered.push_back(theClassID);
+    KDTestAddTechItem(mData, mOwner, theRecord, theClassID, {}, 0, 0);
+    mData.back().mLocations.push_back(kCitizenClass);
+    const UIPoint thePointer = At(theCase.mX, theCase.mY);
+    MoveTo(thePointer);
+    mForm->Update();
+    mForm->EnterPlacementMode(theBuilder->mUnitID, theRecord);
+    ASSERT_EQ(mForm->GetPointerModeNumber(), kkdpmPlaceBuilding);
+    // Each drawn frame moves the preview under the pointer.
+    UIDrawList theItems;
+    mForm->CopyData(theItems);
+    ASSERT_EQ(KDGetGhostCount(), 1u);
+    const KDGhostUnit* theGhost = KDGetGhost(0);
+    const GE2DPoint thePreview{theGhost->mTransformation(3, 0), theGhost->mTransformation(3, 1)};
+    EXPECT_LE(std::fabs(thePreview.x - theCase.mX), 0.5f);
+    EXPECT_LE(std::fabs(thePreview.y - theCase.mY), 0.5f);
+    const size_t theSentBefore = SentOf<KDMBuildUnit>().size();
+    Click(thePointer, 0);
+    // The interface thread performs the queued build action, which sends its
+    // order.
+    ASSERT_NE(mForm->GetBuildAction().GetMessage(), nullptr);
+    mForm->GetBuildAction().Perform();
+    const auto theOrders = SentOf<KDMBuildUnit>();
+    ASSERT_EQ(theOrders.size(), theSentBefore + 1);
+    Run(*const_cast<KDMBuildUnit*>(theOrders.back()));
+    std::vector<KDComplexUnit*> theMade;
+    gWorld.CollectQueuedComplexUnits(theMade);
+    ASSERT_EQ(theMade.size(), 1u);
+    EXPECT_EQ(theMade[0]->mUnitClass, theClass);
+    EXPECT_NEAR(theMade[0]->mPosition.x, thePreview.x, 1e-4f);
+    EXPECT_NEAR(theMade[0]->mPosition.y, thePreview.y, 1e-4f);
+    AdoptMade();
+    // The builder lets the site go before the next case and the fixture's
+    // clean-up.
+    theBuilder->ClearGoals(0);
+    theBuilder->ClearPendingTargets();
+    theBuilder->SetWorkTarget(nullptr);
+    theBuilder->SetWorkPosition(nullptr);
+    KDDeleteGhosts();
+    mForm->SetPointerMode(kkdpmNormal);
+    if (mOwner->mSelection->GetMemberCount() == 0) Select({theBuilder});
+    ++theClassID;
+    ++theRecord;
+  }
+}
 
 TEST_F(KDUIFMainGameShapes, CitizensOverAResourceShowHowTheyWouldGatherIt) {
   struct Case {

@@ -137,6 +137,31 @@ INSTANTIATE_TEST_SUITE_P(
                       RoomCase{"DeadRefusedEvenForced", false, 0, 8, true, true, 7, 8}),
     [](const ::testing::TestParamInfo<RoomCase>& inInfo) { return std::string(inInfo.param.mName); });
 
+// A fortress of the shared garrison keeps its owner's garrison list as units
+// go in and out; on its step a passenger whose exit countdown has run out
+// leaves, one not called out stays.
+TEST_F(KDPassengersTest, ASharedGarrisonFortressListsItsUnitsAndLetsOutThoseWhoseTimeHasCome) {
+  mFortressClass->mFlags.Set(KDComplexUnit::kFlagSharedGarrison);
+  mOwner->mGarrisonRoom = 20;
+  KDComplexUnit* const theFortress = MakePlaced(mFortressClass, 5, 5);
+  theFortress->SetConstructionComplete(true, false, false);
+  KDComplexUnit* const theLeaving = MakePlaced(mSoldier, 8, 8);
+  KDComplexUnit* const theStaying = MakePlaced(mSoldier, 9, 8);
+  ASSERT_EQ(theFortress->LoadPassenger(theLeaving, false, false), 0);
+  ASSERT_EQ(theFortress->LoadPassenger(theStaying, false, false), 0);
+  EXPECT_EQ(mOwner->mGarrisonedUnits, (std::vector<KDComplexUnit*>{theLeaving, theStaying}));
+  const int32_t theRoomTaken = 20 - mOwner->mGarrisonRoom;
+  theLeaving->mUnloadCountdown = 0;
+  theStaying->mUnloadCountdown = -1;
+  mFortressClass->UpdateUnit(theFortress);
+  EXPECT_FALSE(theFortress->HasCargoUnit(theLeaving)) << "its time had come";
+  EXPECT_NE(theLeaving->mTileX, kRTSOffMap);
+  EXPECT_EQ(theLeaving->mUnloadCountdown, -1);
+  EXPECT_TRUE(theFortress->HasCargoUnit(theStaying));
+  EXPECT_EQ(mOwner->mGarrisonedUnits, (std::vector<KDComplexUnit*>{theStaying}));
+  EXPECT_EQ(mOwner->mGarrisonRoom, 20 - theRoomTaken / 2) << "the leaver gives back the room it took, no more";
+}
+
 TEST_F(KDPassengersTest, ReplacingAnEntryNeverLeavesTheRoomBelowZero) {
   KDComplexUnit* theContainer = MakePlaced(mTransportClass, 5, 5);
   theContainer->mFreePassengerCapacity = 1;

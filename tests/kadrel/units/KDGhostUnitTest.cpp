@@ -207,6 +207,51 @@ TEST_F(KDGhostUnitTest, LeavingTheGameViewHidesTheGhostsWhereTheyStood) {
   EXPECT_FLOAT_EQ(KDGetGhost(0)->mTransformation(3, 1), 7.0f);
 }
 
+struct KDGhostSnapCase {
+  int32_t mFootprint;
+  float mX, mY;              ///< the picked ground point
+  int32_t mTileX, mTileY;    ///< the tile the build order names
+  float mStandX, mStandY;    ///< where the preview, and the building, stand
+};
+
+class KDGhostSnap : public KDGhostUnitTest, public ::testing::WithParamInterface<KDGhostSnapCase> {};
+
+// A preview stands where its building will (the footprint's corner plus half
+// its side), within half a tile of the pointer, and its tile is the one the
+// build order passes, from which the footprint's corner is its tile less half
+// the side.
+TEST_P(KDGhostSnap, APreviewStandsWhereItsBuildingWillWithinHalfATileOfThePointer) {
+  const KDGhostSnapCase& theCase = GetParam();
+  KDUnitClass* theClass = MakeFootprintClass(79, theCase.mFootprint);
+  AddGhost(79, 0, 0);
+  PickGround(theCase.mX, theCase.mY);
+  KDMoveGhostsToCursor(GE2DPoint{100.0f, 100.0f});
+  const KDGhostUnit* theGhost = KDGetGhost(0);
+  EXPECT_EQ(theGhost->mTileX, theCase.mTileX);
+  EXPECT_EQ(theGhost->mTileY, theCase.mTileY);
+  EXPECT_FLOAT_EQ(theGhost->mTransformation(3, 0), theCase.mStandX);
+  EXPECT_FLOAT_EQ(theGhost->mTransformation(3, 1), theCase.mStandY);
+  EXPECT_LE(std::fabs(theCase.mStandX - theCase.mX), 0.5f);
+  EXPECT_LE(std::fabs(theCase.mStandY - theCase.mY), 0.5f);
+  const U2DPoint theTile = KDPlacementTileForPoint(theClass, GE3DPoint{theCase.mX, theCase.mY, 0.0f});
+  EXPECT_EQ(theTile.mX, theCase.mTileX);
+  EXPECT_EQ(theTile.mY, theCase.mTileY);
+  // The building an order on that tile raises stands on the preview.
+  const int32_t theHalf = theCase.mFootprint / 2;
+  float theX = 0.0f, theY = 0.0f;
+  theClass->GetTileCenter(theCase.mTileX - theHalf, theCase.mTileY - theHalf, theX, theY);
+  EXPECT_FLOAT_EQ(theX, theCase.mStandX);
+  EXPECT_FLOAT_EQ(theY, theCase.mStandY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Footprints, KDGhostSnap,
+                         ::testing::Values(KDGhostSnapCase{1, 6.4f, 7.6f, 6, 8, 6.0f, 8.0f},
+                                           KDGhostSnapCase{2, 6.4f, 7.6f, 6, 8, 6.0f, 8.0f},
+                                           KDGhostSnapCase{2, 6.6f, 7.4f, 7, 7, 7.0f, 7.0f},
+                                           KDGhostSnapCase{3, 6.4f, 7.6f, 6, 7, 6.5f, 7.5f},
+                                           KDGhostSnapCase{3, 6.6f, 7.4f, 6, 7, 6.5f, 7.5f},
+                                           KDGhostSnapCase{4, 10.2f, 9.8f, 10, 10, 10.0f, 10.0f}));
+
 TEST_F(KDGhostUnitTest, NineGroupGhostsFormAThreeByThreeGrid) {
   KDUnitClass* theClass = MakeFootprintClass(77, 1);
   theClass->mFlags.Set(53);

@@ -475,6 +475,9 @@ const RecordCase kRecordCases[] = {
     {"DepthIsTheSwimDepth", "Depth = -0.3", [](const KDUnitClass& c) { return c.GetSwimDepth() == -0.3f; }},
     {"TechCountBounded", "TechIDCount = 4000000", [](const KDUnitClass& c) { return c.mTechIDs.size() == 200u; }},
     {"TechIDsRead", "TechIDCount = 2\nTechIDs = 11 12", [](const KDUnitClass& c) { return c.mTechIDs == std::vector<int32_t>{11, 12}; }},
+    {"ZoneClassValues", "HeroMoraleValue = 3.6\nEconomyLevel = 4.5\nDetectionRadius = 7",
+     [](const KDUnitClass& c) { return c.mHeroMoraleValue == 3.6f && c.mEconomyLevel == 4.5f && c.mDetectionRadius == 7.0f; }},
+    {"RadarRange", "RecordFloat456 = 6", [](const KDUnitClass& c) { return c.mRecordFloat456 == 6.0f; }},
     {"PassabilitySharedByte", "PassableTerrain0 = 1\nPassableTerrain14 = 1",
      [](const KDUnitClass& c) { return c.HasCapability(0) && c.HasCapability(11) && c.HasCapability(14) && !c.HasCapability(12) && c.GetTerrainMask() == 4; }},
 };

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/physics/KDPhysicsModel.h"
+#include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDUnitMapFixture.h"
@@ -127,7 +129,7 @@ TEST_P(KDUnitPassTile, WhereAMovingUnitMayBe) {
   gContinentManager.SetTileWeight(8, 8, c.mPassage);
   if (c.mOtherAction >= 0) {
     KDUnitClass* theSoldier = MakeClass(331, 5);
-    theSoldier->mExtent[1] = 1.0f;
+    theSoldier->mExtent[0] = 1.0f;
     KDComplexUnit* theOther = MakePlaced(theSoldier, c.mTile.mX, c.mTile.mY);
     theOther->mActionID = c.mOtherAction;
     theOther->mIsHidden = c.mOtherHidden ? 1 : 0;
@@ -155,6 +157,45 @@ INSTANTIATE_TEST_SUITE_P(
                                .mOtherAction = kkdaidIdle, .mOtherHidden = true, .mExpected = false},
                       PassCase{.mName = "AMovingUnitThatLetsItThrough", .mTile = {8, 8},
                                .mOtherAction = kkdaidPrepareToMove, .mOtherHidden = true}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
+
+// Who keeps a moving unit off its tile although it would let it through:
+// an idle unit of size 1 or more outside the mover's group.
+struct InTheWayCase {
+  const char* mName;
+  int32_t mAction;
+  float mSize;
+  int32_t mStandingGroup;  ///< 0: none, 1 or 2: one of two groups
+  int32_t mMoverGroup;
+  bool mExpected;
+};
+class KDStandsInTheWay : public KDPlacementPositionsTest, public ::testing::WithParamInterface<InTheWayCase> {};
+
+TEST_P(KDStandsInTheWay, OnlyAnIdleUnitOfSomeSizeOutsideTheMoversGroup) {
+  const InTheWayCase& c = GetParam();
+  KDActiveGroup theGroups[2] = {KDActiveGroup(nullptr), KDActiveGroup(nullptr)};
+  const auto GroupOf = [&theGroups](int32_t inIndex) { return inIndex == 0 ? nullptr : &theGroups[inIndex - 1]; };
+  KDUnitClass* theSoldier = MakeClass(332, 5);
+  theSoldier->mExtent[0] = c.mSize;
+  KDComplexUnit* theMover = MakePlaced(theSoldier, 3, 3);
+  KDComplexUnit* theStanding = MakePlaced(theSoldier, 4, 3);
+  theMover->mActionID = kkdaidPrepareToMove;
+  theStanding->mActionID = c.mAction;
+  theMover->SetActiveGroup(GroupOf(c.mMoverGroup));
+  theStanding->SetActiveGroup(GroupOf(c.mStandingGroup));
+  EXPECT_EQ(KDStandsInTheWayOf(*theStanding, *theMover), c.mExpected);
+  EXPECT_FALSE(KDStandsInTheWayOf(*theMover, *theMover));
+  theMover->SetActiveGroup(nullptr);
+  theStanding->SetActiveGroup(nullptr);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Units, KDStandsInTheWay,
+    ::testing::Values(InTheWayCase{"IdleWithoutGroups", kkdaidIdle, 1.0f, 0, 0, true},
+                      InTheWayCase{"IdleInAnotherGroup", kkdaidIdle, 1.0f, 1, 2, true},
+                      InTheWayCase{"IdleWhileTheMoverHasAGroup", kkdaidIdle, 1.0f, 0, 1, true},
+                      InTheWayCase{"IdleInTheMoversGroup", kkdaidIdle, 1.0f, 1, 1, false},
+                      InTheWayCase{"Walking", kkdaidPrepareToMove, 1.0f, 0, 0, false},
+                      InTheWayCase{"IdleButSmall", kkdaidIdle, 0.9f, 0, 0, false}),
     [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 TEST_F(KDPlacementPositionsTest, SmallFootprintsAnswerWithTheirTileAtHeightZero) {

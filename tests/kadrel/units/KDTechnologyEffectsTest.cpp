@@ -1,10 +1,11 @@
 // Technologies that act at once: the dispatcher's answers, pooling,
-// finishing productions, healing and refilling energy.
+// finishing productions, healing and refilling energy, and the graphs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "kadrel/communications/KDCommunications.h"
 #include "kadrel/units/KDProductionFixture.h"
 #include "kadrel/units/KDTechnologyEffects.h"
 #include "kadrel/world/KDWorld.h"
@@ -35,6 +36,32 @@ TEST_F(KDTechnologyEffectsTest, OnlyKnownEffectsOfRecordedTechnologiesAnswer) {
   // A heal with nobody to heal still answers true.
   AddTechnology(6366);
   EXPECT_TRUE(KDApplyTechnologyEffect(6366, 1));
+}
+
+TEST_F(KDTechnologyEffectsTest, AGraphTechnologyOpensItsGraphOnlyOnTheLocalPlayersScreen) {
+  KDCommunications theMachine;
+  KDCommunications* const theSavedCommunications = gCommunications;
+  gCommunications = &theMachine;
+  const int32_t theSavedLocal = gWorld.mLocalPlayerIndex;
+  const auto Graphs = [&theMachine] {
+    std::vector<int32_t> theGraphs;
+    for (const KDInterfacePost& thePost : theMachine.TakeInterfacePosts()) {
+      if (thePost.mID == kkdipShowStatisticGraph) theGraphs.push_back(thePost.mA);
+    }
+    return theGraphs;
+  };
+  for (const int32_t theID : {9415, 9487, 10211}) AddTechnology(theID);
+  gWorld.mLocalPlayerIndex = static_cast<int32_t>(mOwner->mNumber);
+  EXPECT_TRUE(KDApplyTechnologyEffect(9415, 1));
+  EXPECT_TRUE(KDApplyTechnologyEffect(9487, 1));
+  EXPECT_TRUE(KDApplyTechnologyEffect(10211, 1));
+  EXPECT_EQ(Graphs(), (std::vector<int32_t>{0, 1, 1})) << "army, then the economy twice";
+  // Every machine runs the effect; another machine's player opens nothing.
+  gWorld.mLocalPlayerIndex = static_cast<int32_t>(mOwner->mNumber) + 1;
+  EXPECT_TRUE(KDApplyTechnologyEffect(9415, 1));
+  EXPECT_TRUE(Graphs().empty());
+  gWorld.mLocalPlayerIndex = theSavedLocal;
+  gCommunications = theSavedCommunications;
 }
 
 TEST_F(KDTechnologyEffectsTest, PoolingSharesFourResourcesAndKeepsTheFifth) {

@@ -200,4 +200,31 @@ TEST_F(KDUnitCollectionTest, TheGatheringOffersNearCellsFirstAndStopsWhenDone) {
   gSimulationSeam.mSynchronizedRandom = nullptr;
 }
 
+// A building standing in four cells is offered to the search once, by
+// both gatherings, and whichever cells come first.
+TEST_F(KDUnitCollectionTest, TheGatheringOffersABuildingInSeveralCellsOnce) {
+  mOwner->mStance[2] = 1;
+  const int32_t theCell = mMap->GetComplexUnitTable()->GetCellSize();
+  ASSERT_GE(theCell, 2);
+  KDComplexUnit* theSearcher = MakePlaced(mSoldier, 1, 1);
+  KDComplexUnit* theHall = MakePlaced(mHall, 2 * theCell - 1, 2 * theCell - 1, mEnemy);  // corner of four cells
+  const KDTileRect theRect{0, 4 * theCell, 0, 4 * theCell};
+  URandom theRandom;
+  gSimulationSeam.mSynchronizedRandom = &theRandom;
+  for (uint32_t theSeed = 1; theSeed < 5; ++theSeed) {
+    theRandom.SetSeed(theSeed);
+    RecordingScreen theAll(*theSearcher, 100);
+    Units theAccepted;
+    KDGatherTargetCandidates({theSearcher->mTileX, theSearcher->mTileY}, theRect, theAccepted, theAll);
+    EXPECT_EQ(theAll.mOrder, (Units{theHall})) << theSeed;
+    EXPECT_EQ(theAccepted, (Units{theHall})) << theSeed;
+    RecordingScreen theByDistance(*theSearcher, 100);
+    theAccepted.clear();
+    KDGatherTargetCandidatesByDistance({static_cast<float>(2 * theCell), static_cast<float>(2 * theCell)},
+                                       {2 * theCell, 2 * theCell}, theRect, theAccepted, theByDistance);
+    EXPECT_EQ(theByDistance.mOrder, (Units{theHall})) << theSeed;
+  }
+  gSimulationSeam.mSynchronizedRandom = nullptr;
+}
+
 }  // namespace

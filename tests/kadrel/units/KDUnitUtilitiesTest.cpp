@@ -13,6 +13,7 @@
 #include "engine/ui/UISlider.h"
 #include "rts/units/RTSUnitDescriptor.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
+#include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitHeadings.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 #include "kadrel/units/KDUnitUtilities.h"
@@ -371,8 +372,9 @@ TEST_F(KDUnitUtilitiesTest, AnIdlePosePlaysOnlyWhenNeededAndARepeatMovesTheTimer
 }
 
 // The idle tick changes a resting unit's pose once per beat of game time,
-// shifted by its timer offset; other poses and other actions are left
-// alone, and leaving Idle clears the variant mark.
+// shifted by its timer offset, without touching the game's shared
+// generator; other poses and other actions are left alone, and leaving
+// Idle clears the variant mark.
 TEST_F(KDUnitUtilitiesTest, TheIdleTickRedrawsTheRestingPoseOncePerBeat) {
   KDComplexUnit* theUnit = MakePlaced(mClass, 3, 3);
   URandom theRandom;
@@ -382,15 +384,19 @@ TEST_F(KDUnitUtilitiesTest, TheIdleTickRedrawsTheRestingPoseOncePerBeat) {
   theUnit->mActionID = kkdaidIdle;
   theUnit->PlayAnimation(7, -1, 0, true);
   constexpr uint32_t kTick = 100;
+  // A pose played restarts the blend; the shared generator is never drawn.
   const auto RunTo = [&](uint32_t inEnd) {
-    uint32_t theDraws = 0;
+    uint32_t thePlays = 0;
     while (gSimulationSeam.mGameTime < inEnd) {
       gSimulationSeam.mGameTime += kTick;
       const uint32_t theSeed = theRandom.GetSeed();
+      theUnit->mBlendTimer = 1;
       KDUpdateIdleAnimation(*theUnit, kTick);
-      theDraws += theRandom.GetSeed() != theSeed ? 1 : 0;
+      EXPECT_EQ(theRandom.GetSeed(), theSeed) << "at " << gSimulationSeam.mGameTime;
+      EXPECT_EQ(gSimulationSeam.mSynchronizedRandom, &theRandom);
+      thePlays += theUnit->mBlendTimer == 0 ? 1 : 0;
     }
-    return theDraws;
+    return thePlays;
   };
   gSimulationSeam.mGameTime = 100;
   theUnit->mIdleTimerOffset = 0;
@@ -407,6 +413,43 @@ TEST_F(KDUnitUtilitiesTest, TheIdleTickRedrawsTheRestingPoseOncePerBeat) {
   EXPECT_EQ(theUnit->mIdleVariantPlayed, 0);
   gSimulationSeam.mGameTime = theSavedTime;
   gSimulationSeam.mSynchronizedRandom = nullptr;
+}
+
+// A building wider than a cell of the unit table stands in each cell it
+// covers, once however often it is entered, leaves them all, and a
+// collection over the cells finds it once.
+TEST_F(KDUnitUtilitiesTest, ABuildingStandsInEveryCellItCoversAndLeavesThemAll) {
+  KDUnitClass* theHouse = MakeClass(701, 2);
+  theHouse->mFootprintSize = 3;
+  RTSRegionTable<KDComplexUnit>& theTable = *mMap->GetComplexUnitTable();
+  const int32_t s = theTable.GetCellSize();
+  ASSERT_GE(s, 2);
+  ASSERT_LT(s + 2, 24);
+  KDComplexUnit* theBuilding = MakePlaced(theHouse, s - 1, s - 1);  // its corner in cell (0, 0)
+  ASSERT_NE(theBuilding->mTile, nullptr);
+  const auto CellsHolding = [&]() {
+    std::vector<std::pair<int32_t, int32_t>> theCells;
+    for (int32_t y = 0; y < theTable.GetCellsY(); ++y) {
+      for (int32_t x = 0; x < theTable.GetCellsX(); ++x) {
+        const auto& e = theTable.GetRegion(x, y)->GetEntries();
+        const auto n = std::count(e.begin(), e.end(), theBuilding);
+        EXPECT_LE(n, 1) << x << "," << y;
+        if (n > 0) theCells.emplace_back(x, y);
+      }
+    }
+    return theCells;
+  };
+  KDRemoveBuildingFromRegionTable(theBuilding);
+  EXPECT_TRUE(CellsHolding().empty());
+  const std::vector<std::pair<int32_t, int32_t>> theCovered{{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  theHouse->AddToSector(theBuilding);
+  theHouse->AddToSector(theBuilding);
+  EXPECT_EQ(CellsHolding(), theCovered);
+  std::vector<KDUnit*> theFound;
+  KDCollectUnitsInTileRect({0, 23, 0, 23}, theFound, true);
+  EXPECT_EQ(std::count(theFound.begin(), theFound.end(), theBuilding), 1);
+  theHouse->RemoveFromSector(theBuilding);
+  EXPECT_TRUE(CellsHolding().empty());
 }
 
 }  // namespace
