@@ -475,12 +475,17 @@ void KDMoveGhostsToCursor(const GE2DPoint& inScreenPoint) {
     } else if (!theChain) {
       theGhost.UpdatePlaceable();
     }
+    // The class may move the point it would be sent to (a ship's onto the
+    // water plane): the tilt is sampled there, the drawn position stays.
+    UMVector3 theAdjusted{theSnapped.x, theSnapped.y, theSnapped.z};
+    if (theGhost.mUnitClass != nullptr) theGhost.mUnitClass->AdjustTargetPoint(nullptr, theAdjusted);
     if (GhostTile(theGhost.mTileX, theGhost.mTileY) == nullptr) theGhost.mPlaceable = 0;
     if (theGhost.mPlaceable == 0) ++gGhostInvalidCount;
     const bool theFree = theGhost.mUnitClass != nullptr && theGhost.mUnitClass->mClassID == kGhostClassFree;
     if (!theFree && theMap != nullptr && GhostTile(theGhost.mTileX, theGhost.mTileY) != nullptr &&
         theGhost.mUnitClass != nullptr) {
-      const UMMatrix theFacing = KDPhysicsModel::MakeTransformation(theGhost.mYaw, 0.0f, 0.0f, theSnapped);
+      const UMMatrix theFacing = KDPhysicsModel::MakeTransformation(
+          theGhost.mYaw, 0.0f, 0.0f, GE3DPoint{theAdjusted.x, theAdjusted.y, theAdjusted.z});
       const float thePitch =
           theGhost.mUnitClass->PitchFollowsTerrain() ? theMap->GetTerrainPitch(theFacing, kGhostTiltDistance) : 0.0f;
       const float theRoll =
