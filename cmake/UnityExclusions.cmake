@@ -77,6 +77,7 @@ set(ORVANE_UNITY_EXCLUSIONS
   tests/kadrel/physics/KDPMAircraftTest.cpp
   tests/kadrel/physics/KDWalkTest.cpp
   tests/kadrel/running/KDFightGameTest.cpp
+  tests/kadrel/running/KDImpulseGameTest.cpp
   tests/kadrel/units/KDParatrooperAirStrikeTest.cpp
   tests/kadrel/units/KDPlacementTestsTest.cpp
   tests/kadrel/units/KDTargetSearchScreenTest.cpp

@@ -10,6 +10,7 @@
 #include "engine/es/ESChecksum.h"
 #include "engine/fs/FSBasicFile.h"
 #include "engine/um/UMFastMath.h"
+#include "kadrel/calamities/KDAEManager.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/map/KDTile.h"
 #include "kadrel/physics/KDPhysicsModel.h"
@@ -36,6 +37,8 @@ namespace {
 /// Classes with rules of their own.
 constexpr int32_t kGhostClassFree = 359;        ///< keeps its height and orientation
 constexpr int32_t kGhostClassAreaEffect = 366;  ///< stands on its lowest vertex
+/// The area-effect kind that keeps a second class-366 effect off its tiles.
+constexpr int32_t kGhostAreaEffectKind = 3;
 constexpr int32_t kGhostClassChain = 240;       ///< laid as a chain from the first ghost
 constexpr int32_t kGhostClassFirstFrame = 1593;
 /// Class flags the ghosts read.
@@ -178,6 +181,8 @@ void KDGhostUnit::UpdatePlaceable() {
   if (mUnitClass == nullptr || GetFootprintSize() > kMaxFootprint) return;
   if (IsGhostRingClass(*this)) {
     UpdatePlaceableRing();
+  } else if (mUnitClass->mClassID == kGhostClassAreaEffect) {
+    UpdatePlaceableAreaEffect();
   } else {
     UpdatePlaceableGeneral();
   }
@@ -226,6 +231,30 @@ void KDGhostUnit::UpdatePlaceableGeneral() {
   const int32_t theFrontY = GhostRoundToTile(static_cast<float>(y0) + theFacing.y);
   const KDMap* theMap = GhostMap();
   mPlaceable = theMap != nullptr && theMap->GetTerrainMesh().GetIsValidTile(theFrontX, theFrontY) ? 1 : 0;
+}
+
+void KDGhostUnit::UpdatePlaceableAreaEffect() {
+  // Never turned, and no front to keep on the map; but not on the map's
+  // edge, nor where an area effect of its own kind already acts for the
+  // player.
+  const int32_t s = std::max(GetFootprintSize(), 1);
+  const int32_t x0 = s > 1 ? mTileX - s / 2 : mTileX;
+  const int32_t y0 = s > 1 ? mTileY - s / 2 : mTileY;
+  const KDMap* theMap = GhostMap();
+  const auto thePlayer = static_cast<int32_t>(mPlayer != nullptr ? mPlayer->GetNumber() : mPlayerNumber);
+  bool theAllGood = true;
+  for (int32_t x = x0; x <= x0 + s; ++x) {
+    for (int32_t y = y0; y <= y0 + s; ++y) {
+      const bool theGood = GhostTile(x, y) != nullptr && theMap != nullptr &&
+                           KDCanPlaceUnitAtTile(mUnitClass, U2DPoint{x, y}, mPlayer) &&
+                           !theMap->GetTerrainMesh().GetIsEdgeTile(x, y) &&
+                           !gAEManager.IsAreaEffectActiveAtTile(kGhostAreaEffectKind, x, y, thePlayer);
+      mHeights[x - x0][y - y0] = VertexHeight(x, y);
+      mTileOk[x - x0][y - y0] = theGood ? 1 : 0;
+      if (x < x0 + s && y < y0 + s && !theGood) theAllGood = false;
+    }
+  }
+  mPlaceable = theAllGood ? 1 : 0;
 }
 
 void KDGhostUnit::UpdatePlaceableRing() {
@@ -481,12 +510,17 @@ void KDMoveGhostsToCursor(const GE2DPoint& inScreenPoint) {
     } else if (!theChain) {
       theGhost.UpdatePlaceable();
     }
+    // The class may move the point it would be sent to (a ship's onto the
+    // water plane): the tilt is sampled there, the drawn position stays.
+    UMVector3 theAdjusted{theSnapped.x, theSnapped.y, theSnapped.z};
+    if (theGhost.mUnitClass != nullptr) theGhost.mUnitClass->AdjustTargetPoint(nullptr, theAdjusted);
     if (GhostTile(theGhost.mTileX, theGhost.mTileY) == nullptr) theGhost.mPlaceable = 0;
     if (theGhost.mPlaceable == 0) ++gGhostInvalidCount;
     const bool theFree = theGhost.mUnitClass != nullptr && theGhost.mUnitClass->mClassID == kGhostClassFree;
     if (!theFree && theMap != nullptr && GhostTile(theGhost.mTileX, theGhost.mTileY) != nullptr &&
         theGhost.mUnitClass != nullptr) {
-      const UMMatrix theFacing = KDPhysicsModel::MakeTransformation(theGhost.mYaw, 0.0f, 0.0f, theSnapped);
+      const UMMatrix theFacing = KDPhysicsModel::MakeTransformation(
+          theGhost.mYaw, 0.0f, 0.0f, GE3DPoint{theAdjusted.x, theAdjusted.y, theAdjusted.z});
       const float thePitch =
           theGhost.mUnitClass->PitchFollowsTerrain() ? theMap->GetTerrainPitch(theFacing, kGhostTiltDistance) : 0.0f;
       const float theRoll =

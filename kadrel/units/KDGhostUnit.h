@@ -58,10 +58,13 @@ class KDGhostUnit {
   void SetYaw(float inYaw);
   int32_t GetFootprintSize() const;
   /// The rules UpdatePlaceable chooses between: the general one (the
-  /// footprint's tiles, a building's front on the map) and the ring one
-  /// (inner tiles free, at least three ring tiles on dry open ground).
+  /// footprint's tiles, a building's front on the map), the ring one
+  /// (inner tiles free, at least three ring tiles on dry open ground) and
+  /// the area-effect one (footprint tiles off the map's edge and free of a
+  /// like effect of the player's).
   void UpdatePlaceableGeneral();
   void UpdatePlaceableRing();
+  void UpdatePlaceableAreaEffect();
   /// The terrain height at a vertex: 0 on terrain kinds 1 and 10 and off
   /// the map.
   static float VertexHeight(int32_t inX, int32_t inY);

@@ -5,8 +5,10 @@
 #include <memory>
 
 #include "engine/um/UMFastMath.h"
+#include "kadrel/map/KDMap.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDFindObjectScreens.h"
 #include "kadrel/units/KDTargetSearch.h"
 #include "kadrel/units/KDTileLine.h"
@@ -20,6 +22,7 @@
 #include "kadrel/units/KDUnitSearches.h"
 #include "kadrel/units/KDUnitVisibility.h"
 #include "kadrel/world/KDSimulationSeam.h"
+#include "kadrel/world/KDWorld.h"
 
 namespace {
 
@@ -184,14 +187,32 @@ bool EnemyUnitMoving(KDUnit* u, void* g) {
          !Faces(*c, *t, true);
 }
 
+/// The body a part belongs to (the unit itself when it is no part); a loop
+/// of damaged links stops where it closes.
+KDUnit* RootOf(KDUnit& inUnit) {
+  KDComplexUnit* theRoot = inUnit.mComplexUnit;
+  if (theRoot == nullptr) return &inUnit;
+  for (int32_t theSteps = 0; theRoot->mDamageRedirect != nullptr && theSteps < 64; ++theSteps) {
+    theRoot = theRoot->mDamageRedirect;
+  }
+  return theRoot;
+}
+
 bool EnemyUnitNoLongerVisible(KDUnit* u, void* g) {
   KDComplexUnit* c = ComplexOf(u);
   KDUnit* t = TargetOf(g);
   const KDPlayer* theOwner = c != nullptr ? c->GetOwner() : nullptr;
   if (t == nullptr || theOwner == nullptr) return true;
-  // The fog-of-war images of the computer players' own view come with the
-  // fog: every player asks whether the target is in its sight.
-  return !KDIsUnitVisibleToPlayer(*t, *theOwner, 1);
+  // A computer player asks only whether the target is in its sight.
+  if (!theOwner->IsHuman()) return !KDIsUnitVisibleToPlayer(*t, *theOwner, 1);
+  // A human player's unit keeps a target it does not see while it is out
+  // of reach and the player remembers it where it stands.
+  KDUnit& theRoot = *RootOf(*t);
+  if (KDIsUnitVisibleToPlayer(theRoot, *theOwner, 1)) return false;
+  if (ReachTest(*c, *t)) return true;
+  const auto* const theMap = dynamic_cast<const KDMap*>(gWorld.mMap);
+  const KDTile* const theTile = theMap != nullptr ? theMap->GetKDTile(theRoot.mTileX, theRoot.mTileY) : nullptr;
+  return !gDoppelgangerManager.HasImageOf(theTile, &theRoot, theOwner->GetNumber());
 }
 
 bool FacingEnemyUnit(KDUnit* u, void* g) {

@@ -1,8 +1,8 @@
 // Placement ghosts: the footprint and vertex grids of the general rule, the
 // ring rule's count of ring tiles, the refusal of classes too wide for the
-// grids, a gate over open ground and over a marked wall piece, the quarter
-// turn, a chain that fails part way, the cursor leaving the view, and the
-// record.
+// grids, an area effect kept off the map's edge without a front test, a
+// gate over open ground and over a marked wall piece, the quarter turn, a
+// chain that fails part way, the cursor leaving the view, and the record.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/units/KDGhostUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
+#include "kadrel/units/KDTileRegions.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 
 namespace {
@@ -44,8 +45,8 @@ class KDGhostUnitTest : public KDUnitMapFixture {
     KDUnitMapFixture::TearDown();
   }
   /// A class the ghosts find by its id.
-  KDUnitClass* MakeFootprintClass(int32_t inClassID, int32_t inFootprint) {
-    KDUnitClass* theClass = MakeClass(inClassID, 5);
+  KDUnitClass* MakeFootprintClass(int32_t inClassID, int32_t inFootprint, int32_t inKind = 5) {
+    KDUnitClass* theClass = MakeClass(inClassID, inKind);
     theClass->mFootprintSize = inFootprint;
     EXPECT_TRUE(KDRegisterUnitClass(theClass));
     mRegistered.push_back(inClassID);
@@ -160,6 +161,33 @@ TEST_F(KDGhostUnitTest, AGateOverOpenGroundIsNotPlaceableOverAMarkedWallItTakesT
   EXPECT_EQ(KDGetGhost(0)->mTileX, 8);
   EXPECT_EQ(std::abs(KDGetGhost(0)->mTileY - 8), 2);
   EXPECT_EQ(KDGetGhost(0)->mPlaceable, 1);
+}
+
+TEST_F(KDGhostUnitTest, AnAreaEffectKeepsOffTheMapsEdgeButNeedsNoFrontOnTheMap) {
+  // Two placed buildings that may stand on any ground; facing along +y, a
+  // front 15 tiles ahead is off this 16-tile map.
+  for (KDUnitClass* theClass : {MakeFootprintClass(366, 1, 2), MakeFootprintClass(78, 1, 2)}) {
+    theClass->mTerrainPassable.fill(1);
+    theClass->mTargetValues.mBuildingState = 1;
+    ASSERT_TRUE(KDUnitClassIsBuildingInState1(theClass));
+  }
+  struct Case {
+    int32_t mClassID;
+    int32_t mX;
+    uint8_t mPlaceable;
+  };
+  const Case theCases[] = {{78, 8, 0}, {366, 8, 1}, {366, 0, 0}, {366, 1, 1}, {366, 13, 1}, {366, 14, 0}};
+  for (const Case& c : theCases) {
+    KDGhostUnit* theGhost = AddGhost(c.mClassID, c.mX, 5);
+    theGhost->UpdatePlaceable();
+    EXPECT_EQ(theGhost->mPlaceable, c.mPlaceable) << c.mClassID << " at " << c.mX;
+    EXPECT_EQ(theGhost->mTileOk[0][0], c.mClassID == 78 ? 1 : c.mPlaceable) << c.mClassID << " at " << c.mX;
+    // The vertex grid starts at the footprint's corner (a vertex off the
+    // map's tiles counts as 0).
+    const float theFar = mMap->GetTile(c.mX + 1, 6) != nullptr ? mMap->GetVertexHeight(c.mX + 1, 6) : 0.0f;
+    EXPECT_FLOAT_EQ(theGhost->mHeights[1][1], theFar) << c.mClassID << " at " << c.mX;
+    KDDeleteGhosts();
+  }
 }
 
 TEST_F(KDGhostUnitTest, AQuarterTurnPastHalfATurnWrapsToMinusAQuarter) {

@@ -11,6 +11,7 @@
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDComplexUnitPathQuery.h"
+#include "kadrel/units/KDDoppelgangerManager.h"
 #include "kadrel/units/KDTargetSearchFixture.h"
 #include "kadrel/units/KDUGAttackGround.h"
 #include "kadrel/units/KDUGAttackUnit.h"
@@ -349,6 +350,56 @@ TEST_F(KDUGAttackUnitTest, GroundRecordsAndDump) {
   EXPECT_EQ(theFile.GetPosition(), theFile.GetLength());
   EXPECT_TRUE(theRead->IsEquivalent(nullptr, nullptr, &theGoal));
   EXPECT_EQ(theRead->GetChecksumValue(), theGoal.GetChecksumValue());
+}
+
+/// A human player's soldiers, who remember what they saw in the fog.
+class KDUGAttackUnitFogTest : public KDUGAttackUnitTest {
+ protected:
+  KDUGAttackUnitFogTest() { mHumanOwner = true; }
+  void TearDown() override {
+    gDoppelgangerManager.RemovePlayerImages(mOwner);
+    KDUGAttackUnitTest::TearDown();
+  }
+};
+
+TEST_F(KDUGAttackUnitFogTest, AHumanPlayersUnitKeepsATargetItRemembersOutOfReach) {
+  ASSERT_TRUE(mOwner->IsHuman());
+  mOwner->mHasVision = 1;
+  mFighter->mRecordByte754 = 1;  // remembered by other players
+  mFighter->mRecordFloat236 = 1.0f;
+  // Every tile explored, none in sight.
+  for (int32_t x = 0; x < 32; ++x) {
+    for (int32_t y = 0; y < 32; ++y) {
+      if (mMap->GetTile(x, y) != nullptr) SetSight(x, y, 1, 1);
+    }
+  }
+  KDComplexUnit* theAttacker = MakePlaced(mFighter, 5, 5);
+  KDComplexUnit* theNear = MakePlaced(mFighter, 6, 5, mEnemy);
+  KDComplexUnit* theFar = MakePlaced(mFighter, 15, 5, mEnemy);
+  KDUGAttackUnit theNearGoal(theAttacker, theNear, 0);
+  KDUGAttackUnit theFarGoal(theAttacker, theFar, 0);
+  constexpr int32_t kNoLongerVisible = 2026;
+  // Out of sight and not remembered: lost, near or far.
+  EXPECT_TRUE(Ask(theFarGoal, kNoLongerVisible, theAttacker));
+  EXPECT_TRUE(Ask(theNearGoal, kNoLongerVisible, theAttacker));
+  // Seen, then out of sight again: the player keeps images of both.
+  for (const int32_t x : {6, 15}) {
+    SetSight(x, 5, 1, 2);
+    EXPECT_FALSE(Ask(x == 6 ? theNearGoal : theFarGoal, kNoLongerVisible, theAttacker)) << "in sight at " << x;
+    mOwner->RemoveTileVision(mMap->GetKDTile(x, 5));
+  }
+  ASSERT_TRUE(gDoppelgangerManager.HasImageOf(mMap->GetKDTile(15, 5), theFar, 1));
+  ASSERT_TRUE(gDoppelgangerManager.HasImageOf(mMap->GetKDTile(6, 5), theNear, 1));
+  // The remembered target out of reach is kept; the one in reach is not.
+  EXPECT_FALSE(Ask(theFarGoal, kNoLongerVisible, theAttacker));
+  EXPECT_TRUE(Ask(theNearGoal, kNoLongerVisible, theAttacker));
+  // A part is remembered through its body.
+  KDComplexUnit* thePart = MakePlaced(mFighter, 20, 5, mEnemy);
+  thePart->mDamageRedirect = theFar;
+  KDUGAttackUnit thePartGoal(theAttacker, thePart, 0);
+  EXPECT_FALSE(Ask(thePartGoal, kNoLongerVisible, theAttacker));
+  thePart->mDamageRedirect = nullptr;
+  EXPECT_TRUE(Ask(thePartGoal, kNoLongerVisible, theAttacker));
 }
 
 }  // namespace
