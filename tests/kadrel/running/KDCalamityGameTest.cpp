@@ -784,6 +784,7 @@ struct KDOrderedRecord {
   std::vector<float> mCloudAtEnd;      ///< and at the end; empty without a cloud
   std::string mContagionDump;          ///< the contagion's out-of-sync dump at the end
   uint32_t mStronghold = 0;            ///< the camp's stronghold, 0 without one
+  int32_t mMapWidth = 0;               ///< the map's width at the start
   bool mStrongholdBurned = false;      ///< the fire took the stronghold
   uint32_t mVolleyQueuedTurn = 0;      ///< the first turn that found the volley queued, 0 never
 };
@@ -794,10 +795,13 @@ std::vector<std::pair<uint32_t, int32_t>> sOrderedCasts;
 
 constexpr int32_t kCitizenClass = 1906;
 constexpr int32_t kStrongholdClass = 1974;
+/// The sample scenario of the whole game: a blank 64 x 64 map, two people's
+/// players, nature's woods, player 2's camp and stronghold, player 1's casters.
+constexpr const char* kBrakeScenario = "Brake.scn";
 
 /// Player 2's camp of citizens, player 1's casters some way off and a few of
 /// nature's woods, as a scenario would place them; with inStronghold the
-/// camp has a finished stronghold beside it.
+/// camp has a finished stronghold beside it, as on the sample scenario.
 class KDPlaceAreaCastersMessage : public NEMessage {
  public:
   explicit KDPlaceAreaCastersMessage(bool inStronghold = false)
@@ -905,17 +909,25 @@ struct KDOrderedGame {
 /// Starts the game and places the casters and the camp; with
 /// inWithoutSession the checksums leave out the session's share, which a
 /// save changes. With inStronghold the camp has a stronghold, and the
-/// priest sets fire to it instead of a citizen.
-KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession, bool inStronghold = false) {
+/// priest sets fire to it instead of a citizen; with inOnTheBrake the game
+/// opens the sample scenario of a 64 x 64 map, which places the same units
+/// and the stronghold.
+KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession, bool inStronghold = false,
+                               bool inOnTheBrake = false) {
   KDOrderedGame theGame;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
+  if (inOnTheBrake) {
+    theOptions = KDNewGameOptions(1);
+    theOptions.mGameKind = kkdgkScenario;
+    theOptions.mMapType = UWideString(kBrakeScenario);
+  }
   ioRecord.mStarted = KDStartSeededGame(31, theOptions);
   if (!ioRecord.mStarted) return theGame;
   sCalamityChecksums.Listen(inWithoutSession);
-  KDQueueTurns(0, kOrderedSetupTurns, kOrderedTickRate, [inStronghold](uint32_t t) {
+  KDQueueTurns(0, kOrderedSetupTurns, kOrderedTickRate, [inStronghold, inOnTheBrake](uint32_t t) {
     std::vector<NEMessage*> theMessages;
-    if (t == kCrowdTurn) theMessages.push_back(new KDPlaceAreaCastersMessage(inStronghold));
+    if (t == kCrowdTurn && !inOnTheBrake) theMessages.push_back(new KDPlaceAreaCastersMessage(inStronghold));
     return theMessages;
   });
   sCalamityChecksums.RunUntil(kOrderedSetupTurns);
@@ -932,7 +944,8 @@ KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession,
     const RTSUnit* const theUnit = theCrowd != nullptr ? theCrowd->GetFirstUnit() : nullptr;
     theFirst = theUnit != nullptr ? theUnit->mUnitID : 0;
     theSecond = theUnit != nullptr && theUnit->mNextPlayerUnit != nullptr ? theUnit->mNextPlayerUnit->mUnitID : 0;
-    if (inStronghold) {
+    ioRecord.mMapWidth = gWorld.mMap != nullptr ? gWorld.mMap->GetWidth() : 0;
+    if (inStronghold || inOnTheBrake) {
       ioRecord.mStronghold = FirstOf(theCrowd, kStrongholdClass);
       theSecond = ioRecord.mStronghold;
     }
@@ -1002,12 +1015,12 @@ void NoteManaAtEnd(KDOrderedRecord& ioRecord) {
 /// before that turn (long after every power has ended) and the checksums
 /// leave out the session's share, which a save changes.
 KDOrderedRecord PlayOrderedPowers(uint32_t inSaveTurn = 0, uint32_t inTurns = kOrderedTurns, bool inStronghold = false,
-                                  KDOrderedGame* outGame = nullptr) {
+                                  KDOrderedGame* outGame = nullptr, bool inOnTheBrake = false) {
   KDOrderedRecord theRecord;
   sOrderedRecord = &theRecord;
   KDCalamityGameRecord theCrowdRecord;
   sCalamityRecord = &theCrowdRecord;
-  const KDOrderedGame theGame = StartOrderedGame(theRecord, inSaveTurn != 0, inStronghold);
+  const KDOrderedGame theGame = StartOrderedGame(theRecord, inSaveTurn != 0, inStronghold, inOnTheBrake);
   if (!theRecord.mStarted) return theRecord;
   if (outGame != nullptr) *outGame = theGame;
   RunOrderedTurns(theGame, 0, inTurns, inSaveTurn);
@@ -1142,21 +1155,24 @@ constexpr uint32_t kWholeTurns = 600;  ///< after the set-up: 30 s of game clock
 /// which queues its volley for the next tick: the host saves after it.
 constexpr uint32_t kWholeBarrageSaveTurn = 104;
 
-/// The game as above, but the priest sets its fire to the camp's stronghold
-/// and the game runs 600 turns.
-KDOrderedRecord PlayWholeGame(uint32_t inSaveTurn = 0, KDOrderedGame* outGame = nullptr) {
-  return PlayOrderedPowers(inSaveTurn, kWholeTurns, true, outGame);
+/// The game as above, but the priest sets its fire to the camp's
+/// stronghold and the game runs 600 turns; with inOnTheBrake on the sample
+/// scenario's 64 x 64 map, else on a new game's map.
+KDOrderedRecord PlayWholeGame(bool inOnTheBrake, uint32_t inSaveTurn = 0, KDOrderedGame* outGame = nullptr) {
+  return PlayOrderedPowers(inSaveTurn, kWholeTurns, true, outGame, inOnTheBrake);
 }
 
-// Player 1 orders its casters as above, but the priest's fire is set to the
-// camp's stronghold, a building; the game runs 600 turns, twice alike.
+// The sample scenario of a 64 x 64 map with two players and woods is opened
+// and player 1 orders its casters as above, but the priest's fire is set to
+// the camp's stronghold, a building; the game runs 600 turns, twice alike.
 TEST_F(KDCalamityGameTest, AFireSetToAStrongholdAmongTheOrderedPowersPlaysTwiceAlike) {
   if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
-  const std::vector<KDOrderedRecord> theGames = PlayTwiceInProgram<KDOrderedRecord>([] { return PlayWholeGame(); });
+  const std::vector<KDOrderedRecord> theGames = PlayTwiceInProgram<KDOrderedRecord>([] { return PlayWholeGame(true); });
   ASSERT_EQ(theGames.size(), 2u);
   for (const KDOrderedRecord& g : theGames) {
     ASSERT_TRUE(g.mStarted);
     ASSERT_NE(g.mStronghold, 0u) << "the stronghold stands";
+    EXPECT_EQ(g.mMapWidth, 64);
     std::vector<int32_t> theRan = g.mRanByItsCaster;
     std::sort(theRan.begin(), theRan.end());
     EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud, kAura}));
@@ -1171,9 +1187,11 @@ TEST_F(KDCalamityGameTest, AFireSetToAStrongholdAmongTheOrderedPowersPlaysTwiceA
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
-/// Save points of the whole game: on the tick the field gun's barrage
-/// queues its volley, and at turn 300 with the fire, the forest and the
-/// cloud running.
+/// Save points of the whole game on a new game's map: on the tick the field
+/// gun's barrage queues its volley, and at turn 300 with the fire, the
+/// forest and the cloud running. (A game opened from the scenario does not
+/// yet load with the checksum it was saved with: its players' section
+/// differs once loaded.)
 class KDWholeGameSaveTest : public KDCalamityGameTest, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(KDWholeGameSaveTest, AGameSavedAndLoadedIntoAFreshWorldPlaysOnAlike) {
@@ -1184,7 +1202,7 @@ TEST_P(KDWholeGameSaveTest, AGameSavedAndLoadedIntoAFreshWorldPlaysOnAlike) {
   KDOrderedGame theOrders;
   const std::vector<KDOrderedRecord> theGames = PlaySavedAndLoadedInProgram<KDOrderedRecord>(
       [&] {
-        KDOrderedRecord theRecord = PlayWholeGame(theSaveTurn, &theOrders);
+        KDOrderedRecord theRecord = PlayWholeGame(false, theSaveTurn, &theOrders);
         theCasters = theRecord.mCasters;
         theStronghold = theRecord.mStronghold;
         return theRecord;
