@@ -779,9 +779,14 @@ struct KDOrderedRecord {
   std::string mLoadReport;
   std::string mSavedAgainDifference;
   std::vector<int32_t> mActiveAtSave;  ///< calamity types running when saved or loaded
+  std::vector<int32_t> mPendingAtSave; ///< calamity types queued for the next tick then
   std::vector<float> mCloudAtSave;     ///< the cloud's point (x, y) then
   std::vector<float> mCloudAtEnd;      ///< and at the end; empty without a cloud
   std::string mContagionDump;          ///< the contagion's out-of-sync dump at the end
+  uint32_t mStronghold = 0;            ///< the camp's stronghold, 0 without one
+  int32_t mMapWidth = 0;               ///< the map's width at the start
+  bool mStrongholdBurned = false;      ///< the fire took the stronghold
+  uint32_t mVolleyQueuedTurn = 0;      ///< the first turn that found the volley queued, 0 never
 };
 
 KDOrderedRecord* sOrderedRecord = nullptr;
@@ -789,13 +794,20 @@ KDOrderedRecord* sOrderedRecord = nullptr;
 std::vector<std::pair<uint32_t, int32_t>> sOrderedCasts;
 
 constexpr int32_t kCitizenClass = 1906;
+constexpr int32_t kStrongholdClass = 1974;
+/// The sample scenario of the whole game: a blank 64 x 64 map, two people's
+/// players, nature's woods, player 2's camp and stronghold, player 1's casters.
+constexpr const char* kBrakeScenario = "Brake.scn";
 
 /// Player 2's camp of citizens, player 1's casters some way off and a few of
-/// nature's woods, as a scenario would place them.
+/// nature's woods, as a scenario would place them; with inStronghold the
+/// camp has a finished stronghold beside it, as on the sample scenario.
 class KDPlaceAreaCastersMessage : public NEMessage {
  public:
-  KDPlaceAreaCastersMessage() : NEMessage(231, kNEAddressAll, 1, 0) {}
+  explicit KDPlaceAreaCastersMessage(bool inStronghold = false)
+      : NEMessage(231, kNEAddressAll, 1, 0), mStronghold(inStronghold) {}
   void Execute() override {
+    if (mStronghold) KDPlaceFinishedUnit(gWorld.GetKDPlayer(2), kStrongholdClass, 29.0f, 35.0f);
     const auto Place = [](uint32_t inPlayer, int32_t inClass, float inX, float inY) {
       KDPlayer* const thePlayer = gWorld.GetKDPlayer(inPlayer);
       if (KDUnitClass* const theClass = KDGetUnitClass(inClass); theClass != nullptr && thePlayer != nullptr) {
@@ -811,14 +823,21 @@ class KDPlaceAreaCastersMessage : public NEMessage {
     Place(1, kHeroClass, 20.0f, 28.0f);
     for (int32_t i = 0; i < 4; ++i) Place(0, kWoodClass, 40.0f + static_cast<float>(i), 12.0f);
   }
+
+ private:
+  bool mStronghold;
 };
 
 /// Notes each turn which ordered power runs with its caster (changes nothing).
 class KDObserveOrderedMessage : public NEMessage {
  public:
-  KDObserveOrderedMessage() : NEMessage(232, kNEAddressAll, 1, 0) {}
+  explicit KDObserveOrderedMessage(uint32_t inTurn = 0) : NEMessage(232, kNEAddressAll, 1, 0), mTurn(inTurn) {}
   void Execute() override {
     KDOrderedRecord& r = *sOrderedRecord;
+    for (const auto& theCalamity : KDCalamityManager::Instance().GetPendingCalamities()) {
+      if (theCalamity->GetType() == kVolley && r.mVolleyQueuedTurn == 0) r.mVolleyQueuedTurn = mTurn;
+    }
+    const auto* const theStronghold = r.mStronghold != 0 ? static_cast<KDUnit*>(gWorld.FindUnit(r.mStronghold)) : nullptr;
     for (const auto& theCalamity : KDCalamityManager::Instance().GetActiveCalamities()) {
       if (theCalamity->GetType() == kVolley) r.mVolleyRan = true;
       for (const auto& [theCaster, theType] : sOrderedCasts) {
@@ -834,6 +853,10 @@ class KDObserveOrderedMessage : public NEMessage {
       if (theHelper->mCalamity != nullptr && theHelper->mCalamity->GetType() == kPlague) {
         r.mMostInfected = std::max(r.mMostInfected, theHelper->mTotalInfected);
       }
+      if (theHelper->mCalamity != nullptr && theHelper->mCalamity->GetType() == kFire && theStronghold != nullptr &&
+          theHelper->IsInfected(theStronghold)) {
+        r.mStrongholdBurned = true;
+      }
     }
     int32_t theYoung = 0;
     const KDPlayer* const theNature = gWorld.GetKDPlayer(0);
@@ -843,6 +866,9 @@ class KDObserveOrderedMessage : public NEMessage {
     }
     r.mMostPlanted = std::max(r.mMostPlanted, theYoung);
   }
+
+ private:
+  uint32_t mTurn;  ///< the turn after the set-up
 };
 
 /// An order of player 1's for its selection group 1.
@@ -882,17 +908,26 @@ struct KDOrderedGame {
 
 /// Starts the game and places the casters and the camp; with
 /// inWithoutSession the checksums leave out the session's share, which a
-/// save changes.
-KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession) {
+/// save changes. With inStronghold the camp has a stronghold, and the
+/// priest sets fire to it instead of a citizen; with inOnTheBrake the game
+/// opens the sample scenario of a 64 x 64 map, which places the same units
+/// and the stronghold.
+KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession, bool inStronghold = false,
+                               bool inOnTheBrake = false) {
   KDOrderedGame theGame;
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
+  if (inOnTheBrake) {
+    theOptions = KDNewGameOptions(1);
+    theOptions.mGameKind = kkdgkScenario;
+    theOptions.mMapType = UWideString(kBrakeScenario);
+  }
   ioRecord.mStarted = KDStartSeededGame(31, theOptions);
   if (!ioRecord.mStarted) return theGame;
   sCalamityChecksums.Listen(inWithoutSession);
-  KDQueueTurns(0, kOrderedSetupTurns, kOrderedTickRate, [](uint32_t t) {
+  KDQueueTurns(0, kOrderedSetupTurns, kOrderedTickRate, [inStronghold, inOnTheBrake](uint32_t t) {
     std::vector<NEMessage*> theMessages;
-    if (t == kCrowdTurn) theMessages.push_back(new KDPlaceAreaCastersMessage);
+    if (t == kCrowdTurn && !inOnTheBrake) theMessages.push_back(new KDPlaceAreaCastersMessage(inStronghold));
     return theMessages;
   });
   sCalamityChecksums.RunUntil(kOrderedSetupTurns);
@@ -909,6 +944,11 @@ KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession)
     const RTSUnit* const theUnit = theCrowd != nullptr ? theCrowd->GetFirstUnit() : nullptr;
     theFirst = theUnit != nullptr ? theUnit->mUnitID : 0;
     theSecond = theUnit != nullptr && theUnit->mNextPlayerUnit != nullptr ? theUnit->mNextPlayerUnit->mUnitID : 0;
+    ioRecord.mMapWidth = gWorld.mMap != nullptr ? gWorld.mMap->GetWidth() : 0;
+    if (inStronghold || inOnTheBrake) {
+      ioRecord.mStronghold = FirstOf(theCrowd, kStrongholdClass);
+      theSecond = ioRecord.mStronghold;
+    }
   }
   ioRecord.mCasters = {thePriest, theDruid, theGun};
   sOrderedCasts = {{thePriest, kPlague}, {thePriest, kFire}, {theDruid, kForest},
@@ -925,10 +965,10 @@ KDOrderedGame StartOrderedGame(KDOrderedRecord& ioRecord, bool inWithoutSession)
   return theGame;
 }
 
-/// Turns [inFirst, inLast) after the set-up, each caster selected and
-/// ordered as the interface sends it; with inSaveTurn the host saves the
-/// game in the turn before that one, after its tick.
-void RunOrderedTurns(const KDOrderedGame& inGame, uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn = 0) {
+/// Queues turns [inFirst, inLast) after the set-up, each caster selected
+/// and ordered as the interface sends it; with inSaveTurn the host saves
+/// the game in the turn before that one, after its tick.
+void QueueOrderedTurns(const KDOrderedGame& inGame, uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn) {
   KDQueueTurns(inFirst, inLast, kOrderedTickRate, [&](uint32_t t) {
     std::vector<NEMessage*> theMessages;
     if (inSaveTurn != 0 && t + 1 == inSaveTurn) {
@@ -946,10 +986,15 @@ void RunOrderedTurns(const KDOrderedGame& inGame, uint32_t inFirst, uint32_t inL
             FromPlayerOne(new KDMCastCalamity(0, o.mTarget, o.mPoint, static_cast<uint32_t>(o.mTech)), inGame.mOwner));
       }
     }
-    if (t > 1) theMessages.push_back(new KDObserveOrderedMessage);
+    if (t > 1) theMessages.push_back(new KDObserveOrderedMessage(t));
     if (inSaveTurn != 0 && t == inSaveTurn) theMessages.push_back(new KDNoteSavedCalamitiesMessage);
     return theMessages;
   });
+}
+
+/// Those turns of a game that ran its set-up, played.
+void RunOrderedTurns(const KDOrderedGame& inGame, uint32_t inFirst, uint32_t inLast, uint32_t inSaveTurn = 0) {
+  QueueOrderedTurns(inGame, inFirst, inLast, inSaveTurn);
   sCalamityChecksums.RunUntil(kOrderedSetupTurns + inLast - inFirst);
 }
 
@@ -969,16 +1014,19 @@ void NoteManaAtEnd(KDOrderedRecord& ioRecord) {
 /// The ordered game played to its end; with inSaveTurn the host saves it
 /// before that turn (long after every power has ended) and the checksums
 /// leave out the session's share, which a save changes.
-KDOrderedRecord PlayOrderedPowers(uint32_t inSaveTurn = 0) {
+KDOrderedRecord PlayOrderedPowers(uint32_t inSaveTurn = 0, uint32_t inTurns = kOrderedTurns, bool inStronghold = false,
+                                  KDOrderedGame* outGame = nullptr, bool inOnTheBrake = false) {
   KDOrderedRecord theRecord;
   sOrderedRecord = &theRecord;
   KDCalamityGameRecord theCrowdRecord;
   sCalamityRecord = &theCrowdRecord;
-  const KDOrderedGame theGame = StartOrderedGame(theRecord, inSaveTurn != 0);
+  const KDOrderedGame theGame = StartOrderedGame(theRecord, inSaveTurn != 0, inStronghold, inOnTheBrake);
   if (!theRecord.mStarted) return theRecord;
-  RunOrderedTurns(theGame, 0, kOrderedTurns, inSaveTurn);
+  if (outGame != nullptr) *outGame = theGame;
+  RunOrderedTurns(theGame, 0, inTurns, inSaveTurn);
   theRecord.mChecksums = sCalamityChecksums.Sums();
   theRecord.mActiveAtSave = theCrowdRecord.mActiveAtSave;
+  theRecord.mPendingAtSave = theCrowdRecord.mPendingAtSave;
   theRecord.mCloudAtSave = theCrowdRecord.mCloudAtSave;
   NoteManaAtEnd(theRecord);
   theRecord.mContagionDump = ContagionDump();
@@ -989,8 +1037,11 @@ KDOrderedRecord PlayOrderedPowers(uint32_t inSaveTurn = 0) {
 }
 
 /// That save loaded into a fresh world and played on to the same end; its
-/// checksums are those of the turns from kOrderedSaveTurn on.
-KDOrderedRecord LoadOrderedPowers(const std::vector<uint32_t>& inCasters) {
+/// checksums are those of the turns from inSaveTurn on. With inGame its
+/// orders after the save are given again, as the saving game had them.
+KDOrderedRecord LoadOrderedPowers(const std::vector<uint32_t>& inCasters, uint32_t inSaveTurn = kOrderedSaveTurn,
+                                  uint32_t inTurns = kOrderedTurns, uint32_t inStronghold = 0,
+                                  const KDOrderedGame* inGame = nullptr) {
   KDOrderedRecord theRecord;
   sOrderedRecord = &theRecord;
   KDCalamityGameRecord theCrowdRecord;
@@ -998,18 +1049,24 @@ KDOrderedRecord LoadOrderedPowers(const std::vector<uint32_t>& inCasters) {
   theRecord.mStarted = KDLoadSavedGame("ordered", &theRecord.mLoadReport);
   if (!theRecord.mStarted) return theRecord;
   theRecord.mCasters = inCasters;
+  theRecord.mStronghold = inStronghold;
   {
     TSReadLockGuard theGuard(*gWorld.GetLock());
     NoteActiveCalamities(theCrowdRecord);
     theRecord.mActiveAtSave = theCrowdRecord.mActiveAtSave;
+    theRecord.mPendingAtSave = theCrowdRecord.mPendingAtSave;
     theRecord.mCloudAtSave = theCrowdRecord.mCloudAtSave;
   }
   theRecord.mSavedAgainDifference = KDSaveAgainAndCompare("ordered");
   sCalamityChecksums.Listen(true);
-  KDQueueTurns(kOrderedSaveTurn, kOrderedTurns, kOrderedTickRate, [](uint32_t) {
-    return std::vector<NEMessage*>{new KDObserveOrderedMessage};
-  });
-  sCalamityChecksums.RunUntil(kOrderedTurns - kOrderedSaveTurn);
+  if (inGame != nullptr) {
+    QueueOrderedTurns(*inGame, inSaveTurn, inTurns, 0);
+  } else {
+    KDQueueTurns(inSaveTurn, inTurns, kOrderedTickRate, [](uint32_t t) {
+      return std::vector<NEMessage*>{new KDObserveOrderedMessage(t)};
+    });
+  }
+  sCalamityChecksums.RunUntil(inTurns - inSaveTurn);
   theRecord.mChecksums = sCalamityChecksums.Sums();
   NoteManaAtEnd(theRecord);
   theRecord.mContagionDump = ContagionDump();
@@ -1090,6 +1147,99 @@ TEST_F(KDCalamityGameTest, CastersOrderedByTheirPlayerPlayOnAlikeOnceSavedAndLoa
   EXPECT_NE(theSaving.mContagionDump.find("Helper"), std::string::npos) << theSaving.mContagionDump;
   EXPECT_EQ(theLoaded.mContagionDump, theSaving.mContagionDump);
 }
+
+// ---- The whole game: a fire set to the camp's stronghold, 600 turns
+
+constexpr uint32_t kWholeTurns = 600;  ///< after the set-up: 30 s of game clock
+/// The field gun's preparation ends in the tick of the turn before this one,
+/// which queues its volley for the next tick: the host saves after it.
+constexpr uint32_t kWholeBarrageSaveTurn = 104;
+
+/// The game as above, but the priest sets its fire to the camp's
+/// stronghold and the game runs 600 turns; with inOnTheBrake on the sample
+/// scenario's 64 x 64 map, else on a new game's map.
+KDOrderedRecord PlayWholeGame(bool inOnTheBrake, uint32_t inSaveTurn = 0, KDOrderedGame* outGame = nullptr) {
+  return PlayOrderedPowers(inSaveTurn, kWholeTurns, true, outGame, inOnTheBrake);
+}
+
+// The sample scenario of a 64 x 64 map with two players and woods is opened
+// and player 1 orders its casters as above, but the priest's fire is set to
+// the camp's stronghold, a building; the game runs 600 turns, twice alike.
+TEST_F(KDCalamityGameTest, AFireSetToAStrongholdAmongTheOrderedPowersPlaysTwiceAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const std::vector<KDOrderedRecord> theGames = PlayTwiceInProgram<KDOrderedRecord>([] { return PlayWholeGame(true); });
+  ASSERT_EQ(theGames.size(), 2u);
+  for (const KDOrderedRecord& g : theGames) {
+    ASSERT_TRUE(g.mStarted);
+    ASSERT_NE(g.mStronghold, 0u) << "the stronghold stands";
+    EXPECT_EQ(g.mMapWidth, 64);
+    std::vector<int32_t> theRan = g.mRanByItsCaster;
+    std::sort(theRan.begin(), theRan.end());
+    EXPECT_EQ(theRan, (std::vector<int32_t>{kForest, kPlague, kFire, kBarrage, kCloud, kAura}));
+    EXPECT_TRUE(g.mStrongholdBurned) << "the fire took the stronghold";
+    EXPECT_TRUE(g.mVolleyRan);
+    EXPECT_EQ(g.mVolleyQueuedTurn, kWholeBarrageSaveTurn) << "the save point of the barrage";
+    EXPECT_GT(g.mMostInfected, 1);
+    EXPECT_GE(g.mMostPlanted, 20);
+    ASSERT_EQ(g.mChecksums.size(), kOrderedSetupTurns + kWholeTurns);
+  }
+  EXPECT_EQ(theGames[0].mVolleyQueuedTurn, theGames[1].mVolleyQueuedTurn);
+  KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
+}
+
+/// Save points of the whole game on a new game's map: on the tick the field
+/// gun's barrage queues its volley, and at turn 300 with the fire, the
+/// forest and the cloud running. (A game opened from the scenario does not
+/// yet load with the checksum it was saved with: its players' section
+/// differs once loaded.)
+class KDWholeGameSaveTest : public KDCalamityGameTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(KDWholeGameSaveTest, AGameSavedAndLoadedIntoAFreshWorldPlaysOnAlike) {
+  if (!KDCopySampleGame(mRoot / "run")) GTEST_SKIP() << "the sample data is not built";
+  const uint32_t theSaveTurn = GetParam();
+  std::vector<uint32_t> theCasters;
+  uint32_t theStronghold = 0;
+  KDOrderedGame theOrders;
+  const std::vector<KDOrderedRecord> theGames = PlaySavedAndLoadedInProgram<KDOrderedRecord>(
+      [&] {
+        KDOrderedRecord theRecord = PlayWholeGame(false, theSaveTurn, &theOrders);
+        theCasters = theRecord.mCasters;
+        theStronghold = theRecord.mStronghold;
+        return theRecord;
+      },
+      [&] { return LoadOrderedPowers(theCasters, theSaveTurn, kWholeTurns, theStronghold, &theOrders); });
+  ASSERT_EQ(theGames.size(), 2u);
+  const KDOrderedRecord& theSaving = theGames[0];
+  const KDOrderedRecord& theLoaded = theGames[1];
+  ASSERT_TRUE(theSaving.mStarted);
+  ASSERT_TRUE(theLoaded.mStarted);
+  KDExpectLoadedWithMatchingChecksum(theLoaded.mLoadReport);
+  EXPECT_EQ(theLoaded.mSavedAgainDifference, "");
+  if (theSaveTurn == kWholeBarrageSaveTurn) {
+    // Saved between the preparation's end and the volley's start.
+    EXPECT_EQ(theSaving.mVolleyQueuedTurn, kWholeBarrageSaveTurn);
+    EXPECT_EQ(theSaving.mPendingAtSave, std::vector<int32_t>{kVolley});
+    EXPECT_EQ(std::count(theSaving.mActiveAtSave.begin(), theSaving.mActiveAtSave.end(), kBarrage), 0);
+    EXPECT_TRUE(theLoaded.mVolleyRan) << "the loaded game fires the queued volley";
+  } else {
+    for (const int32_t theType : {kForest, kFire, kCloud}) {
+      EXPECT_EQ(std::count(theSaving.mActiveAtSave.begin(), theSaving.mActiveAtSave.end(), theType), 1) << theType;
+    }
+  }
+  EXPECT_EQ(theLoaded.mActiveAtSave, theSaving.mActiveAtSave);
+  EXPECT_EQ(theLoaded.mPendingAtSave, theSaving.mPendingAtSave);
+  EXPECT_EQ(theLoaded.mCloudAtSave, theSaving.mCloudAtSave);
+  ASSERT_EQ(theSaving.mChecksums.size(), kOrderedSetupTurns + kWholeTurns);
+  ASSERT_EQ(theLoaded.mChecksums.size(), kWholeTurns - theSaveTurn);
+  const std::vector<uint32_t> theSavingAfter(theSaving.mChecksums.begin() + kOrderedSetupTurns + theSaveTurn,
+                                             theSaving.mChecksums.end());
+  KDExpectSameChecksums(theLoaded.mChecksums, theSavingAfter);
+  EXPECT_EQ(theLoaded.mCloudAtEnd, theSaving.mCloudAtEnd);
+  EXPECT_EQ(theLoaded.mKillsAtEnd, theSaving.mKillsAtEnd);
+  EXPECT_EQ(theLoaded.mContagionDump, theSaving.mContagionDump);
+}
+
+INSTANTIATE_TEST_SUITE_P(SavePoints, KDWholeGameSaveTest, ::testing::Values(kWholeBarrageSaveTurn, 300u));
 
 // ---- The druid's cloud alone
 
