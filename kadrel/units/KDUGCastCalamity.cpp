@@ -430,18 +430,21 @@ ESResult KDUGCastCalamity::Persist(uint32_t inMajor, uint32_t inMinor, FSBasicFi
 
 ESResult KDUGCastCalamity::RepairPointers(uint32_t inMajor, uint32_t inMinor) {
   KDUnitGoal::RepairPointers(inMajor, inMinor);
-  if (mCaster != nullptr) return keseOK;
   const uint32_t theCasterID = mRestoredCasterID;
   const uint32_t theTargetID = mRestoredTargetID;
   mRestoredCasterID = kNoID;
   mRestoredTargetID = kNoID;
+  // The target comes back whether or not the queue's owner has already
+  // attached itself as the caster: a loaded goal without it would cast at
+  // nothing.
+  if (theTargetID != kNoID && mTarget == nullptr) Hold(mTarget, dynamic_cast<KDUnit*>(gWorld.FindUnit(theTargetID)));
+  if (mCaster != nullptr) return keseOK;
   if (theCasterID == kNoID) return kkdGoalUnitGone;
   KDComplexUnit* const theCaster = KDComplexOf(dynamic_cast<KDUnit*>(gWorld.FindUnit(theCasterID)));
   if (theCaster == nullptr) return kkdGoalUnitGone;
   KDUnit* theHeld = nullptr;
   Hold(theHeld, theCaster);
   mCaster = theCaster;
-  if (theTargetID != kNoID) Hold(mTarget, dynamic_cast<KDUnit*>(gWorld.FindUnit(theTargetID)));
   return keseOK;
 }
 

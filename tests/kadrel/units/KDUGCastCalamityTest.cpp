@@ -165,6 +165,17 @@ TEST_F(KDUGCastCalamityTest, RecordsRoundTripAndAMissingCasterIsReported) {
   EXPECT_EQ(theCopy.GetTargetUnit(), theTarget);
   EXPECT_EQ(theCopy.GetChecksumValue(), theGoal.GetChecksumValue());
   EXPECT_EQ(KDCreateUnitGoalByType(kkdugtCastCalamity)->RepairPointers(2, 25), kkdGoalUnitGone);
+  // A loaded unit's goal queue attaches the unit before the repair: the
+  // target still comes back, or the loaded caster would cast at nothing.
+  theFile.Rewind();
+  std::unique_ptr<KDUnitGoal> theAttached = KDCreateUnitGoalByType(kkdugtCastCalamity);
+  ASSERT_EQ(theAttached->Restore(2, 25, theFile), keseOK);
+  theAttached->AttachToUnit(theCaster);
+  ASSERT_EQ(theAttached->RepairPointers(2, 25), keseOK);
+  const auto& theAttachedCopy = dynamic_cast<const KDUGCastCalamity&>(*theAttached);
+  EXPECT_EQ(theAttachedCopy.GetCaster(), theCaster);
+  EXPECT_EQ(theAttachedCopy.GetTargetUnit(), theTarget);
+  EXPECT_EQ(theAttachedCopy.GetChecksumValue(), theGoal.GetChecksumValue());
   gWorld.mNumberOfPlayers = thePlayers;
 }
 
