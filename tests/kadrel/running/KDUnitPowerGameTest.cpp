@@ -1,9 +1,10 @@
 // End to end through the program's own paths: the sample data's calamity
 // table brings the unit powers at start-up; a new game of two players
-// places player 1's six casters (a hero, a priest, a mage, a shaman, a
-// necromancer and an oil carrier's master) and player 2's soldiers, one of
-// whom falls; a scenario-like message casts the powers through the calamity
-// manager: the hero frenzies, the priest converts a soldier, the mage
+// places player 1's six thaumaturges (a hero, a priest, a mage, a shaman,
+// a necromancer and an oil carrier's master) and player 2's soldiers, one
+// of whom falls. Player 1 selects each caster and orders its cast, as its
+// interface sends the orders, and each casts through its cast goal and
+// pays its mana: the hero frenzies, the priest converts a soldier, the mage
 // teleports across the map, the shaman warps a soldier out of time, the
 // necromancer raises the fallen soldier and a carrier pours boiling oil on
 // the soldiers before it. The tick plays them out until every power has ended; a
@@ -12,22 +13,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ne/NEMessage.h"
 #include "engine/ts/TSReadWriteLock.h"
 #include "kadrel/calamities/KDCalamityManager.h"
 #include "kadrel/communications/KDCommunications.h"
+#include "kadrel/communications/KDMAbilityOrders.h"
 #include "kadrel/communications/KDMLoadingMessages.h"
+#include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/core/KDGameOptions.h"
 #include "kadrel/core/KDKadrel.h"
 #include "kadrel/persistent/KDGameState.h"
 #include "kadrel/persistent/KDSaveLoadHooks.h"
 #include "kadrel/physics/KDPhysics.h"
-#include "kadrel/physics/KDPhysicsWorldWalk.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
@@ -44,20 +49,23 @@ constexpr uint8_t kPowerTickRate = 40;  ///< ticks a second: 25 ms each
 constexpr uint32_t kPowerPlaceTurn = 2;
 constexpr uint32_t kPowerFallTurn = 3;
 constexpr uint32_t kPowerCastTurn = 5;
-/// 4 s after the cast: the warped soldier (3 s to 7 s) and the mage (2 s to
-/// 6 s) are away and the frenzy runs.
+/// 4 s after the orders: the warped soldier (3 s to 7 s after its cast) and
+/// the mage (2 s to 6 s) are away and the frenzy runs.
 constexpr uint32_t kPowerAwaySaveTurn = kPowerCastTurn + 160;
-/// 50 ms after the cast: the hero's frenzy has just begun, the fallen
-/// soldier is rising and the soldier about to be warped flickers.
+/// 50 ms after the orders: the hero's frenzy, cast where it stands, has
+/// just begun; the other casters are turning to their targets with their
+/// cast goals.
 constexpr uint32_t kPowerEarlySaveTurn = kPowerCastTurn + 2;
-/// The save asked for in the cast's turn is written in the next turn, the
-/// one in which the carrier pours its oil: the pour's harm to each unit
-/// round it is then queued, to start in the next update, so only the saved
-/// queue holds it.
-constexpr uint32_t kPowerPourSaveTurn = kPowerCastTurn + 1;
+/// The turn in which the oil's master, having turned, readied its power and
+/// played its casting animation, sends its carrier, which pours its oil at
+/// once: the pour's harm to each unit round it is then queued, to start in
+/// the next update, so only the saved queue holds it. The save asked for in
+/// the turn before is written in this one.
+constexpr uint32_t kPowerPourSaveTurn = kPowerCastTurn + 8;
 /// The turn the saving game saves at.
 uint32_t sPowerSaveTurn = kPowerAwaySaveTurn;
 constexpr int32_t kPowerSoldierClass = 1905;
+constexpr int32_t kPowerCasterClass = 2031;
 constexpr int32_t kPowerRaise = 5;
 constexpr int32_t kPowerWarp = 14;
 constexpr int32_t kPowerTeleport = 15;
@@ -70,7 +78,11 @@ struct KDPowerGameRecord {
   bool mStarted = false;
   std::vector<uint32_t> mChecksums;
   std::vector<uint32_t> mStateChecksums;
-  std::set<int32_t> mCast;  ///< types the manager accepted
+  std::vector<uint32_t> mCasters;   ///< player 1's casters, in order
+  std::vector<uint32_t> mSoldiers;  ///< player 2's soldiers, in order
+  uint8_t mOwner = 0;               ///< the sender of player 1's orders
+  std::set<int32_t> mRanByCaster;   ///< types seen running with the caster ordered to cast them
+  std::vector<int32_t> mLeastMana;  ///< each caster's least mana seen after the cast; 300 while unseen
   std::set<int32_t> mSeen;  ///< types seen running
   bool mWarpedAway = false;
   bool mMageAway = false;
@@ -96,8 +108,6 @@ std::vector<KDUnit*> PowerUnitsOf(uint32_t inPlayer) {
   return theUnits;
 }
 
-int32_t PowerIdOf(const KDUnit* inUnit) { return static_cast<int32_t>(inUnit->mUnitID); }
-
 /// Player 1's six casters in a row; player 2's five soldiers near them and
 /// the soldier the shaman will warp.
 class KDPlacePowersMessage : public NEMessage {
@@ -105,15 +115,16 @@ class KDPlacePowersMessage : public NEMessage {
   KDPlacePowersMessage() : NEMessage(231, kNEAddressAll, 1, 0) {}
   void Execute() override {
     KDUnitClass* const theClass = KDGetUnitClass(kPowerSoldierClass);
+    KDUnitClass* const theCasterClass = KDGetUnitClass(kPowerCasterClass);
     KDPlayer* const theCasters = gWorld.GetKDPlayer(1);
     KDPlayer* const theSoldiers = gWorld.GetKDPlayer(2);
-    if (theClass == nullptr || theCasters == nullptr || theSoldiers == nullptr) return;
+    if (theClass == nullptr || theCasterClass == nullptr || theCasters == nullptr || theSoldiers == nullptr) return;
     // The oil's master stands two tiles before the soldiers, so that its
     // carrier pours where it is made.
     for (int32_t i = 0; i < 6; ++i) {
       const UMVector3 thePoint = i < 5 ? UMVector3{10.0f + static_cast<float>(2 * i), 10.0f, 0.0f}
                                        : UMVector3{14.0f, 13.0f, 0.0f};
-      if (KDUnit* theUnit = theClass->CreateUnitAt(theCasters, thePoint, 0.0f)) theUnit->Dereference();
+      if (KDUnit* theUnit = theCasterClass->CreateUnitAt(theCasters, thePoint, 0.0f)) theUnit->Dereference();
     }
     for (int32_t i = 0; i < 6; ++i) {
       const UMVector3 thePoint{12.0f + static_cast<float>(2 * (i % 3)), 15.0f + static_cast<float>(2 * (i / 3)), 0.0f};
@@ -132,33 +143,49 @@ class KDFallMessage : public NEMessage {
   }
 };
 
-/// The powers, cast as a scenario casts them for the casters of player 1.
-class KDCastPowersMessage : public NEMessage {
- public:
-  KDCastPowersMessage() : NEMessage(233, kNEAddressAll, 1, 0) {}
-  void Execute() override {
-    KDCalamityManager& theManager = KDCalamityManager::Instance();
-    const std::vector<KDUnit*> theCasters = PowerUnitsOf(1);
-    const std::vector<KDUnit*> theSoldiers = PowerUnitsOf(2);
-    if (theCasters.size() < 6 || theSoldiers.size() < 5) return;
-    KDUnit* theCorpse = nullptr;
-    for (RTSUnit* theUnit = gWorld.GetFirstUnit(); theUnit != nullptr; theUnit = KDNextWorldUnit(theUnit)) {
-      auto* const theDead = static_cast<KDUnit*>(theUnit);
-      if (theDead->mComplexUnit != nullptr && theDead->mHitPoints <= 0 && theDead->GetOwner() == gWorld.GetKDPlayer(2)) {
-        theCorpse = theDead;
-      }
-    }
-    const auto Note = [](int32_t inType, bool inCast) {
-      if (inCast) sPowerRecord->mCast.insert(inType);
-    };
-    Note(kPowerFrenzy, theManager.CastGlobalCalamity(kPowerFrenzy, PowerIdOf(theCasters[0]), 1));
-    Note(kPowerConversion, theManager.CastUnitCalamity(kPowerConversion, PowerIdOf(theCasters[1]), PowerIdOf(theSoldiers[0]), 1));
-    Note(kPowerTeleport, theManager.CastLocationCalamity(kPowerTeleport, PowerIdOf(theCasters[2]), GE3DPoint{30.0f, 30.0f, 0.0f}, 1, -1));
-    Note(kPowerWarp, theManager.CastUnitCalamity(kPowerWarp, PowerIdOf(theCasters[3]), PowerIdOf(theSoldiers[4]), 1));
-    if (theCorpse != nullptr) Note(kPowerRaise, theManager.CastUnitCalamity(kPowerRaise, PowerIdOf(theCasters[4]), PowerIdOf(theCorpse), 1));
-    Note(kPowerOil, theManager.CastLocationCalamity(kPowerOil, PowerIdOf(theCasters[5]), theCasters[5]->GetPosition(), 1, -1));
-  }
+/// Each caster's order: the power's technology and the type it casts.
+struct KDCasterOrder {
+  int32_t mTech;
+  int32_t mType;
 };
+const KDCasterOrder kCasterOrders[] = {{1461, kPowerFrenzy}, {1955, kPowerConversion}, {1462, kPowerTeleport},
+                                       {1021, kPowerWarp},   {1956, kPowerRaise},      {1463, kPowerOil}};
+
+/// The index of the caster ordered to cast the type; past the end for none.
+size_t CasterOrderOf(int32_t inType) {
+  size_t i = 0;
+  while (i < std::size(kCasterOrders) && kCasterOrders[i].mType != inType) ++i;
+  return i;
+}
+
+/// The messages of the cast turn: player 1 selects each caster in turn and
+/// orders it to cast its power, as its interface sends the orders. The
+/// frenzy falls on the hero itself, the conversion and the warp on
+/// soldiers, raise dead on the fallen one; the mage teleports across the
+/// map and the oil's master sends its carrier where it stands.
+std::vector<NEMessage*> CastTurnMessages(const KDPowerGameRecord& inRecord) {
+  std::vector<NEMessage*> theMessages;
+  const std::vector<uint32_t>& theCasters = inRecord.mCasters;
+  const std::vector<uint32_t>& theSoldiers = inRecord.mSoldiers;
+  if (theCasters.size() < std::size(kCasterOrders) || theSoldiers.size() < 6) return theMessages;
+  TSReadLockGuard theGuard(*gWorld.GetLock());
+  const auto PointOf = [](uint32_t inUnit) {
+    const auto* const theUnit = dynamic_cast<const KDUnit*>(gWorld.FindUnit(inUnit));
+    const GE3DPoint thePoint = theUnit != nullptr ? theUnit->GetPosition() : GE3DPoint{};
+    return std::array<float, 3>{thePoint.x, thePoint.y, 0.0f};
+  };
+  const std::pair<uint32_t, std::array<float, 3>> theTargets[] = {
+      {0xFFFFFFFFu, PointOf(theCasters[0])},    {theSoldiers[0], PointOf(theSoldiers[0])},
+      {0xFFFFFFFFu, {30.0f, 30.0f, 0.0f}},     {theSoldiers[4], PointOf(theSoldiers[4])},
+      {theSoldiers[5], PointOf(theSoldiers[5])}, {0xFFFFFFFFu, PointOf(theCasters[5])}};
+  for (size_t i = 0; i < std::size(kCasterOrders); ++i) {
+    theMessages.push_back(KDFromOwner(new KDMSelectTheseUnits({theCasters[i]}), inRecord.mOwner, 1));
+    theMessages.push_back(KDFromOwner(new KDMCastCalamity(0, theTargets[i].first, theTargets[i].second,
+                                                          static_cast<uint32_t>(kCasterOrders[i].mTech)),
+                                      inRecord.mOwner, 1));
+  }
+  return theMessages;
+}
 
 /// Notes what runs, each turn after the cast.
 class KDObservePowersMessage : public NEMessage {
@@ -171,7 +198,13 @@ class KDObservePowersMessage : public NEMessage {
         std::max(sPowerRecord->mMostPlayerOneUnits, static_cast<int32_t>(PowerUnitsOf(1).size()));
     for (const auto* theList : {&theManager.GetActiveCalamities(), &theManager.GetPendingCalamities()}) {
       for (const auto& theCalamity : *theList) {
-        sPowerRecord->mSeen.insert(theCalamity->GetType());
+        const int32_t theType = theCalamity->GetType();
+        sPowerRecord->mSeen.insert(theType);
+        const size_t theOrdered = CasterOrderOf(theType);
+        if (theOrdered < sPowerRecord->mCasters.size() && theCalamity->mCaster != nullptr &&
+            theCalamity->mCaster->mUnitID == sPowerRecord->mCasters[theOrdered]) {
+          sPowerRecord->mRanByCaster.insert(theType);
+        }
         const KDUnit* const theTarget = theCalamity->mTargetUnit;
         if (theCalamity->GetType() == kPowerWarp && theTarget != nullptr && theTarget->mTileX == kRTSOffMap) {
           sPowerRecord->mWarpedAway = true;
@@ -180,6 +213,12 @@ class KDObservePowersMessage : public NEMessage {
         if (theCalamity->GetType() == kPowerTeleport && theCaster != nullptr && theCaster->mTileX == kRTSOffMap) {
           sPowerRecord->mMageAway = true;
         }
+      }
+    }
+    for (size_t i = 0; i < sPowerRecord->mCasters.size() && i < sPowerRecord->mLeastMana.size(); ++i) {
+      const auto* const theCaster = dynamic_cast<KDUnit*>(gWorld.FindUnit(sPowerRecord->mCasters[i]));
+      if (theCaster != nullptr && theCaster->mHitPoints > 0 && theCaster->mComplexUnit != nullptr) {
+        sPowerRecord->mLeastMana[i] = std::min(sPowerRecord->mLeastMana[i], theCaster->mComplexUnit->mSpecialEnergy);
       }
     }
     const auto& thePending = theManager.GetPendingCalamities();
@@ -194,15 +233,6 @@ class KDObservePowersMessage : public NEMessage {
   bool mAtSave;
 };
 
-NEMessage* SendPowerMessageAsHost(KDMessage* inMessage) {
-  inMessage->mSource = 254;
-  gCommunications->StampLocalInput(*inMessage);
-  std::vector<uint8_t> theBuffer;
-  inMessage->ExportMessage(theBuffer);
-  inMessage->Dereference();
-  return NEMessage::CreateMessage(theBuffer.data(), static_cast<uint32_t>(theBuffer.size()));
-}
-
 /// The turn's checksum, and the same less what belongs to the session (the
 /// interface's message count and selection), which a loaded game starts anew.
 void RecordPowerChecksum(uint32_t, uint32_t inSum) {
@@ -213,30 +243,54 @@ void RecordPowerChecksum(uint32_t, uint32_t inSum) {
 }
 
 /// Runs turns [inFirst, inLast); with inSave the host saves the game as
-/// "powers" in the turn before the save turn.
+/// "powers" in the turn before the save turn. The cast turn carries player
+/// 1's orders to its casters.
 void RunPowerTurns(uint32_t inFirst, uint32_t inLast, bool inSave) {
+  size_t theDone = 0;
+  {
+    std::lock_guard<std::mutex> theGuard(sPowerLock);
+    theDone = sPowerChecksums.size();
+  }
   for (uint32_t t = inFirst; t < inLast; ++t) {
     std::vector<NEMessage*> theMessages;
     if (inSave && t + 1 == sPowerSaveTurn) {
-      theMessages.push_back(SendPowerMessageAsHost(new KDMLoadOrSaveGame(UWideString("powers"), 0, false, true, 0, false)));
+      // The host is player 1, whose orders came with selection 1: a
+      // request under another selection would not run.
+      NEMessage* const theSave = KDSendAsHost(new KDMLoadOrSaveGame(UWideString("powers"), 0, false, true, 0, false));
+      if (auto* const theMessage = dynamic_cast<KDMessage*>(theSave); theMessage != nullptr) theMessage->mSelectionNumber = 1;
+      theMessages.push_back(theSave);
     }
     if (t == kPowerPlaceTurn) theMessages.push_back(new KDPlacePowersMessage);
     if (t == kPowerFallTurn) theMessages.push_back(new KDFallMessage);
-    if (t == kPowerCastTurn) theMessages.push_back(new KDCastPowersMessage);
+    if (t == kPowerCastTurn) {
+      for (NEMessage* theMessage : CastTurnMessages(*sPowerRecord)) theMessages.push_back(theMessage);
+    }
     if (t > kPowerCastTurn) theMessages.push_back(new KDObservePowersMessage(t, inSave && t == sPowerSaveTurn));
     gPhysicsThread->QueueServerMessage(
         new NEMPhysicsTick(static_cast<uint32_t>(theMessages.size()), 1, kPowerTickRate, 1, 0));
     for (NEMessage* theMessage : theMessages) gPhysicsThread->QueueServerMessage(theMessage);
   }
-  KDRunQueuedTurns([inFirst, inLast] {
+  KDRunQueuedTurns([theDone, inFirst, inLast] {
     std::lock_guard<std::mutex> theGuard(sPowerLock);
-    return sPowerChecksums.size() >= inLast - inFirst;
+    return sPowerChecksums.size() >= theDone + inLast - inFirst;
   });
 }
 
 void RunRecordedPowerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDPowerGameRecord& ioRecord) {
   sPowerRecord = &ioRecord;
   gCommunications->mChecksumWatch = &RecordPowerChecksum;
+  if (inFirst < kPowerFallTurn && inLast > kPowerFallTurn) {
+    // Set up until the units stand, then read who they are and who sends
+    // player 1's orders.
+    RunPowerTurns(inFirst, kPowerFallTurn, inSave);
+    {
+      TSReadLockGuard theGuard(*gWorld.GetLock());
+      ioRecord.mCasters = KDUnitIDsOf(1, kPowerCasterClass);
+      ioRecord.mSoldiers = KDUnitIDsOf(2, kPowerSoldierClass);
+      if (const KDPlayer* const thePlayer = gWorld.GetKDPlayer(1)) ioRecord.mOwner = thePlayer->mCommID;
+    }
+    inFirst = kPowerFallTurn;
+  }
   RunPowerTurns(inFirst, inLast, inSave);
   gCommunications->mChecksumWatch = nullptr;
   {
@@ -255,14 +309,11 @@ void RunRecordedPowerTurns(uint32_t inFirst, uint32_t inLast, bool inSave, KDPow
 
 KDPowerGameRecord PlayPowerGame(bool inSave) {
   KDPowerGameRecord theRecord;
-  gGameState.mSessionSeed = 41;
+  theRecord.mLeastMana.assign(std::size(kCasterOrders), 300);
   KDGameOptions theOptions = KDNewGameOptions(2);
   theOptions.mMapSize = 1;
-  UWideString theError;
-  theRecord.mStarted = gGameState.StartGame(theOptions, theError);
-  if (!theRecord.mStarted || gPhysicsThread == nullptr) return theRecord;
-  gPhysicsThread->PostAndWait(kKDPhysicsReset);
-  gPhysicsThread->SeedRandom(gWorld.mGameSeed);
+  theRecord.mStarted = KDStartSeededGame(41, theOptions);
+  if (!theRecord.mStarted) return theRecord;
   {
     std::lock_guard<std::mutex> theGuard(sPowerLock);
     sPowerChecksums.clear();
@@ -339,7 +390,10 @@ TEST_F(KDUnitPowerGameTest, TheUnitPowersPlayOutTwiceAlike) {
   for (size_t g = 0; g < 2; ++g) {
     const KDPowerGameRecord& theGame = theGames[g];
     ASSERT_TRUE(theGame.mStarted);
-    EXPECT_EQ(theGame.mCast, (std::set<int32_t>{kPowerRaise, kPowerWarp, kPowerTeleport, kPowerConversion, kPowerFrenzy, kPowerOil}));
+    // Each caster cast the power it was ordered to, and paid its mana.
+    EXPECT_EQ(theGame.mRanByCaster,
+              (std::set<int32_t>{kPowerRaise, kPowerWarp, kPowerTeleport, kPowerConversion, kPowerFrenzy, kPowerOil}));
+    EXPECT_EQ(theGame.mLeastMana, (std::vector<int32_t>{300 - 30, 300 - 50, 300 - 60, 300 - 50, 300 - 60, 300 - 40}));
     EXPECT_TRUE(theGame.mWarpedAway);
     EXPECT_TRUE(theGame.mMageAway);
     EXPECT_TRUE(theGame.mSeen.count(kPowerPour) != 0) << "the oil was poured";

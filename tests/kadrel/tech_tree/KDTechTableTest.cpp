@@ -195,10 +195,11 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
     // trained at the town centre, the gunboat, trained at the dock, the
     // prophet's two powers, the fire prophet's, the banner hero's, the
     // commissar's and the commando's, the five of the area casters, the
-    // inquisitor's two, the seer's five, drill, studied at the town centre, and the
+    // inquisitor's two, the seer's five, the thaumaturge's three, drill,
+    // studied at the town centre, and the
     // citizen, trained there, and the blockhouse's fortification, studied
     // at the blockhouse; epoch 2 the dock's and the transport ship's.
-    EXPECT_EQ(theIDs.size(), e == 0 ? 34u : e == 2 ? 5u : 3u) << "epoch " << e;
+    EXPECT_EQ(theIDs.size(), e == 0 ? 37u : e == 2 ? 5u : 3u) << "epoch " << e;
   }
   EXPECT_EQ(LoadEvents(theText("dbevents.txt"), theText("dbeffects.txt")), keseOK);
   // Every research event the tree names exists and lists effects.

@@ -98,10 +98,10 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // priest, the druid and the field gun; the fire prophet; the watch tower;
   // the missile boat, its missile and the submarine; the bomber and its
   // bomb; the inquisitor; the blockhouse and its fortified form; the veiled
-  // hut; the shelter hut and the supply wagon; the seer.
+  // hut; the shelter hut and the supply wagon; the seer; the thaumaturge.
   EXPECT_EQ(gUnitClassIdsByName.size(),
             40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u + 3u + 1u + 1u +
-                3u + 2u + 1u + 2u + 1u + 2u + 1u);
+                3u + 2u + 1u + 2u + 1u + 2u + 1u + 1u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -338,12 +338,12 @@ TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
   // Kind 15 makes the classes of kind 5 and answers its code.
   EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5, 7, 8, 10}));
   // The prophet, the fire prophet, the commissar, the commando, the banner
-  // hero, the plague priest, the druid, the field gun, the inquisitor and
-  // the seer fight as soldiers
+  // hero, the plague priest, the druid, the field gun, the inquisitor, the
+  // seer and the thaumaturge fight as soldiers
   // and carry out cast orders: their script has the cast's steps, which the
   // soldiers' lacks.
   const KDUnitScriptEntry& theCasters = gUnitScripts.at("Caster");
-  EXPECT_EQ(theCasters.mClasses.size(), 10u);
+  EXPECT_EQ(theCasters.mClasses.size(), 11u);
   const KDUnitClass* const theProphet = KDGetUnitClass(1942);
   EXPECT_EQ(KDGetUnitClass(1957)->mBehaviorScript, theProphet->mBehaviorScript);
   EXPECT_EQ(KDGetUnitClass(1944)->mBehaviorScript, theProphet->mBehaviorScript);
@@ -446,10 +446,10 @@ TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
     EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
     EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
   }
-  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 5 + 1 + 2 + 2 + 1 + 3 + 1 + 1 + 1)
+  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 5 + 1 + 2 + 2 + 1 + 3 + 1 + 1 + 1 + 1)
       << "with the random map's citizens, the healer, the deer, the wolf, the five of the casters' armies, the "
          "wagon, the two aura bearers, the trooper and the veteran, the hovercraft that answers orders, the "
-         "three area casters, the inquisitor, the supply wagon and the seer";
+         "three area casters, the inquisitor, the supply wagon, the seer and the thaumaturge";
 }
 
 // Record values that the constructor converts or bounds.
