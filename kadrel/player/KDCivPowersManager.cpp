@@ -180,6 +180,9 @@ void AddOwnStep(KDPlayer& ioPlayer, const KDCivPowerRecord& inPower) {
       FillMana(ioPlayer, inPower);
       break;
     case 89:
+      // A loaded player's stock already holds the extra it was given at the
+      // game's start; giving it again at every load grew it each time.
+      if (gWorld.mLoadingSavedGame) break;
       for (int32_t theResource : {kFood, kWood}) {
         ioPlayer.AddResourceAmount(theResource, ExtraStartingAmount(ioPlayer, theResource, inPower));
       }

@@ -263,7 +263,12 @@ void KDWorld::InitializeGame(KDGameStateContents& ioState, bool inLocked) {
   FinaliseUnitSpeeds(*this, theOptions);
 
   SetNumberOfPlayers(ioState.mAllSlots ? kkdAllSlots : ioState.GetPlayerCount());
+  // A loaded player's powers come back marked as loading: what a power gave
+  // once at the game's start (resources, mana, revealed ground, class
+  // values) is in the saved record already.
+  mLoadingSavedGame = theLoaded;
   GrantCivilizationPowers(*this);
+  mLoadingSavedGame = false;
   // Before any person takes over a computer player's seat below.
   if (gArtificialIntelligence != nullptr) {
     gArtificialIntelligence->RebuildComputerPlayerList(*this);

@@ -353,6 +353,19 @@ TEST_P(KDGranaryPower, GrowthOfTheStartCappedByAmountA) {
 
 INSTANTIATE_TEST_SUITE_P(Table, KDGranaryPower, ::testing::Values(GranaryPowerCase{100, 50}, GranaryPowerCase{30, 30}));
 
+// A loaded game gives its players' powers back, but the granary's extra is
+// already in the saved stock: it is not given a second time.
+TEST_F(KDCivilizationWorld, GranaryPowerGivesNothingMoreAtALoad) {
+  Load(kkdttStartingResources, "table = DBStartingResources\n[record]\nMarker = 1\nAmounts = 0 200 120 0 0 0\n");
+  LoadPowers({KDCivPowerRecord{0, 89, 0, 0, 0, 1003, 100, 0, 0, 1.25f}});
+  P(1).SetResourceAmount(2, 80);
+  gWorld.mLoadingSavedGame = true;
+  gCivPowersManager.AddPower(P(1), 89);
+  gWorld.mLoadingSavedGame = false;
+  EXPECT_EQ(P(1).GetResourceAmount(2), 80);
+  EXPECT_EQ(P(1).GetResourceAmount(3), 0);
+}
+
 TEST_F(KDCivilizationWorld, RoomPowerDoublesPopulationOutsideItsSet) {
   gUnitClasses[kWorker]->mPlayerValues.mPopulation = 1;
   gUnitClasses[kHall]->mPlayerValues.mPopulation = 3;

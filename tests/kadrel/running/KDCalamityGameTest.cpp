@@ -1187,11 +1187,10 @@ TEST_F(KDCalamityGameTest, AFireSetToAStrongholdAmongTheOrderedPowersPlaysTwiceA
   KDExpectSameChecksums(theGames[0].mChecksums, theGames[1].mChecksums);
 }
 
-/// Save points of the whole game on a new game's map: on the tick the field
-/// gun's barrage queues its volley, and at turn 300 with the fire, the
-/// forest and the cloud running. (A game opened from the scenario does not
-/// yet load with the checksum it was saved with: its players' section
-/// differs once loaded.)
+/// Save points of the whole game on the sample scenario: on the tick the
+/// field gun's barrage queues its volley, and at turn 300 with the fire, the
+/// forest and the cloud running. The camp's civilization starts with extra
+/// food and wood, which the load must not give again.
 class KDWholeGameSaveTest : public KDCalamityGameTest, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(KDWholeGameSaveTest, AGameSavedAndLoadedIntoAFreshWorldPlaysOnAlike) {
@@ -1202,7 +1201,7 @@ TEST_P(KDWholeGameSaveTest, AGameSavedAndLoadedIntoAFreshWorldPlaysOnAlike) {
   KDOrderedGame theOrders;
   const std::vector<KDOrderedRecord> theGames = PlaySavedAndLoadedInProgram<KDOrderedRecord>(
       [&] {
-        KDOrderedRecord theRecord = PlayWholeGame(false, theSaveTurn, &theOrders);
+        KDOrderedRecord theRecord = PlayWholeGame(true, theSaveTurn, &theOrders);
         theCasters = theRecord.mCasters;
         theStronghold = theRecord.mStronghold;
         return theRecord;
