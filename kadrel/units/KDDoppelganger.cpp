@@ -97,7 +97,10 @@ ESResult KDDoppelganger::RepairPointers(uint32_t, uint32_t) {
     theResult = keseNotFound;
   }
   mViewer = ImageViewerNumbered(mSavedViewer);
-  if (mViewer == nullptr || mViewer->IsComputerPlayer()) theResult = keseNotFound;
+  // A computer player's images are kept too: it is shown the enemy buildings
+  // it lost sight of as anyone else, and a loaded game must go on as the
+  // saved one did.
+  if (mViewer == nullptr) theResult = keseNotFound;
   if (IsComplex()) return theResult;
   // The reader's reference stays as the maker's; a failed image goes.
   if (theResult == keseOK && mTile != nullptr) {

@@ -34,8 +34,8 @@ class KDDoppelganger : public UReferenceCounter {
   /// the record with its error.
   virtual ESResult Restore(uint32_t inMajor, uint32_t inMinor, FSBasicFile& inFile);
   /// After loading: finds the unit and the viewer and joins the tiles; an
-  /// image whose unit or viewer is gone, or whose viewer is a computer
-  /// player, is released (the answer is then keseOK: it simply disappears).
+  /// image whose unit or viewer is gone is released (the answer is then
+  /// keseOK: it simply disappears).
   virtual ESResult RepairPointers(uint32_t inMajor, uint32_t inMinor);
   virtual ESResult Save(FSBasicFile& outFile) const;
   virtual void InitFromUnit(KDUnit* inUnit, KDPlayer* inViewer, KDTile* inTile);

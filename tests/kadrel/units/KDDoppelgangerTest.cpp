@@ -1,8 +1,9 @@
 // Fog-of-war images: left when a viewer's count on a tile falls out of
 // sight, on the whole footprint, once per unit, viewer and tile; removed
 // when any of their tiles is seen again (a centre-tile class only through
-// its centre); saved with the tile and repaired after loading, dropping the
-// images of units that are gone; and giving back every unit reference.
+// its centre); saved with the tile and repaired after loading, a computer
+// player's as a person's, dropping the images of units that are gone; and
+// giving back every unit reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -182,20 +183,30 @@ class KDDoppelgangerRecord : public KDDoppelgangerTest {
 
 TEST_F(KDDoppelgangerRecord, RoundTripKeepsTheFrozenImage) {
   KDComplexUnit* theSoldier = MakeFoundSoldier();
-  theSoldier->mHitPoints = 55;
-  LoseSight(4, 4);
-  const uint32_t theChecksum = Tile(4, 4)->GetChecksumValue(3);
-  theSoldier->SetPosition(GE3DPoint{10.0f, 10.0f, 0.0f}, true);
-  ASSERT_EQ(SaveAndRestore(), keseOK);
-  EXPECT_EQ(ImagesOn(4, 4), 0u);  // joins its tiles once repaired
-  gDoppelgangerManager.RepairReadImages(2, 25);
-  ASSERT_EQ(ImagesOn(4, 4), 1u);
-  const KDDoppelganger* theImage = Tile(4, 4)->GetDoppelgangers().front();
-  EXPECT_EQ(theImage->GetUnit(), theSoldier);
-  EXPECT_EQ(theImage->GetViewer(), mOwner);
-  EXPECT_EQ(theImage->GetHitPoints(), 55);
-  EXPECT_EQ(theImage->GetTileX(), 4);
-  EXPECT_EQ(Tile(4, 4)->GetChecksumValue(3), theChecksum);
+  // A computer player is left images of the units it loses sight of as a
+  // person is, and keeps them through a load: the tile's checksum counts them.
+  for (const bool theComputer : {false, true}) {
+    SCOPED_TRACE(theComputer ? "a computer player's image" : "a person's image");
+    mOwner->mComputerPlayer = theComputer ? reinterpret_cast<KDComputerPlayer*>(mOwner) : nullptr;  // only its presence is read
+    theSoldier->SetPosition(GE3DPoint{4.0f, 4.0f, 0.0f}, true);
+    theSoldier->mHitPoints = 55;
+    LoseSight(4, 4);
+    ASSERT_EQ(ImagesOn(4, 4), 1u);
+    const uint32_t theChecksum = Tile(4, 4)->GetChecksumValue(3);
+    theSoldier->SetPosition(GE3DPoint{10.0f, 10.0f, 0.0f}, true);
+    ASSERT_EQ(SaveAndRestore(), keseOK);
+    EXPECT_EQ(ImagesOn(4, 4), 0u);  // joins its tiles once repaired
+    gDoppelgangerManager.RepairReadImages(2, 25);
+    ASSERT_EQ(ImagesOn(4, 4), 1u);
+    const KDDoppelganger* theImage = Tile(4, 4)->GetDoppelgangers().front();
+    EXPECT_EQ(theImage->GetUnit(), theSoldier);
+    EXPECT_EQ(theImage->GetViewer(), mOwner);
+    EXPECT_EQ(theImage->GetHitPoints(), 55);
+    EXPECT_EQ(theImage->GetTileX(), 4);
+    EXPECT_EQ(Tile(4, 4)->GetChecksumValue(3), theChecksum);
+    gDoppelgangerManager.RemovePlayerImages(mOwner);
+    mOwner->mComputerPlayer = nullptr;
+  }
 }
 
 TEST_F(KDDoppelgangerRecord, AnImageOfARemovedUnitIsDroppedAtRepair) {
