@@ -257,7 +257,11 @@ void KDCPCivilizationManager::AttemptEpochAdvance(uint32_t inNow) {
   theTree->CollectTechIDs(theIDs);
   for (int32_t theID : theIDs) {
     const KDTechTreeNode* const theNode = theTree->GetDatabaseRecord(theID);
-    if (theNode != nullptr && theNode->IsAvailable() && theNode->GetKind() == kEpochKind && kTechnologyGroup != kExcludedGroup)
+    // A node stays available once researched or grown obsolete: taking the
+    // advance of an epoch already left would be refused by the research
+    // manager and hold the player in its epoch for good, waiting on it.
+    if (theNode != nullptr && theNode->IsAvailable() && theNode->mIsResearched == 0 && !theNode->IsObsolete() &&
+        theNode->GetKind() == kEpochKind && kTechnologyGroup != kExcludedGroup)
       theCandidates.push_back(theID);
   }
   // No epoch technology to start: the attempt is made again a minute on.

@@ -7,7 +7,9 @@
 #include "kadrel/ai/KDAIContinent.h"
 #include "kadrel/ai/KDAIContinentManager.h"
 #include "kadrel/ai/KDCPBuildManager.h"
+#include "kadrel/ai/KDCPCombatManager.h"
 #include "kadrel/ai/KDCPManagers.h"
+#include "kadrel/ai/KDCPPersonnel.h"
 #include "kadrel/ai/KDCPResearchManager.h"
 #include "kadrel/ai/KDCPTrainingManager.h"
 #include "kadrel/ai/KDComputerPlayer.h"
@@ -285,7 +287,14 @@ void KDCPTrainingManager::DropObsoleteEntries(int32_t inEpoch) {
     auto& theQueue = mPendingByEpoch[static_cast<size_t>(theEpoch)];
     for (auto e = theQueue.begin(); e != theQueue.end();) {
       const KDTechTreeNode* const theNode = KDCPClassNode(Player(), e->mClassID);
-      e = theNode == nullptr || theNode->mObsoleteEpoch < inEpoch ? EraseEntry(theQueue, e) : e + 1;
+      if (theNode != nullptr && theNode->mObsoleteEpoch >= inEpoch) {
+        ++e;
+        continue;
+      }
+      // The requests waiting on these units learn that they will not come.
+      if (Player().mCombatManager != nullptr && Player().mCombatManager->mPersonnel != nullptr)
+        Player().mCombatManager->mPersonnel->OnUnitsCancelled(e->mClassID, e->mCount);
+      e = EraseEntry(theQueue, e);
     }
   }
 }

@@ -358,18 +358,26 @@ void KDComputerPlayer::RecomputePopulationLimit() {
 
 // ------------------------------------------------------------ epoch step
 void KDComputerPlayer::OnEpochStep(int32_t inEpoch) {
-  // The epoch's unit upgrades (technologies of kind 7) come at once. The
-  // favourites are not drawn here: this step also runs while a saved game
-  // is read, where a draw would move the synchronized generator.
+  // The epoch's unit upgrades (technologies of kind 7) come at once.
   if (mTechTree != nullptr) {
     if (KDTechTreeEpoch* const theEpoch = mTechTree->GetEpoch(inEpoch); theEpoch != nullptr) {
       theEpoch->ResearchKind(kUnitUpgradeKind);
     }
   }
+  // This step also runs while a saved game is read, as the tree takes its
+  // epochs again: the favourites and the catch-up time came back with the
+  // record, and a draw here would move the synchronized generator, so that
+  // the loaded game would play apart from the one that was saved.
+  const bool theLoading = gWorld.mLoadingSavedGame;
+  if (!theLoading) {
+    ChooseLandFavorite();
+    ChooseSeaFavorite();
+    ChooseAirFavorite();
+  }
   mCombatManager->RefreshPersonnel();
   mCombatManager->OnEpoch(inEpoch);
   const int32_t theAhead = mCivilizationManager->GetPlayerAhead();
-  if (mInitialTimerSet != 0 && theAhead >= 0) {
+  if (!theLoading && mInitialTimerSet != 0 && theAhead >= 0) {
     if (const KDPlayer* const theOther = gWorld.GetKDPlayer(static_cast<uint32_t>(theAhead)); theOther != nullptr)
       ScheduleEpochCatchUp(*theOther);
   }

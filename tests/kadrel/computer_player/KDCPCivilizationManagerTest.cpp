@@ -170,6 +170,26 @@ TEST_F(KDCPCivilization, WithoutAnEpochTechnologyTheAttemptIsMadeAgainAMinuteOn)
   EXPECT_FALSE(Civ().mMeetingResourceRequirements);
 }
 
+TEST_F(KDCPCivilization, AnAdvanceAlreadyTakenOrLeftBehindIsNoCandidate) {
+  // Both stay open in the tree: one researched, one of an epoch left behind.
+  KDTechTreeNode* const theTaken = AddTech(1002, 2, 0, {});
+  KDTechTreeNode* const theOld = AddTech(1003, 2, 0, {});
+  ASSERT_NE(theTaken, nullptr);
+  ASSERT_NE(theOld, nullptr);
+  theTaken->mIsResearched = 1;
+  theOld->mIsObsolete = 1;
+  Own(mCentreClass, 10, 10);
+  // Picking either would be refused and leave the player waiting on it.
+  Civ().AttemptEpochAdvance(600000);
+  EXPECT_FALSE(Civ().mMeetingResourceRequirements);
+  EXPECT_EQ(Civ().mNextEpochAdvanceTime, 660000u);
+  // The open advance is taken.
+  AddTech(1004, 2, 0, {});
+  Civ().AttemptEpochAdvance(660000);
+  EXPECT_TRUE(Civ().mMeetingResourceRequirements);
+  EXPECT_EQ(R().mEpochQueues[0], (std::vector<int32_t>{1004}));
+}
+
 struct CivCountCase {
   const char* mName;
   int32_t mDefine;

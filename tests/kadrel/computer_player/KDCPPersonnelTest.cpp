@@ -95,6 +95,18 @@ TEST_F(KDCPPersonnelTest, CancelledTrainingRemovesOutstandingLinesAcrossRequests
   EXPECT_FLOAT_EQ(theFirst->mFillFraction, 1.0f) << "an emptied request counts as staffed";
 }
 
+TEST_F(KDCPPersonnelTest, TrainingDroppedAtAnEpochAdvanceCancelsTheRequestsWaitingOnIt) {
+  KDCPPersonnelRequestRef theRequest = P().RequestUnits({kSoldier, kSoldier}, {}, 0);
+  ASSERT_EQ(theRequest->GetEntryCount(), 2);
+  ASSERT_EQ(Queued(), 2) << "the request ordered its soldiers";
+  // The soldier is trained no more from epoch 1: entering it drops the
+  // order, and the request stops waiting for the soldiers.
+  mComputer->mTechTree->GetDatabaseRecord(mSoldierClass->mTechTreeID)->mObsoleteEpoch = 0;
+  T().DropObsoleteEntries(1);
+  EXPECT_EQ(Queued(), 0);
+  EXPECT_TRUE(theRequest->IsEmpty());
+}
+
 TEST_F(KDCPPersonnelTest, ExpiredRequestWithoutDeliveriesIsDroppedAndCancelsItsTraining) {
   KDCPPersonnelRequestRef theOpen = P().RequestUnits({kSoldier, kSoldier}, {}, 0);
   KDCPPersonnelRequestRef theFilled = P().RequestUnits({kSoldier}, {}, 0);

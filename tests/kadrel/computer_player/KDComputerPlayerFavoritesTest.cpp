@@ -7,10 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/fs/FSMemoryFile.h"
 #include "kadrel/ai/KDAIFOUnitScreeners.h"
+#include "kadrel/persistent/KDSaveGameTypes.h"
 #include "kadrel/tech_tree/KDTechTree.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDUnitClass.h"
+#include "kadrel/world/KDWorld.h"
 #include "tests/kadrel/computer_player/KDCPEconomyFixture.h"
 
 namespace {
@@ -110,6 +113,38 @@ TEST_F(KDComputerPlayerFavoritesTest, AnEpochStepTakesTheUnitUpgradesOfThatEpoch
   mComputer->OnEpochReached(kEpoch);
   EXPECT_EQ(theUpgrade->mIsResearched, 1);
   EXPECT_EQ(theLater->mIsResearched, 0);
+}
+
+TEST_F(KDComputerPlayerFavoritesTest, AnEpochStepDrawsTheFavouritesButNotWhileASavedGameIsRead) {
+  const int32_t theSea = mComputer->mSeaFavorite;
+  mComputer->OnEpochReached(kEpoch);
+  // Land, sea, then air; no sea class, so the sea favourite keeps its value.
+  EXPECT_TRUE(mComputer->mLandFavorite == kSwordsman || mComputer->mLandFavorite == kRider);
+  EXPECT_EQ(mComputer->mSeaFavorite, theSea);
+  EXPECT_EQ(mComputer->mAirFavorite, kBomber);
+  const std::vector<std::pair<int32_t, int32_t>> theHistory{
+      {mComputer->mLandFavorite, kEpoch}, {theSea, kEpoch}, {kBomber, kEpoch}};
+  EXPECT_EQ(mComputer->mFavoritesHistory, theHistory);
+
+  // The game is saved here; reading it back takes the tree through its
+  // epochs again, which runs the epoch step: it draws nothing then, so the
+  // record and the generator stand as they were saved.
+  FSMemoryFile theSaved;
+  ASSERT_EQ(mComputer->PersistComputerPlayer(2, kkdsgMinorVersion, theSaved), keseOK);
+  const uint32_t theSeed = mRandom.GetSeed();
+  gWorld.mLoadingSavedGame = true;
+  for (int32_t e = 0; e <= kEpoch; ++e) mComputer->OnEpochReached(e);
+  gWorld.mLoadingSavedGame = false;
+  EXPECT_EQ(mRandom.GetSeed(), theSeed);
+  EXPECT_EQ(mComputer->mFavoritesHistory, theHistory);
+  FSMemoryFile theAgain;
+  ASSERT_EQ(mComputer->PersistComputerPlayer(2, kkdsgMinorVersion, theAgain), keseOK);
+  EXPECT_EQ(theAgain.GetBytes(), theSaved.GetBytes());
+
+  // The next epoch reached in play draws again.
+  mComputer->OnEpochReached(kEpoch);
+  EXPECT_NE(mRandom.GetSeed(), theSeed);
+  EXPECT_EQ(mComputer->mFavoritesHistory.size(), 6u);
 }
 
 TEST_F(KDComputerPlayerFavoritesTest, AVanishedFavouriteIsChosenAgainAfterALoadAirFirst) {

@@ -199,7 +199,10 @@ TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
     // studied at the town centre, and the
     // citizen, trained there, and the blockhouse's fortification, studied
     // at the blockhouse; epoch 2 the dock's and the transport ship's.
-    EXPECT_EQ(theIDs.size(), e == 0 ? 37u : e == 2 ? 5u : 3u) << "epoch " << e;
+    // Every epoch but the last adds the advance to the next, studied at
+    // the town centre.
+    const size_t theAdvance = e < kkdttEpochCount - 1 ? 1u : 0u;
+    EXPECT_EQ(theIDs.size(), (e == 0 ? 37u : e == 2 ? 5u : 3u) + theAdvance) << "epoch " << e;
   }
   EXPECT_EQ(LoadEvents(theText("dbevents.txt"), theText("dbeffects.txt")), keseOK);
   // Every research event the tree names exists and lists effects.
