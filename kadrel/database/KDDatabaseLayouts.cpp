@@ -380,7 +380,7 @@ const KDTableLayout kTable{kkdttComputerPlayerBehavior, "DBComputerPlayerBehavio
 
 namespace KDAnimalLayout {
 namespace {
-constexpr KDFieldLayout kFields[] = {kKind, kClassID, kHerdSize, kReproduces, kBirthInterval, kHunts, kHasLeader, kIDs, kBehaviour, kHabitat, kHerdsPerPlayer, kBoatInterval, kMargin, kAcceptableDistance, kRoams, kFlags185, kMoveInterval, kAttackDelay, kHuntInterval, kGrowthInterval, kStartSize, kGrowthStep, kGraphicObject, kMoreGraphicObjects, kValues244};
+constexpr KDFieldLayout kFields[] = {kKind, kClassID, kHerdSize, kReproduces, kBirthInterval, kHunts, kHasLeader, kIDs, kBehaviour, kHabitat, kHerdsPerPlayer, kBoatInterval, kMargin, kAcceptableDistance, kRoams, kGroupAttack, kGroupFlee, kParentalVengeance, kFlags188, kMoveInterval, kAttackDelay, kHuntInterval, kGrowthInterval, kStartSize, kGrowthStep, kGraphicObject, kMoreGraphicObjects, kValues244};
 }  // namespace
 const KDTableLayout kTable{kkdttAnimals, "DBAnimals", "db\\dbAnimals.dat", 272, std::span<const char* const>(kNoStrings, 0), std::span<const KDFieldLayout>(kFields), KDReadPolicy::kContinue};
 }  // namespace KDAnimalLayout

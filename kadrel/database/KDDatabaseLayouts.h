@@ -299,7 +299,12 @@ inline constexpr KDFieldLayout kBoatInterval{"BoatInterval", 164, kkdftInt32, 2}
 inline constexpr KDFieldLayout kMargin{"Margin", 172, kkdftInt32, 2};
 inline constexpr KDFieldLayout kAcceptableDistance{"AcceptableDistance", 180, kkdftInt32};
 inline constexpr KDFieldLayout kRoams{"Roams", 184, kkdftByte};
-inline constexpr KDFieldLayout kFlags185{"Flags185", 185, kkdftByte, 5};
+/// Script tests of a herd's animals: the herd attacks together, flees
+/// together, and parents avenge their young.
+inline constexpr KDFieldLayout kGroupAttack{"GroupAttack", 185, kkdftByte};
+inline constexpr KDFieldLayout kGroupFlee{"GroupFlee", 186, kkdftByte};
+inline constexpr KDFieldLayout kParentalVengeance{"ParentalVengeance", 187, kkdftByte};
+inline constexpr KDFieldLayout kFlags188{"Flags188", 188, kkdftByte, 2};
 inline constexpr KDFieldLayout kMoveInterval{"MoveInterval", 192, kkdftInt32, 2};
 inline constexpr KDFieldLayout kAttackDelay{"AttackDelay", 200, kkdftInt32, 2};
 inline constexpr KDFieldLayout kHuntInterval{"HuntInterval", 208, kkdftInt32, 2};

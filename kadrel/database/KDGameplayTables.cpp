@@ -275,6 +275,9 @@ KDAnimal::KDAnimal(const KDRecord& inRecord)
   mHunts = inRecord.GetByte(KDAnimalLayout::kHunts);
   mHasLeader = inRecord.GetByte(KDAnimalLayout::kHasLeader);
   mRoams = inRecord.GetByte(KDAnimalLayout::kRoams);
+  mGroupAttack = inRecord.GetByte(KDAnimalLayout::kGroupAttack);
+  mGroupFlee = inRecord.GetByte(KDAnimalLayout::kGroupFlee);
+  mParentalVengeance = inRecord.GetByte(KDAnimalLayout::kParentalVengeance);
   if (mKind == 10) mFlags |= 1u << 2;
   if (mKind == 11) mFlags |= 1u << 1;
   for (uint32_t i = 0; i < KDAnimalLayout::kIDs.mCount; ++i) {

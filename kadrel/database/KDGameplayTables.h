@@ -194,6 +194,9 @@ class KDAnimal {
   uint8_t mHunts = 0;
   uint8_t mHasLeader = 0;
   uint8_t mRoams = 0;
+  uint8_t mGroupAttack = 0;        ///< read by the behaviour scripts
+  uint8_t mGroupFlee = 0;
+  uint8_t mParentalVengeance = 0;
 
  private:
   int32_t mKind;

@@ -16,6 +16,7 @@
 #include "kadrel/ai/KDAIArea.h"
 
 class FSBasicFile;
+struct GE3DPoint;
 class KDAnimal;
 class KDComplexUnit;
 class KDPlayer;
@@ -123,11 +124,21 @@ class KDHerd : public KDAIArea {
   int32_t ThinkStalk(uint32_t inNow);
   int32_t ThinkAttack(uint32_t inNow);
   int32_t ThinkLeaveMap();
+  /// States 7 and 9: the animals keep around the boat or fishing boat
+  /// they picked until the chase's time is up.
+  int32_t ThinkCircleUnit(uint32_t inNow, bool inFisherman);
   void GrowYoung(uint32_t inNow);
   void Wander(KDComplexUnit& ioAnimal, uint32_t inNow);
   void TryBirth(uint32_t inNow);
   bool FindPrey();
-  void FormCircle(const KDComplexUnit& inCentre);
+  /// A boat (sailing, at least two waypoints) or fishing boat on the
+  /// herd's water body, drawn at random; becomes the stalked unit.
+  bool FindUnitToCircle(bool inFisherman);
+  /// Places on an inward circle around the point, each to the nearest
+  /// animal left; at most inMaxAnimals animals take one.
+  void FormCircle(const GE3DPoint& inCentre, float inRadius, size_t inMaxAnimals);
+  void FormCircleAroundBoat(const KDComplexUnit& inBoat);
+  void FormCircleAroundFisherman(const KDComplexUnit& inFisherman);
   void Regroup(KDComplexUnit* inLeftOut);
   void ReleaseStalkingUnit();
   bool IsAcceptableTile(const KDComplexUnit& inAnimal, int32_t inX, int32_t inY) const;

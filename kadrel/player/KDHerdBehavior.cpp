@@ -1,6 +1,7 @@
 // What a herd does at its think step: its animals wander inside the
 // movement rectangle, give birth and grow up; hunters stalk and attack the
-// nearest herd of grazers; a herd sent off the map walks off it; an animal
+// nearest herd of grazers; sea animals follow sailing boats and circle
+// fishing boats for a while; a herd sent off the map walks off it; an animal
 // set upon runs or turns on its attacker. Orders to the animals are goals
 // pushed to the front of their queues.
 #include <algorithm>
@@ -30,6 +31,26 @@ constexpr int32_t kHerdStalkDelay = 2000;
 constexpr int32_t kHerdFirstGrowthDelay = 4000;
 /// Young this big look for a tile of their own beside their mother's point.
 constexpr float kHerdIndependentSize = 0.79f;
+/// Animal-record behaviour bits.
+constexpr uint8_t kHerdChasesBoats = 1;
+constexpr uint8_t kHerdCirclesFishermen = 2;
+/// Class flag bit of classes that sail.
+constexpr uint32_t kHerdNavalClassFlag = 2;
+/// Class kind of fishing boats.
+constexpr int32_t kHerdFishermanKind = 22;
+/// A boat or fishing boat that stays this near (tiles) to where the circle
+/// was formed keeps the animals where they are.
+constexpr float kHerdBoatDrift = 9.0f;
+constexpr float kHerdFishermanDrift = 4.5f;
+/// Animals further than this (tiles) from the boat come back to the circle
+/// rather than running ahead along its route.
+constexpr float kHerdBoatReach = 9.0f;
+/// The chances a herd takes up a boat or a fishing boat it finds.
+constexpr float kHerdBoatChance = 0.7f;
+/// The waypoints ahead of a boat the animals may run to.
+constexpr int32_t kHerdBoatWaypointsAhead = 7;
+/// Animals a fisherman's circle holds per tile of its radius.
+constexpr size_t kHerdFishermanAnimalsPerTile = 8;
 
 bool AnimalOnMap(const KDUnit& inUnit) { return inUnit.mTileX != kRTSOffMap && inUnit.mTileY != kRTSOffMap; }
 
@@ -42,6 +63,10 @@ float DrawHerdFloatInRange(float inLow, float inHigh) { return inLow + DrawHerdF
 int32_t DrawHerdRange(const KDAnimal::Range& inRange) {
   return KDSynchronizedRandomInt(inRange.mMin, std::max(inRange.mMin, inRange.mMax));
 }
+
+/// The class sails: its naval flag, or its units move on the water (the
+/// unit sets that give the flag may be left out of the data).
+bool SailsOnWater(const KDUnitClass& inClass) { return inClass.TestFlag(kHerdNavalClassFlag) || inClass.IsWaterClass(); }
 
 bool HerdAnimalTakesOrders(const KDComplexUnit& inAnimal) {
   return inAnimal.mHitPoints > 0 && inAnimal.mAcceptsOrders != 0 && AnimalOnMap(inAnimal);
@@ -104,6 +129,8 @@ void KDHerd::Think(uint32_t inNow) {
     case kIdle: theDelay = ThinkIdle(inNow); break;
     case kStalk: theDelay = ThinkStalk(inNow); break;
     case kAttack: theDelay = ThinkAttack(inNow); break;
+    case kChaseBoat: theDelay = ThinkCircleUnit(inNow, false); break;
+    case kCircleFisherman: theDelay = ThinkCircleUnit(inNow, true); break;
     case kLeaveMap: theDelay = ThinkLeaveMap(); break;
     default: break;
   }
@@ -135,7 +162,10 @@ int32_t KDHerd::ThinkIdle(uint32_t inNow) {
   const int32_t theNow = static_cast<int32_t>(inNow);
   for (KDComplexUnit* theAnimal : std::vector<KDComplexUnit*>(mAnimals.rbegin(), mAnimals.rend())) {
     if (mState != kIdle || !AnimalOnMap(*theAnimal) || theAnimal->mAcceptsOrders == 0) continue;
-    if (theAnimal->mActionID != kkdaidIdle && theAnimal->mActionID != kkdaidCircle) continue;
+    // Swimmers count as resting while they hold at most two waypoints.
+    const bool theSwimsAtRest = theAnimal->mUnitClass != nullptr && SailsOnWater(*theAnimal->mUnitClass) &&
+                                theAnimal->mWaypoints.size() <= 2;
+    if (theAnimal->mActionID != kkdaidIdle && theAnimal->mActionID != kkdaidCircle && !theSwimsAtRest) continue;
     // The animal's next move time is kept in its saved word G.
     if (theAnimal->mSavedValueG > theNow || FollowsItsMother(*theAnimal)) continue;
     Wander(*theAnimal, inNow);
@@ -148,6 +178,16 @@ int32_t KDHerd::ThinkIdle(uint32_t inNow) {
     } else {
       mNextReproductionTime = DrawHerdRange(mAnimalRecord->mBirthInterval);
     }
+  }
+  if (mState == kIdle && mAnimalRecord != nullptr && (mAnimalRecord->mBehaviour & kHerdChasesBoats) != 0 &&
+      theNow >= mNextChaseBoatTime) {
+    if (DrawHerdFloat() <= kHerdBoatChance && FindUnitToCircle(false)) mState = kChaseBoat;
+    mNextChaseBoatTime = theNow + DrawHerdRange(mAnimalRecord->mBoatInterval);
+  }
+  if (mState == kIdle && mAnimalRecord != nullptr && (mAnimalRecord->mBehaviour & kHerdCirclesFishermen) != 0 &&
+      theNow >= mNextCircleFishermanTime) {
+    if (DrawHerdFloat() <= kHerdBoatChance && FindUnitToCircle(true)) mState = kCircleFisherman;
+    mNextCircleFishermanTime = theNow + DrawHerdRange(mAnimalRecord->mBoatInterval);
   }
   if (mState == kIdle && mAnimalRecord != nullptr && mAnimalRecord->mHunts != 0 && theNow >= mNextHuntTime) {
     if (FindPrey()) mState = kStalk;
@@ -169,10 +209,18 @@ bool KDHerd::IsAcceptableTile(const KDComplexUnit& inAnimal, int32_t inX, int32_
 }
 
 void KDHerd::Wander(KDComplexUnit& ioAnimal, uint32_t inNow) {
-  // The map analysis gives the herd no seek area: the points come from the
-  // movement rectangle.
+  // The herd's seek area gives the first points, the movement rectangle
+  // the rest. A herd keeps seek area 0, which names no area, unless its
+  // saved game gave it one.
   U2DPoint theTile;
   bool theFound = false;
+  const KDAIArea* const theSeekArea = mCurrentSeekArea != 0 ? gContinentManager.FindArea(mCurrentSeekArea) : nullptr;
+  if (theSeekArea != nullptr && gSimulationSeam.mSynchronizedRandom != nullptr) {
+    for (int32_t i = 0; i < 15 && !theFound; ++i) {
+      theTile = theSeekArea->GetRandomPoint(*gSimulationSeam.mSynchronizedRandom);
+      theFound = IsAcceptableTile(ioAnimal, theTile.mX, theTile.mY);
+    }
+  }
   for (int32_t i = 0; i < 15 && !theFound; ++i) {
     theTile = GetRandomRectanglePoint();
     theFound = IsAcceptableTile(ioAnimal, theTile.mX, theTile.mY);
@@ -257,21 +305,19 @@ bool KDHerd::FindPrey() {
   if (thePrey == nullptr) return false;
   KDComplexUnit* const theTarget = thePrey->mAnimals.front();
   SetLink(mStalkingUnit, theTarget);
-  FormCircle(*theTarget);
+  FormCircle(theTarget->mPosition, DrawHerdFloatInRange(1.25f, 2.75f), mAnimals.size());
   mLastLocation = U2DPoint{theTarget->mTileX, theTarget->mTileY};
   return true;
 }
 
-void KDHerd::FormCircle(const KDComplexUnit& inCentre) {
+void KDHerd::FormCircle(const GE3DPoint& inCentre, float inRadius, size_t inMaxAnimals) {
   KDFormation* const theFormation = KDCreateFormation(kkdftInwardCircle);
   if (theFormation == nullptr) return;
-  if (auto* const theCircle = dynamic_cast<KDFCircle*>(theFormation)) {
-    theCircle->mMinimumRadius = DrawHerdFloatInRange(1.25f, 2.75f);
-  }
-  theFormation->SetCentre(inCentre.mPosition);
+  if (auto* const theCircle = dynamic_cast<KDFCircle*>(theFormation)) theCircle->mMinimumRadius = inRadius;
+  theFormation->SetCentre(inCentre);
   std::vector<KDComplexUnit*> theRemaining;
   for (KDComplexUnit* theAnimal : mAnimals) {
-    if (HerdAnimalTakesOrders(*theAnimal)) theRemaining.push_back(theAnimal);
+    if (theRemaining.size() < inMaxAnimals && HerdAnimalTakesOrders(*theAnimal)) theRemaining.push_back(theAnimal);
   }
   std::vector<KDFormationSlot> theSlots;
   theFormation->ComputeSlots(theRemaining, theSlots, false);
@@ -287,6 +333,99 @@ void KDHerd::FormCircle(const KDComplexUnit& inCentre) {
     SendAnimalTo(**theNearest, theSlot.mPosition.x, theSlot.mPosition.y);
     theRemaining.erase(theNearest);
   }
+}
+
+void KDHerd::FormCircleAroundBoat(const KDComplexUnit& inBoat) {
+  KDFormation* const theFormation = KDCreateFormation(kkdftInwardCircle);
+  if (theFormation == nullptr) return;
+  if (auto* const theCircle = dynamic_cast<KDFCircle*>(theFormation)) {
+    theCircle->mMinimumRadius = DrawHerdFloatInRange(1.25f, 2.75f);
+  }
+  theFormation->SetCentre(inBoat.mPosition);
+  std::vector<KDComplexUnit*> theAnimals;
+  for (KDComplexUnit* theAnimal : mAnimals) {
+    if (HerdAnimalTakesOrders(*theAnimal)) theAnimals.push_back(theAnimal);
+  }
+  std::vector<KDFormationSlot> theSlots;
+  theFormation->ComputeSlots(theAnimals, theSlots, false);
+  theFormation->Dereference();
+  // Animals near the boat run ahead to a point of its route; those left
+  // behind make for the circle around it.
+  const int32_t theLastAhead = std::min(kHerdBoatWaypointsAhead, static_cast<int32_t>(inBoat.mWaypoints.size()) - 1);
+  for (KDComplexUnit* theAnimal : theAnimals) {
+    const bool theFar = PlaceDistanceSquared(inBoat.mPosition, *theAnimal) > kHerdBoatReach * kHerdBoatReach;
+    if (!theFar && theLastAhead >= 1) {
+      const GE3DPoint& theAhead = inBoat.mWaypoints[static_cast<size_t>(KDSynchronizedRandomInt(1, theLastAhead))].mPoint;
+      SendAnimalTo(*theAnimal, theAhead.x, theAhead.y);
+    } else if (!theSlots.empty()) {
+      const GE3DPoint& thePlace =
+          theSlots[static_cast<size_t>(KDSynchronizedRandomInt(0, static_cast<int32_t>(theSlots.size()) - 1))].mPosition;
+      SendAnimalTo(*theAnimal, thePlace.x, thePlace.y);
+    }
+  }
+}
+
+void KDHerd::FormCircleAroundFisherman(const KDComplexUnit& inFisherman) {
+  const int32_t theRadius = KDSynchronizedRandomInt(1, 3);
+  const GE3DPoint theCentre{static_cast<float>(inFisherman.mTileX) + 0.5f, static_cast<float>(inFisherman.mTileY) + 0.5f,
+                            inFisherman.mPosition.z};
+  FormCircle(theCentre, static_cast<float>(theRadius), kHerdFishermanAnimalsPerTile * static_cast<size_t>(theRadius));
+}
+
+bool KDHerd::FindUnitToCircle(bool inFisherman) {
+  if (mPrimaryContinent == 0 || gWorld.mMap == nullptr) return false;
+  // Every player's units in the players' and their own order, so that each
+  // machine draws from the same list.
+  std::vector<KDComplexUnit*> theFound;
+  const uint32_t thePlayers = gWorld.mNumberOfPlayers;
+  for (uint32_t p = 0; p < thePlayers; ++p) {
+    const KDPlayer* const thePlayer = gWorld.GetKDPlayer(p);
+    if (thePlayer == nullptr) continue;
+    thePlayer->ForEachOwnUnit([this, inFisherman, &theFound](KDUnit& inUnit) {
+      KDComplexUnit* const theUnit = inUnit.mComplexUnit;
+      if (theUnit == nullptr || theUnit->mHitPoints <= 0 || !AnimalOnMap(*theUnit) || theUnit->mUnitClass == nullptr) return;
+      if (theUnit->mHerd != nullptr) return;
+      if (gContinentManager.GetRegionId(theUnit->mTileX, theUnit->mTileY) != mPrimaryContinent) return;
+      if (inFisherman) {
+        if (theUnit->mUnitClass->mKind != kHerdFishermanKind) return;
+      } else if (!SailsOnWater(*theUnit->mUnitClass) || theUnit->mWaypoints.size() < 2) {
+        return;
+      }
+      theFound.push_back(theUnit);
+    });
+  }
+  if (theFound.empty()) return false;
+  KDComplexUnit* const theChosen = theFound[static_cast<size_t>(KDSynchronizedRandomInt(0, static_cast<int32_t>(theFound.size()) - 1))];
+  SetLink(mStalkingUnit, theChosen);
+  mLastLocation = U2DPoint{theChosen->mTileX, theChosen->mTileY};
+  return true;
+}
+
+int32_t KDHerd::ThinkCircleUnit(uint32_t inNow, bool inFisherman) {
+  const int32_t theNow = static_cast<int32_t>(inNow);
+  int32_t& theUntil = inFisherman ? mNextCircleFishermanTime : mNextChaseBoatTime;
+  KDComplexUnit* const theUnit = mStalkingUnit;
+  if (theUnit == nullptr || theUnit->mHitPoints <= 0 || theNow >= theUntil) {
+    ReleaseStalkingUnit();
+    Regroup(nullptr);
+    mState = kIdle;
+    if (mAnimalRecord != nullptr) theUntil = theNow + DrawHerdRange(mAnimalRecord->mBoatInterval);
+    return kHerdThinkDelay;
+  }
+  const float theDrift = inFisherman ? kHerdFishermanDrift : kHerdBoatDrift;
+  const float theDx = static_cast<float>(theUnit->mTileX - mLastLocation.mX);
+  const float theDy = static_cast<float>(theUnit->mTileY - mLastLocation.mY);
+  const bool theNear = theDx * theDx + theDy * theDy <= theDrift * theDrift;
+  const bool theAnyIdle = std::any_of(mAnimals.begin(), mAnimals.end(),
+                                      [](const KDComplexUnit* inAnimal) { return inAnimal->mActionID == kkdaidIdle; });
+  if (theNear && !theAnyIdle) return kHerdThinkDelay;
+  if (inFisherman) {
+    FormCircleAroundFisherman(*theUnit);
+  } else {
+    FormCircleAroundBoat(*theUnit);
+  }
+  mLastLocation = U2DPoint{theUnit->mTileX, theUnit->mTileY};
+  return kHerdThinkDelay;
 }
 
 void KDHerd::Regroup(KDComplexUnit* inLeftOut) {
@@ -307,7 +446,7 @@ int32_t KDHerd::ThinkStalk(uint32_t inNow) {
     return kHerdStalkDelay;
   }
   if (theTarget->mTileX != mLastLocation.mX || theTarget->mTileY != mLastLocation.mY) {
-    FormCircle(*theTarget);
+    FormCircle(theTarget->mPosition, DrawHerdFloatInRange(1.25f, 2.75f), mAnimals.size());
     mLastLocation = U2DPoint{theTarget->mTileX, theTarget->mTileY};
   }
   if (static_cast<int32_t>(inNow) >= mNextHuntTime) {

@@ -13,6 +13,7 @@
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/map/KDMap.h"
+#include "kadrel/player/KDHerd.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDActiveGroup.h"
 #include "kadrel/units/KDComplexUnit.h"
@@ -422,6 +423,37 @@ bool ShouldIRetaliate(KDUnit* u, void* g) {
   return GroundDistanceSquared(c->GetPosition(), theAttacker->GetPosition()) < RetaliationDistanceSquared(*c) &&
          c->CanReachUnit(theAttacker);
 }
+/// A wild animal: its class has an animal record.
+bool IsAnimal(KDUnit* u, void*) {
+  const KDComplexUnit* c = ComplexOf(u);
+  return c != nullptr && c->mUnitClass != nullptr && c->mUnitClass->mAnimalValue != KDHerd::kNoHerdType;
+}
+bool IsNotAnimal(KDUnit* u, void* g) { return !IsAnimal(u, g); }
+bool IsPartOfHerd(KDUnit* u, void*) {
+  const KDComplexUnit* c = ComplexOf(u);
+  return c != nullptr && c->mHerd != nullptr;
+}
+bool IsAnimalLeader(KDUnit* u, void*) {
+  const KDComplexUnit* c = ComplexOf(u);
+  return c != nullptr && c->mHerd != nullptr && c->mHerd->GetLeader() == c;
+}
+/// The animal record of the unit's herd, or null.
+const KDAnimal* HerdRecordOf(KDUnit* u) {
+  const KDComplexUnit* c = ComplexOf(u);
+  return c != nullptr && c->mHerd != nullptr ? c->mHerd->GetAnimalRecord() : nullptr;
+}
+bool HasGroupAttack(KDUnit* u, void*) {
+  const KDAnimal* theRecord = HerdRecordOf(u);
+  return theRecord != nullptr && theRecord->mGroupAttack != 0;
+}
+bool HasGroupFlee(KDUnit* u, void*) {
+  const KDAnimal* theRecord = HerdRecordOf(u);
+  return theRecord != nullptr && theRecord->mGroupFlee != 0;
+}
+bool HasParentalVengance(KDUnit* u, void*) {
+  const KDAnimal* theRecord = HerdRecordOf(u);
+  return theRecord != nullptr && theRecord->mParentalVengeance != 0 && u->mUnitClass != nullptr && u->mUnitClass->mBaseAttack > 0;
+}
 /// A young animal grows its pace towards 1.0, when it is grown.
 bool IsBaby(KDUnit* u, void*) {
   const KDComplexUnit* c = ComplexOf(u);
@@ -500,8 +532,15 @@ KDUnitConditionFunction KDFindCommonCondition(int32_t inConditionID) {
     case 15001: return &EnemyUnitConverted;
     case 15008: return &HasEnoughManaForConversion;
     case 15009: return &AttackerIsLegalConversionTarget;
+    case 19000: return &IsAnimal;
+    case 19001: return &IsNotAnimal;
+    case 19002: return &IsPartOfHerd;
+    case 19003: return &IsAnimalLeader;
     case 19004: return &IsBaby;
     case 19005: return &IsAdult;
+    case 19006: return &HasGroupAttack;
+    case 19007: return &HasGroupFlee;
+    case 19008: return &HasParentalVengance;
     case 20000: return &ShouldIRun;
     case 20001: return &ShouldIRetaliate;
     case 20002: return &CanISeeEnemy;

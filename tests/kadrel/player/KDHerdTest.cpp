@@ -13,6 +13,7 @@
 #include "kadrel/database/KDDatabaseTables.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/player/KDHerd.h"
+#include "kadrel/units/KDUnitClass.h"
 #include "kadrel/units/KDComplexUnitFixture.h"
 #include "tests/kadrel/ai/KDAIMapFixtures.h"
 #include "tests/kadrel/physics/KDTestGameMap.h"
@@ -23,6 +24,7 @@ constexpr int32_t kDeerClass = 60;
 constexpr int32_t kWolfClass = 61;
 constexpr int32_t kDeerType = 2;
 constexpr int32_t kWolfType = 3;
+constexpr int32_t kPlainClass = 62;
 
 class KDHerdTest : public KDComplexUnitFixture {
  protected:
@@ -39,7 +41,10 @@ class KDHerdTest : public KDComplexUnitFixture {
         "GraphicObject = -1\n"
         "[record]\nKind = 3\nClassID = 61\nHabitat = 1\nHerdSize = 2 4\nHerdsPerPlayer = -1\nHunts = 1\n"
         "AcceptableDistance = 19\nHuntInterval = 15000 30000\nAttackDelay = 2000 5000\nRoams = 1\n"
-        "GraphicObject = -1\n"));
+        "GroupAttack = 1\nParentalVengeance = 1\nGraphicObject = -1\n"
+        "[record]\nKind = 4\nClassID = 63\nHabitat = 2\nHerdSize = 3 5\nHerdsPerPlayer = -1\nBehaviour = 3\n"
+        "BoatInterval = 6000 12000\nAcceptableDistance = 19\nMargin = 3 6\nMoveInterval = 3000 6000\nRoams = 1\n"
+        "GroupFlee = 1\nParentalVengeance = 1\nGraphicObject = -1\n"));
     ASSERT_EQ(KDLoadDatabaseTable(kkdttAnimals, theFile), keseOK);
     gPathManager.Reset();
     gContinentManager.ClearAll();
@@ -273,6 +278,63 @@ TEST_F(KDHerdTest, TheDumpNamesTheHerdItsAnimalsAndItsFlags) {
   KDHerd::sBirdsInTheAirCount = 5;
   EXPECT_EQ(theHerd->GetChecksum(), theSum + 5) << "the shared counter joins every herd's sum";
   KDHerd::sBirdsInTheAirCount = 0;
+}
+
+TEST_F(KDHerdTest, TheAnimalScriptTestsTellAnimalsHerdsLeadersAndTheirRecordsFlags) {
+  KDUnitClass* const thePlain = MakeClass(kPlainClass, 5, "PassableTerrain0 = 1\nBaseAttack = 3\n");
+  KDComplexUnit* const theLead = Place(mDeer, 10, 10);
+  KDComplexUnit* const theYoung = Place(mDeer, 11, 10);
+  theLead->mHitPoints = 50;
+  theYoung->mHitPoints = 20;
+  theYoung->SetPaceFactor(0.5f);
+  KDComplexUnit* const theWolf = Place(mWolf, 40, 40);
+  KDComplexUnit* const theStray = Place(mDeer, 30, 30);  ///< an animal outside any herd
+  KDComplexUnit* const theSoldier = Place(thePlain, 20, 20);
+  for (KDComplexUnit* theAnimal : {theLead, theYoung, theWolf}) ASSERT_TRUE(mOwner->AssignUnitToHerd(theAnimal));
+  ASSERT_EQ(HerdOf(theLead)->GetLeader(), theLead);
+  ASSERT_EQ(HerdOf(theWolf)->GetLeader(), theWolf);
+  // A wolf without a bite of its own avenges no young.
+  KDComplexUnit* const theToothless = Place(mWolf, 41, 40);
+  ASSERT_TRUE(mOwner->AssignUnitToHerd(theToothless));
+  ASSERT_EQ(HerdOf(theToothless), HerdOf(theWolf));
+  struct Case {
+    int32_t mCondition;
+    bool mLead, mYoung, mWolf, mStray, mSoldier;
+  };
+  const Case theCases[] = {
+      {19000, true, true, true, true, false},     // IsAnimal
+      {19001, false, false, false, false, true},  // IsNotAnimal
+      {19002, true, true, true, false, false},    // IsPartOfHerd
+      {19003, true, false, true, false, false},   // IsAnimalLeader
+      {19004, false, true, false, false, false},  // IsBaby
+      {19005, true, false, true, true, true},     // IsAdult
+      {19006, false, false, true, false, false},  // HasGroupAttack: the wolves' record
+      {19007, false, false, false, false, false}, // HasGroupFlee: only the sea record has it
+      {19008, false, false, true, false, false},  // HasParentalVengance: record and a bite
+  };
+  for (const Case& c : theCases) {
+    const KDUnitConditionFunction theTest = KDFindCommonCondition(c.mCondition);
+    ASSERT_NE(theTest, nullptr) << c.mCondition;
+    EXPECT_EQ(theTest(theLead, nullptr), c.mLead) << c.mCondition << " leader";
+    EXPECT_EQ(theTest(theYoung, nullptr), c.mYoung) << c.mCondition << " young";
+    EXPECT_EQ(theTest(theWolf, nullptr), c.mWolf) << c.mCondition << " wolf";
+    EXPECT_EQ(theTest(theStray, nullptr), c.mStray) << c.mCondition << " stray";
+    EXPECT_EQ(theTest(theSoldier, nullptr), c.mSoldier) << c.mCondition << " soldier";
+  }
+  EXPECT_FALSE(KDFindCommonCondition(19003)(theToothless, nullptr)) << "one leader a herd";
+  // The sea record's school flees together.
+  KDComplexUnit* const theSwimmer = Place(MakeClass(63, 5, "PassableTerrain0 = 1\n"), 50, 10);
+  ASSERT_TRUE(mOwner->AssignUnitToHerd(theSwimmer));
+  EXPECT_TRUE(KDFindCommonCondition(19007)(theSwimmer, nullptr));
+  EXPECT_FALSE(KDFindCommonCondition(19006)(theSwimmer, nullptr));
+  EXPECT_FALSE(KDFindCommonCondition(19008)(theSwimmer, nullptr)) << "no bite";
+  theToothless->mUnitClass = mDeer;  // a class without a bite, in the wolves' herd
+  EXPECT_FALSE(KDFindCommonCondition(19008)(theToothless, nullptr));
+  EXPECT_TRUE(KDFindCommonCondition(19006)(theToothless, nullptr));
+  theToothless->mUnitClass = mWolf;
+  mOwner->RemoveUnitFromHerds(theLead);
+  EXPECT_FALSE(KDFindCommonCondition(19002)(theLead, nullptr)) << "out of the herd";
+  EXPECT_TRUE(KDFindCommonCondition(19003)(theYoung, nullptr)) << "the young leads what is left";
 }
 
 }  // namespace

@@ -1,17 +1,20 @@
 // Helpers of the running-game tests that place units on a random map as a
-// scenario would: a tile that suits a class near a point, and a player's
-// first unit standing on the map.
+// scenario would: a tile that suits a class near a point, a block of open
+// water on an inland sea, and a player's first unit standing on the map.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
+#include "kadrel/core/KDGameOptions.h"
 #include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDUnit.h"
 #include "kadrel/units/KDUnitClass.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSMap.h"
+#include "rts/map/RTSTile.h"
+#include "tests/kadrel/core/KDNewGameOptions.h"
 
 /// The nearest tile to (x, y) whose terrain suits the class, searched in
 /// growing squares; false when none lies within the radius.
@@ -46,4 +49,40 @@ inline const KDUnit* KDFirstPlacedUnit(const KDPlayer& inPlayer) {
     if (theUnit != nullptr && theUnit->mHitPoints > 0 && theUnit->mTileX >= 0) return theUnit;
   }
   return nullptr;
+}
+
+inline bool KDIsOpenWater(int32_t inX, int32_t inY) {
+  const RTSTile* const theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inX, inY) : nullptr;
+  const int32_t theType = theTile != nullptr ? theTile->GetTerrainType() : -1;
+  return theType == kRTSTerrainWater || theType == kRTSTerrainShallowWater;
+}
+
+/// The first middle, in row order, of a block of open water reaching
+/// inHalfWidth and inHalfHeight tiles to each side.
+inline bool KDFindOpenWater(int32_t inHalfWidth, int32_t inHalfHeight, int32_t& outX, int32_t& outY) {
+  if (gWorld.mMap == nullptr) return false;
+  const int32_t theWidth = gWorld.mMap->GetWidth(), theHeight = gWorld.mMap->GetHeight();
+  for (int32_t y = inHalfHeight; y + inHalfHeight < theHeight; ++y) {
+    for (int32_t x = inHalfWidth; x + inHalfWidth < theWidth; ++x) {
+      bool theOpen = true;
+      for (int32_t dy = -inHalfHeight; dy <= inHalfHeight && theOpen; ++dy) {
+        for (int32_t dx = -inHalfWidth; dx <= inHalfWidth && theOpen; ++dx) theOpen = KDIsOpenWater(x + dx, y + dy);
+      }
+      if (theOpen) {
+        outX = x;
+        outY = y;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+/// A small random map with an inland sea, for two players.
+inline KDGameOptions KDInlandSeaOptions() {
+  KDGameOptions theOptions = KDNewGameOptions(2);
+  theOptions.mGameKind = kkdgkRandomMap;
+  theOptions.SetMapType(UWideString("Caspian Sea"));
+  theOptions.mMapSize = 1;
+  return theOptions;
 }

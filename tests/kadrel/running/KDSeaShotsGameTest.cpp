@@ -42,6 +42,7 @@
 #include "tests/kadrel/core/KDEntryTestSupport.h"
 #include "tests/kadrel/core/KDGameRunTestSupport.h"
 #include "tests/kadrel/core/KDNewGameOptions.h"
+#include "tests/kadrel/running/KDIslandGameSupport.h"
 
 namespace kdseashotsgame {
 
@@ -93,32 +94,7 @@ struct KDSSRecord {
 
 KDSSRecord* sRecord = nullptr;
 
-bool IsOpenWater(int32_t inX, int32_t inY) {
-  const RTSTile* const theTile = gWorld.mMap != nullptr ? gWorld.mMap->GetTile(inX, inY) : nullptr;
-  const int32_t theType = theTile != nullptr ? theTile->GetTerrainType() : -1;
-  return theType == kRTSTerrainWater || theType == kRTSTerrainShallowWater;
-}
-
-/// The first middle, in row order, of a block of open water wide enough for
-/// both fleets and the water between them.
-bool FindOpenWater(int32_t& outX, int32_t& outY) {
-  if (gWorld.mMap == nullptr) return false;
-  const int32_t theWidth = gWorld.mMap->GetWidth(), theHeight = gWorld.mMap->GetHeight();
-  for (int32_t y = kSSHalfHeight; y + kSSHalfHeight < theHeight; ++y) {
-    for (int32_t x = kSSHalfWidth; x + kSSHalfWidth < theWidth; ++x) {
-      bool theOpen = true;
-      for (int32_t dy = -kSSHalfHeight; dy <= kSSHalfHeight && theOpen; ++dy) {
-        for (int32_t dx = -kSSHalfWidth; dx <= kSSHalfWidth && theOpen; ++dx) theOpen = IsOpenWater(x + dx, y + dy);
-      }
-      if (theOpen) {
-        outX = x;
-        outY = y;
-        return true;
-      }
-    }
-  }
-  return false;
-}
+bool FindOpenWater(int32_t& outX, int32_t& outY) { return KDFindOpenWater(kSSHalfWidth, kSSHalfHeight, outX, outY); }
 
 bool PlaceAt(int32_t inClass, uint32_t inPlayer, int32_t inX, int32_t inY) {
   KDUnitClass* const theClass = KDGetUnitClass(inClass);
@@ -204,14 +180,6 @@ class KDSSProbeMessage : public NEMessage {
   uint32_t mTurn;
 };
 
-KDGameOptions InlandSeaOptions() {
-  KDGameOptions theOptions = KDNewGameOptions(2);
-  theOptions.mGameKind = kkdgkRandomMap;
-  theOptions.SetMapType(UWideString("Caspian Sea"));
-  theOptions.mMapSize = 1;
-  return theOptions;
-}
-
 /// The turns of play from inFirst to inLast: the orders at their turns,
 /// the probe, and with inSaveTurn the save as "seashots" in the turn before
 /// it.
@@ -243,7 +211,7 @@ KDSSRecord PlaySeaShots(uint32_t inTurns, uint32_t inSaveTurn) {
   KDSSRecord theRecord;
   sRecord = &theRecord;
   KDTurnChecksums theSums;
-  theRecord.mStarted = KDStartSeededGame(47, InlandSeaOptions());
+  theRecord.mStarted = KDStartSeededGame(47, KDInlandSeaOptions());
   if (!theRecord.mStarted) {
     sRecord = nullptr;
     return theRecord;
