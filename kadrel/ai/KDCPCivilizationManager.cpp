@@ -144,7 +144,21 @@ void KDCPCivilizationManager::Update(uint32_t inNow) {
     mResourceManager->AddNeed(5, 1000);
     if (const KDTechTreeNode* theCitizen = KDCPClassNode(p, Define(0)); theCitizen != nullptr)
       mResourceManager->AddCostToNeeds(theCitizen, mTrainingManager->GetCitizenTargetCount());
-    if (MayBuildWalls()) mWallManager->mNextWallCheckTime = KDGetGameClock() + kOpeningEnd;
+    if (MayBuildWalls()) {
+      // A town centre that stood finished when the game began (placed with
+      // the map, before its enemies' units or the sides' stances) listed no
+      // enemy then: its pairs are listed now, with every side in place.
+      for (RTSUnit* theEntry = p.GetFirstUnit(); theEntry != nullptr; theEntry = theEntry->mNextPlayerUnit) {
+        auto* const theUnit = dynamic_cast<KDUnit*>(theEntry);
+        if (theUnit == nullptr || theUnit->mHitPoints <= 0 || theUnit->mUnitClass == nullptr ||
+            theUnit->mUnitClass->mClassID != Define(4) || theUnit->mComplexUnit == nullptr ||
+            theUnit->mComplexUnit->mIsComplete == 0) {
+          continue;
+        }
+        mWallManager->RegisterTownCentre(theUnit);
+      }
+      mWallManager->mNextWallCheckTime = KDGetGameClock() + kOpeningEnd;
+    }
     if (p.mUsesHousing) RequestPopulationBuilding();
     mInitializationDone = true;
   }

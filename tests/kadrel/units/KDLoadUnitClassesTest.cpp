@@ -99,10 +99,11 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // the missile boat, its missile and the submarine; the bomber and its
   // bomb; the inquisitor; the blockhouse and its fortified form; the veiled
   // hut; the shelter hut and the supply wagon; the seer; the thaumaturge;
-  // the dolphin.
+  // the dolphin; the three epochs' walls and gates a computer player's
+  // orders name.
   EXPECT_EQ(gUnitClassIdsByName.size(),
             40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u + 3u + 1u + 1u +
-                3u + 2u + 1u + 2u + 1u + 2u + 1u + 1u + 1u);
+                3u + 2u + 1u + 2u + 1u + 2u + 1u + 1u + 1u + 6u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
