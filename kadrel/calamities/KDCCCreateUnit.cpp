@@ -49,6 +49,10 @@ void KDCCCreateUnit::CreateUnit(KDCalamity& ioCalamity) const {
   if (thePlayer != nullptr && thePlayer->IsLocalPlayer() && mSound != nullptr) mSound->PlayOneShotDefault();
 }
 
+void KDCCCreateUnit::PrepareCast(KDComplexUnit* inCaster, int32_t inTileX, int32_t inTileY) {
+  KDClearFootprintForCast(mCreatedClass, inCaster, inTileX, inTileY);
+}
+
 bool KDCCCreateUnit::IsValidTargetTile(KDComplexUnit* inCaster, KDUnit*, int32_t inTileX, int32_t inTileY) {
   const KDUnitClass* const theClass = KDGetUnitClass(mCreatedClass);
   return theClass != nullptr && KDFootprintTakesClass(*theClass, inTileX, inTileY, inCaster, true);

@@ -23,6 +23,9 @@ class KDCCCreateUnit : public KDLocationCalamityClass {
   bool IsValidTargetTile(KDComplexUnit* inCaster, KDUnit* inTarget, int32_t inTileX, int32_t inTileY) override;
   void InitFromDatabaseRecord(const KDRecord& inRecord) override;
   void PrepareCalamity(KDCalamity&) override {}
+  /// Before the cast, every unit standing on the created class's footprint
+  /// at the tile is told to make way for the caster's player.
+  void PrepareCast(KDComplexUnit* inCaster, int32_t inTileX, int32_t inTileY) override;
   void AddMediaReference(KDPlayer* inPlayer, bool inFlag) override;
   void RemoveMediaReference(KDPlayer* inPlayer) override;
   void ReplaceUnit(KDCalamity&, KDUnit*, KDUnit*) override {}

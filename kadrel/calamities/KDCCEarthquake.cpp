@@ -168,7 +168,10 @@ void KDCCEarthquake::ShakeCamera(KDCalamity& ioCalamity, float inSeconds) const 
   if (!(ioCalamity.mScale >= kShakeThreshold) || theLocal == nullptr || theLocal->mCalamityFlag != 0) return;
   theLocal->mCalamityFlag = 1;
   const float theAmplitude = static_cast<float>(mShakeAmplitude) * inSeconds * ioCalamity.mScale;
+  // The camera is centred on its own focus moved aside; without a camera
+  // that says where it looks, the request is still posted and recorded.
   GE3DPoint thePoint = gCameraShake.GetCameraPoint();
+  gCameraShake.GetFocusPoint(thePoint);
   thePoint.x += UMFastCosFullFunction(theAngle) * theAmplitude;
   thePoint.y += UMFastSinFullFunction(theAngle) * theAmplitude;
   gCameraShake.PostCentre(thePoint);

@@ -31,6 +31,10 @@ void KDCCVolcano::InitFromDatabaseRecord(const KDRecord& inRecord) {
   mInnerRadius = KDBoundedReach(static_cast<float>(inRecord.GetInt32(kKindIntegers, 3)));
 }
 
+void KDCCVolcano::PrepareCast(KDComplexUnit* inCaster, int32_t inTileX, int32_t inTileY) {
+  KDClearFootprintForCast(mBuildingClass, inCaster, inTileX, inTileY);
+}
+
 int32_t KDCCVolcano::FootprintOf() const {
   const KDUnitClass* const theClass = KDGetUnitClass(mBuildingClass);
   return theClass != nullptr ? std::clamp(theClass->mFootprintSize, 1, 64) : 1;

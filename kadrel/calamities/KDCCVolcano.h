@@ -33,6 +33,9 @@ class KDCCVolcano : public KDLocationCalamityClass {
   bool IsValidTargetTile(KDComplexUnit* inCaster, KDUnit* inTarget, int32_t inTileX, int32_t inTileY) override;
   void InitFromDatabaseRecord(const KDRecord& inRecord) override;
   void PrepareCalamity(KDCalamity&) override {}
+  /// Before the cast, every unit standing on the building's footprint at
+  /// the tile is told to make way for the caster's player.
+  void PrepareCast(KDComplexUnit* inCaster, int32_t inTileX, int32_t inTileY) override;
   void AddMediaReference(KDPlayer* inPlayer, bool inFlag) override;
   void RemoveMediaReference(KDPlayer* inPlayer) override;
   void OnCalamityLoaded(KDCalamity& ioCalamity) override;

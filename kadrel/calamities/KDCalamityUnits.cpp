@@ -148,6 +148,12 @@ void KDPushUnitsOutOfFootprint(const KDUnitClass& inClass, int32_t inTileX, int3
   }
 }
 
+void KDClearFootprintForCast(int32_t inClassID, KDComplexUnit* inCaster, int32_t inTileX, int32_t inTileY) {
+  const KDUnitClass* const theClass = KDGetUnitClass(inClassID);
+  if (theClass == nullptr || inCaster == nullptr) return;
+  KDNotifyUnitsOnFootprint(nullptr, *theClass, inCaster->GetOwner(), U2DPoint{inTileX, inTileY}, true);
+}
+
 bool KDFootprintTakesClass(const KDUnitClass& inClass, int32_t inTileX, int32_t inTileY, const KDComplexUnit* inCaster,
                            bool inStrict) {
   const RTSMap* const theMap = gWorld.mMap;

@@ -49,6 +49,10 @@ bool KDFootprintTakesClass(const KDUnitClass& inClass, int32_t inTileX, int32_t 
 /// tile it stays.
 void KDPushUnitsOutOfFootprint(const KDUnitClass& inClass, int32_t inTileX, int32_t inTileY, bool inJumpToWaypoint,
                                bool inCornerAtLastColumn);
+/// Before a cast that raises a unit of the class at the tile: every unit
+/// standing on the class's footprint centred there, whoever owns it and
+/// whatever it does, is told to make way for the caster's player.
+void KDClearFootprintForCast(int32_t inClassID, KDComplexUnit* inCaster, int32_t inTileX, int32_t inTileY);
 
 /// Gives the unit an aura: an area-effect zone of the template for the
 /// unit's player, among the unit's generated zones and the zone manager's,

@@ -570,6 +570,10 @@ void KDCameraControl::FinishMove() {
 }
 
 void KDCameraControl::Update(float inElapsed) {
+  // The simulation's latest shake (an earthquake) moves the game's camera
+  // at once, onto the ground.
+  GE3DPoint theShake;
+  if (this == &gCameraControl && gCameraShake.TakeCentre(theShake)) CenterOnPoint(theShake, true, true);
   if (mLastScrollTime != 0 && TMGetTime() - mLastScrollTime > 50) {
     mLastScrollTime = 0;
     mProgress = 1.0f;
@@ -608,6 +612,11 @@ void KDCameraControl::Update(float inElapsed) {
   }
   const GETransformation theOld = mTransformation;
   mTransformation = ComputeTransformationAt(t);
+  if (this == &gCameraControl) {
+    GE3DPoint theFocus;
+    GetInterpolatedPosition(t, theFocus);
+    gCameraShake.SetFocusPoint(theFocus);
+  }
   if (GetMap() != nullptr) {
     if (this == &gCameraControl) gWorld.SetViewTransformation(mTransformation);
     const Values theValues = (mPathPlaying && mWaypointIndex >= 1) ? GetPathValuesAt(t) : GetValuesAt(t);

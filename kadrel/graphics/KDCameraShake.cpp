@@ -11,6 +11,18 @@ GE3DPoint KDCameraShake::GetCameraPoint() const {
   return mCameraPoint;
 }
 
+void KDCameraShake::SetFocusPoint(const GE3DPoint& inPoint) {
+  const std::lock_guard<std::mutex> theGuard(mLock);
+  mFocusPoint = inPoint;
+  mHasFocus = true;
+}
+
+bool KDCameraShake::GetFocusPoint(GE3DPoint& outPoint) const {
+  const std::lock_guard<std::mutex> theGuard(mLock);
+  if (mHasFocus) outPoint = mFocusPoint;
+  return mHasFocus;
+}
+
 void KDCameraShake::PostCentre(const GE3DPoint& inPoint) {
   const std::lock_guard<std::mutex> theGuard(mLock);
   mRequest = inPoint;
@@ -40,6 +52,8 @@ void KDCameraShake::Reset() {
   const std::lock_guard<std::mutex> theGuard(mLock);
   mCameraPoint = GE3DPoint{0.0f, 0.0f, 0.0f};
   mRequest = mCameraPoint;
+  mFocusPoint = mCameraPoint;
+  mHasFocus = false;
   mHasRequest = false;
   mPostCount = 0;
 }

@@ -15,6 +15,12 @@ class KDCameraShake {
   /// Camera side: the point the camera's view is taken from, in map units.
   void SetCameraPoint(const GE3DPoint& inPoint);
   GE3DPoint GetCameraPoint() const;
+  /// Camera side: the point the camera looks at (its focus), on every
+  /// update of the game's camera.
+  void SetFocusPoint(const GE3DPoint& inPoint);
+  /// The camera's focus; false (and nothing written) while no camera has
+  /// published one.
+  bool GetFocusPoint(GE3DPoint& outPoint) const;
   /// Simulation side: asks the camera to centre on the point (both flags of
   /// the camera's centring set).
   void PostCentre(const GE3DPoint& inPoint);
@@ -28,6 +34,8 @@ class KDCameraShake {
  private:
   mutable std::mutex mLock;
   GE3DPoint mCameraPoint{0.0f, 0.0f, 0.0f};
+  GE3DPoint mFocusPoint{0.0f, 0.0f, 0.0f};
+  bool mHasFocus = false;
   GE3DPoint mRequest{0.0f, 0.0f, 0.0f};
   bool mHasRequest = false;
   uint32_t mPostCount = 0;

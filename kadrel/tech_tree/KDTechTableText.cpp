@@ -260,6 +260,18 @@ ESResult KDCompileTechTableText(std::string_view inText, FSBasicFile& outFile, s
                    std::to_string(kkdttEpochCount);
         return keseCorruptData;
       }
+      // A technology's id names its epoch: ids 1000 to 1999 the first, 2000
+      // to 2999 the second and so on. The tree looks a technology up there.
+      for (size_t e = 0; e < theTables.mEpochs.size(); ++e) {
+        for (const KDTechTableEntry& theEntry : theTables.mEpochs[e].mTechnologies) {
+          const int32_t theID = theEntry.mRecord.GetInt32(KDTechRecordOffset::kID);
+          if (theID <= kkdttLastEpoch + 1 || KDTechEpochOfID(theID) == static_cast<int32_t>(e)) continue;
+          outError = "technology " + std::to_string(theID) + " is listed under epoch " + std::to_string(e) +
+                     ", whose technologies are numbered " + std::to_string((e + 1) * 1000) + " to " +
+                     std::to_string((e + 2) * 1000 - 1);
+          return keseCorruptData;
+        }
+      }
       return KDWriteTechTreeTable(outFile, theTables.mEpochs);
     case TableKind::kEvents:
       return KDWriteEventTable(outFile, theTables.mEvents);

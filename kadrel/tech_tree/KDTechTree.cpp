@@ -146,7 +146,9 @@ void KDTechTree::ApplyStartEpoch(int32_t inEpoch) {
       CollectTechIDs(theIDs);
       for (auto theIt = theIDs.rbegin(); theIt != theIDs.rend(); ++theIt) {
         const KDTechTreeNode* theNode = GetDatabaseRecord(*theIt);
-        if (theNode->GetKind() == 12 && theNode->mData->mCivilization == mCivilization) NotifyPrerequisiteEverywhere(*theIt);
+        if (theNode != nullptr && theNode->GetKind() == 12 && theNode->mData->mCivilization == mCivilization) {
+          NotifyPrerequisiteEverywhere(*theIt);
+        }
       }
     }
     if (inEpoch == 0) {

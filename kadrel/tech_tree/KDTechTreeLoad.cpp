@@ -196,6 +196,14 @@ ESResult KDTechTreeEpoch::Load(FSBasicFile& inFile, KDTechTree* inTree) {
   if (mOwnsData) delete mData;
   mData = theData.release();
   mOwnsData = true;
+  // The tree finds a technology in the epoch its id names: one listed under
+  // another epoch could never be found again, so it is left out and the
+  // table reported as corrupt; the entries after it are still read.
+  int32_t theIndex = -1;
+  if (inTree != nullptr && this >= inTree->mEpochs.data() && this < inTree->mEpochs.data() + kkdttEpochCount) {
+    theIndex = static_cast<int32_t>(this - inTree->mEpochs.data());
+  }
+  bool theMisplaced = false;
   for (int32_t i = 0; i < theCount && theResult == keseOK; ++i) {
     auto theNode = std::make_unique<KDTechTreeNode>();
     theResult = theNode->Load(inFile, inTree);
@@ -207,9 +215,14 @@ ESResult KDTechTreeEpoch::Load(FSBasicFile& inFile, KDTechTree* inTree) {
       delete theNode->mData;
       continue;
     }
+    if (theIndex >= 0 && KDTechEpochOfID(theNode->GetID()) != theIndex) {
+      delete theNode->mData;
+      theMisplaced = true;
+      continue;
+    }
     AddTechnology(std::move(theNode));
   }
-  return theResult;
+  return theResult == keseOK && theMisplaced ? keseCorruptData : theResult;
 }
 
 void KDTechTreeEpoch::AddTechnology(std::unique_ptr<KDTechTreeNode> inNode) {

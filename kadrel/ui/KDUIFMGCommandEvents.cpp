@@ -718,8 +718,6 @@ int32_t KDUIEMGUnitBehavior::ProcessEvent(UIForm* inForm, uintptr_t) {
   if (UIBackground* theBackground = theForm->GetBackgroundByID(kkduiBehaviorPopupBackground)) theBackground->SetShown(false);
   theForm->SetBehaviorPage(theObject->mUnitID, mBehavior);
   theForm->RequestPanelRefresh();
-  // Every ability entry counts as usable until the direct-unit-class powers
-  // say otherwise: the behaviour buttons take the chosen icon.
-  theForm->GetMainGroup().ApplyBehaviorIcons(mBehavior);
+  theForm->GetMainGroup().ApplyBehaviorIcons(*theObject, mBehavior);
   return kuieDone;
 }

@@ -9,6 +9,7 @@
 
 #include "engine/es/ESVerify.h"
 #include "engine/ui/UIForm.h"
+#include "kadrel/calamities/KDCCDirectUnitClass.h"
 #include "kadrel/communications/KDCommunications.h"
 #include "kadrel/database/KDGameplayTables.h"
 #include "kadrel/player/KDPlayer.h"
@@ -347,10 +348,15 @@ void KDUIFMGMainGroup::SetFormationButton(UIControl* inButton) {
   if (!KDAnyCommandPopupOpen(mForm)) inButton->SetDisplayMode(1);
 }
 
-void KDUIFMGMainGroup::ApplyBehaviorIcons(int32_t inBehavior) {
-  for (uint32_t i = 0; i < kkduiActionButtons; ++i) {
+void KDUIFMGMainGroup::ApplyBehaviorIcons(const KDUnit& inObject, int32_t inBehavior) {
+  const KDPlayer* const theOwner = inObject.GetOwner();
+  if (theOwner == nullptr || theOwner->mTechTree == nullptr || inObject.mUnitClass == nullptr) return;
+  const auto& theCommands = inObject.mUnitClass->mLinkedTechIDs;
+  for (uint32_t i = 0; i < kkduiActionButtons && i < theCommands.size(); ++i) {
+    if (!KDCCDirectUnitClass::IsUnitClassAvailable(inObject.mClassUpgrade, i, theOwner)) continue;
+    if (KDGetCommandKind(theOwner->mTechTree->GetDatabaseRecord(theCommands[i])) != 29) continue;
     auto* theButton = mForm.GetControl<KDUIFMGActionButton>(kkduiFirstActionButton + i);
-    if (theButton == nullptr || theButton->GetCommandKind() != 29) continue;
+    if (theButton == nullptr) continue;
     CopyIcons(BehaviorIcon(inBehavior), theButton);
     if (!KDAnyCommandPopupOpen(mForm)) theButton->SetDisplayMode(1);
   }

@@ -79,8 +79,11 @@ class KDUIFMGMainGroup : public KDUIFMGGroup {
   void AttachControls();
   /// The behaviour page message: page 0, 1, 2 or 5 for the shown object.
   void SetBehaviorPage(uint32_t inUnitID, int32_t inPage);
-  /// Gives the behaviour buttons of the action row the icon of inBehavior.
-  void ApplyBehaviorIcons(int32_t inBehavior);
+  /// Gives the behaviour buttons of the action row the icon of inBehavior:
+  /// each slot whose ability the object's owner may use (its class record's
+  /// technology of the slot is usable) and whose command, in the owner's
+  /// tree, chooses a behaviour.
+  void ApplyBehaviorIcons(const KDUnit& inObject, int32_t inBehavior);
 
   bool GetCivTechPage() const { return mCivTechPage != 0; }
   void SetCivTechPage(bool inShown) { mCivTechPage = inShown ? 1 : 0; }

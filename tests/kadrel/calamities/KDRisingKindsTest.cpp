@@ -3,6 +3,7 @@
 // footprint test.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "kadrel/calamities/KDAEManager.h"
@@ -15,6 +16,7 @@
 #include "kadrel/map/KDMap.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDComplexUnit.h"
+#include "kadrel/units/KDUnitGoal.h"
 #include "tests/kadrel/calamities/KDCalamityKindFixture.h"
 
 namespace {
@@ -297,6 +299,44 @@ TEST_F(KDRisingKindsTest, AVolcanoMayBeAimedAtTheTileOfAUnitItWillPushAside) {
   };
   for (const Case& c : theCases) {
     EXPECT_EQ(theClass.IsValidTargetTile(theCaster, nullptr, c.mX, c.mY), c.mValid) << c.mName;
+  }
+}
+
+TEST_F(KDRisingKindsTest, BeforeTheCastEveryUnitOnTheRisingFootprintIsToldToMakeWay) {
+  MakeRock();
+  Flatten(0, 24);
+  for (KDPlayer* const thePlayer : {mOwner, mEnemy}) thePlayer->GetClassUpgrade(mUnitClass->mClassID)->mSpeed = 2.0f;
+  KDRecord theVolcano = Record(9, 9, 20000);
+  theVolcano.SetInt32(KDCalamityLayout::kUnitClass.mOffset, kRockClass);
+  KDRecord theRock = Record(11, 11, 1000);
+  theRock.SetInt32(KDCalamityLayout::kUnitClass.mOffset, kRockClass);
+  struct Case {
+    const char* mName;
+    KDCalamityClass* mClass;
+    int32_t mAt;  ///< the footprint's centre column and row
+  };
+  const Case theCases[] = {{"the volcano", KDAddTestCalamityClass<KDCCVolcano>(Manager(), theVolcano), 8},
+                           {"the rock", KDAddTestCalamityClass<KDCCCreateUnit>(Manager(), theRock), 18}};
+  const auto Told = [](const KDComplexUnit* inUnit) { return inUnit->mCurrentGoal != nullptr; };
+  for (const Case& c : theCases) {
+    KDComplexUnit* const theCaster = MakeKnown(c.mAt - 5, c.mAt);
+    // The rock's 3 x 3 footprint centred on the tile: one tile each way.
+    KDComplexUnit* const theOwn = MakeKnown(c.mAt, c.mAt);
+    KDComplexUnit* const theEnemy = MakeKnown(c.mAt + 1, c.mAt - 1, mEnemy);
+    KDComplexUnit* const theOutside = MakeKnown(c.mAt + 2, c.mAt);
+    for (KDComplexUnit* const theUnit : {theCaster, theOwn, theEnemy, theOutside}) theUnit->mActionID = kkdaidIdle;
+    c.mClass->PrepareCast(theCaster, c.mAt, c.mAt);
+    EXPECT_TRUE(Told(theOwn)) << c.mName << ": the caster's side";
+    EXPECT_TRUE(Told(theEnemy)) << c.mName << ": an enemy too";
+    EXPECT_FALSE(Told(theOutside)) << c.mName << ": off the footprint";
+    EXPECT_FALSE(Told(theCaster)) << c.mName;
+    if (theOwn->mCurrentGoal != nullptr) {
+      GE3DPoint theTarget;
+      theOwn->mCurrentGoal->GetTargetPoint(theTarget);
+      const U2DPoint theTile = KDCalamityTileOf(theTarget);
+      EXPECT_FALSE(std::abs(theTile.mX - c.mAt) <= 1 && std::abs(theTile.mY - c.mAt) <= 1) << c.mName << ": it goes off";
+    }
+    for (KDComplexUnit* const theUnit : {theOwn, theEnemy}) theUnit->ClearGoals(0);
   }
 }
 

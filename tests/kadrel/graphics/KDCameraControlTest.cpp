@@ -11,6 +11,7 @@
 #include "engine/tm/TMClock.h"
 #include "engine/um/UMFastMath.h"
 #include "kadrel/graphics/KDCameraControl.h"
+#include "kadrel/graphics/KDCameraShake.h"
 #include "kadrel/graphics/KDRenderSettings.h"
 #include "kadrel/map/KDMap.h"
 #include "kadrel/scenario/KDScenarioTypes.h"
@@ -157,6 +158,35 @@ TEST_P(KDFieldOfViewTest, OnlyAnglesFrom25To90AreTaken) {
 INSTANTIATE_TEST_SUITE_P(Angles, KDFieldOfViewTest,
                          ::testing::Values(KDFieldCase{90.0f, true}, KDFieldCase{25.0f, true},
                                            KDFieldCase{90.5f, false}, KDFieldCase{24.0f, false}));
+
+TEST_F(KDCameraFixture, TheGameCameraTakesTheLatestShakeOnceAndPublishesItsFocus) {
+  gCameraShake.Reset();
+  KDCameraControl& theGame = gCameraControl;
+  GETransformation theLevel;
+  theLevel.SetOrientationYPR(0.0f, 0.0f, 0.0f);
+  theGame.TurnTo(theLevel, true);
+  theGame.CenterOnPoint({10.0f, 10.0f, 0.0f}, true);
+  theGame.FinishMove();
+  theGame.Update(0.0f);
+  GE3DPoint theFocus;
+  ASSERT_TRUE(gCameraShake.GetFocusPoint(theFocus)) << "the game's camera says where it looks";
+  EXPECT_NEAR(theFocus.x, 10.0f, 1e-3f);
+  EXPECT_NEAR(theFocus.y, 10.0f, 1e-3f);
+  // Two shakes before the camera's next update: the later one counts.
+  gCameraShake.PostCentre({10.2f, 9.9f, 0.0f});
+  gCameraShake.PostCentre({10.5f, 9.5f, 0.0f});
+  // A camera of its own leaves the request to the game's.
+  mCamera->Update(0.0f);
+  theGame.Update(0.0f);
+  GE3DPoint theNow;
+  theGame.GetInterpolatedPosition(theGame.mProgress, theNow);
+  EXPECT_NEAR(theNow.x, 10.5f, 1e-3f);
+  EXPECT_NEAR(theNow.y, 9.5f, 1e-3f);
+  ASSERT_TRUE(gCameraShake.GetFocusPoint(theFocus));
+  EXPECT_NEAR(theFocus.x, 10.5f, 1e-3f);
+  EXPECT_FALSE(gCameraShake.TakeCentre(theNow)) << "taken once";
+  gCameraShake.Reset();
+}
 
 TEST_F(KDCameraFixture, HalvingTheFieldOfViewRoughlyDoublesTheEyeDistance) {
   mCamera->SetFieldOfView(50.0f);

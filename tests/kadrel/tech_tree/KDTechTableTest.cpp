@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/fs/FSMemoryFile.h"
 #include "kadrel/database/KDDatabaseLayouts.h"
@@ -163,12 +164,47 @@ INSTANTIATE_TEST_SUITE_P(
         TextFault{"TooManyValues", TreeText("[technology]\nPrerequisites = 1 2 3 4 5\n"), "line 6:"},
         TextFault{"TechnologyFirst", "table = DBTechTree\n[technology]\n", "line 2:"},
         TextFault{"ThirteenEpochs", TreeText({}, 13), "the table holds 13 epochs"},
+        // The tree finds a technology in the epoch its id names.
+        TextFault{"IdOfALaterEpoch", TreeText("[technology]\nID = 1001\n[technology]\nID = 2461\n"),
+                  "technology 2461 is listed under epoch 0, whose technologies are numbered 1000 to 1999"},
+        TextFault{"IdOfNoEpoch", TreeText({{3, "[technology]\nID = 500\n"}}), "technology 500 is listed under epoch 3"},
         TextFault{"EffectSectionInEvents", "table = DBEvents\n[effect]\n", "line 2:"},
         TextFault{"IndexGoesBack", "table = DBEvents\n[event]\nIndex = 4\n[event]\nIndex = 2\n", "line 5:"},
         TextFault{"IndexPastTheTable", "table = DBEffects\n[effect]\nIndex = 2000\n", "line 3:"},
         TextFault{"EffectOutOfRange", "table = DBEvents\n[event]\nEffects = 1 2000\n", "line 3:"},
         TextFault{"NameTooLong", "table = DBEvents\n[event]\nName = \"" + std::string(100, 'x') + "\"\n", "line 3:"}),
     [](const ::testing::TestParamInfo<TextFault>& inInfo) { return std::string(inInfo.param.mName); });
+
+TEST_F(KDTechTableFixture, ATechnologyUnderAnotherEpochIsLeftOutAndTheTableReportedCorrupt) {
+  FSMemoryFile theFile;
+  for (int32_t e = 0; e < kkdttEpochCount; ++e) {
+    std::vector<KDTestTech> theTechs;
+    if (e == 0) theTechs = {KDTestTech{.mID = 1001, .mKind = 12}, KDTestTech{.mID = 2461, .mKind = 12}};
+    if (e == 2) theTechs = {KDTestTech{.mID = 3001}};
+    theFile.Write(static_cast<int32_t>(theTechs.size()));
+    KDTestTech theEpoch;
+    theEpoch.mID = e;
+    KDWriteTestEntry(theFile, theEpoch, e);
+    for (const KDTestTech& theTech : theTechs) KDWriteTestEntry(theFile, theTech, e);
+  }
+  theFile.Rewind();
+  EXPECT_EQ(gTechTree.LoadFromDatabase(theFile), keseCorruptData);
+  EXPECT_EQ(theFile.GetRemaining(), 0u) << "the entries after it are still read";
+  EXPECT_EQ(gTechTree.GetDatabaseRecord(2461), nullptr);
+  EXPECT_NE(gTechTree.GetDatabaseRecord(1001), nullptr);
+  EXPECT_NE(gTechTree.GetDatabaseRecord(3001), nullptr);
+  std::vector<int32_t> theIDs;
+  gTechTree.CollectTechIDs(theIDs);
+  EXPECT_EQ(theIDs.size(), 2u);
+  for (const int32_t theID : theIDs) EXPECT_NE(gTechTree.GetDatabaseRecord(theID), nullptr) << theID;
+  // A civilization's tree entering a later epoch walks every listed
+  // technology by id.
+  KDTechTree theTree;
+  theTree.CopyFrom(gTechTree);
+  theTree.mCivilization = 1;
+  theTree.SetEpochRange(1, kkdttLastEpoch);
+  EXPECT_EQ(theTree.mStartEpoch, 1);
+}
 
 TEST_F(KDTechTableFixture, SampleDataReadsWhole) {
   const fs::path theSource = fs::path(ORVANE_SOURCE_DIR) / "data" / "db";

@@ -593,6 +593,36 @@ TEST_F(KDCommandPanelTest, GuardEntersItsModeAndSendsNothingTheOthersSendAndClos
   EXPECT_EQ(Panel().GetBehavior(), 5);
 }
 
+TEST_F(KDCommandPanelTest, AChosenBehaviourMarksOnlyTheBehaviourSlotsItsOwnerMayUse) {
+  constexpr int32_t kLaterBehaveTech = 1105;
+  AddRecord(kBehaveTech, 29, 0, -1, 3);
+  AddRecord(kLaterBehaveTech, 29, 0, -1, 3)->mEpoch = mOwner->mTechTree->mCurrentEpoch + 1;
+  AddRecord(kStopTech, 3, 0, -1, 3);
+  KDComplexUnit* const theUnit = UnitOffering(913, 5, {kBehaveTech, kLaterBehaveTech, kStopTech, kBehaveTech});
+  // The unit's own class record decides what it may use: its fourth slot
+  // was taken away, though the class still lists the command there.
+  KDUnitClassUpgrade theUpgrade(*theUnit->mUnitClass);
+  theUpgrade.mLinkedTechIDs[3] = kkdttNoTechnology;
+  KDUnitClassUpgrade* const theSaved = theUnit->mClassUpgrade;
+  theUnit->mClassUpgrade = &theUpgrade;
+  SelectOnly({theUnit});
+  Frame();
+  for (uint32_t i = 0; i < 9; ++i) Control<KDUIFMGActionButton>(78 + i)->SetDisplayMode(0);
+  KDUIEMGUnitBehavior(5).ProcessEvent(mForm.get(), 0);
+  struct Slot {
+    const char* mName;
+    bool mShown;
+  };
+  const Slot theSlots[] = {{"a usable behaviour command", true},
+                           {"a behaviour of a later epoch", false},
+                           {"a usable command of another kind", false},
+                           {"a behaviour the class record no longer holds", false}};
+  for (uint32_t i = 0; i < std::size(theSlots); ++i) {
+    EXPECT_EQ(Control<KDUIFMGActionButton>(78 + i)->IsShown(), theSlots[i].mShown) << theSlots[i].mName;
+  }
+  theUnit->mClassUpgrade = theSaved;
+}
+
 // ---- The panel.
 
 TEST_F(KDCommandPanelTest, AnEmptySelectionLeavesThePanelEmptyWithTheHelpLabelAgainstBackground100) {
