@@ -477,6 +477,11 @@ const RecordCase kRecordCases[] = {
     {"TechIDsRead", "TechIDCount = 2\nTechIDs = 11 12", [](const KDUnitClass& c) { return c.mTechIDs == std::vector<int32_t>{11, 12}; }},
     {"ZoneClassValues", "HeroMoraleValue = 3.6\nEconomyLevel = 4.5\nDetectionRadius = 7",
      [](const KDUnitClass& c) { return c.mHeroMoraleValue == 3.6f && c.mEconomyLevel == 4.5f && c.mDetectionRadius == 7.0f; }},
+    {"PowerClassValues", "SlowFactor = 0.4\nPushValue = 2.5",
+     [](const KDUnitClass& c) { return c.mSlowFactor == 0.4f && c.mPushValue == 2.5f; }},
+    // A class without a slow factor (or with none above 0) slows nothing.
+    {"NoSlowFactorIsNone", "PushValue = 1", [](const KDUnitClass& c) { return c.mSlowFactor == 1.0f; }},
+    {"NegativeSlowFactorIsNone", "SlowFactor = -2", [](const KDUnitClass& c) { return c.mSlowFactor == 1.0f; }},
     {"RadarRange", "RecordFloat456 = 6", [](const KDUnitClass& c) { return c.mRecordFloat456 == 6.0f; }},
     {"PassabilitySharedByte", "PassableTerrain0 = 1\nPassableTerrain14 = 1",
      [](const KDUnitClass& c) { return c.HasCapability(0) && c.HasCapability(11) && c.HasCapability(14) && !c.HasCapability(12) && c.GetTerrainMask() == 4; }},
