@@ -85,6 +85,13 @@ int32_t WeighedDamage(KDUnit& ioUnit, int32_t inAmount, const KDCalamity& inCala
 
 /// Pulses times the damage of a pulse; the damage is outside data, so the
 /// product is held within the hit point range instead of overflowing.
+/// The slowing factor of the calamity's caster's class; 1.0 (none) without
+/// a caster.
+float CasterSlowFactor(const KDCalamity& inCalamity) {
+  const KDUnit* const theCaster = inCalamity.mCaster;
+  return theCaster != nullptr && theCaster->mUnitClass != nullptr ? theCaster->mUnitClass->mSlowFactor : 1.0f;
+}
+
 int32_t PulseDamage(int32_t inPulses, int32_t inDamage) {
   const int64_t theProduct = static_cast<int64_t>(inPulses) * static_cast<int64_t>(inDamage);
   return static_cast<int32_t>(std::clamp<int64_t>(theProduct, INT32_MIN, INT32_MAX));
@@ -213,10 +220,26 @@ void KDAEOneTimeFunctor::OnInfect(KDUnit& ioUnit, KDCalamity& ioCalamity) {
         theUnit->mSpurredByExample = 1;
       }
       break;
-    case 73:
-      if (theUnit->mCalamityCounterC == 0 && mPercentage != 0) theUnit->mAttackFactor *= theFactor;
+    case 69:
+      // The first slowing takes the caster's factor; the later ones only
+      // show again.
+      if (theUnit->mCalamityCounterC == 0) {
+        theUnit->mMoveSpeedFactorB = CasterSlowFactor(ioCalamity);
+      } else {
+        StopAffectedEffect(ioUnit, ioCalamity);
+      }
       theUnit->mCalamityCounterC += 1;
       break;
+    case 73:
+      if (theUnit->mCalamityCounterC == 0) {
+        if (mPercentage != 0) theUnit->mAttackFactor *= theFactor;
+        theUnit->mMoveSpeedFactorB = theUnit->mUnitClass != nullptr ? theUnit->mUnitClass->mSlowFactor : 1.0f;
+      }
+      theUnit->mCalamityCounterC += 1;
+      break;
+    // Every infection takes the factor and every release gives it back, so
+    // that the attack always ends as it began, whatever the attack was.
+    case 78: theUnit->mAttackFactor *= CasterSlowFactor(ioCalamity); break;
     case 86:
     case 98:
       if (!theUnit->TestStateBit(kBitOnceBoosted)) {
@@ -249,11 +272,22 @@ void KDAEOneTimeFunctor::OnRelease(KDUnit& ioUnit, KDCalamity& ioCalamity) {
         theUnit->mSpurredByExample = 0;
       }
       break;
+    case 69:
+      if (theUnit->mCalamityCounterC <= 0) break;
+      theUnit->mCalamityCounterC -= 1;
+      if (theUnit->mCalamityCounterC == 0) theUnit->mMoveSpeedFactorB = 1.0f;
+      break;
     case 73:
       // Only the last weakening to let go gives the attack back, once.
       if (theUnit->mCalamityCounterC <= 0) break;
       theUnit->mCalamityCounterC -= 1;
-      if (theUnit->mCalamityCounterC == 0) theUnit->mAttackFactor *= theUndo;
+      if (theUnit->mCalamityCounterC == 0) {
+        theUnit->mAttackFactor *= theUndo;
+        theUnit->mMoveSpeedFactorB = 1.0f;
+      }
+      break;
+    case 78:
+      theUnit->mAttackFactor /= CasterSlowFactor(ioCalamity);
       break;
     case 86:
     case 98:

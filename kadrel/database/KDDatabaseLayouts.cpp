@@ -138,6 +138,8 @@ constexpr KDFieldLayout kFields[] = {
     {"HeroMoraleValue", 652, kkdftFloat, 1},
     {"EconomyLevel", 656, kkdftFloat, 1},
     {"DetectionRadius", 660, kkdftFloat, 1},
+    {"SlowFactor", 664, kkdftFloat, 1},
+    {"PushValue", 668, kkdftFloat, 1},
     {"RecordWord692", 692, kkdftInt32, 1},
     {"AnimationValueA", 704, kkdftInt32, 1},
     {"AnimationValueB", 708, kkdftInt32, 1},

@@ -42,9 +42,10 @@
 /// subgroup's next formation may flip; 2.83 a unit's idle-pose timer
 /// offset and variant byte; 2.85 a spent resource a gather goal still
 /// holds, with the goal's flags; 2.88 the build manager's turn among the
-/// resource centres; older files still load.
+/// resource centres; 2.95 a unit's speed factor under a slowing power;
+/// older files still load.
 inline constexpr uint32_t kkdsgMajorVersion = 2;
-inline constexpr uint32_t kkdsgMinorVersion = 88;
+inline constexpr uint32_t kkdsgMinorVersion = 95;
 /// Oldest header accepted: 1.182.
 inline constexpr uint32_t kkdsgOldestMinorOfMajor1 = 182;
 /// Largest chunk a saved game may hold, in bytes.

@@ -47,6 +47,7 @@ constexpr uint32_t kUnitStepWeakening = 78;
 constexpr uint32_t kUnitStepBombsDropped = 79;
 constexpr uint32_t kUnitStepFlightClock = 81;
 constexpr uint32_t kUnitStepIdlePose = 83;
+constexpr uint32_t kUnitStepSlowing = 95;
 /// Bytes of one ignored target in the record: two tiles, an id, an expiry.
 constexpr uint32_t kIgnoredTargetBytes = 6 * sizeof(int32_t);
 /// Bytes of one collision partner in the record: its unit id.
@@ -270,6 +271,10 @@ ESResult KDComplexUnit::SaveComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
   // on another tick than the one that went on.
   if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepIdlePose)) return w.Result();
   w(mIdleTimerOffset)(mIdleVariantPlayed);
+  // A slowing power's hold on the unit's speed: without it a loaded unit
+  // would walk at full speed while the power still holds it.
+  if (!UnitRecordAtLeast(inMajor, inMinor, kUnitStepSlowing)) return w.Result();
+  w(mMoveSpeedFactorB);
   return w.Result();
 }
 
@@ -573,6 +578,13 @@ ESResult KDComplexUnit::LoadComplexTail(uint32_t inMajor, uint32_t inMinor, FSBa
       mIdleTimerOffset = std::clamp(mIdleTimerOffset, -1000, 0);
       mIdleVariantPlayed = mIdleVariantPlayed != 0 ? 1 : 0;
     }
+  }
+  mMoveSpeedFactorB = 1.0f;
+  if (UnitRecordAtLeast(inMajor, inMinor, kUnitStepSlowing)) {
+    r(mMoveSpeedFactorB);
+    // A damaged file's factor that is no number, or none above 0, would
+    // stop the unit for good: it walks unslowed.
+    if (r.Ok() && !(std::isfinite(mMoveSpeedFactorB) && mMoveSpeedFactorB > 0.0f)) mMoveSpeedFactorB = 1.0f;
   }
   return r.Result();
 }

@@ -40,6 +40,8 @@ constexpr uint32_t kBonusCapOffset = 352;
 constexpr uint32_t kHeroMoraleOffset = 652;
 constexpr uint32_t kEconomyLevelOffset = 656;
 constexpr uint32_t kDetectionRadiusOffset = 660;
+constexpr uint32_t kSlowFactorOffset = 664;
+constexpr uint32_t kPushValueOffset = 668;
 
 // Record floats from data: a value that is no number or past any integer
 // gives a defined integer.
@@ -210,6 +212,12 @@ void KDUnitClass::ReadRecord(const KDRecord& inRecord) {
   mHeroMoraleValue = FiniteOrZero(r.GetFloat(kHeroMoraleOffset));
   mEconomyLevel = FiniteOrZero(r.GetFloat(kEconomyLevelOffset));
   mDetectionRadius = FiniteOrZero(r.GetFloat(kDetectionRadiusOffset));
+  // The powers' class values, in the same unread bytes. A slow factor of 0
+  // (or no number) is none: such a class leaves speeds and attacks alone
+  // instead of stopping the units it touches.
+  const float theSlowFactor = r.GetFloat(kSlowFactorOffset);
+  mSlowFactor = std::isfinite(theSlowFactor) && theSlowFactor > 0.0f ? theSlowFactor : 1.0f;
+  mPushValue = FiniteOrZero(r.GetFloat(kPushValueOffset));
   mRecordWord692 = r.GetInt32(692);
   mAnimationValueA = r.GetInt32(704);
   mAnimationValueB = r.GetInt32(708);

@@ -527,6 +527,11 @@ class KDUnitClass : public UReferenceCounter {
   float mHeroMoraleValue = 0.0f;
   float mEconomyLevel = 0.0f;
   float mDetectionRadius = 0.0f;
+  /// Class values the special powers read: the factor a caster's slowing
+  /// power puts on speeds and attacks (1.0: none), and the distance scale
+  /// of a caster's push.
+  float mSlowFactor = 1.0f;
+  float mPushValue = 0.0f;
   /// The unit-set bit that makes units of the class eligible as flagships
   /// (its linked flagship record); -1: the class has no flagship form.
   int32_t mFlagshipPropertyBit = -1;

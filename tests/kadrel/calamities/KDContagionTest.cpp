@@ -376,6 +376,73 @@ TEST_F(KDContagionTest, OverlappingWeakeningsGiveTheAttackBackWhenTheLastEnds) {
   EXPECT_EQ(theUnit->mCalamityCounterC, 0);
 }
 
+// The slowing powers take the class's slow factor: the caster's for the
+// slowing (69) and the attack drain (78), the unit's own for the
+// weakening (73). Each lasts while the power holds the unit and leaves it
+// as before when it lets go, also when the attack already stood at the
+// factor (78 would otherwise divide an attack it never lowered).
+struct KDSlowingCase {
+  const char* mName;
+  int32_t mType;
+  float mAttack;        ///< the unit's attack factor before
+  float mHeldSpeed;     ///< speed factor B while held
+  float mHeldAttack;    ///< attack factor while held
+};
+
+class KDSlowingTest : public KDContagionTest, public ::testing::WithParamInterface<KDSlowingCase> {};
+
+TEST_P(KDSlowingTest, TheClassSlowFactorHoldsWhileThePowerDoes) {
+  const KDSlowingCase& theCase = GetParam();
+  KDRecord theRecord = KDMakeTestCalamityRecord(theCase.mType, 17, 100000);
+  theRecord.SetInt32(kKindIntegers.GetElementOffset(1), 50);
+  KDTestUnitKind* theClass = KDAddTestCalamityClass<KDTestUnitKind>(Manager(), theRecord);
+  KDAEOneTimeFunctor theFunctor(*theClass, theRecord);
+  KDComplexUnit* theCaster = MakeKnown(5, 5);
+  KDComplexUnit* theUnit = MakeKnown(10, 10, mEnemy);
+  mUnitClass->mSlowFactor = 0.4f;
+  theUnit->mAttackFactor = theCase.mAttack;
+  std::unique_ptr<KDCalamity> theCalamity = theClass->MakeCalamity(theUnit, theCaster, 1);
+  theFunctor.OnInfect(*theUnit, *theCalamity);
+  EXPECT_FLOAT_EQ(theUnit->mMoveSpeedFactorB, theCase.mHeldSpeed);
+  EXPECT_FLOAT_EQ(theUnit->mAttackFactor, theCase.mHeldAttack);
+  theFunctor.OnRelease(*theUnit, *theCalamity);
+  mUnitClass->mSlowFactor = 1.0f;
+  EXPECT_FLOAT_EQ(theUnit->mMoveSpeedFactorB, 1.0f);
+  EXPECT_FLOAT_EQ(theUnit->mAttackFactor, theCase.mAttack);
+  EXPECT_EQ(theUnit->mCalamityCounterC, 0);
+  EXPECT_EQ(theUnit->GetEffectIconCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, KDSlowingTest,
+    ::testing::Values(KDSlowingCase{"Slowing", 69, 1.0f, 0.4f, 1.0f}, KDSlowingCase{"Weakening", 73, 1.0f, 0.4f, 0.5f},
+                      KDSlowingCase{"Drain", 78, 1.0f, 1.0f, 0.4f},
+                      KDSlowingCase{"DrainAtTheFactor", 78, 0.4f, 1.0f, 0.16f}),
+    [](const ::testing::TestParamInfo<KDSlowingCase>& inInfo) { return std::string(inInfo.param.mName); });
+
+// Two overlapping slowings slow once, and the speed comes back only when
+// the last lets go.
+TEST_F(KDContagionTest, OverlappingSlowingsGiveTheSpeedBackWhenTheLastEnds) {
+  KDRecord theRecord = KDMakeTestCalamityRecord(69, 17, 100000);
+  KDTestUnitKind* theClass = KDAddTestCalamityClass<KDTestUnitKind>(Manager(), theRecord);
+  KDAEOneTimeFunctor theFunctor(*theClass, theRecord);
+  KDComplexUnit* theCaster = MakeKnown(5, 5);
+  KDComplexUnit* theUnit = MakeKnown(10, 10, mEnemy);
+  mUnitClass->mSlowFactor = 0.5f;
+  std::unique_ptr<KDCalamity> theFirst = theClass->MakeCalamity(theUnit, theCaster, 1);
+  std::unique_ptr<KDCalamity> theSecond = theClass->MakeCalamity(theUnit, theCaster, 1);
+  theFunctor.OnInfect(*theUnit, *theFirst);
+  mUnitClass->mSlowFactor = 0.25f;  // the second takes no factor of its own
+  theFunctor.OnInfect(*theUnit, *theSecond);
+  EXPECT_FLOAT_EQ(theUnit->mMoveSpeedFactorB, 0.5f);
+  theFunctor.OnRelease(*theUnit, *theFirst);
+  EXPECT_FLOAT_EQ(theUnit->mMoveSpeedFactorB, 0.5f);
+  theFunctor.OnRelease(*theUnit, *theSecond);
+  mUnitClass->mSlowFactor = 1.0f;
+  EXPECT_FLOAT_EQ(theUnit->mMoveSpeedFactorB, 1.0f);
+  EXPECT_EQ(theUnit->mCalamityCounterC, 0);
+}
+
 // A mana drain empties a caster's mana, but spares a unit without mana and
 // a caster channelling its power.
 struct KDDrainCase {

@@ -5,6 +5,8 @@
 // and fractions.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -532,6 +534,34 @@ TEST_F(KDComplexUnitSaveTest, TheIdlePoseTimerComesBackFrom283) {
     EXPECT_EQ(theLoaded->mIdleVariantPlayed, c.mWantMark);
   }
   EXPECT_EQ(SaveBytes(*mOthers[0], kIdleMinor).size(), SaveBytes(*mOthers[0], kIdleMinor - 1).size() + 5);
+}
+
+// A slowing power's speed factor comes back from 2.95; an older file gives
+// an unslowed unit, and a damaged factor (none above 0, or no number)
+// would stop the unit for good, so it reads as unslowed.
+TEST_F(KDComplexUnitSaveTest, TheSlowedSpeedFactorComesBackFrom295) {
+  constexpr uint32_t kSlowingMinor = 95;
+  struct Case {
+    const char* mWhat;
+    uint32_t mMinor;
+    float mSaved, mWant;
+  };
+  const Case kCases[] = {{"2.95 keeps it", kSlowingMinor, 0.4f, 0.4f},
+                         {"2.95 reads a factor of 0 as none", kSlowingMinor, 0.0f, 1.0f},
+                         {"2.95 reads no number as none", kSlowingMinor, std::nanf(""), 1.0f},
+                         {"2.88 reads none", 88, 0.4f, 1.0f}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.mWhat);
+    KDComplexUnit* const theWalker = mOthers[0];
+    theWalker->mMoveSpeedFactorB = c.mSaved;
+    const Bytes theBytes = SaveBytes(*theWalker, c.mMinor);
+    theWalker->mMoveSpeedFactorB = 1.0f;
+    ESResult theResult = keseUnsupported;
+    KDComplexUnit* const theLoaded = Load(theBytes, theResult, c.mMinor, mWalkerClass);
+    ASSERT_EQ(theResult, keseOK);
+    EXPECT_FLOAT_EQ(theLoaded->mMoveSpeedFactorB, c.mWant);
+  }
+  EXPECT_EQ(SaveBytes(*mOthers[0], kSlowingMinor).size(), SaveBytes(*mOthers[0], kSlowingMinor - 1).size() + 4);
 }
 
 // A shot's time in flight (and a missile's launch delay) comes back whole

@@ -100,10 +100,10 @@ TEST_F(KDLoadUnitClassesSample, UsableRecordsMakeClassesAndOthersNone) {
   // bomb; the inquisitor; the blockhouse and its fortified form; the veiled
   // hut; the shelter hut and the supply wagon; the seer; the thaumaturge;
   // the dolphin; the three epochs' walls and gates a computer player's
-  // orders name.
+  // orders name; the hiding scout, the border outpost and the raider.
   EXPECT_EQ(gUnitClassIdsByName.size(),
             40u + 32u + 17u + 3u + 2u + 1u + 2u + 2u + 2u + 1u + 4u + 2u + 2u + 2u + 1u + 2u + 2u + 2u + 1u + 3u + 1u + 1u +
-                3u + 2u + 1u + 2u + 1u + 2u + 1u + 1u + 1u + 6u);
+                3u + 2u + 1u + 2u + 1u + 2u + 1u + 1u + 1u + 6u + 3u);
   EXPECT_NE(KDGetUnitClass(1120), nullptr);
   EXPECT_EQ(KDGetUnitClass(1932), nullptr);
   EXPECT_EQ(KDGetUnitClass(2049), nullptr);
@@ -334,8 +334,8 @@ TEST_F(KDLoadUnitClassesSample, ClassesSharingAScriptShareOneTable) {
   // The land soldier and its second, the warship, which fights as they do,
   // the aura healer, the gunboat, the trooper and the veteran, the
   // hovercraft and the helicopter that answer orders, and the missile boat
-  // and the submarine.
-  EXPECT_EQ(theEntry.mClasses.size(), 11u);
+  // and the submarine, the hiding scout and the raider.
+  EXPECT_EQ(theEntry.mClasses.size(), 13u);
   EXPECT_EQ(KDGetUnitClass(1973)->mBehaviorScript, theLand->mBehaviorScript);
   // Kind 15 makes the classes of kind 5 and answers its code.
   EXPECT_EQ(theEntry.mKinds, (std::vector<int32_t>{4, 5, 7, 8, 10}));
@@ -448,10 +448,10 @@ TEST_F(KDLoadUnitClassesSample, LandClassesTiltWithTheGroundAsTheyMove) {
     EXPECT_EQ(theClass->GetSwimDepth() < 0.0f, theClass->mKind == kHovercraft) << theID;
     EXPECT_GT(theClass->GetSwimDepth(), -0.5f) << theID << ": a swimmer keeps near the surface";
   }
-  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 5 + 1 + 2 + 2 + 1 + 3 + 1 + 1 + 1 + 1)
+  EXPECT_EQ(theLandClasses, 12 + 10 + 1 + 2 + 5 + 1 + 2 + 2 + 1 + 3 + 1 + 1 + 1 + 1 + 2)
       << "with the random map's citizens, the healer, the deer, the wolf, the five of the casters' armies, the "
          "wagon, the two aura bearers, the trooper and the veteran, the hovercraft that answers orders, the "
-         "three area casters, the inquisitor, the supply wagon, the seer and the thaumaturge";
+         "three area casters, the inquisitor, the supply wagon, the seer and the thaumaturge, the hiding scout and the raider";
 }
 
 // Record values that the constructor converts or bounds.
@@ -479,6 +479,11 @@ const RecordCase kRecordCases[] = {
     {"TechIDsRead", "TechIDCount = 2\nTechIDs = 11 12", [](const KDUnitClass& c) { return c.mTechIDs == std::vector<int32_t>{11, 12}; }},
     {"ZoneClassValues", "HeroMoraleValue = 3.6\nEconomyLevel = 4.5\nDetectionRadius = 7",
      [](const KDUnitClass& c) { return c.mHeroMoraleValue == 3.6f && c.mEconomyLevel == 4.5f && c.mDetectionRadius == 7.0f; }},
+    {"PowerClassValues", "SlowFactor = 0.4\nPushValue = 2.5",
+     [](const KDUnitClass& c) { return c.mSlowFactor == 0.4f && c.mPushValue == 2.5f; }},
+    // A class without a slow factor (or with none above 0) slows nothing.
+    {"NoSlowFactorIsNone", "PushValue = 1", [](const KDUnitClass& c) { return c.mSlowFactor == 1.0f; }},
+    {"NegativeSlowFactorIsNone", "SlowFactor = -2", [](const KDUnitClass& c) { return c.mSlowFactor == 1.0f; }},
     {"RadarRange", "RecordFloat456 = 6", [](const KDUnitClass& c) { return c.mRecordFloat456 == 6.0f; }},
     {"PassabilitySharedByte", "PassableTerrain0 = 1\nPassableTerrain14 = 1",
      [](const KDUnitClass& c) { return c.HasCapability(0) && c.HasCapability(11) && c.HasCapability(14) && !c.HasCapability(12) && c.GetTerrainMask() == 4; }},
