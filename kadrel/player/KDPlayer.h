@@ -284,7 +284,17 @@ class KDPlayer : public RTSPlayer {
   /// Whether inAmount hit points of inTarget can be repaired by inUnit's
   /// class: the class technology's cost in proportion to the unit's maximum.
   bool CanAffordRepair(const KDUnit* inUnit, const KDUnit* inTarget, int32_t inAmount, int32_t* outLacking) const;
+  /// The population of the registered units; with inIncludeFortress also
+  /// the units the shared-garrison fortresses hold (mGarrisonPopulation).
   int32_t GetPopulation(bool inIncludePending, bool inIncludeFortress) const;
+  /// Whether the unit's population is booked on the garrison count instead
+  /// of mPopulation: it is inside one of this player's fortresses of the
+  /// shared garrison (class flag 37).
+  bool IsInSharedGarrison(const KDComplexUnit& inUnit) const;
+  /// A unit enters (inSign 1) or leaves (-1) a fortress of the shared
+  /// garrison: its population moves between mPopulation and the garrison
+  /// count, so that it leaves only where the owner has room again.
+  void MoveGarrisonPopulation(const KDComplexUnit& inUnit, int32_t inSign);
   /// The room a unit of the class takes for this player (its upgrade's
   /// cost, which civilization powers change; the class's without one).
   int32_t GetPopulationCost(const KDUnitClass* inClass) const;
@@ -751,6 +761,9 @@ class KDPlayer : public RTSPlayer {
   int32_t mHiddenUnitsSources = 0;  ///< derived
   int32_t mGarrisonRoom = 0;
   int32_t mGarrisonCapacity = 0;
+  /// The population of the units inside this player's fortresses of the
+  /// shared garrison. Derived: RecountPopulation rebuilds it with mPopulation.
+  int32_t mGarrisonPopulation = 0;
   std::array<int32_t, 7> mResources{};        ///< saved, checksummed; by kind
   std::array<int32_t, 7> mStartResources{};
   std::array<int32_t, 7> mEscrowResources{};

@@ -234,8 +234,9 @@ void KDPlayer::RefundImprovement(const KDTechTreeNode* inNode, int32_t inClassID
 }
 
 // ---------------------------------------------------------- population
-int32_t KDPlayer::GetPopulation(bool inIncludePending, bool) const {
+int32_t KDPlayer::GetPopulation(bool inIncludePending, bool inIncludeFortress) const {
   int32_t thePopulation = mPopulation;
+  if (inIncludeFortress) thePopulation += mGarrisonPopulation;
   if (inIncludePending) {
     for (RTSUnit* theUnit : mPendingUnits) {
       thePopulation += GetPopulationCost(static_cast<KDUnit*>(theUnit)->mUnitClass);

@@ -12,6 +12,7 @@
 #include "kadrel/player/KDPlayerClassValues.h"
 #include "kadrel/player/KDPlayerPresentation.h"
 #include "kadrel/tech_tree/KDTechTree.h"
+#include "kadrel/units/KDComplexUnit.h"
 #include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/tech_tree/KDTechTreeNode.h"
 #include "kadrel/units/KDUnit.h"
@@ -27,6 +28,7 @@ constexpr float kWarningDuration = 30000.0f;
 constexpr int32_t kHealingEntry = 37;
 constexpr int32_t kCheckIntervalEntry = 84;
 constexpr int32_t kCheckMarginEntry = 22;
+constexpr int32_t kGarrisonFortressKind = 29;
 
 const KDPlayerClassValues& ValuesOf(const KDUnit* inUnit) {
   return KDGetPlayerClassValues(inUnit != nullptr ? inUnit->mUnitClass : nullptr);
@@ -370,18 +372,38 @@ void KDPlayer::RunPeriodicUnitCheck() {
 
 void KDPlayer::RecountPopulation() {
   int32_t thePopulation = 0;
+  int32_t theGarrison = 0;
   int32_t theArmy = 0;
   for (RTSUnit* theUnit = mFirstUnit; theUnit != nullptr; theUnit = theUnit->mNextPlayerUnit) {
     auto* theGameUnit = static_cast<KDUnit*>(theUnit);
     if (theGameUnit->mComplexUnit == nullptr || theGameUnit->mHitPoints <= 0) continue;
     const KDPlayerClassValues& theValues = ValuesOf(theGameUnit);
-    thePopulation += GetPopulationCost(theGameUnit->mUnitClass);
+    if (IsInSharedGarrison(*theGameUnit->mComplexUnit)) {
+      theGarrison += GetPopulationCost(theGameUnit->mUnitClass);
+    } else {
+      thePopulation += GetPopulationCost(theGameUnit->mUnitClass);
+    }
     if (theValues.mMilitary && HasNoRedirect(theGameUnit) && !(theValues.mIsBuilding && !IsComplete(theGameUnit))) {
       ++theArmy;
     }
   }
   mPopulation = thePopulation;
+  mGarrisonPopulation = theGarrison;
   mArmyCount = theArmy;
+}
+
+bool KDPlayer::IsInSharedGarrison(const KDComplexUnit& inUnit) const {
+  const KDComplexUnit* const theFortress = inUnit.mContainer;
+  return theFortress != nullptr && theFortress->mUnitClass != nullptr &&
+         theFortress->mUnitClass->mKind == kGarrisonFortressKind &&
+         theFortress->mUnitClass->TestFlag(KDComplexUnit::kFlagSharedGarrison) && theFortress->GetOwner() == this &&
+         inUnit.GetOwner() == this;
+}
+
+void KDPlayer::MoveGarrisonPopulation(const KDComplexUnit& inUnit, int32_t inSign) {
+  const int32_t theValue = inSign * GetPopulationCost(inUnit.mUnitClass);
+  mPopulation -= theValue;
+  mGarrisonPopulation += theValue;
 }
 
 void KDPlayer::RecomputeUnitSpeeds() {

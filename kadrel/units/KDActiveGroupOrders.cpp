@@ -144,9 +144,13 @@ void OrderDropoff(KDComplexUnit& ioUnit, const KDUGGather& inGoal, bool inQueued
 /// A loaded transport's own unload at the slot (a building unloads where
 /// it stands), when its class accepts that tile; none otherwise.
 std::unique_ptr<KDUnitGoal> UnloadGoalFor(KDComplexUnit& ioUnit, const GE3DPoint& inSlot) {
-  if (ioUnit.mUnitClass == nullptr || ioUnit.mUnitClass->mIsTransport == 0 || ioUnit.GetCargoCount() == 0) {
-    return nullptr;
-  }
+  if (ioUnit.mUnitClass == nullptr || ioUnit.mUnitClass->mIsTransport == 0) return nullptr;
+  // A carrier of the shared garrison lets out the owner's whole garrison,
+  // wherever it waits: it unloads even with none of its own aboard.
+  const KDPlayer* const theOwner = ioUnit.GetOwner();
+  const bool theSharedRoom = ioUnit.mUnitClass->TestFlag(KDComplexUnit::kFlagSharedGarrison) && theOwner != nullptr &&
+                             !theOwner->mGarrisonedUnits.empty();
+  if (ioUnit.GetCargoCount() == 0 && !theSharedRoom) return nullptr;
   const bool theStays = ioUnit.IsBuildingClass();
   const int32_t theX = theStays ? ioUnit.mTileX : static_cast<int32_t>(std::lround(inSlot.x));
   const int32_t theY = theStays ? ioUnit.mTileY : static_cast<int32_t>(std::lround(inSlot.y));

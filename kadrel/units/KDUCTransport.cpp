@@ -18,6 +18,7 @@
 #include "kadrel/units/KDUGLoadContainer.h"
 #include "kadrel/units/KDUnitCollection.h"
 #include "kadrel/units/KDUnitReach.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/world/KDWorld.h"
 #include "rts/map/RTSMap.h"
 
@@ -31,6 +32,7 @@ constexpr uint32_t kTrTerrainImpassable = 9;
 constexpr uint32_t kTrCapabilityCrossesCliffs = 9;
 constexpr uint32_t kTrFlagShowsOnTop = 42;
 constexpr int32_t kTrCarrierUnitSet = 223;
+constexpr int32_t kTrLoadedEffect = 97;
 constexpr uint32_t kTrUnloadString = 31800;
 constexpr uint32_t kTrFortressUnloadString = 31801;
 constexpr uint32_t kTrTowerUnloadString = 31891;
@@ -72,6 +74,45 @@ void KDUCTransport::InitUnit(KDUnit* inUnit) {
   if (inUnit == nullptr) return;
   inUnit->mResourceType = mResourceType;
   inUnit->mResourceAmount = mResourceAmount;
+}
+
+namespace {
+/// The loaded effect starts (inStart) or stops on the owner's carriers of the
+/// carriers' set, in the owner's unit order; on the carrier alone when the
+/// owner has none.
+void TrShowLoaded(KDUnitClass& inClass, KDUnit* inCarrier, bool inStart) {
+  if (inCarrier == nullptr || !gUnitSetManager.UnitSetContainsClass(inClass.mClassID, kTrCarrierUnitSet)) return;
+  std::vector<KDUnit*> theCarriers;
+  if (const KDPlayer* theOwner = inCarrier->GetOwner(); theOwner != nullptr) {
+    KDCollectPlayerUnitsInUnitSet(kTrCarrierUnitSet, static_cast<uint32_t>(theOwner->GetNumber()), theCarriers);
+  }
+  if (theCarriers.empty()) theCarriers.push_back(inCarrier);
+  for (KDUnit* theCarrier : theCarriers) {
+    KDUnitClass* const theClass = theCarrier->mUnitClass != nullptr ? theCarrier->mUnitClass : &inClass;
+    if (inStart) {
+      theClass->StartUnitEffects(kTrLoadedEffect, 0, theCarrier, nullptr, true);
+    } else {
+      theClass->StopUnitEffects(kTrLoadedEffect, theCarrier);
+    }
+  }
+}
+
+size_t TrPassengerCount(const KDUnit* inUnit) {
+  const KDComplexUnit* const theCarrier = KDComplexOf(const_cast<KDUnit*>(inUnit));
+  return theCarrier != nullptr ? theCarrier->mPassengers.size() : 0;
+}
+}  // namespace
+
+// The enter hook runs once the passenger is on the list and the leave hook
+// while it still is: one passenger means the first came in or the last goes.
+void KDUCTransport::OnPassengerEnter(KDUnit* inUnit, KDUnit*) {
+  if (TrPassengerCount(inUnit) == 1) TrShowLoaded(*this, inUnit, true);
+}
+
+void KDUCTransport::OnPassengerUpdate(KDUnit* inUnit, KDUnit* inPassenger) { KDUCTransport::OnPassengerEnter(inUnit, inPassenger); }
+
+void KDUCTransport::OnPassengerLeave(KDUnit* inUnit, KDUnit*) {
+  if (TrPassengerCount(inUnit) == 1) TrShowLoaded(*this, inUnit, false);
 }
 
 int32_t KDUCTransport::CanLoad(const std::vector<KDComplexUnit*>& inUnits, const U2DPoint& inPoint, U2DPoint& outTile) {
@@ -411,18 +452,25 @@ void KDUCFortress::UpdateUnit(KDUnit* inUnit) {
 }
 
 void KDUCFortress::OnPassengerEnter(KDUnit* inUnit, KDUnit* inPassenger) {
-  KDUCLandTransport::OnPassengerEnter(inUnit, inPassenger);
   KDPlayer* const theOwner = inUnit != nullptr ? inUnit->GetOwner() : nullptr;
   KDComplexUnit* const thePassenger = KDComplexOf(inPassenger);
+  if (theOwner != nullptr && thePassenger != nullptr && theOwner->IsInSharedGarrison(*thePassenger)) {
+    theOwner->MoveGarrisonPopulation(*thePassenger, 1);
+  }
+  KDUCLandTransport::OnPassengerEnter(inUnit, inPassenger);
   if (theOwner == nullptr || thePassenger == nullptr || !TestFlag(KDComplexUnit::kFlagSharedGarrison)) return;
   const auto& theList = theOwner->mGarrisonedUnits;
   if (std::find(theList.begin(), theList.end(), thePassenger) == theList.end()) theOwner->AddToGarrison(thePassenger);
 }
 
 void KDUCFortress::OnPassengerLeave(KDUnit* inUnit, KDUnit* inPassenger) {
-  KDUCLandTransport::OnPassengerLeave(inUnit, inPassenger);
   KDPlayer* const theOwner = inUnit != nullptr ? inUnit->GetOwner() : nullptr;
   KDComplexUnit* const thePassenger = KDComplexOf(inPassenger);
+  // Still inside: the leave hook runs before the passenger is let go.
+  if (theOwner != nullptr && thePassenger != nullptr && theOwner->IsInSharedGarrison(*thePassenger)) {
+    theOwner->MoveGarrisonPopulation(*thePassenger, -1);
+  }
+  KDUCLandTransport::OnPassengerLeave(inUnit, inPassenger);
   if (theOwner == nullptr || thePassenger == nullptr || !TestFlag(KDComplexUnit::kFlagSharedGarrison)) return;
   // The room given back is what joining took, so that going in and out
   // leaves the garrison's room as it was.

@@ -27,6 +27,13 @@ class KDUCTransport : public KDUnitClass {
   bool CanAct(const KDUnit* inUnit) override;
   /// The base set-up, then the class's cargo.
   void InitUnit(KDUnit* inUnit) override;
+  /// A carrier of the carriers' unit set shows it is loaded: when its first
+  /// passenger is in, every carrier of that set its owner has (itself when
+  /// the owner has none) starts the loaded effect; when its last passenger
+  /// leaves they stop it.
+  void OnPassengerEnter(KDUnit* inUnit, KDUnit* inPassenger) override;
+  void OnPassengerUpdate(KDUnit* inUnit, KDUnit* inPassenger) override;
+  void OnPassengerLeave(KDUnit* inUnit, KDUnit* inPassenger) override;
 
   /// Of the units, the index of the one nearest to the point (its tile into
   /// outTile; ties keep the earlier); 0 for an empty list.
@@ -203,9 +210,11 @@ class KDUCFortress : public KDUCLandTransport {
   /// A fortress of the shared garrison first lets out each passenger whose
   /// exit countdown has run out, then steps as every land transport.
   void UpdateUnit(KDUnit* inUnit) override;
-  /// A fortress of the shared garrison keeps its owner's garrison list: a
-  /// unit that enters joins it, one that leaves comes off it and gives back
-  /// the room it took.
+  /// A fortress of the shared garrison keeps its owner's garrison list and
+  /// garrison population: a unit that enters joins the list and its
+  /// population moves from the owner's population to the garrison count;
+  /// one that leaves comes off the list, gives back the room it took and
+  /// its population moves back.
   void OnPassengerEnter(KDUnit* inUnit, KDUnit* inPassenger) override;
   void OnPassengerLeave(KDUnit* inUnit, KDUnit* inPassenger) override;
   /// A fortress of the shared garrison calls every unit of its owner's

@@ -21,8 +21,13 @@
 #include "kadrel/communications/KDMEconomyOrders.h"
 #include "kadrel/communications/KDMSelectionMessages.h"
 #include "kadrel/communications/KDMTransportOrders.h"
+#include "kadrel/database/KDDatabaseLayouts.h"
+#include "kadrel/database/KDDatabaseTables.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "kadrel/units/KDWallSegments.h"
+#include "tests/kadrel/database/KDDatabaseTestSupport.h"
 #include "tests/kadrel/physics/KDScriptedGameFixture.h"
 #include "tests/kadrel/units/KDProductionFixture.h"
 
@@ -330,46 +335,85 @@ const GE3DPoint kFortressAt{16.0f, 16.0f, 0.0f};
 
 // A fortress garrisons the player's picked soldiers when ordered to take
 // them in, and lets them out round itself when ordered to unload where it
-// stands (as the command panel sends it). Both games go alike.
-class KDPlayerFortressOrderTest : public KDPlayerCarrierOrderFixture {
+// stands (as the command panel sends it). Both games go alike. A fortress of
+// the shared garrison books the soldiers' population on the owner's garrison
+// count while they are inside and calls them out one by one.
+class KDPlayerFortressOrderTest : public KDPlayerCarrierOrderFixture, public ::testing::WithParamInterface<bool> {
  protected:
+  static constexpr int32_t kSoldierPopulation = 2;
   struct GarrisonResult {
     bool mGarrisoned = false;
     bool mReleased = false;
     int32_t mCargoInside = 0;
     int32_t mCargoAfter = 0;
+    int32_t mPopulationBefore = 0, mPopulationInside = 0, mPopulationAfter = 0;
+    int32_t mGarrisonInside = 0, mGarrisonAfter = 0;
+    int32_t mCountedWithFortressesInside = 0;
     std::vector<GE3DPoint> mSoldiersAt;
     std::vector<uint32_t> mChecksums;
   };
-  GarrisonResult Play() {
+  GarrisonResult Play(bool inShared) {
     GarrisonResult theResult;
     mOwner->mCommID = kOwnerPeer;
     StartGame(33, [](int32_t, int32_t) { return false; });
     KDUnitClass* theSoldierClass = MakeSoldierClass();
+    mUpgrades.back()->mPopulationCost = kSoldierPopulation;
     KDUnitClass* theFortressClass = MakeCarrierClass(29, "Fortress");
+    if (inShared) {
+      theFortressClass->mFlags.Set(KDComplexUnit::kFlagSharedGarrison);
+      mOwner->mGarrisonRoom = 4;
+      // The fortress is of the shared garrison's carriers' set, by the set's
+      // rules, the class looked up by id.
+      std::string theTable = "table = DBUnitSet\n";
+      for (int32_t i = 0; i < kCarrierSet; ++i) theTable += "[record]\n";
+      theTable += "[record]\nIndex = " + std::to_string(kCarrierSet) + "\nClassIDs = 143\n";
+      FSMemoryFile theFile = KDTestMemoryFile(KDTestCompile(theTable));
+      EXPECT_EQ(KDLoadDatabaseTable(kkdttUnitSet, theFile), keseOK);
+      gUnitSetManager.SetQuickTest(false);
+      gUnitClasses[143] = theFortressClass;
+    }
     KDComplexUnit* theFortress = Make(theFortressClass, kFortressAt, mOwner);
     const std::vector<KDComplexUnit*> theSoldiers{Make(theSoldierClass, GE3DPoint{6.0f, 12.0f, 0.0f}, mOwner),
                                                   Make(theSoldierClass, GE3DPoint{6.0f, 20.0f, 0.0f}, mOwner)};
     mChecksums.clear();
     Tick();
+    theResult.mPopulationBefore = mOwner->GetPopulation(false, false);
     SendOwnerOrders({new KDMSelectUnit(theSoldiers[0]->mUnitID), new KDMAddUnitToSelectedGroup(theSoldiers[1]->mUnitID),
                      new KDMLoadTransport(theFortress->mUnitID, 0xFFFFFFFFu, false)});
     theResult.mGarrisoned = TickUntil([&] { return AllIn(theSoldiers, theFortress); }, 1500);
     theResult.mCargoInside = theFortress->GetCargoCount();
     for (int32_t i = 0; i < 20; ++i) Tick();
+    theResult.mPopulationInside = mOwner->GetPopulation(false, false);
+    theResult.mGarrisonInside = mOwner->mGarrisonPopulation;
+    theResult.mCountedWithFortressesInside = mOwner->GetPopulation(false, true);
     SendOwnerOrders({new KDMSelectUnit(theFortress->mUnitID),
                      new KDMUnloadTransport(theFortress->mUnitID, theFortress->mTileX, theFortress->mTileY)});
     theResult.mReleased = TickUntil([&] { return AllIn(theSoldiers, nullptr); }, 1500);
     theResult.mCargoAfter = theFortress->GetCargoCount();
+    theResult.mPopulationAfter = mOwner->GetPopulation(false, false);
+    theResult.mGarrisonAfter = mOwner->mGarrisonPopulation;
     for (KDComplexUnit* theSoldier : theSoldiers) theResult.mSoldiersAt.push_back(theSoldier->GetPosition());
     theResult.mChecksums = mChecksums;
+    if (inShared) {
+      gUnitClasses[143] = nullptr;
+      gUnitSetManager.SetQuickTest(true);
+      gUnitSetManager.Release();
+    }
     return theResult;
   }
+  static constexpr int32_t kCarrierSet = 223;
 };
 
-TEST_F(KDPlayerFortressOrderTest, PickedSoldiersOrderedInAndOutByMessageLeaveRoundTheFortressTwiceAlike) {
-  const GarrisonResult theFirst = Play();
+TEST_P(KDPlayerFortressOrderTest, PickedSoldiersOrderedInAndOutByMessageLeaveRoundTheFortressTwiceAlike) {
+  const bool theShared = GetParam();
+  const GarrisonResult theFirst = Play(theShared);
   EXPECT_TRUE(theFirst.mGarrisoned) << "both soldiers went in";
+  const int32_t theBooked = theShared ? 2 * kSoldierPopulation : 0;
+  EXPECT_EQ(theFirst.mGarrisonInside, theBooked);
+  EXPECT_EQ(theFirst.mPopulationInside, theFirst.mPopulationBefore - theBooked);
+  EXPECT_EQ(theFirst.mCountedWithFortressesInside, theFirst.mPopulationBefore);
+  EXPECT_EQ(theFirst.mGarrisonAfter, 0);
+  EXPECT_EQ(theFirst.mPopulationAfter, theFirst.mPopulationBefore);
   EXPECT_EQ(theFirst.mCargoInside, 2);
   EXPECT_TRUE(theFirst.mReleased) << "the unload order let both out";
   EXPECT_EQ(theFirst.mCargoAfter, 0);
@@ -380,10 +424,15 @@ TEST_F(KDPlayerFortressOrderTest, PickedSoldiersOrderedInAndOutByMessageLeaveRou
   EXPECT_FALSE(theFirst.mSoldiersAt[0].x == theFirst.mSoldiersAt[1].x && theFirst.mSoldiersAt[0].y == theFirst.mSoldiersAt[1].y)
       << "each on its own place";
   RestartFixture();
-  const GarrisonResult theSecond = Play();
+  const GarrisonResult theSecond = Play(theShared);
   EXPECT_TRUE(theSecond.mReleased);
   EXPECT_EQ(theFirst.mChecksums, theSecond.mChecksums);
 }
+
+INSTANTIATE_TEST_SUITE_P(Garrisons, KDPlayerFortressOrderTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& inInfo) {
+                           return std::string(inInfo.param ? "SharedGarrison" : "OwnRoom");
+                         });
 
 // A building with garrison room takes the player's picked citizens in when
 // ordered to: they walk to it and are absorbed, filling its room; a soldier

@@ -10,9 +10,11 @@
 #include "kadrel/ai/KDPathManager.h"
 #include "kadrel/database/KDTerrainTables.h"
 #include "kadrel/units/KDActiveGroup.h"
+#include "kadrel/player/KDPlayer.h"
 #include "kadrel/units/KDSelectedGroup.h"
 #include "kadrel/units/KDUGAttackUnit.h"
 #include "kadrel/units/KDUGLocation.h"
+#include "kadrel/units/KDUGUnloadTransport.h"
 #include "kadrel/units/KDUnitClassUpgrade.h"
 #include "kadrel/units/KDUnitMapFixture.h"
 
@@ -551,5 +553,31 @@ TEST_F(KDActiveGroupTest, AUnitOfTheWeaponQueueRoleTakesItsGroupOrdersOnQueueOne
     ASSERT_NE(theOrder, nullptr) << theCase.mName;
     EXPECT_EQ(theOrder->mGoalType, theCase.mAttack ? kkdugtAttackUnit : kkdugtLocation) << theCase.mName;
     EXPECT_EQ(theUnit->GetFrontGoal(1 - theCase.mQueue), nullptr) << theCase.mName;
+  }
+}
+
+// A fortress of the shared garrison lets the owner's whole garrison out,
+// wherever its units wait: on an unload order it takes the unload even with
+// none of its own aboard, while the owner has units garrisoned; without
+// them it only moves, as an empty transport does.
+TEST_F(KDActiveGroupTest, AnEmptySharedGarrisonFortressUnloadsWhileItsOwnerHasUnitsGarrisoned) {
+  KDUnitClass* theFortressClass = MakeClass(610, 29);
+  theFortressClass->mFlags.Set(KDComplexUnit::kFlagSharedGarrison);
+  theFortressClass->mContainerValues.mPassengerCapacity = 4;
+  theFortressClass->mRecordFloat948 = 3.0f;
+  for (const bool theGarrisoned : {false, true}) {
+    KDComplexUnit* theFortress = MakePlaced(theFortressClass, 10, 10);
+    KDComplexUnit* theSoldier = MakePlaced(mFoot, 4, 4);
+    if (theGarrisoned) ASSERT_EQ(mOwner->AddToGarrison(theSoldier), 0);
+    ActiveRef<KDActiveGroup> theGroup(new KDActiveGroup(mOwner));
+    theGroup->AddMember(theFortress);
+    theGroup->SetGoal(std::make_unique<KDUGUnloadTransport>(theFortress, 10, 10, uint8_t{1}), false);
+    theGroup->SetOrderAction(kkdgoaUnloadTransport);
+    theGroup->AssignOrder();
+    const KDUnitGoal* theGoal = theFortress->mCurrentGoal != nullptr ? theFortress->mCurrentGoal : theFortress->GetFrontGoal(0);
+    ASSERT_NE(theGoal, nullptr) << theGarrisoned;
+    EXPECT_EQ(theGoal->mGoalType, theGarrisoned ? kkdugtUnloadTransport : kkdugtLocation) << theGarrisoned;
+    mOwner->ReplaceGarrisonedUnit(theSoldier, nullptr);
+    theFortress->ClearGoals(0);
   }
 }

@@ -4,18 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "kadrel/player/KDPlayer.h"
+#include "kadrel/units/KDLoadUnitClasses.h"
 #include "kadrel/units/KDPlacementPositions.h"
 #include "kadrel/units/KDTileLine.h"
 #include "kadrel/units/KDUCTransport.h"
 #include "kadrel/units/KDUGLoadContainer.h"
 #include "kadrel/units/KDUnitMapFixture.h"
+#include "kadrel/units/KDUnitSetManager.h"
 #include "tests/kadrel/ai/KDAIMapFixtures.h"
 #include "tests/kadrel/physics/KDTestGameMap.h"
+#include "tests/kadrel/units/KDTargetSearchFixture.h"
 
 namespace kdtransport {
 
@@ -383,6 +387,135 @@ INSTANTIATE_TEST_SUITE_P(Population, KDFortressGarrison,
                                            FortressCase{"RoomLetsEveryoneOut", 100, 0}),
                          [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
+// A fortress of the shared garrison books its passengers' population on the
+// owner's garrison count while they are inside, so that a unit leaves only
+// where the owner has room for it again; the recount after a load agrees.
+TEST_F(KDTransportTest, ASharedGarrisonBooksItsPassengersOnTheGarrisonCountWhileInside) {
+  KDUnitClass* theFortressClass = MakeClass(kTrFortressClassID, 29);
+  theFortressClass->mContainerValues.mPassengerCapacity = 10;
+  theFortressClass->mFlags.Set(KDComplexUnit::kFlagSharedGarrison);
+  mOwner->GetClassUpgrade(kTrSoldierClassID)->mPopulationCost = 3;
+  mOwner->mGarrisonRoom = 20;
+  KDComplexUnit* theFortress = MakePlaced(theFortressClass, 10, 10, mOwner);
+  mOwner->AddUnit(theFortress, true);
+  std::vector<KDComplexUnit*> theSoldiers;
+  for (int32_t i = 0; i < 3; ++i) {
+    theSoldiers.push_back(MakePlaced(mSoldier, 3 + i, 3, mOwner));
+    mOwner->AddUnit(theSoldiers.back(), true);
+  }
+  const int32_t thePopulation = mOwner->mPopulation;
+  for (KDComplexUnit* theSoldier : theSoldiers) ASSERT_EQ(theFortress->LoadPassenger(theSoldier, false, false), 0);
+  EXPECT_EQ(mOwner->mGarrisonPopulation, 9);
+  EXPECT_EQ(mOwner->mPopulation, thePopulation - 9);
+  EXPECT_EQ(mOwner->GetPopulation(false, true), thePopulation) << "counted with the fortresses";
+  mOwner->RecountPopulation();
+  EXPECT_EQ(mOwner->mGarrisonPopulation, 9) << "the recount after a load finds the same";
+  EXPECT_EQ(mOwner->mPopulation, thePopulation - 9);
+  theFortress->RemovePassenger(theSoldiers[1]);
+  EXPECT_EQ(mOwner->mGarrisonPopulation, 6);
+  EXPECT_EQ(mOwner->mPopulation, thePopulation - 6);
+  ASSERT_TRUE(theFortress->UnloadPassenger(theSoldiers[0], nullptr));
+  EXPECT_EQ(mOwner->mGarrisonPopulation, 3);
+  theSoldiers[2]->Kill(false, false, false, false, nullptr);
+  EXPECT_EQ(mOwner->mGarrisonPopulation, 0) << "a unit dying inside leaves the count";
+  EXPECT_EQ(mOwner->mPopulation, thePopulation - 3) << "and the population";
+  gWorld.ReleaseQueuedUnits();
+}
+
+TEST_F(KDTransportTest, AFortressWithoutTheSharedGarrisonLeavesThePopulationAlone) {
+  KDUnitClass* theFortressClass = MakeClass(kTrFortressClassID, 29);
+  theFortressClass->mContainerValues.mPassengerCapacity = 10;
+  mOwner->GetClassUpgrade(kTrSoldierClassID)->mPopulationCost = 3;
+  KDComplexUnit* theFortress = MakePlaced(theFortressClass, 10, 10, mOwner);
+  KDComplexUnit* theSoldier = MakePlaced(mSoldier, 3, 3, mOwner);
+  mOwner->AddUnit(theSoldier, true);
+  const int32_t thePopulation = mOwner->mPopulation;
+  ASSERT_EQ(theFortress->LoadPassenger(theSoldier, false, false), 0);
+  EXPECT_EQ(mOwner->mGarrisonPopulation, 0);
+  EXPECT_EQ(mOwner->mPopulation, thePopulation);
+  mOwner->RecountPopulation();
+  EXPECT_EQ(mOwner->mPopulation, thePopulation);
+}
+
+// ------------------------------------------------------------ loaded effect
+
+/// Remembers which units run which effect events.
+class KDLoadedEffects : public KDUnitEffectService {
+ public:
+  std::vector<int32_t> StartInstances(KDUnit&, int32_t, int32_t, KDUnit*) override { return {++mLastInstance}; }
+  void RemoveInstance(int32_t) override {}
+  void EndInstance(int32_t) override {}
+  int32_t mLastInstance = 0;
+};
+
+constexpr int32_t kTrLoadedEffect = 97;
+
+struct LoadedEffectCase {
+  const char* mName;
+  bool mInCarrierSet;     ///< the transports' class is in the carriers' set
+  bool mRegistered;       ///< the owner lists both transports
+  bool mSecondShows;      ///< the other transport shows the first one loaded
+  bool mFirstShows;
+};
+
+class KDLoadedEffect : public KDTransportTest, public ::testing::WithParamInterface<LoadedEffectCase> {
+ protected:
+  void SetUp() override {
+    KDTransportTest::SetUp();
+    std::string theTable = "table = DBUnitSet\n";
+    for (int32_t i = 0; i < 223; ++i) theTable += "[record]\n";
+    theTable += "[record]\nIndex = 223\nClassIDs = " + std::to_string(kTrLandTransportClassID) + "\n";
+    KDTestLoadTableFromText(kkdttUnitSet, theTable);
+    // Membership by the set's rules, the class looked up by id.
+    mQuick = gUnitSetManager.GetQuickTest();
+    gUnitSetManager.SetQuickTest(false);
+    gUnitClasses[kTrLandTransportClassID] = mLandTransport;
+    gUnitClasses[kTrShipClassID] = mShip;
+    gUnitEffectService = &mEffects;
+  }
+  void TearDown() override {
+    gUnitEffectService = nullptr;
+    gUnitClasses[kTrLandTransportClassID] = nullptr;
+    gUnitClasses[kTrShipClassID] = nullptr;
+    gUnitSetManager.SetQuickTest(mQuick);
+    gUnitSetManager.Release();
+    KDTransportTest::TearDown();
+  }
+  KDLoadedEffects mEffects;
+  bool mQuick = false;
+};
+
+TEST_P(KDLoadedEffect, ShowsFromTheFirstPassengerInToTheLastOut) {
+  const LoadedEffectCase& c = GetParam();
+  KDUnitClass* theClass = c.mInCarrierSet ? mLandTransport : mShip;
+  KDComplexUnit* theFirst = MakePlaced(theClass, 10, 10, mOwner);
+  KDComplexUnit* theSecond = MakePlaced(theClass, 14, 10, mOwner);
+  if (c.mRegistered) {
+    mOwner->AddUnit(theFirst, true);
+    mOwner->AddUnit(theSecond, true);
+  }
+  KDComplexUnit* theA = MakePlaced(mSoldier, 4, 4, mOwner);
+  KDComplexUnit* theB = MakePlaced(mSoldier, 5, 4, mOwner);
+  ASSERT_EQ(theFirst->LoadPassenger(theA, false, false), 0);
+  ASSERT_EQ(theFirst->LoadPassenger(theB, false, false), 0);
+  EXPECT_EQ(theFirst->HasRunningEffect(kTrLoadedEffect), c.mFirstShows);
+  EXPECT_EQ(theSecond->HasRunningEffect(kTrLoadedEffect), c.mSecondShows);
+  const int32_t theStarts = mEffects.mLastInstance;
+  theFirst->RemovePassenger(theA);
+  EXPECT_EQ(theFirst->HasRunningEffect(kTrLoadedEffect), c.mFirstShows) << "one still aboard";
+  EXPECT_EQ(mEffects.mLastInstance, theStarts) << "started once, by the first passenger";
+  ASSERT_TRUE(theFirst->UnloadPassenger(theB, nullptr));
+  EXPECT_FALSE(theFirst->HasRunningEffect(kTrLoadedEffect)) << "the last is out";
+  EXPECT_FALSE(theSecond->HasRunningEffect(kTrLoadedEffect));
+  gWorld.ReleaseQueuedUnits();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Carriers, KDLoadedEffect,
+    ::testing::Values(LoadedEffectCase{"OwnerListsNoCarrierTheTransportShowsItself", true, false, false, true},
+                      LoadedEffectCase{"EveryListedCarrierShows", true, true, true, true},
+                      LoadedEffectCase{"ATransportOutsideTheSetShowsNothing", false, true, false, false}),
+    [](const auto& inInfo) { return std::string(inInfo.param.mName); });
 
 // ------------------------------------------------------------ unload positions
 
