@@ -2,8 +2,8 @@
 // print the same checksum; three computer players play twenty thousand ticks
 // alike twice, still all in play, and a save and load halfway plays on tick for
 // tick as the unsaved game; three computer players of a death match train,
-// attack, clash and fight it out to one winner alike twice and after a save
-// and load; a type without a script fails with a message;
+// attack, clash and fight it out to one winner alike twice and, tick for
+// tick, after a save and load; a type without a script fails with a message;
 // the running game's units hold their effect trees and sound definitions
 // through the caches and give them all back by shutdown.
 #include <gtest/gtest.h>
@@ -255,11 +255,15 @@ TEST(KDHeadlessRunTest, ThreeComputerPlayersOfADeathMatchFightItOutAlikeTwiceAnd
   }
   EXPECT_GT(theLatest, kkdDeathMatchFirstAttackMs) << "the next attack after the first";
 
-  // The loaded game plays on as the unsaved one: every side's standing and
-  // the end above; its state sums tick for tick up to the save.
+  // The loaded game plays on as the unsaved one: every side's standing, the
+  // end above and its state sums tick for tick, before the save and after
+  // the load (the fog images the computer players hold of enemy buildings
+  // come back with the load).
   const std::vector<std::string> theReloaded = LinesStartingWith(theReload.mOutput, "tick ");
   ASSERT_EQ(theReloaded.size(), theTicks.size());
-  for (size_t t = 0; t < kkdDeathMatchReloadTick; ++t) ASSERT_EQ(theReloaded[t], theTicks[t]) << "before the save";
+  for (size_t t = 0; t < theTicks.size(); ++t)
+    ASSERT_EQ(theReloaded[t], theTicks[t]) << (t < kkdDeathMatchReloadTick ? "before the save" : "after the load");
+  EXPECT_EQ(LinesStartingWith(theReload.mOutput, "checksum "), LinesStartingWith(theFirst.mOutput, "checksum "));
 }
 
 TEST(KDHeadlessRunTest, ATypeWithoutAScriptFailsWithAMessage) {
