@@ -797,7 +797,7 @@ constexpr int32_t kCitizenClass = 1906;
 constexpr int32_t kStrongholdClass = 1974;
 /// The sample scenario of the whole game: a blank 64 x 64 map, two people's
 /// players, nature's woods, player 2's camp and stronghold, player 1's casters.
-constexpr const char* kBrakeScenario = "Brake.scn";
+constexpr const char* kBrakeScenario = "Zwale.scn";
 
 /// Player 2's camp of citizens, player 1's casters some way off and a few of
 /// nature's woods, as a scenario would place them; with inStronghold the
